@@ -1,0 +1,43 @@
+#pragma once
+
+// Internal helpers over Firebird's C++ interface; not part of the layer's interface.
+#include "Error.h"
+
+#include <firebird/Interface.h>
+
+#include <QString>
+#include <utility>
+
+namespace fb::Internal {
+
+Firebird::IMaster* master();
+Firebird::IUtil* util();
+
+// Turns a failed status into fb::Error.
+[[noreturn]] void raise(const Firebird::IStatus* status);
+
+// A status wrapper that throws Firebird::FbException; guard() turns that into fb::Error.
+class Status {
+public:
+    Status();
+    ~Status();
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
+    Firebird::ThrowStatusWrapper* operator&() { return &m_wrapper; }
+    Firebird::ThrowStatusWrapper* get() { return &m_wrapper; }
+
+private:
+    Firebird::ThrowStatusWrapper m_wrapper;
+};
+
+template <typename F> auto guard(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const Firebird::FbException& e) {
+        raise(e.getStatus());
+    }
+}
+
+QByteArray utf8(const QString& s);
+
+} // namespace fb::Internal

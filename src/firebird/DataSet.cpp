@@ -1,0 +1,215 @@
+#include "DataSet.h"
+
+#include "Error.h"
+
+#include <cstring>
+
+namespace fb {
+
+DataSet::DataSet(Transaction& tr, const QString& sql) : m_query(tr, sql) {
+    m_blobReader = [this](const unsigned char* p) {
+        quint64 idx;
+        std::memcpy(&idx, p, sizeof idx);
+        return idx < m_blobs.size() ? m_blobs[idx] : QByteArray();
+    };
+}
+
+DataSet::~DataSet() = default;
+
+void DataSet::setSql(const QString& sql) {
+    close();
+    m_query.setSql(sql);
+    // Keep the values of parameters that the new text still has.
+    for (auto it = m_params.begin(); it != m_params.end();) {
+        if (m_query.hasParam(it.key())) {
+            m_query.setParam(it.key(), it.value());
+            ++it;
+        } else {
+            it = m_params.erase(it);
+        }
+    }
+}
+
+void DataSet::setParam(const QString& name, const QVariant& v) {
+    m_query.setParam(name, v);
+    m_params.insert(name.toUpper(), v);
+}
+
+QString DataSet::mainWhere() const { return sqltext::mainWhere(sql()); }
+
+void DataSet::setMainWhere(const QString& condition) { setSql(sqltext::setMainWhere(sql(), condition)); }
+
+namespace {
+constexpr size_t kChunk = size_t(1) << 20;
+
+template <typename T> T load(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+} // namespace
+
+void DataSet::buildColumns() {
+    m_columns.clear();
+    size_t off = size_t(m_layout.count()); // the null flags come first
+    for (int i = 0; i < m_layout.count(); ++i) {
+        const FieldInfo& f = m_layout.info(i);
+        Column c;
+        c.offset = unsigned(off);
+        c.msgOffset = m_layout.offset(i);
+        c.varying = f.kind == FieldKind::VarChar;
+        c.blob = f.kind == FieldKind::Blob;
+        c.length = c.varying ? 4u : unsigned(f.length);
+        off += c.length;
+        m_columns.push_back(c);
+    }
+    m_fixedSize = off;
+}
+
+unsigned char* DataSet::allocate(size_t size) {
+    if (size > kChunk / 4) { // a row that big gets a chunk of its own
+        m_chunks.emplace(m_chunks.begin(), new unsigned char[size]);
+        return m_chunks.front().get();
+    }
+    if (m_chunks.empty() || m_chunkUsed + size > m_chunkSize) {
+        m_chunks.emplace_back(new unsigned char[kChunk]);
+        m_chunkSize = kChunk;
+        m_chunkUsed = 0;
+    }
+    unsigned char* p = m_chunks.back().get() + m_chunkUsed;
+    m_chunkUsed += size;
+    return p;
+}
+
+unsigned char* DataSet::storeRow(const Query& q) {
+    const unsigned char* msg = q.rowBuffer();
+    const int n = int(m_columns.size());
+    size_t tail = 0;
+    for (int i = 0; i < n; ++i)
+        if (m_columns[size_t(i)].varying && !m_layout.isNull(msg, i))
+            tail += 2 + load<quint16>(msg + m_columns[size_t(i)].msgOffset);
+    unsigned char* row = allocate(m_fixedSize + tail);
+    size_t t = m_fixedSize;
+    for (int i = 0; i < n; ++i) {
+        const Column& c = m_columns[size_t(i)];
+        const bool null = m_layout.isNull(msg, i);
+        row[i] = null ? 1 : 0;
+        if (null)
+            continue;
+        const unsigned char* src = msg + c.msgOffset;
+        if (c.varying) {
+            const size_t len = 2 + load<quint16>(src);
+            std::memcpy(row + t, src, len);
+            const quint32 at = quint32(t);
+            std::memcpy(row + c.offset, &at, sizeof at);
+            t += len;
+        } else if (c.blob) {
+            // BLOB ids live only as long as the transaction: keep the contents.
+            const quint64 idx = m_blobs.size();
+            m_blobs.push_back(q.readBlob(src));
+            std::memcpy(row + c.offset, &idx, sizeof idx);
+        } else {
+            std::memcpy(row + c.offset, src, c.length);
+        }
+    }
+    return row;
+}
+
+void DataSet::open() {
+    close();
+    m_query.open();
+    m_layout = m_query.layout();
+    buildColumns();
+    try {
+        while (m_query.next())
+            m_rows.push_back(storeRow(m_query));
+        m_query.close();
+    } catch (...) {
+        close();
+        throw;
+    }
+    m_rowCount = int(m_rows.size());
+    m_open = true;
+    m_recNo = 0;
+}
+
+void DataSet::close() {
+    m_query.close();
+    m_chunks.clear();
+    m_chunkUsed = m_chunkSize = 0;
+    m_rows.clear();
+    m_blobs.clear();
+    m_rowCount = 0;
+    m_recNo = 0;
+    m_open = false;
+}
+
+void DataSet::setRecNo(int row) {
+    if (row < 0 || row >= m_rowCount)
+        throw Error(QStringLiteral("Row %1 out of range (%2 rows)").arg(row).arg(m_rowCount));
+    m_recNo = row;
+}
+
+FieldValue DataSet::field(int row, int column) const {
+    if (!m_open || row < 0 || row >= m_rowCount)
+        throw Error(QStringLiteral("Row %1 out of range (%2 rows)").arg(row).arg(m_rowCount));
+    if (column < 0 || column >= m_layout.count())
+        throw Error(QStringLiteral("Field index %1 out of range").arg(column));
+    const unsigned char* r = m_rows[size_t(row)];
+    const Column& c = m_columns[size_t(column)];
+    const unsigned char* data = c.varying ? r + load<quint32>(r + c.offset) : r + c.offset;
+    return FieldValue(m_layout.info(column), data, r[column] != 0, &m_blobReader);
+}
+
+FieldValue DataSet::field(int row, const QString& name) const {
+    int c = m_layout.indexOf(name);
+    if (c < 0)
+        throw Error(QStringLiteral("Field %1 not found").arg(name));
+    return field(row, c);
+}
+
+bool DataSet::fetchByKey(const QString& keyExpr, const QVariant& keyValue, unsigned char*& stored) {
+    if (!sqltext::isIdentifier(QString(keyExpr).remove(u'.')))
+        throw Error(QStringLiteral("Invalid key expression %1").arg(keyExpr));
+    const QString base = sql();
+    const QString where = sqltext::mainWhere(base);
+    const QString keyCond = keyExpr + u" = :DV_ROW_KEY"_qs;
+    const QString cond = where.isEmpty() ? keyCond : u"("_qs + where + u") AND "_qs + keyCond;
+    Query q(m_query.transaction(), sqltext::withoutRowsLimit(sqltext::setMainWhere(base, cond)));
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
+        if (q.hasParam(it.key()))
+            q.setParam(it.key(), it.value());
+    q.setParam(QStringLiteral("DV_ROW_KEY"), keyValue);
+    q.open();
+    if (!q.next())
+        return false;
+    stored = storeRow(q);
+    return true;
+}
+
+bool DataSet::refreshRow(int row, const QString& keyExpr, const QVariant& keyValue) {
+    if (row < 0 || row >= m_rowCount)
+        throw Error(QStringLiteral("Row %1 out of range (%2 rows)").arg(row).arg(m_rowCount));
+    unsigned char* stored = nullptr;
+    if (fetchByKey(keyExpr, keyValue, stored)) {
+        m_rows[size_t(row)] = stored;
+        return true;
+    }
+    m_rows.erase(m_rows.begin() + row);
+    --m_rowCount;
+    if (m_recNo >= m_rowCount)
+        m_recNo = qMax(0, m_rowCount - 1);
+    return false;
+}
+
+int DataSet::appendByKey(const QString& keyExpr, const QVariant& keyValue) {
+    if (!m_open)
+        throw Error(QStringLiteral("The dataset is not open"));
+    unsigned char* stored = nullptr;
+    if (!fetchByKey(keyExpr, keyValue, stored))
+        return -1;
+    m_rows.push_back(stored);
+    return m_rowCount++;
+}
+
+} // namespace fb

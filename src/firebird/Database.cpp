@@ -1,0 +1,145 @@
+#include "Database.h"
+
+#include "Client.h"
+#include "Transaction.h"
+
+#include <algorithm>
+
+using namespace Firebird;
+
+namespace fb {
+using namespace Internal;
+
+namespace {
+
+IXpbBuilder* makeDpb(Status& st, const ConnectParams& p) {
+    IXpbBuilder* dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&st, isc_dpb_user_name, utf8(p.user).constData());
+    if (!p.password.isEmpty())
+        dpb->insertString(&st, isc_dpb_password, utf8(p.password).constData());
+    if (!p.role.isEmpty())
+        dpb->insertString(&st, isc_dpb_sql_role_name, utf8(p.role).constData());
+    dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+    dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+    return dpb;
+}
+
+} // namespace
+
+Database::Database() = default;
+
+Database::~Database() {
+    try {
+        detach();
+    } catch (...) {
+    }
+}
+
+IAttachment* Database::attachment() const {
+    if (!m_attachment)
+        throw Error(QStringLiteral("Database is not connected"));
+    return m_attachment;
+}
+
+void Database::attach(const ConnectParams& params) {
+    if (m_attachment)
+        detach();
+    Status st;
+    IXpbBuilder* dpb = nullptr;
+    IProvider* prov = master()->getDispatcher();
+    try {
+        guard([&] {
+            dpb = makeDpb(st, params);
+            m_attachment = prov->attachDatabase(&st, utf8(params.database).constData(),
+                                                dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        });
+    } catch (...) {
+        if (dpb)
+            dpb->dispose();
+        prov->release();
+        throw;
+    }
+    dpb->dispose();
+    prov->release();
+    m_params = params;
+}
+
+void Database::create(const ConnectParams& params, int pageSize) {
+    if (m_attachment)
+        detach();
+    Status st;
+    IXpbBuilder* dpb = nullptr;
+    IProvider* prov = master()->getDispatcher();
+    try {
+        guard([&] {
+            dpb = makeDpb(st, params);
+            dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+            dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1251");
+            m_attachment = prov->createDatabase(&st, utf8(params.database).constData(),
+                                                dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        });
+    } catch (...) {
+        if (dpb)
+            dpb->dispose();
+        prov->release();
+        throw;
+    }
+    dpb->dispose();
+    prov->release();
+    m_params = params;
+}
+
+void Database::endTransactions() {
+    // Copy: rollback may unregister.
+    auto list = m_transactions;
+    for (Transaction* t : list) {
+        try {
+            t->release();
+        } catch (...) {
+        }
+    }
+}
+
+void Database::detach() {
+    if (!m_attachment)
+        return;
+    endTransactions();
+    Status st;
+    try {
+        guard([&] { m_attachment->detach(&st); });
+    } catch (...) {
+        m_attachment->release();
+        m_attachment = nullptr;
+        throw;
+    }
+    m_attachment = nullptr;
+}
+
+void Database::drop() {
+    if (!m_attachment)
+        throw Error(QStringLiteral("Database is not connected"));
+    endTransactions();
+    Status st;
+    try {
+        guard([&] { m_attachment->dropDatabase(&st); });
+    } catch (...) {
+        throw;
+    }
+    m_attachment = nullptr;
+}
+
+void Database::executeImmediate(const QString& sql) {
+    Transaction t(*this);
+    t.start();
+    Status st;
+    guard([&] { attachment()->execute(&st, t.handle(), 0, utf8(sql).constData(), 3, nullptr, nullptr, nullptr, nullptr); });
+    t.commit();
+}
+
+void Database::addTransaction(Transaction* t) { m_transactions.push_back(t); }
+
+void Database::removeTransaction(Transaction* t) {
+    m_transactions.erase(std::remove(m_transactions.begin(), m_transactions.end(), t), m_transactions.end());
+}
+
+} // namespace fb

@@ -1,0 +1,441 @@
+#include "Query.h"
+
+#include "Client.h"
+#include "Database.h"
+
+#include <cstring>
+
+using namespace Firebird;
+
+namespace fb {
+using namespace Internal;
+
+namespace {
+
+template <typename T> void store(unsigned char* p, T v) { std::memcpy(p, &v, sizeof v); }
+
+enum class InKind { Null, Int, Double, Text, Bytes, Date, Time, Timestamp, Blob, Bool };
+
+} // namespace
+
+Query::Query(Transaction& tr, const QString& sql) : m_tr(&tr) {
+    m_blobReader = [this](const unsigned char* id) { return readBlob(id); };
+    if (!sql.isEmpty())
+        setSql(sql);
+}
+
+Query::~Query() {
+    try {
+        close();
+    } catch (...) {
+    }
+    releaseStatement();
+}
+
+Database& Query::database() const { return m_tr->database(); }
+
+void Query::setTransaction(Transaction& tr) {
+    if (&tr == m_tr)
+        return;
+    close();
+    m_tr = &tr;
+}
+
+void Query::releaseStatement() {
+    if (m_cursor) {
+        m_tr->removeClient(this);
+        m_cursor->release();
+        m_cursor = nullptr;
+    }
+    if (m_inMeta) {
+        m_inMeta->release();
+        m_inMeta = nullptr;
+    }
+    if (m_outMeta) {
+        m_outMeta->release();
+        m_outMeta = nullptr;
+    }
+    if (m_stmt) {
+        m_stmt->release();
+        m_stmt = nullptr;
+    }
+    m_out = {};
+    m_outBuf.clear();
+    m_hasRow = false;
+}
+
+void Query::setSql(const QString& sql) {
+    close();
+    releaseStatement();
+    m_sql = sql;
+    m_parsed = sqltext::parseParams(sql);
+    m_values.clear();
+}
+
+bool Query::hasParam(const QString& name) const { return m_parsed.names.contains(name.toUpper()); }
+
+QStringList Query::paramNames() const {
+    QStringList out;
+    for (const QString& n : m_parsed.names)
+        if (!out.contains(n))
+            out.append(n);
+    return out;
+}
+
+void Query::setParam(const QString& name, const QVariant& value) {
+    const QString up = name.toUpper();
+    if (!m_parsed.names.contains(up))
+        throw Error(QStringLiteral("Parameter %1 not found in the statement").arg(name));
+    m_values.insert(up, value);
+}
+
+void Query::clearParams() { m_values.clear(); }
+
+void Query::ensureTransaction() {
+    if (!m_tr->isActive()) {
+        if (!m_autoStart)
+            throw Error(QStringLiteral("Transaction is not active"));
+        m_tr->start();
+    }
+}
+
+void Query::prepare() {
+    if (m_stmt)
+        return;
+    if (m_sql.trimmed().isEmpty())
+        throw Error(QStringLiteral("Empty SQL statement"));
+    ensureTransaction();
+    Status st;
+    guard([&] {
+        m_stmt = database().attachment()->prepare(&st, m_tr->handle(), 0, utf8(m_parsed.sql).constData(), 3,
+                                                  IStatement::PREPARE_PREFETCH_METADATA);
+        m_stmtType = m_stmt->getType(&st);
+        m_outMeta = m_stmt->getOutputMetadata(&st);
+        m_out.build(m_outMeta);
+        m_outBuf.assign(m_outMeta->getMessageLength(&st), 0);
+    });
+}
+
+bool Query::isSelect() const { return m_stmtType == isc_info_sql_stmt_select || m_stmtType == isc_info_sql_stmt_select_for_upd; }
+
+void Query::buildInput() {
+    if (m_inMeta) {
+        m_inMeta->release();
+        m_inMeta = nullptr;
+    }
+    const int n = int(m_parsed.names.size());
+    m_inBuf.clear();
+    if (n == 0)
+        return;
+    Status st;
+    struct In {
+        InKind kind = InKind::Null;
+        qint64 i = 0;
+        double d = 0;
+        QByteArray bytes;
+        QVariant v;
+    };
+    std::vector<In> ins(static_cast<size_t>(n));
+    guard([&] {
+        IMessageMetadata* described = m_stmt->getInputMetadata(&st);
+        IMetadataBuilder* b = described->getBuilder(&st);
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = m_values.value(m_parsed.names[i]);
+            In& in = ins[size_t(i)];
+            const unsigned dtype = described->getType(&st, unsigned(i)) & ~1u;
+            const unsigned ui = unsigned(i);
+            b->setType(&st, ui, dtype | 1);
+            if (!v.isValid() || v.isNull()) {
+                in.kind = InKind::Null;
+                continue;
+            }
+            const bool toBlob = dtype == SQL_BLOB;
+            auto asText = [&](const QByteArray& bytes, unsigned charSet) {
+                in.bytes = bytes;
+                if (toBlob) {
+                    in.kind = InKind::Blob;
+                    return;
+                }
+                in.kind = charSet == 1 ? InKind::Bytes : InKind::Text;
+                b->setType(&st, ui, SQL_VARYING | 1);
+                b->setSubType(&st, ui, 0);
+                b->setCharSet(&st, ui, charSet);
+                b->setLength(&st, ui, unsigned(qMax<qsizetype>(1, bytes.size())));
+                b->setScale(&st, ui, 0);
+            };
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+                if (toBlob) {
+                    asText(v.toString().toUtf8(), 4);
+                } else if (dtype == SQL_BOOLEAN) {
+                    in.kind = InKind::Bool;
+                    in.i = v.toLongLong() != 0;
+                } else {
+                    in.kind = InKind::Int;
+                    in.i = v.toLongLong();
+                    b->setType(&st, ui, SQL_INT64 | 1);
+                    b->setScale(&st, ui, 0);
+                    b->setLength(&st, ui, 8);
+                }
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                if (toBlob) {
+                    asText(QByteArray::number(v.toDouble(), 'g', 17), 4);
+                } else {
+                    in.kind = InKind::Double;
+                    in.d = v.toDouble();
+                    b->setType(&st, ui, SQL_DOUBLE | 1);
+                    b->setScale(&st, ui, 0);
+                    b->setLength(&st, ui, 8);
+                }
+                break;
+            case QMetaType::QByteArray:
+                asText(v.toByteArray(), 1);
+                break;
+            case QMetaType::QDate:
+                in.kind = InKind::Date;
+                in.v = v;
+                b->setType(&st, ui, SQL_TYPE_DATE | 1);
+                b->setLength(&st, ui, 4);
+                break;
+            case QMetaType::QTime:
+                in.kind = InKind::Time;
+                in.v = v;
+                b->setType(&st, ui, SQL_TYPE_TIME | 1);
+                b->setLength(&st, ui, 4);
+                break;
+            case QMetaType::QDateTime:
+                in.kind = InKind::Timestamp;
+                in.v = v;
+                b->setType(&st, ui, SQL_TIMESTAMP | 1);
+                b->setLength(&st, ui, 8);
+                break;
+            default:
+                asText(v.toString().toUtf8(), 4);
+                break;
+            }
+        }
+        m_inMeta = b->getMetadata(&st);
+        b->release();
+        described->release();
+        m_inBuf.assign(m_inMeta->getMessageLength(&st), 0);
+        for (int i = 0; i < n; ++i) {
+            const In& in = ins[size_t(i)];
+            const unsigned ui = unsigned(i);
+            unsigned char* p = m_inBuf.data() + m_inMeta->getOffset(&st, ui);
+            store<short>(m_inBuf.data() + m_inMeta->getNullOffset(&st, ui), in.kind == InKind::Null ? -1 : 0);
+            switch (in.kind) {
+            case InKind::Null:
+                break;
+            case InKind::Int:
+                store<qint64>(p, in.i);
+                break;
+            case InKind::Bool:
+                *p = in.i ? 1 : 0;
+                break;
+            case InKind::Double:
+                store<double>(p, in.d);
+                break;
+            case InKind::Text:
+            case InKind::Bytes:
+                store<quint16>(p, quint16(in.bytes.size()));
+                std::memcpy(p + 2, in.bytes.constData(), size_t(in.bytes.size()));
+                break;
+            case InKind::Date: {
+                QDate d = in.v.toDate();
+                store<ISC_DATE>(p, util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day())));
+                break;
+            }
+            case InKind::Time: {
+                QTime t = in.v.toTime();
+                store<ISC_TIME>(p, util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()),
+                                                      unsigned(t.msec()) * 10));
+                break;
+            }
+            case InKind::Timestamp: {
+                QDateTime dt = in.v.toDateTime();
+                QDate d = dt.date();
+                QTime t = dt.time();
+                store<ISC_DATE>(p, util()->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day())));
+                store<ISC_TIME>(p + sizeof(ISC_DATE),
+                                util()->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()),
+                                                   unsigned(t.msec()) * 10));
+                break;
+            }
+            case InKind::Blob:
+                writeBlob(*m_tr, in.bytes, p);
+                break;
+            }
+        }
+    });
+}
+
+void Query::open() {
+    close();
+    prepare();
+    ensureTransaction();
+    buildInput();
+    Status st;
+    guard([&] {
+        m_cursor = m_stmt->openCursor(&st, m_tr->handle(), m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(),
+                                      m_outMeta, 0);
+    });
+    m_tr->addClient(this);
+    m_hasRow = false;
+}
+
+bool Query::next() {
+    if (!m_cursor)
+        throw Error(QStringLiteral("The query is not open"));
+    Status st;
+    int rc = guard([&] { return m_cursor->fetchNext(&st, m_outBuf.data()); });
+    m_hasRow = rc == IStatus::RESULT_OK;
+    return m_hasRow;
+}
+
+void Query::close() {
+    if (!m_cursor)
+        return;
+    m_tr->removeClient(this);
+    Status st;
+    IResultSet* c = m_cursor;
+    m_cursor = nullptr;
+    m_hasRow = false;
+    try {
+        guard([&] { c->close(&st); });
+    } catch (...) {
+        c->release();
+        throw;
+    }
+}
+
+void Query::transactionEnding() {
+    if (m_cursor) {
+        try {
+            close();
+        } catch (...) {
+        }
+    }
+}
+
+qint64 Query::execute() {
+    prepare();
+    if (isSelect()) {
+        open();
+        m_rowsAffected = 0;
+        return 0;
+    }
+    close();
+    ensureTransaction();
+    try {
+        buildInput();
+        Status st;
+        guard([&] {
+            const bool hasOut = m_out.count() > 0;
+            m_stmt->execute(&st, m_tr->handle(), m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(),
+                            hasOut ? m_outMeta : nullptr, hasOut ? m_outBuf.data() : nullptr);
+            m_hasRow = hasOut;
+            m_rowsAffected = qint64(m_stmt->getAffectedRecords(&st));
+        });
+        if (m_autoCommit)
+            m_tr->commit();
+    } catch (...) {
+        if (m_autoCommit && m_tr->isActive())
+            m_tr->release();
+        throw;
+    }
+    return m_rowsAffected;
+}
+
+int Query::fieldCount() const { return m_out.count(); }
+
+const FieldInfo& Query::fieldInfo(int i) const { return m_out.info(i); }
+
+int Query::fieldIndex(const QString& name) const {
+    const_cast<Query*>(this)->prepare();
+    return m_out.indexOf(name);
+}
+
+FieldValue Query::field(int i) const {
+    if (i < 0 || i >= m_out.count())
+        throw Error(QStringLiteral("Field index %1 out of range").arg(i));
+    const unsigned char* buf = m_outBuf.data();
+    bool null = !m_hasRow || m_out.isNull(buf, i);
+    return FieldValue(m_out.info(i), m_out.data(buf, i), null, &m_blobReader);
+}
+
+FieldValue Query::field(const QString& name) const {
+    int i = fieldIndex(name);
+    if (i < 0)
+        throw Error(QStringLiteral("Field %1 not found").arg(name));
+    return field(i);
+}
+
+QByteArray Query::readBlob(const unsigned char* blobId) const {
+    ISC_QUAD id;
+    std::memcpy(&id, blobId, sizeof id);
+    QByteArray out;
+    Status st;
+    IBlob* blob = nullptr;
+    try {
+        guard([&] {
+            blob = database().attachment()->openBlob(&st, m_tr->handle(), &id, 0, nullptr);
+            char buf[32768];
+            for (;;) {
+                unsigned len = 0;
+                int rc = blob->getSegment(&st, sizeof buf, buf, &len);
+                if (rc == IStatus::RESULT_OK || rc == IStatus::RESULT_SEGMENT)
+                    out.append(buf, int(len));
+                else
+                    break;
+            }
+            blob->close(&st);
+            blob = nullptr;
+        });
+    } catch (...) {
+        if (blob)
+            blob->release();
+        throw;
+    }
+    return out;
+}
+
+void Query::writeBlob(Transaction& tr, const QByteArray& data, unsigned char* blobId) {
+    ISC_QUAD id;
+    Status st;
+    IBlob* blob = nullptr;
+    try {
+        guard([&] {
+            blob = tr.database().attachment()->createBlob(&st, tr.handle(), &id, 0, nullptr);
+            const char* p = data.constData();
+            qsizetype left = data.size();
+            while (left > 0) {
+                unsigned chunk = unsigned(qMin<qsizetype>(left, 32767));
+                blob->putSegment(&st, chunk, p);
+                p += chunk;
+                left -= chunk;
+            }
+            blob->close(&st);
+            blob = nullptr;
+        });
+    } catch (...) {
+        if (blob)
+            blob->release();
+        throw;
+    }
+    std::memcpy(blobId, &id, sizeof id);
+}
+
+} // namespace fb

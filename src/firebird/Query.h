@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Field.h"
+#include "SqlText.h"
+#include "Transaction.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace Firebird {
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+} // namespace Firebird
+
+namespace fb {
+
+class Database;
+
+// One SQL statement with ":NAME" parameters on a transaction. Parameters are set by
+// name (case-insensitive; a name used several times binds once); results are read by
+// column name. Selects are read row by row; EXECUTE PROCEDURE and RETURNING leave
+// their one output row readable after execute().
+class Query : private TransactionClient {
+public:
+    Query(Transaction& tr, const QString& sql = {});
+    ~Query() override;
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    Transaction& transaction() const { return *m_tr; }
+    // Moves the query to another transaction of the same attachment.
+    void setTransaction(Transaction& tr);
+    Database& database() const;
+
+    void setSql(const QString& sql);
+    const QString& sql() const { return m_sql; }
+
+    // Starts the transaction when it is not active (on by default).
+    void setAutoStart(bool on) { m_autoStart = on; }
+    // Commits after execute() (off by default: the caller's transaction decides).
+    void setAutoCommit(bool on) { m_autoCommit = on; }
+
+    bool hasParam(const QString& name) const;
+    QStringList paramNames() const; // unique, in order of first use
+    // A null QVariant sets NULL. Unknown names raise fb::Error.
+    void setParam(const QString& name, const QVariant& value);
+    void setNull(const QString& name) { setParam(name, QVariant()); }
+    void clearParams();
+
+    void prepare();
+    // Runs the statement; returns the rows it inserted, updated or deleted.
+    qint64 execute();
+    qint64 rowsAffected() const { return m_rowsAffected; }
+
+    // Selects.
+    void open();
+    bool next(); // fetches the next row; false at the end
+    void close();
+    bool isOpen() const { return m_cursor != nullptr; }
+    bool hasRow() const { return m_hasRow; }
+
+    int fieldCount() const;
+    const FieldInfo& fieldInfo(int i) const;
+    int fieldIndex(const QString& name) const; // -1 when missing
+    bool hasColumn(const QString& name) const { return fieldIndex(name) >= 0; }
+    // The value in the current row; an unknown column raises fb::Error.
+    FieldValue field(const QString& name) const;
+    FieldValue field(int i) const;
+    QVariant value(const QString& name) const { return field(name).asVariant(); }
+
+    // For the dataset: the raw current output message and its layout.
+    const Internal::RowLayout& layout() const { return m_out; }
+    const unsigned char* rowBuffer() const { return m_outBuf.data(); }
+    QByteArray readBlob(const unsigned char* blobId) const;
+
+    static void writeBlob(Transaction& tr, const QByteArray& data, unsigned char* blobId);
+
+private:
+    void transactionEnding() override;
+    void ensureTransaction();
+    void releaseStatement();
+    void buildInput();
+    bool isSelect() const;
+
+    Transaction* m_tr;
+    QString m_sql;
+    sqltext::ParsedParams m_parsed;
+    QHash<QString, QVariant> m_values;
+    bool m_autoStart = true;
+    bool m_autoCommit = false;
+
+    Firebird::IStatement* m_stmt = nullptr;
+    unsigned m_stmtType = 0;
+    Firebird::IMessageMetadata* m_outMeta = nullptr;
+    Firebird::IMessageMetadata* m_inMeta = nullptr;
+    Internal::RowLayout m_out;
+    std::vector<unsigned char> m_outBuf;
+    std::vector<unsigned char> m_inBuf;
+    Firebird::IResultSet* m_cursor = nullptr;
+    bool m_hasRow = false;
+    qint64 m_rowsAffected = 0;
+    FieldValue::BlobReader m_blobReader;
+};
+
+} // namespace fb

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Error.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace fb {
+
+class Transaction;
+
+struct ScriptStatement {
+    QString text; // without its terminator
+    int line;     // 1-based line where the statement starts
+};
+
+// Runs SQL scripts the way Firebird's own tools do: comments, strings holding the
+// terminator, SET TERM for PSQL bodies, COMMIT and ROLLBACK inside the script, DDL
+// committed as it goes (SET AUTODDL OFF turns that off), and SET BLOBFILE with
+// ":hOOOOOOOO_LLLLLLLL" references to BLOB bytes in a side file.
+class ScriptRunner {
+public:
+    // Called for a failed statement: true goes on with the next one, false stops the
+    // run (raising the ScriptError); the hook may also throw an error of its own.
+    using ErrorHook = std::function<bool(const ScriptError&)>;
+
+    explicit ScriptRunner(Transaction& tr);
+
+    void setErrorHook(ErrorHook hook) { m_hook = std::move(hook); }
+    void setAutoDdl(bool on) { m_autoDdl = on; }
+
+    // Runs the whole script in the transaction; leaves its last part uncommitted.
+    // Returns the number of statements that failed and were skipped by the hook.
+    int run(const QString& script);
+    int runFile(const QString& path);
+
+    static QList<ScriptStatement> split(const QString& script);
+
+private:
+    void execute(const ScriptStatement& s);
+    void executeSql(const QString& sql);
+
+    Transaction& m_tr;
+    ErrorHook m_hook;
+    bool m_autoDdl = true;
+    QString m_blobFile;
+};
+
+} // namespace fb

@@ -1,0 +1,133 @@
+#include "Services.h"
+
+#include "Client.h"
+
+#include <QStringList>
+
+using namespace Firebird;
+
+namespace fb {
+using namespace Internal;
+
+namespace {
+
+class ServiceRun {
+public:
+    explicit ServiceRun(const ServiceParams& sp) {
+        guard([&] {
+            spb = util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
+            spb->insertString(&st, isc_spb_user_name, utf8(sp.user).constData());
+            if (!sp.password.isEmpty())
+                spb->insertString(&st, isc_spb_password, utf8(sp.password).constData());
+            prov = master()->getDispatcher();
+            const QString mgr = sp.server.isEmpty() ? QStringLiteral("service_mgr") : sp.server + u":service_mgr"_qs;
+            svc = prov->attachServiceManager(&st, utf8(mgr).constData(), spb->getBufferLength(&st), spb->getBuffer(&st));
+        });
+    }
+    ~ServiceRun() {
+        if (svc) {
+            try {
+                svc->detach(&st);
+            } catch (...) {
+                svc->release();
+            }
+        }
+        if (start)
+            start->dispose();
+        if (spb)
+            spb->dispose();
+        if (prov)
+            prov->release();
+    }
+
+    IXpbBuilder* startBuilder() {
+        guard([&] { start = util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0); });
+        return start;
+    }
+
+    // Starts the action and reads its output to the end. The engine reports a failed
+    // run through the query's status; gbak's own "ERROR:" lines are checked as well.
+    // A run that stops early (a backup cut short, for one) ends without its closing
+    // line and without an error status, so the closing line is required.
+    void runAndRead(const ServiceLineHandler& onLine, const QString& closingLine) {
+        QStringList errors;
+        bool closed = false;
+        guard([&] {
+            svc->start(&st, start->getBufferLength(&st), start->getBuffer(&st));
+            const unsigned char items[] = {isc_info_svc_line};
+            unsigned char buf[16384];
+            bool more = true;
+            while (more) {
+                svc->query(&st, 0, nullptr, sizeof items, items, sizeof buf, buf);
+                more = false;
+                const unsigned char* p = buf;
+                const unsigned char* end = buf + sizeof buf;
+                while (p < end && *p != isc_info_end) {
+                    const unsigned char item = *p++;
+                    if (item == isc_info_svc_line) {
+                        const unsigned len = unsigned(isc_portable_integer(p, 2));
+                        p += 2;
+                        if (len > 0) {
+                            QString line = QString::fromUtf8(reinterpret_cast<const char*>(p), int(len));
+                            if (line.contains(QStringLiteral("ERROR:")))
+                                errors << line;
+                            if (line.contains(closingLine))
+                                closed = true;
+                            if (onLine)
+                                onLine(line);
+                            more = true;
+                        }
+                        p += len;
+                    } else if (item == isc_info_truncated || item == isc_info_data_not_ready ||
+                               item == isc_info_svc_timeout) {
+                        more = true;
+                        break;
+                    } else {
+                        break;
+                    }
+                }
+            }
+        });
+        if (!errors.isEmpty())
+            throw Error(errors.join(u'\n'));
+        if (!closed)
+            throw Error(QStringLiteral("The service stopped before the end of its work"));
+    }
+
+    Status st;
+    IProvider* prov = nullptr;
+    IService* svc = nullptr;
+    IXpbBuilder* spb = nullptr;
+    IXpbBuilder* start = nullptr;
+};
+
+} // namespace
+
+void backupDatabase(const ServiceParams& sp, const QString& database, const QString& backupFile,
+                    const ServiceLineHandler& onLine) {
+    ServiceRun run(sp);
+    IXpbBuilder* b = run.startBuilder();
+    guard([&] {
+        b->insertTag(&run.st, isc_action_svc_backup);
+        b->insertString(&run.st, isc_spb_dbname, utf8(database).constData());
+        b->insertString(&run.st, isc_spb_bkp_file, utf8(backupFile).constData());
+        b->insertTag(&run.st, isc_spb_verbose);
+    });
+    run.runAndRead(onLine, QStringLiteral("closing file, committing, and finishing"));
+}
+
+void restoreDatabase(const ServiceParams& sp, const QString& backupFile, const QString& database, bool replace,
+                     const ServiceLineHandler& onLine) {
+    ServiceRun run(sp);
+    IXpbBuilder* b = run.startBuilder();
+    guard([&] {
+        b->insertTag(&run.st, isc_action_svc_restore);
+        b->insertString(&run.st, isc_spb_bkp_file, utf8(backupFile).constData());
+        b->insertString(&run.st, isc_spb_dbname, utf8(database).constData());
+        b->insertInt(&run.st, isc_spb_options, replace ? isc_spb_res_replace : isc_spb_res_create);
+        b->insertTag(&run.st, isc_spb_verbose);
+    });
+    run.runAndRead(onLine, QStringLiteral("finishing, closing, and going home"));
+}
+
+} // namespace fb

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace fb {
+
+// The service manager to use: a server name, or empty for the embedded engine.
+struct ServiceParams {
+    QString server;
+    QString user = QStringLiteral("SYSDBA");
+    QString password;
+};
+
+using ServiceLineHandler = std::function<void(const QString& line)>;
+
+// Backup and restore through the service manager; every verbose line goes to the
+// handler. A failed or partial run raises fb::Error, judged by the service's own status
+// and its output, not only by the files left behind.
+void backupDatabase(const ServiceParams& sp, const QString& database, const QString& backupFile,
+                    const ServiceLineHandler& onLine = {});
+void restoreDatabase(const ServiceParams& sp, const QString& backupFile, const QString& database, bool replace = true,
+                     const ServiceLineHandler& onLine = {});
+
+} // namespace fb

@@ -1,0 +1,269 @@
+#include "support/Printers.h"
+#include "support/TestDatabase.h"
+
+#include "firebird/DataSet.h"
+#include "firebird/Error.h"
+#include "firebird/Query.h"
+#include "firebird/RowWriter.h"
+#include "firebird/Transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace fb;
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tdb.db().executeImmediate(QStringLiteral(
+            "CREATE TABLE T (ID BIGINT NOT NULL PRIMARY KEY, NAME VARCHAR(50), QTY INTEGER, PRICE NUMERIC(18,2),"
+            " AREA DOUBLE PRECISION, MADE DATE, EDIT_DT TIMESTAMP, CODE CHAR(6), NOTE BLOB SUB_TYPE 1,"
+            " PIC BLOB SUB_TYPE 0, FLAG T_BOOLEAN)"));
+    }
+
+    qint64 count(Transaction& tr) {
+        Query q(tr, QStringLiteral("SELECT COUNT(*) FROM T"));
+        q.open();
+        q.next();
+        return q.field(0).asInt64();
+    }
+
+    dvtest::TempDatabase tdb;
+};
+
+TEST_F(DatabaseTest, TransactionsDoNotSeeEachOthersUncommittedRows) {
+    Transaction a(tdb.db()), b(tdb.db());
+    Query ins(a, QStringLiteral("INSERT INTO T (ID, NAME) VALUES (1, 'x')"));
+    ins.execute();
+    EXPECT_EQ(count(a), 1);
+    EXPECT_EQ(count(b), 0);
+    a.commit();
+    EXPECT_EQ(count(b), 1); // read committed sees it now
+}
+
+TEST_F(DatabaseTest, ActiveTransactionRollsBackWhenDestroyed) {
+    {
+        Transaction a(tdb.db());
+        Query(a, QStringLiteral("INSERT INTO T (ID) VALUES (7)")).execute();
+    }
+    Transaction b(tdb.db());
+    EXPECT_EQ(count(b), 0);
+}
+
+TEST_F(DatabaseTest, ParameterUsedThreeTimesBindsOnceByName) {
+    Transaction tr(tdb.db());
+    Query q(tr, QStringLiteral("INSERT INTO T (ID, QTY, AREA) VALUES (:v, :V + 1, :v * 2)"));
+    EXPECT_TRUE(q.hasParam(QStringLiteral("v")));
+    EXPECT_FALSE(q.hasParam(QStringLiteral("w")));
+    EXPECT_EQ(q.paramNames(), QStringList{QStringLiteral("V")});
+    q.setParam(QStringLiteral("v"), 21);
+    EXPECT_EQ(q.execute(), 1);
+    Query s(tr, QStringLiteral("SELECT ID, QTY, AREA FROM T"));
+    s.open();
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.field(QStringLiteral("id")).asInt64(), 21);
+    EXPECT_EQ(s.field(QStringLiteral("QTY")).asInt(), 22);
+    EXPECT_DOUBLE_EQ(s.field(QStringLiteral("AREA")).asDouble(), 42.0);
+    EXPECT_THROW(q.setParam(QStringLiteral("nope"), 1), Error);
+}
+
+TEST_F(DatabaseTest, ValuesRoundTripWithTheirTypes) {
+    Transaction tr(tdb.db());
+    struct Row {
+        qint64 id;
+        QVariant name;
+    };
+    const qint64 maxId = std::numeric_limits<qint64>::max();
+    const QString cyr = QStringLiteral("Квартира с ёлкой");
+    Query ins(tr, QStringLiteral("INSERT INTO T (ID, NAME, PRICE, MADE, EDIT_DT, CODE, NOTE, PIC, FLAG) "
+                                 "VALUES (:ID, :NAME, :PRICE, :MADE, :DT, :CODE, :NOTE, :PIC, :FLAG)"));
+    const QByteArray pic("\x00\xff\x10JPEG", 7);
+    const QDateTime dt(QDate(2024, 3, 5), QTime(14, 7, 9, 123));
+    for (const Row& r : {Row{maxId, cyr}, Row{-1, QString("")}, Row{2, QVariant()}}) {
+        ins.setParam(QStringLiteral("ID"), r.id);
+        ins.setParam(QStringLiteral("NAME"), r.name);
+        ins.setParam(QStringLiteral("PRICE"), 1234.5);
+        ins.setParam(QStringLiteral("MADE"), QDate(2024, 2, 29));
+        ins.setParam(QStringLiteral("DT"), dt);
+        ins.setParam(QStringLiteral("CODE"), QStringLiteral("ab"));
+        ins.setParam(QStringLiteral("NOTE"), cyr);
+        ins.setParam(QStringLiteral("PIC"), pic);
+        ins.setParam(QStringLiteral("FLAG"), true);
+        ins.execute();
+    }
+    tr.commit();
+
+    Query s(tr, QStringLiteral("SELECT * FROM T WHERE ID = :ID"));
+    s.setParam(QStringLiteral("ID"), maxId);
+    s.open();
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.field(QStringLiteral("ID")).asInt64(), maxId);
+    EXPECT_EQ(s.field(QStringLiteral("NAME")).asString(), cyr);
+    EXPECT_EQ(s.field(QStringLiteral("PRICE")).asDouble(), 1234.5);
+    EXPECT_EQ(s.field(QStringLiteral("PRICE")).asString(), QStringLiteral("1234.5"));
+    EXPECT_EQ(s.field(QStringLiteral("MADE")).asDate(), QDate(2024, 2, 29));
+    EXPECT_EQ(s.field(QStringLiteral("EDIT_DT")).asDateTime(), dt);
+    EXPECT_EQ(s.field(QStringLiteral("CODE")).asString(), QStringLiteral("ab")); // CHAR padding dropped
+    EXPECT_EQ(s.field(QStringLiteral("NOTE")).asString(), cyr);
+    EXPECT_EQ(s.field(QStringLiteral("PIC")).asBytes(), pic);
+    EXPECT_EQ(s.field(QStringLiteral("FLAG")).asInt(), 1);
+    EXPECT_THROW(s.field(QStringLiteral("MISSING")), Error);
+    EXPECT_FALSE(s.next());
+
+    // The stored bytes really are WIN1251: one byte per letter.
+    Query len(tr, QStringLiteral("SELECT OCTET_LENGTH(NAME), NAME FROM T WHERE NAME = :N"));
+    len.setParam(QStringLiteral("N"), cyr);
+    len.open();
+    ASSERT_TRUE(len.next());
+    EXPECT_EQ(len.field(0).asInt(), cyr.size());
+
+    Query e(tr, QStringLiteral("SELECT NAME FROM T WHERE ID = :ID"));
+    e.setParam(QStringLiteral("ID"), -1);
+    e.open();
+    ASSERT_TRUE(e.next());
+    EXPECT_FALSE(e.field(0).isNull());
+    EXPECT_EQ(e.field(0).asString(), QString(""));
+    e.setParam(QStringLiteral("ID"), 2);
+    e.open();
+    ASSERT_TRUE(e.next());
+    EXPECT_TRUE(e.field(0).isNull());
+    EXPECT_FALSE(e.value(QStringLiteral("NAME")).isValid());
+}
+
+TEST_F(DatabaseTest, ListAggregateReadsAsText) {
+    Transaction tr(tdb.db());
+    for (int id : {3, 1, 2})
+        insertRow(tr, QStringLiteral("T"), {{QStringLiteral("ID"), id}});
+    Query q(tr, QStringLiteral("SELECT LIST(ID, '|') AS IDS FROM (SELECT ID FROM T ORDER BY ID)"));
+    q.open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.field(QStringLiteral("IDS")).asString(), QStringLiteral("1|2|3"));
+    EXPECT_EQ(q.value(QStringLiteral("IDS")).toString(), QStringLiteral("1|2|3"));
+}
+
+TEST_F(DatabaseTest, DuplicateKeyCarriesTheEngineCodes) {
+    Transaction tr(tdb.db());
+    Query q(tr, QStringLiteral("INSERT INTO T (ID) VALUES (5)"));
+    q.execute();
+    try {
+        q.execute();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.sqlCode(), -803);
+        EXPECT_EQ(e.gdsCode(), 335544665L);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("PRIMARY or UNIQUE KEY"))) << e.message().toStdString();
+    }
+}
+
+TEST_F(DatabaseTest, SelectableAndExecutableProcedures) {
+    tdb.db().executeImmediate(QStringLiteral(
+        "CREATE PROCEDURE SQUARES (N INTEGER) RETURNS (I INTEGER, SQ BIGINT) AS BEGIN I = 1;"
+        " WHILE (I <= N) DO BEGIN SQ = I * I; SUSPEND; I = I + 1; END END"));
+    tdb.db().executeImmediate(QStringLiteral(
+        "CREATE PROCEDURE ADD_TWO (A INTEGER, B INTEGER) RETURNS (S INTEGER, T VARCHAR(20)) AS BEGIN S = A + B;"
+        " T = 'сумма'; END"));
+    Transaction tr(tdb.db());
+    Query sel(tr, QStringLiteral("SELECT I, SQ FROM SQUARES(:N)"));
+    sel.setParam(QStringLiteral("N"), 3);
+    sel.open();
+    QList<qint64> got;
+    while (sel.next())
+        got << sel.field(QStringLiteral("SQ")).asInt64();
+    EXPECT_EQ(got, (QList<qint64>{1, 4, 9}));
+
+    Query ex(tr, QStringLiteral("EXECUTE PROCEDURE ADD_TWO(:A, :B)"));
+    ex.setParam(QStringLiteral("A"), 40);
+    ex.setParam(QStringLiteral("B"), 2);
+    ex.execute();
+    EXPECT_EQ(ex.field(QStringLiteral("S")).asInt(), 42);
+    EXPECT_EQ(ex.field(QStringLiteral("T")).asString(), QStringLiteral("сумма"));
+
+    Query ret(tr, QStringLiteral("INSERT INTO T (ID, NAME) VALUES (77, 'r') RETURNING ID, NAME"));
+    ret.execute();
+    EXPECT_EQ(ret.field(QStringLiteral("ID")).asInt64(), 77);
+}
+
+TEST_F(DatabaseTest, AutoCommitCommitsAndRollsBackOnFailure) {
+    Transaction tr(tdb.db());
+    Query q(tr, QStringLiteral("INSERT INTO T (ID) VALUES (:ID)"));
+    q.setAutoCommit(true);
+    q.setParam(QStringLiteral("ID"), 1);
+    q.execute();
+    EXPECT_FALSE(tr.isActive());
+    EXPECT_THROW(q.execute(), Error);
+    EXPECT_FALSE(tr.isActive());
+    Transaction other(tdb.db());
+    EXPECT_EQ(count(other), 1);
+}
+
+TEST_F(DatabaseTest, RowWriterTouchesOnlyTheGivenFields) {
+    Transaction tr(tdb.db());
+    insertRow(tr, QStringLiteral("T"),
+              {{QStringLiteral("ID"), 1}, {QStringLiteral("NAME"), QStringLiteral("a")}, {QStringLiteral("QTY"), 5}});
+    EXPECT_EQ(updateRow(tr, QStringLiteral("T"), {{QStringLiteral("ID"), 1}}, {{QStringLiteral("QTY"), 6}}), 1);
+    EXPECT_EQ(updateRow(tr, QStringLiteral("T"), {{QStringLiteral("ID"), 1}}, {}), 0);
+    Query s(tr, QStringLiteral("SELECT NAME, QTY FROM T WHERE ID = 1"));
+    s.open();
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.field(QStringLiteral("NAME")).asString(), QStringLiteral("a"));
+    EXPECT_EQ(s.field(QStringLiteral("QTY")).asInt(), 6);
+    s.close();
+    EXPECT_THROW(updateRow(tr, QStringLiteral("T; DROP TABLE T"), {{QStringLiteral("ID"), 1}}, {{QStringLiteral("QTY"), 1}}),
+                 Error);
+    EXPECT_EQ(deleteRow(tr, QStringLiteral("T"), {{QStringLiteral("ID"), 1}}), 1);
+    EXPECT_EQ(count(tr), 0);
+}
+
+TEST_F(DatabaseTest, DataSetKeepsRowsAndRefreshesOneByKey) {
+    Transaction tr(tdb.db());
+    for (int i = 1; i <= 5; ++i)
+        insertRow(tr, QStringLiteral("T"),
+                  {{QStringLiteral("ID"), i}, {QStringLiteral("NAME"), QStringLiteral("n%1").arg(i)},
+                   {QStringLiteral("NOTE"), QStringLiteral("заметка %1").arg(i)}});
+    tr.commit();
+
+    Transaction read(tdb.db(), TransactionParams::readOnlyCommitted());
+    DataSet ds(read, QStringLiteral("SELECT m.ID, m.NAME, m.NOTE FROM T m WHERE m.ID > :MIN ORDER BY m.ID"));
+    ds.setParam(QStringLiteral("MIN"), 1);
+    ds.open();
+    ASSERT_EQ(ds.rowCount(), 4);
+    read.commit(); // the rows, BLOBs included, outlive the transaction
+    EXPECT_EQ(ds.field(3, QStringLiteral("NAME")).asString(), QStringLiteral("n5"));
+    EXPECT_EQ(ds.field(0, QStringLiteral("NOTE")).asString(), QStringLiteral("заметка 2"));
+    EXPECT_EQ(ds.fieldInfo(ds.fieldIndex(QStringLiteral("NAME"))).size, 50);
+    EXPECT_EQ(ds.fieldInfo(ds.fieldIndex(QStringLiteral("NOTE"))).subType, 1);
+    ds.setRecNo(2);
+    EXPECT_EQ(ds.field(QStringLiteral("ID")).asInt64(), 4);
+    EXPECT_THROW(ds.setRecNo(4), Error);
+
+    Transaction w(tdb.db());
+    updateRow(w, QStringLiteral("T"), {{QStringLiteral("ID"), 3}}, {{QStringLiteral("NAME"), QStringLiteral("changed")}});
+    deleteRow(w, QStringLiteral("T"), {{QStringLiteral("ID"), 4}});
+    insertRow(w, QStringLiteral("T"), {{QStringLiteral("ID"), 9}, {QStringLiteral("NAME"), QStringLiteral("new")}});
+    w.commit();
+
+    EXPECT_TRUE(ds.refreshRow(1, QStringLiteral("m.ID"), 3));
+    EXPECT_EQ(ds.field(1, QStringLiteral("NAME")).asString(), QStringLiteral("changed"));
+    EXPECT_FALSE(ds.refreshRow(2, QStringLiteral("m.ID"), 4)); // deleted: the row goes
+    EXPECT_EQ(ds.rowCount(), 3);
+    EXPECT_EQ(ds.field(2, QStringLiteral("ID")).asInt64(), 5);
+    EXPECT_EQ(ds.appendByKey(QStringLiteral("m.ID"), 9), 3);
+    EXPECT_EQ(ds.field(3, QStringLiteral("NAME")).asString(), QStringLiteral("new"));
+    EXPECT_EQ(ds.appendByKey(QStringLiteral("m.ID"), 1), -1); // outside the dataset's WHERE
+}
+
+TEST_F(DatabaseTest, CommitClosesOpenCursorsInsteadOfLeavingThemDangling) {
+    Transaction tr(tdb.db());
+    insertRow(tr, QStringLiteral("T"), {{QStringLiteral("ID"), 1}});
+    Query q(tr, QStringLiteral("SELECT ID FROM T"));
+    q.open();
+    tr.commit();
+    EXPECT_FALSE(q.isOpen());
+    q.open(); // starts the transaction again
+    EXPECT_TRUE(q.next());
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#include "support/Printers.h"
+#include "support/TestDatabase.h"
+
+#include "firebird/Error.h"
+#include "firebird/Query.h"
+#include "firebird/Services.h"
+#include "firebird/Transaction.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace fb;
+
+namespace {
+
+TEST(ServicesTest, BackupThenRestoreBringsTheRowsBack) {
+    dvtest::TempDatabase tdb;
+    tdb.db().executeImmediate(QStringLiteral("CREATE TABLE K (ID INTEGER, S VARCHAR(20))"));
+    tdb.db().executeImmediate(QStringLiteral("INSERT INTO K VALUES (1, 'один')"));
+    tdb.db().executeImmediate(QStringLiteral("INSERT INTO K VALUES (2, 'два')"));
+
+    const QString bkp = tdb.folder() + QStringLiteral("/DB 05.03.2024 14;07;09.bkp");
+    int lines = 0;
+    backupDatabase({}, tdb.path(), bkp, [&](const QString&) { ++lines; });
+    EXPECT_TRUE(QFile::exists(bkp));
+    EXPECT_GT(lines, 10);
+
+    // Lose a row, then restore over the database.
+    tdb.db().executeImmediate(QStringLiteral("DELETE FROM K"));
+    tdb.db().detach();
+    restoreDatabase({}, bkp, tdb.path(), true);
+    tdb.db().attach(tdb.params());
+    Transaction tr(tdb.db());
+    Query q(tr, QStringLiteral("SELECT LIST(S, ',') FROM (SELECT S FROM K ORDER BY ID)"));
+    q.open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.field(0).asString(), QStringLiteral("один,два"));
+}
+
+TEST(ServicesTest, RestoreFromADamagedBackupIsAFailure) {
+    dvtest::TempDatabase tdb;
+    const QString bkp = tdb.folder() + QStringLiteral("/good.bkp");
+    backupDatabase({}, tdb.path(), bkp);
+    QFile f(bkp);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    bytes.truncate(bytes.size() / 2); // a backup cut short
+    const QString bad = tdb.folder() + QStringLiteral("/bad.bkp");
+    QFile b(bad);
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write(bytes);
+    b.close();
+    const QString target = tdb.folder() + QStringLiteral("/restored.fdb");
+    EXPECT_THROW(restoreDatabase({}, bad, target, true), Error);
+
+    QFile junk(tdb.folder() + QStringLiteral("/junk.bkp"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a backup at all");
+    junk.close();
+    EXPECT_THROW(restoreDatabase({}, junk.fileName(), tdb.folder() + QStringLiteral("/r2.fdb"), true), Error);
+}
+
+TEST(ServicesTest, BackupOfAMissingDatabaseIsAFailure) {
+    dvtest::TempDatabase tdb;
+    EXPECT_THROW(backupDatabase({}, tdb.folder() + QStringLiteral("/none.fdb"), tdb.folder() + QStringLiteral("/x.bkp")),
+                 Error);
+}
+
+} // namespace

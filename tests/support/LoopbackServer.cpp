@@ -1,0 +1,90 @@
+#include "LoopbackServer.h"
+
+#include <httplib.h>
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace dvtest {
+
+struct LoopbackServer::Impl {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex mutex;
+    std::deque<Response> script;
+    Handler handler;
+    QList<Request> requests;
+
+    void serve(const httplib::Request& in, httplib::Response& out) {
+        Request r;
+        r.method = QString::fromStdString(in.method);
+        r.path = QString::fromStdString(in.path);
+        for (const auto& [k, v] : in.headers)
+            r.headers.insert(QString::fromStdString(k).toLower(), QString::fromStdString(v));
+        for (const auto& [k, v] : in.params)
+            r.params.insert(QString::fromStdString(k), QString::fromStdString(v));
+        for (const auto& [k, f] : in.files) {
+            r.files.insert(QString::fromStdString(k), QByteArray::fromStdString(f.content));
+            r.fileNames.insert(QString::fromStdString(k), QString::fromStdString(f.filename));
+        }
+        r.body = QByteArray::fromStdString(in.body);
+        Response answer;
+        {
+            std::lock_guard lock(mutex);
+            requests.append(r);
+            if (!script.empty()) {
+                answer = script.front();
+                script.pop_front();
+            } else if (handler) {
+                answer = handler(r);
+            } else {
+                answer.status = 404;
+            }
+        }
+        out.status = answer.status;
+        for (auto it = answer.headers.cbegin(); it != answer.headers.cend(); ++it)
+            out.set_header(it.key().toStdString(), it.value().toStdString());
+        out.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+    }
+};
+
+LoopbackServer::LoopbackServer() : d(std::make_unique<Impl>()) {
+    auto h = [this](const httplib::Request& in, httplib::Response& out) { d->serve(in, out); };
+    d->server.Get(".*", h);
+    d->server.Post(".*", h);
+    d->server.Put(".*", h);
+    d->server.Delete(".*", h);
+    d->port = d->server.bind_to_any_port("127.0.0.1");
+    d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    for (int i = 0; i < 500 && !d->server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+LoopbackServer::~LoopbackServer() {
+    d->server.stop();
+    if (d->thread.joinable())
+        d->thread.join();
+}
+
+int LoopbackServer::port() const { return d->port; }
+
+QString LoopbackServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
+
+void LoopbackServer::enqueue(const Response& r) {
+    std::lock_guard lock(d->mutex);
+    d->script.push_back(r);
+}
+
+void LoopbackServer::setHandler(Handler h) {
+    std::lock_guard lock(d->mutex);
+    d->handler = std::move(h);
+}
+
+QList<LoopbackServer::Request> LoopbackServer::requests() const {
+    std::lock_guard lock(d->mutex);
+    return d->requests;
+}
+
+} // namespace dvtest

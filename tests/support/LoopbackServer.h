@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace dvtest {
+
+// An HTTP server on 127.0.0.1 and a free port, for the protocol peers of tests. It
+// records every request and answers from a script (first in, first out) or a handler.
+class LoopbackServer {
+public:
+    struct Request {
+        QString method;
+        QString path;
+        QMap<QString, QString> headers; // names in lower case
+        QMap<QString, QString> params;  // query and form fields
+        QMap<QString, QByteArray> files; // multipart parts by field name
+        QMap<QString, QString> fileNames;
+        QByteArray body;
+    };
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QString contentType = QStringLiteral("text/plain");
+        QMap<QString, QString> headers;
+    };
+    using Handler = std::function<Response(const Request&)>;
+
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int port() const;
+    QString baseUrl() const; // "http://127.0.0.1:<port>"
+
+    void enqueue(const Response& r);
+    void setHandler(Handler h); // used when the script is empty; else 404
+    QList<Request> requests() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace dvtest

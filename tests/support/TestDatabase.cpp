@@ -1,0 +1,63 @@
+#include "TestDatabase.h"
+
+#include "firebird/Error.h"
+#include "firebird/SchemaBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace dvtest {
+
+QString sourceRoot() {
+    const QByteArray env = qgetenv("DV_SOURCE_ROOT");
+    return env.isEmpty() ? QStringLiteral(DV_SOURCE_ROOT_DEFAULT) : QString::fromLocal8Bit(env);
+}
+
+QString schemaDir() { return sourceRoot() + QStringLiteral("/db/schema"); }
+QString demoDir() { return sourceRoot() + QStringLiteral("/db/demo"); }
+
+QString templateDatabase(const QStringList& extraFolders) {
+    static std::mutex mutex;
+    static QTemporaryDir dir;
+    static QHash<QString, QString> made;
+    std::lock_guard lock(mutex);
+    const QString key = extraFolders.join(u'|');
+    auto it = made.find(key);
+    if (it != made.end())
+        return it.value();
+    const QString path = dir.filePath(QStringLiteral("template-%1.fdb").arg(made.size()));
+    QStringList folders{schemaDir()};
+    folders += extraFolders;
+    fb::createDatabaseFromScripts(path, folders);
+    made.insert(key, path);
+    return path;
+}
+
+TempDatabase::TempDatabase(const QStringList& extraFolders) {
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+    m_path = m_dir.filePath(QStringLiteral("test.fdb"));
+    if (!QFile::copy(templateDatabase(extraFolders), m_path))
+        throw std::runtime_error("cannot copy the template database");
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    m_db.attach(params());
+}
+
+TempDatabase::~TempDatabase() {
+    try {
+        m_db.detach();
+    } catch (...) {
+    }
+}
+
+fb::ConnectParams TempDatabase::params() const {
+    fb::ConnectParams p;
+    p.database = m_path;
+    return p;
+}
+
+} // namespace dvtest

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "firebird/Database.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace dvtest {
+
+// The project's source folder (db/, resources/).
+QString sourceRoot();
+QString schemaDir();
+QString demoDir();
+
+// A database made from db/schema (plus extra script folders, such as the demo data)
+// in a fresh temporary folder, attached as SYSDBA through the embedded engine, and
+// deleted with its folder at the end. The scripts run once per test program into a
+// template; each instance is a copy of that file.
+class TempDatabase {
+public:
+    explicit TempDatabase(const QStringList& extraFolders = {});
+    ~TempDatabase();
+
+    fb::Database& db() { return m_db; }
+    const QString& path() const { return m_path; }
+    QString folder() const { return m_dir.path(); }
+    fb::ConnectParams params() const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    fb::Database m_db;
+};
+
+// A template made from db/schema plus the given folders; made once per process.
+QString templateDatabase(const QStringList& extraFolders);
+
+} // namespace dvtest
