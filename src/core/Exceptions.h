@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+// The program's own exceptions. Each knows its class name (written to the error log
+// as "ErrorClass") and captures the call stack where it was thrown.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const QString& message);
+    virtual QString className() const { return QStringLiteral("Exception"); }
+    const QString& message() const { return m_message; }
+    // The stack at the throw, one frame a line, innermost first.
+    const QStringList& callStack() const { return m_stack; }
+
+private:
+    QString m_message;
+    QStringList m_stack;
+};
+
+#define DV_DECLARE_EXCEPTION(Name, Base)                                                                             \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
+        QString className() const override { return QStringLiteral(#Name); }                                          \
+    };
+
+DV_DECLARE_EXCEPTION(EInvalidArgument, Exception)
+DV_DECLARE_EXCEPTION(EInvalidOperation, Exception)
+DV_DECLARE_EXCEPTION(EEditDenied, Exception)
+DV_DECLARE_EXCEPTION(EDuplicateDataError, Exception)
+DV_DECLARE_EXCEPTION(EInvalidData, Exception)
+DV_DECLARE_EXCEPTION(EGenerateIdError, Exception)
+
+// The error of an operation that a base class leaves to its descendants.
+[[noreturn]] void RaiseAbstractError(const QString& className, const QString& method);
+
+// The class name written to the log for any exception: the program's own, the
+// database layer's ("EFIBError"), or the C++ type's.
+QString ExceptionClassName(const std::exception& e);
+// The call stack captured for an exception (empty when it captured none).
+QStringList ExceptionCallStack(const std::exception& e);
+// The message of any exception as text.
+QString ExceptionMessage(const std::exception& e);
+
+// The current call stack, one frame a line, at most maxFrames frames.
+QStringList CaptureCallStack(int skip = 1, int maxFrames = 64);
