@@ -33,6 +33,11 @@ DV_DECLARE_EXCEPTION(EEditDenied, Exception)
 DV_DECLARE_EXCEPTION(EDuplicateDataError, Exception)
 DV_DECLARE_EXCEPTION(EInvalidData, Exception)
 DV_DECLARE_EXCEPTION(EGenerateIdError, Exception)
+// A value outside its range ("Range check error"), an index outside a list, a text
+// that is not the number it should be.
+DV_DECLARE_EXCEPTION(ERangeError, Exception)
+DV_DECLARE_EXCEPTION(EListError, Exception)
+DV_DECLARE_EXCEPTION(EConvertError, Exception)
 
 // The error of an operation that a base class leaves to its descendants.
 [[noreturn]] void RaiseAbstractError(const QString& className, const QString& method);
