@@ -9,14 +9,78 @@
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
 
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
 namespace fb {
 class DataSet;
 }
+
+// A window's stored size (per user, in DBUSER_CONFIG).
+struct TWindowSize {
+    int Width = 0;
+    int Height = 0;
+    bool Maximized = false;
+    bool operator==(const TWindowSize&) const = default;
+};
+
+// The agency's settings of CONFIG_AGENCY, loaded for the current agency.
+struct TAgencySettings {
+    bool ShowObjectContact = false;
+    bool ExportContact = false;
+    bool AutoPcLink = false;
+    bool UseWatermark = false;
+    QImage Watermark; // null: no watermark is applied
+    int WatermarkOpacity = 150;
+    bool WatermarkTransparentBackground = false;
+    int WatermarkHorizontalAlign = 2;
+    int WatermarkVerticalAlign = 2;
+    QMap<QString, int> ExpositionDays; // "<TABLE>_SALE" / "<TABLE>_RENT" -> days
+    int PbxBrandId = 0;
+    QString PbxUrl;
+    QString PbxToken;
+};
+
+// The current user's settings of DBUSER_CONFIG.
+struct TUserSettings {
+    QString ObjectAccessAgentIds;
+    QString DemandAccessAgentIds;
+    bool ApplyAccessAgentIds = false;
+    int RegionId = 0;
+    int CityId = 0;
+    int PriceCurrencyId = 0;
+    int RentCurrencyId = 0;
+    int CommerceRentPeriodId = 0;
+    int LivingRentPeriodId = 0;
+    int SquareGroundUnitId = 0;
+    int Section = 0;
+    bool ShowChangeRightObjectContact = true;
+    bool ShowCheckExposition = true;
+    bool ShowInViewFilter = true;
+    int ImportMode = 0;
+    int ImportDataClass = 3;
+    bool ImportClearOldObjects = false;
+    QString ImportToken;
+    int DefaultCityTypeId = 0; // TYPE_ID of the default city's ADDRESS1 row
+    // Navigator expand states by data class (1-29) and node (0-16).
+    std::array<std::array<bool, 17>, 30> ExpandStates{};
+};
+
+TAgencySettings& AgencySettings();
+TUserSettings& UserSettings();
+
+// Settings values are texts: "True"/non-zero are true, "False"/"0" false, anything else the default.
+bool SettingToBool(const QString& value, bool def);
+int SettingToInt(const QString& value, int def);
+QString BoolToSetting(bool value);
 
 // The data module: the one connection of the main program to its database, the
 // shared read and write transactions, and the operations every subsystem runs its
@@ -68,6 +132,48 @@ public:
     // ObjectNumber for data classes 1-11 and 13, the plain id for every other code.
     QString GetObjectIdText(int dataClass, qint64 id) const;
 
+    // --- Settings tables ---------------------------------------------------------
+    // CONFIG: this installation. Get/Set match SECTION and PARAM exactly (letter case counts).
+    QString GetConfig(const QString& section, const QString& param);
+    // Writes only when the stored value differs (committed at once); raises on failure.
+    void SetConfig(const QString& section, const QString& param, const QString& value);
+    bool WriteConfig(fb::Transaction& tr, const QString& section, const QString& param, const QString& value);
+    bool DeleteConfig(fb::Transaction& tr, const QString& section, const QString& param);
+
+    // DBUSER_CONFIG: per user.
+    QString GetUserConfig(int userId, const QString& section, const QString& param);
+    void SetUserConfig(int userId, const QString& section, const QString& param, const QString& value);
+    QString ReadUserConfig(fb::Transaction& tr, int userId, const QString& section, const QString& param);
+    bool WriteUserConfig(fb::Transaction& tr, int userId, const QString& section, const QString& param,
+                         const QString& value);
+    bool WriteUserConfigValues(fb::Transaction& tr, int userId, const QStringList& sections, const QStringList& params,
+                               const QStringList& values);
+    bool LoadWindowSize(fb::Transaction& tr, int userId, const QString& windowKey, TWindowSize& size);
+    int SaveWindowSize(fb::Transaction& tr, const QString& windowKey, const TWindowSize& newSize,
+                       const TWindowSize& oldSize);
+
+    // CONFIG_AGENCY: the current agency's rows; blob receives BLOB_VAL when given.
+    QString GetAgencyConfig(const QString& section, const QString& param, QByteArray* blob = nullptr);
+    // Returns the row's ID; a null blob clears BLOB_VAL. Raises on failure.
+    qint64 SetAgencyConfig(const QString& section, const QString& param, const QString& value,
+                           const QByteArray* blob = nullptr);
+
+    // SETTINGS: valid only while LoadSettings runs (the rows of the agency's city, region and 0).
+    QString GetSetting(const QString& section, const QString& name, const QString& def) const;
+
+    // Loaders of the program-wide values; false after writing the error log.
+    bool LoadConfig();
+    bool LoadConfigPaths();
+    bool LoadSettings();
+    bool LoadAgencyConfig();
+    bool LoadUserConfig();
+    bool LoadDefaultCityType();
+    bool LoadExpandStates();
+
+    // --- Current user, rights and workstation key --------------------------------
+    bool LoadCurrentUser(int userId);
+    bool LoadAgency();
+
     // Runs one operation by the convention. body gets a query on the transaction;
     // commit: commit after the body, roll back on failure.
     template <typename R, typename F>
@@ -86,6 +192,12 @@ private:
 
     fb::ConnectParams m_connect;
     UserNumLookup m_userNum;
+    // SETTINGS rows of the running LoadSettings, most specific city first.
+    struct SettingRow {
+        QString section, name, value;
+    };
+    QList<SettingRow> m_settings;
+    bool m_settingsOpen = false;
 };
 
 template <typename R, typename F>
