@@ -1,0 +1,12 @@
+#pragma once
+
+class QWidget;
+
+// The outermost parent of a control (the control itself when it has none).
+QWidget* GetTopParent(QWidget* control);
+
+// Makes the control reachable and focuses it: going down from the outermost parent, a
+// tab page becomes the current page of its tab widget and every other member of the
+// chain gets the focus. Answers false as soon as a member is hidden or disabled (a tab
+// page counts as hidden when its tab is); true for no control.
+bool FocusControlWithPages(QWidget* control);

@@ -1,0 +1,251 @@
+#include "support/Printers.h"
+
+#include "core/ControlUtils.h"
+#include "core/Exceptions.h"
+#include "core/IdList.h"
+#include "core/TextUtils.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+const QString NBSP = QString(QChar(0x00A0));
+
+TEST(TextJoin, AppendDelimitedSkipsEmptyPartsAndPutsNoLeadingSeparator) {
+    QString t;
+    AppendDelimited(t, QString(), QStringLiteral(", "));
+    EXPECT_EQ(t, QString());
+    AppendDelimited(t, QStringLiteral("a"), QStringLiteral(", "));
+    AppendDelimited(t, QString(), QStringLiteral(", "));
+    AppendDelimited(t, QStringLiteral("b"), QStringLiteral(", "));
+    EXPECT_EQ(t, QStringLiteral("a, b"));
+    EXPECT_EQ(ConcatDelimited(QString(), QStringLiteral("b"), QStringLiteral("|")), QStringLiteral("b"));
+    EXPECT_EQ(ConcatDelimited(QStringLiteral("a"), QString(), QStringLiteral("|")), QStringLiteral("a"));
+    EXPECT_EQ(JoinIntArray(QList<int>{1, -2, 30}, QStringLiteral("|")), QStringLiteral("1|-2|30"));
+    EXPECT_EQ(JoinIntArray(QList<qint64>{}, QStringLiteral("|")), QString());
+}
+
+TEST(TextJoin, SplitToArrayPartsTrimmingAndOverflow) {
+    const struct {
+        const char* text;
+        QStringList parts;
+    } rows[] = {
+        {"a | b |c", {"a", "b", "c"}},
+        {"a||b", {"a", "", "b"}},
+        {"a|b|", {"a", "b"}},
+        {"|a", {"", "a"}},
+        {"", {}},
+        {" x\t", {"x"}},
+    };
+    for (const auto& r : rows) {
+        std::array<QString, 4> parts;
+        parts.fill(QStringLiteral("old"));
+        const int n = SplitToArray(QString::fromUtf8(r.text), QStringLiteral("|"), parts);
+        ASSERT_EQ(n, r.parts.size()) << r.text;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(parts[i], i < n ? r.parts[i] : QString()) << r.text << " slot " << i;
+    }
+    // The no-break space is not a blank to trim.
+    std::array<QString, 2> two;
+    SplitToArray(NBSP + QStringLiteral("a;b"), QStringLiteral(";"), two);
+    EXPECT_EQ(two[0], NBSP + QStringLiteral("a"));
+    try {
+        SplitToArray(QStringLiteral("a;b;c"), QStringLiteral(";"), two);
+        ADD_FAILURE() << "three parts fit into two parts";
+    } catch (const ERangeError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Range check error"));
+    }
+}
+
+TEST(TextJoin, SmallTextRoutines) {
+    EXPECT_EQ(CountSubStr(QStringLiteral("aa"), QStringLiteral("aaaa")), 2);
+    EXPECT_EQ(CountSubStr(QStringLiteral("aa"), QStringLiteral("aaa")), 1);
+    EXPECT_EQ(CountSubStr(QString(), QStringLiteral("aaa")), 0);
+    EXPECT_EQ(HexEscape(QStringLiteral("ab")), QStringLiteral("%61%62"));
+    EXPECT_EQ(HexEscape(QStringLiteral("Я ")), QStringLiteral("%DF%20"));
+    EXPECT_EQ(RemoveSpaces(QStringLiteral(" 1 2") + NBSP + QStringLiteral("3\t")), QStringLiteral("123\t"));
+    EXPECT_EQ(RemoveControlChars(QStringLiteral("a\x01\tb\nc\r\x1f")), QStringLiteral("a\tb\nc\r"));
+    EXPECT_TRUE(IsDigits(QString()));
+    EXPECT_TRUE(IsDigitsOnly(QStringLiteral("0123456789")));
+    EXPECT_FALSE(IsDigits(QStringLiteral("12 3")));
+    EXPECT_FALSE(IsDigits(QStringLiteral("١٢"))); // Arabic-Indic digits are not 0-9
+    EXPECT_EQ(StrToCharSet(QStringLiteral("abca")), (QSet<QChar>{u'a', u'b', u'c'}));
+
+    QStringList list{QStringLiteral("old")};
+    const std::array<QString, 2> values{QStringLiteral("x"), QStringLiteral("y")};
+    SetStringsFromArray(values, list);
+    EXPECT_EQ(list, (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+    std::array<QString, 1> small;
+    EXPECT_THROW(CopyStrArray(values, small), ERangeError);
+}
+
+TEST(TextNumber, FloatToTextTrimmedWithRussianSeparators) {
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } rows[] = {
+        {1234.50, 2, "1 234,5"}, {12.00, 2, "12"},          {10.0, 2, "10"},
+        {10.05, 2, "10,05"},     {0, 2, "0"},               {1234567.891, 2, "1 234 567,89"},
+        {-1234.5, 2, "-1 234,5"}, {0.004, 2, "0"},          {-0.004, 2, "0"},
+        {1.0 / 3, 2, "0,33"},    {999.999, 2, "1 000"},     {100, 0, "100"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(FloatToTextTrimmed(r.value, r.decimals), QString::fromUtf8(r.text)) << r.value;
+    // Trailing zeros of the integer part stay when there are no decimals to trim.
+    EXPECT_EQ(FloatToTextTrimmed(1500, 0), QStringLiteral("1 500"));
+}
+
+TEST(TextNumber, TextToFloatAnyAcceptsBlanksAndBothSeparators) {
+    const struct {
+        QString text;
+        double value;
+    } rows[] = {
+        {QStringLiteral("1 234.5"), 1234.5},
+        {QStringLiteral("1 234,5"), 1234.5},
+        {QStringLiteral("1") + NBSP + QStringLiteral("234,5"), 1234.5},
+        {QStringLiteral("-7"), -7},
+        {QStringLiteral("2,5E3"), 2500},
+        {QStringLiteral("abc"), 0},
+        {QString(), 0},
+        {QStringLiteral("1,2,3"), 0},
+        {QStringLiteral("12abc"), 0},
+        {QStringLiteral("1e999"), 0},
+    };
+    for (const auto& r : rows)
+        EXPECT_DOUBLE_EQ(TextToFloatAny(r.text), r.value) << r.text.toStdString();
+}
+
+TEST(TextNumber, GeneralNumberTexts) {
+    const struct {
+        double value;
+        const char* point;
+    } rows[] = {
+        {45, "45"},      {0.5, "0.5"},          {2700000, "2700000"},     {-0.25, "-0.25"},
+        {0.1, "0.1"},    {1e20, "1E20"},        {1.5e-7, "1.5E-7"},       {0.00001, "0.00001"},
+        {0, "0"},        {123456789012345.0, "123456789012345"},         {1e15, "1E15"},
+        {1.0 / 3, "0.333333333333333"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(FloatToStrPoint(r.value), QString::fromUtf8(r.point)) << r.point;
+    EXPECT_EQ(FloatToStrGeneral(0.5), QStringLiteral("0,5"));
+}
+
+TEST(TextNumber, NumberAndTextOfHouseNumbers) {
+    const struct {
+        const char* text;
+        int number;
+        const char* rest;
+    } rows[] = {
+        {"12А", 12, "А"}, {"  12 к1  ", 12, " к1"}, {"А12", 0, "А12"}, {"", 0, ""}, {"7", 7, ""},
+    };
+    for (const auto& r : rows) {
+        int n = -1;
+        QString rest;
+        SplitNumberAndText(QString::fromUtf8(r.text), n, rest);
+        EXPECT_EQ(n, r.number) << r.text;
+        EXPECT_EQ(rest, QString::fromUtf8(r.rest)) << r.text;
+    }
+    EXPECT_EQ(JoinNumberAndText(12, QStringLiteral("к1")), QStringLiteral("12к1"));
+    EXPECT_EQ(JoinNumberAndText(0, QStringLiteral("к1")), QStringLiteral("к1"));
+}
+
+TEST(TextControls, FocusControlWithPagesActivatesTheTabOnTheWay) {
+    QWidget window;
+    auto* tabs = new QTabWidget(&window);
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    auto* edit = new QLineEdit(second);
+    tabs->addTab(first, QStringLiteral("1"));
+    tabs->addTab(second, QStringLiteral("2"));
+    (new QVBoxLayout(&window))->addWidget(tabs);
+    window.show();
+    ASSERT_EQ(tabs->currentIndex(), 0);
+
+    EXPECT_EQ(GetTopParent(edit), &window);
+    EXPECT_EQ(GetTopParent(&window), &window);
+    EXPECT_TRUE(FocusControlWithPages(nullptr));
+
+    EXPECT_TRUE(FocusControlWithPages(edit));
+    EXPECT_EQ(tabs->currentWidget(), second);
+
+    tabs->setCurrentIndex(0);
+    tabs->setTabEnabled(1, false);
+    EXPECT_FALSE(FocusControlWithPages(edit));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    tabs->setTabEnabled(1, true);
+    edit->hide();
+    EXPECT_FALSE(FocusControlWithPages(edit));
+}
+
+TEST(TextIdList, UniqueAndPlainListsFromCommaText) {
+    TIdList unique(true), plain(false);
+    unique.SetCommaText(QStringLiteral("5,7,5"));
+    plain.SetCommaText(QStringLiteral("5,7,5"));
+    EXPECT_EQ(unique.GetCommaText(), QStringLiteral("5,7"));
+    EXPECT_EQ(plain.GetCommaText(), QStringLiteral("5,7,5"));
+    EXPECT_EQ(plain.IndexOf(5), 0);
+
+    int index = 99;
+    EXPECT_TRUE(unique.Find(7, index));
+    EXPECT_EQ(index, 1);
+    EXPECT_FALSE(plain.Find(7, index));
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(unique.Add(5), 0);
+    unique.Insert(0, 7);
+    EXPECT_EQ(unique.GetCommaText(), QStringLiteral("5,7"));
+    unique.Insert(0, -3);
+    EXPECT_EQ(unique.GetCommaText(), QStringLiteral("-3,5,7"));
+
+    TIdList big;
+    big.SetCommaText(QStringLiteral("5,-3,9000000000,"));
+    EXPECT_EQ(big.GetCommaText(), QStringLiteral("5,-3,9000000000"));
+    big.SetCommaText(QString());
+    EXPECT_EQ(big.count(), 0);
+    EXPECT_THROW(big.GetId(0), EListError);
+}
+
+TEST(TextIdList, BadCommaTextKeepsTheIdsBeforeIt) {
+    for (const char* text : {"1,,2", ",1", "1,x", "1,2 "}) {
+        TIdList list;
+        EXPECT_THROW(list.SetCommaText(QString::fromLatin1(text)), EConvertError) << text;
+        EXPECT_LE(list.count(), 1) << text;
+    }
+    TIdList list;
+    EXPECT_THROW(list.SetCommaText(QStringLiteral("1,x")), EConvertError);
+    EXPECT_EQ(list.GetCommaText(), QStringLiteral("1"));
+    list.SetCommaText(QStringLiteral("1, 2"));
+    EXPECT_EQ(list.GetCommaText(), QStringLiteral("1,2"));
+}
+
+TEST(TextIdList, PagesAndRemoval) {
+    TIdList list;
+    for (int i = 1; i <= 1600; ++i)
+        list.Add(i);
+    const QString page2 = list.GetPageText(2, 1500);
+    EXPECT_EQ(page2.split(u',').size(), 100);
+    EXPECT_TRUE(page2.startsWith(QStringLiteral("1501,")));
+    EXPECT_TRUE(page2.endsWith(QStringLiteral(",1600")));
+    EXPECT_EQ(list.GetPageText(3, 1500), QString());
+    EXPECT_EQ(list.GetPageText(1, 2), QStringLiteral("1,2"));
+
+    TIdList ids;
+    ids.SetCommaText(QStringLiteral("1,12,123,12,-12"));
+    ids.RemoveListed(QStringLiteral("12"));
+    EXPECT_EQ(ids.GetCommaText(), QStringLiteral("1,123,-12"));
+    ids.RemoveListed(QStringLiteral("-12,1"));
+    EXPECT_EQ(ids.GetCommaText(), QStringLiteral("123"));
+    ids.RemoveListed(QString());
+    EXPECT_EQ(ids.GetCommaText(), QStringLiteral("123"));
+}
+
+} // namespace
