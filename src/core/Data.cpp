@@ -142,3 +142,5 @@ QString IdListToInCondition(const QString& field, const QList<qint64>& ids) {
     }
     return groups.join(u" OR "_qs);
 }
+
+QString IdListToInCondition(const QString& field, const TIdList& ids) { return IdListToInCondition(field, ids.ids()); }

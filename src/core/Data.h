@@ -3,6 +3,7 @@
 #include "CurrentUser.h"
 #include "ErrorLog.h"
 #include "Exceptions.h"
+#include "IdList.h"
 
 #include "firebird/Database.h"
 #include "firebird/Error.h"
@@ -226,4 +227,5 @@ R TDM::run(fb::Transaction& tr, bool commit, const QString& sql, R failValue, F&
 void CopyDataSetSettings(fb::DataSet& source, fb::DataSet& target);
 
 // "FIELD IN (1,2,...) OR FIELD IN (...)" in groups of at most 1500 ids; empty for no ids.
+QString IdListToInCondition(const QString& field, const TIdList& ids);
 QString IdListToInCondition(const QString& field, const QList<qint64>& ids);
