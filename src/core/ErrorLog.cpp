@@ -1,6 +1,7 @@
 #include "ErrorLog.h"
 
 #include "Exceptions.h"
+#include "FormatSettings.h"
 #include "SysUtils.h"
 #include "Win1251.h"
 
@@ -58,7 +59,8 @@ QString FormatErrorLogEntry(const QString& text, const std::exception* e, bool h
     QString out;
     if (header) {
         out += kRule + kCrLf;
-        out += now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + kCrLf;
+        const TFormatSettings& fs = SystemFormatSettings();
+        out += now.toString(fs.shortDateFormat + u' ' + fs.longTimeFormat) + kCrLf;
         out += kRule + kCrLf;
     }
     if (!text.isEmpty())

@@ -56,7 +56,7 @@ TEST_F(ErrorLogTest, TextOnlyEntryIsTheHeaderAndTheText) {
     const QStringList l = lines();
     ASSERT_EQ(l.size(), 5); // three header lines, the text, and the empty rest after the last CR LF
     EXPECT_EQ(l[0], QString(50, u'-'));
-    EXPECT_TRUE(QDateTime::fromString(l[1], QStringLiteral("dd.MM.yyyy HH:mm:ss")).isValid()) << l[1].toStdString();
+    EXPECT_TRUE(QDateTime::fromString(l[1], QStringLiteral("dd.MM.yyyy H:mm:ss")).isValid()) << l[1].toStdString();
     EXPECT_EQ(l[2], QString(50, u'-'));
     EXPECT_EQ(l[3], QStringLiteral("Ошибка при резервном копировании базы данных"));
     EXPECT_EQ(l[4], QString());
