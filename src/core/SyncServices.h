@@ -1,0 +1,22 @@
+#pragma once
+
+#include <atomic>
+
+// What the application core needs of synchronisation before that subsystem plugs in:
+// the transfer batch sizes and the program-wide server-unreachable flag.
+struct TTransferParts {
+    int Send = 100;
+    int Small = 1000;
+    int Medium = 1500;
+};
+
+// The batch sizes in force.
+TTransferParts TransferParts();
+// 50/100/300 for a slow connection, else 100/1000/1500.
+void SetSlowInternetParts(bool slow);
+// Replaces each size by the given value when it is greater than 0.
+void SetTransferParts(int send, int small, int medium);
+
+// Set when the server reports maintenance or a request fails; cleared by the main window
+// once the start-up has finished.
+extern std::atomic<bool> ServerUnreachable;
