@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "FormatSettings.h"
 #include "IniFile.h"
+#include "SyncServices.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -102,6 +103,8 @@ bool TProgramSettings::LoadDevIni() {
     OwnTimerInterval = secondsToMs(read("SyncTimer", "Own"), 1800);
     MlsTimerInterval = secondsToMs(read("SyncTimer", "MLS"), 5400);
     MyAgencyTimerInterval = secondsToMs(read("SyncTimer", "MyAgency"), 1800);
+    if (DevIniMode)
+        SetTransferParts(DevSendPart, DevSmallPart, DevMediumPart);
 
     ServerBaseUrl = AddHostLabel(MainUrl, SyncHostLabel);
     ApiBaseUrl = AddHostLabel(MainUrl, QStringLiteral("api"));
@@ -181,6 +184,7 @@ void TProgramSettings::applyConfigPaths(const ConfigLookup& config) {
     setProxy(config(proxy, QStringLiteral("HOST")), config(proxy, QStringLiteral("PORT")),
              config(proxy, QStringLiteral("USERNAME")), config(proxy, QStringLiteral("PASSWORD")));
     setSlowConnection(config(QStringLiteral("INTERNET"), QStringLiteral("SLOW")));
+    SetSlowInternetParts(SlowConnection);
     MapProviderId = 1;
 }
 

@@ -26,8 +26,9 @@ public:
     // Reads the program ini file; a missing file gives every default. False (after writing
     // the error log) when the file exists but cannot be read.
     bool LoadIni();
-    // Reads dev.ini when it exists, then derives ServerBaseUrl and ApiBaseUrl from the main
-    // address. False (after writing the error log) when dev.ini cannot be read.
+    // Reads dev.ini when it exists (its batch sizes go to SetTransferParts, its NoSendError
+    // to the error log), then derives ServerBaseUrl and ApiBaseUrl from the main address.
+    // False (after writing the error log) when dev.ini cannot be read.
     bool LoadDevIni();
 
     // The ini file's pending restore (Update/LastDbBackupFile), read and written at the
@@ -50,7 +51,8 @@ public:
     void setAppSet(const QString& value) { SimplifiedAddressMode = value == QStringLiteral("2"); }
 
     // Reads the CONFIG values of the two start-up loaders through the given lookup
-    // (section, parameter) -> stored text.
+    // (section, parameter) -> stored text. The paths loader also sets the batch sizes
+    // of the slow-connection flag.
     using ConfigLookup = std::function<QString(const QString& section, const QString& param)>;
     void applyConfig(const ConfigLookup& config);
     void applyConfigPaths(const ConfigLookup& config);

@@ -1,6 +1,7 @@
 #include "core/ErrorLog.h"
 #include "core/IniFile.h"
 #include "core/ProgramSettings.h"
+#include "core/SyncServices.h"
 #include "core/Win1251.h"
 #include "support/Printers.h"
 
@@ -96,7 +97,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         s.setProgramFile(dir.filePath("Dorvanta"));
     }
-    void TearDown() override { SetNoSendError(false); }
+    void TearDown() override {
+        SetNoSendError(false);
+        SetSlowInternetParts(false);
+    }
 
     void writeIni(const QString& name, const QString& text) {
         writeBytes(dir.filePath(name), Win1251::encode(text));
@@ -152,10 +156,15 @@ TEST_F(SettingsFiles, DevIniOverridesAddressKeyBatchesAndTimers) {
     writeIni("dev.ini", "[Web]\r\nMainURL=https://test.example.org:8443/dv/\r\nSendPart=0\r\nSmallPart=20\r\n"
                         "[Common]\r\nSKEY=ABC-123\r\nNoSendError=True\r\nIsNetVersion=1\r\n"
                         "[SyncTimer]\r\nLocalChanges=5\r\nOwn=x\r\nMLS=3000000\r\n");
+    // The start-up order: the slow connection's sizes first, dev.ini's over them.
+    s.applyConfigPaths([](const QString& section, const QString&) { return section == "INTERNET" ? "True" : ""; });
     EXPECT_TRUE(s.LoadIni());
     EXPECT_TRUE(s.LoadDevIni());
     EXPECT_TRUE(s.DevIniMode);
     EXPECT_TRUE(s.NetworkMode);
+    EXPECT_EQ(TransferParts().Send, 50) << "SendPart=0 keeps the slow connection's size";
+    EXPECT_EQ(TransferParts().Small, 20);
+    EXPECT_EQ(TransferParts().Medium, 300);
     EXPECT_EQ(s.ServerBaseUrl, "https://sync.test.example.org:8443/dv/");
     EXPECT_EQ(s.ApiBaseUrl, "https://api.test.example.org:8443/dv/");
     EXPECT_EQ(s.FixedWorkstationKey, "ABC-123");
