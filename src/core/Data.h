@@ -172,8 +172,33 @@ public:
     bool LoadExpandStates();
 
     // --- Current user, rights and workstation key --------------------------------
+    // Fills CurrentUser from DBUSER and AGENCY (the caller sets the user id); the columns
+    // newer databases have are read by DB_VER. False after logging; the values stay.
     bool LoadCurrentUser(int userId);
+    // The agency's region, city and private-advert service of CurrentUser.
     bool LoadAgency();
+    // Whether the current user sees every field of a record with these values.
+    bool HasFullAccess(int agencyId, int filialId, const QString& accessAgentIds, int agentId) const;
+    // The same for the current row; true also marks the dataset's description "ALL".
+    bool CheckDataSetFullAccess(fb::DataSet& ds) const;
+    bool CheckQueryFullAccess(fb::Query& q) const;
+    // The city key of reference lookups: the city, else the region, else the user's
+    // default city.
+    int GetCityTag(int regionId, int cityId) const;
+    // Stores the city key of the current row (REGION_ID, CITY_ID where present) as the
+    // dataset's tag and returns it.
+    int SetDataSetCityTag(fb::DataSet& ds) const;
+
+    // dev.ini's fixed key, else the database server's key, else this computer's disk key.
+    QString GetWorkstationKey();
+    QString GetServerKey(); // GET_SERVER_KEY; empty after logging
+    // "|"-list of the agency's users bound to this computer; empty on failure.
+    QString GetLocalAccessUserIds();
+    // True until the users bound here were re-bound to the disk-and-volume key.
+    bool SerialVolumeKeyPending();
+    int GetAgencyUserCount(); // 0 on failure
+    // Whether the user is bound to some computer; a failed query counts as bound.
+    bool IsUserKeySet(int userId);
 
     // Runs one operation by the convention. body gets a query on the transaction;
     // commit: commit after the body, roll back on failure.
@@ -198,7 +223,6 @@ private:
         QString section, name, value;
     };
     QList<SettingRow> m_settings;
-    bool m_settingsOpen = false;
 };
 
 template <typename R, typename F>

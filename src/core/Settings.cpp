@@ -2,6 +2,7 @@
 #include "Data.h"
 
 #include "DataClasses.h"
+#include "ProgramSettings.h"
 
 #include <QHash>
 
@@ -431,4 +432,64 @@ bool TDM::LoadDefaultCityType() {
                          UserSettings().DefaultCityTypeId = q.field(0).asInt();
                      return true;
                  });
+}
+
+namespace {
+
+// Every CONFIG row, read at once for the loaders.
+bool readConfigRows(TDM& dm, Rows& rows) {
+    rows.clear();
+    return dm.read(QStringLiteral("SELECT SECTION, PARAM, VAL FROM CONFIG ORDER BY SECTION, PARAM"), false,
+                   [&](fb::Query& q) {
+                       q.open();
+                       while (q.next())
+                           rows.insert(key(q.field(0).asString(), q.field(1).asString()), q.field(2).asString());
+                       return true;
+                   });
+}
+
+} // namespace
+
+bool TDM::LoadConfig() {
+    Rows rows;
+    if (!readConfigRows(*this, rows))
+        return false;
+    TProgramSettings& ps = ProgramSettings();
+    if (SettingToBool(value(rows, QStringLiteral("DIRECTORIES"), QStringLiteral("DEFAULT")), false)) {
+        try {
+            SetConfig(QStringLiteral("DIRECTORIES"), QStringLiteral("DOCUMENTS"), ps.ProgramFolder);
+        } catch (const std::exception& e) {
+            WriteErrorLog(QString(), &e, true);
+            return false;
+        }
+    }
+    ps.applyConfig([&](const QString& s, const QString& p) { return value(rows, s, p); });
+    return true;
+}
+
+bool TDM::LoadConfigPaths() {
+    Rows rows;
+    if (!readConfigRows(*this, rows))
+        return false;
+    ProgramSettings().applyConfigPaths([&](const QString& s, const QString& p) { return value(rows, s, p); });
+    return true;
+}
+
+bool TDM::LoadSettings() {
+    m_settings.clear();
+    const bool ok = read(QStringLiteral("SELECT SECTION, NAME, VAL FROM SETTINGS "
+                                        "WHERE REF_CITY_ID in (0, :AGENCY_CITY_ID, :AGENCY_REGION_ID) "
+                                        "ORDER BY REF_CITY_ID DESC"),
+                         false, [&](fb::Query& q) {
+                             q.setParam(QStringLiteral("AGENCY_CITY_ID"), CurrentUser().AgencyCityId);
+                             q.setParam(QStringLiteral("AGENCY_REGION_ID"), CurrentUser().AgencyRegionId);
+                             q.open();
+                             while (q.next())
+                                 m_settings.append({q.field(0).asString(), q.field(1).asString(), q.field(2).asString()});
+                             return true;
+                         });
+    if (ok)
+        ProgramSettings().setAppSet(GetSetting(QStringLiteral("APP"), QStringLiteral("APP_SET"), QString()));
+    m_settings.clear(); // the rows count only while the settings load
+    return ok;
 }
