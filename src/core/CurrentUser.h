@@ -38,3 +38,6 @@ struct TCurrentUser {
 
 // The one current user of the program.
 TCurrentUser& CurrentUser();
+
+// A record of the current agency made by the current user, who is an administrator.
+bool IsOwnAdminRecord(int agencyId, int userId);

@@ -48,6 +48,13 @@ public:
     FieldValue field(const QString& name) const { return field(m_recNo, name); }
     QVariant value(int row, const QString& name) const { return field(row, name).asVariant(); }
 
+    // Context of the display texts of its rows: the city key of reference lookups and
+    // "ALL" or the openness level that decides which guarded columns show.
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    const QString& description() const { return m_description; }
+    void setDescription(const QString& text) { m_description = text; }
+
     // Re-reads one row by its key (keyExpr as the select names it, e.g. "m.ID").
     // Returns false, and drops the row, when the record no longer matches.
     bool refreshRow(int row, const QString& keyExpr, const QVariant& keyValue);
@@ -84,6 +91,8 @@ private:
     int m_rowCount = 0;
     int m_recNo = 0;
     bool m_open = false;
+    int m_tag = 0;
+    QString m_description;
 };
 
 } // namespace fb

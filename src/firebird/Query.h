@@ -73,6 +73,10 @@ public:
     FieldValue field(int i) const;
     QVariant value(const QString& name) const { return field(name).asVariant(); }
 
+    // "ALL" or the openness level that decides which guarded columns of its rows show.
+    const QString& description() const { return m_description; }
+    void setDescription(const QString& text) { m_description = text; }
+
     // For the dataset: the raw current output message and its layout.
     const Internal::RowLayout& layout() const { return m_out; }
     const unsigned char* rowBuffer() const { return m_outBuf.data(); }
@@ -105,6 +109,7 @@ private:
     bool m_hasRow = false;
     qint64 m_rowsAffected = 0;
     FieldValue::BlobReader m_blobReader;
+    QString m_description;
 };
 
 } // namespace fb

@@ -1,14 +1,12 @@
+#include "LoginFixture.h"
 #include "support/Printers.h"
 
 #include "core/ErrorLog.h"
 #include "core/Hashes.h"
 #include "core/Win1251.h"
 
-#include <QCryptographicHash>
+#include <QFile>
 #include <QTemporaryDir>
-
-#include <openssl/evp.h>
-#include <openssl/provider.h>
 
 #include <gtest/gtest.h>
 
@@ -92,36 +90,7 @@ TEST(HashesTest, CyrillicPasswordHashesItsWindows1251Bytes) {
     EXPECT_EQ(digest, QStringLiteral("eda7f008626d912dc20187ecac6add953ae5db39"));
 }
 
-// Decrypts LAST_KEY the documented way, independently of the program's code: RC2-CBC,
-// key = first 16 bytes of SHA-1(pass phrase in Windows-1251), zero IV, block padding.
-QString decryptLastKey(const QString& stored, const QString& passPhrase) {
-    QByteArray b64 = stored.toLatin1();
-    b64.replace("\r\n", "");
-    const QByteArray cipher = QByteArray::fromBase64(b64);
-    const QByteArray key =
-        QCryptographicHash::hash(Win1251::encode(passPhrase), QCryptographicHash::Sha1).left(16);
-    OSSL_LIB_CTX* lib = OSSL_LIB_CTX_new();
-    OSSL_PROVIDER_load(lib, "legacy");
-    OSSL_PROVIDER_load(lib, "default");
-    EVP_CIPHER* rc2 = EVP_CIPHER_fetch(lib, "RC2-CBC", nullptr);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    const unsigned char iv[8] = {};
-    QByteArray plain(cipher.size() + 16, '\0');
-    int len = 0, tail = 0;
-    bool ok = rc2 && EVP_DecryptInit_ex(ctx, rc2, nullptr, nullptr, nullptr) &&
-              EVP_CIPHER_CTX_set_key_length(ctx, 16) &&
-              EVP_DecryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), iv) &&
-              EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &len,
-                                reinterpret_cast<const unsigned char*>(cipher.constData()), int(cipher.size())) &&
-              EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + len, &tail);
-    EVP_CIPHER_CTX_free(ctx);
-    EVP_CIPHER_free(rc2);
-    OSSL_LIB_CTX_free(lib);
-    if (!ok)
-        return QStringLiteral("<does not decrypt>");
-    plain.truncate(len + tail);
-    return Win1251::decode(plain);
-}
+using logintest::decryptLastKey;
 
 TEST(HashesTest, EncryptedPasswordDecryptsWithTheSamePassPhraseOnly) {
     const QString pass = QStringLiteral("Секрет-42");

@@ -1,0 +1,10 @@
+#include "ServerLink.h"
+
+namespace {
+TServerLink offlineLink;
+TServerLink* currentLink = &offlineLink;
+} // namespace
+
+TServerLink& ServerLink() { return *currentLink; }
+
+void SetServerLink(TServerLink* link) { currentLink = link ? link : &offlineLink; }
