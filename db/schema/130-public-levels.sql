@@ -35,7 +35,13 @@ BEGIN
       NAME = NULL;
       SELECT FIELD_NAME FROM REFERENCE_VIEW_FIELD WHERE ID = CAST(:PART AS INTEGER) INTO :NAME;
       IF (COALESCE(NAME, '') <> '') THEN
-        PUBLIC_FIELDS = PUBLIC_FIELDS || IIF(PUBLIC_FIELDS = '', '', '|') || NAME;
+      BEGIN
+        /* no IIF here: its CHAR result would pad the empty text to a blank */
+        IF (PUBLIC_FIELDS = '') THEN
+          PUBLIC_FIELDS = NAME;
+        ELSE
+          PUBLIC_FIELDS = PUBLIC_FIELDS || '|' || NAME;
+      END
     END
   END
   SUSPEND;
