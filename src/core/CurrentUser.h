@@ -24,8 +24,8 @@ struct TCurrentUser {
     QString PbxAbonent;
     int AgencyRegionId = 0;
     int AgencyCityId = 0;
-    bool OwnAdvertService = false;   // the agency's activity codes contain "own"
-    bool WebPublishService = true;   // offered to every agency
+    bool OwnAdvertService = false; // the agency's activity codes contain "own"
+    bool WebPublishService = true; // offered to every agency
 
     // Texts of the running program only.
     void clearSecrets() {

@@ -47,7 +47,7 @@ bool TDM::LoadCurrentUser(int userId) {
         u.Num = q.field(QStringLiteral("NUM")).asInt();
         u.Name = q.field(QStringLiteral("NAME_AS")).asString();
         u.AgencyId = ProgramSettings().AgencyId != 0 ? ProgramSettings().AgencyId
-                                                      : q.field(QStringLiteral("AGENCY_ID")).asInt();
+                                                     : q.field(QStringLiteral("AGENCY_ID")).asInt();
         u.FilialId = q.field(QStringLiteral("FILIAL_ID")).asInt();
         u.IsAdmin = flag("IS_ADMIN");
         u.IsBoss = flag("IS_BOSS");
@@ -74,7 +74,8 @@ bool TDM::LoadAgency() {
                     q.open();
                     if (!q.next())
                         throw EInvalidData(QStringLiteral("Агентство с ID=%1 не найдено").arg(u.AgencyId));
-                    const QStringList codes = q.field(QStringLiteral("ACTIVITY_CODES")).asString().split(u'|');
+                    const QStringList codes =
+                        q.field(QStringLiteral("ACTIVITY_CODES")).asString().split(u'|');
                     if (codes.size() > kMaxActivityCodes)
                         throw ERangeError(QStringLiteral("Range check error"));
                     bool own = false;
@@ -115,10 +116,9 @@ bool TDM::CheckDataSetFullAccess(fb::DataSet& ds) const {
 bool TDM::CheckQueryFullAccess(fb::Query& q) const {
     if (!q.hasRow())
         return false;
-    const bool full = HasFullAccess(q.field(QStringLiteral("AGENCY_ID")).asInt(),
-                                    q.field(QStringLiteral("FILIAL_ID")).asInt(),
-                                    q.field(QStringLiteral("ACCESS_AGENT_IDS")).asString(),
-                                    q.field(QStringLiteral("AGENT_ID")).asInt());
+    const bool full = HasFullAccess(
+        q.field(QStringLiteral("AGENCY_ID")).asInt(), q.field(QStringLiteral("FILIAL_ID")).asInt(),
+        q.field(QStringLiteral("ACCESS_AGENT_IDS")).asString(), q.field(QStringLiteral("AGENT_ID")).asInt());
     if (full)
         q.setDescription(kAll);
     return full;
@@ -158,12 +158,13 @@ QString TDM::GetServerKey() {
 }
 
 QString TDM::GetLocalAccessUserIds() {
-    return read(QStringLiteral("SELECT list(ID, '|') DBUSER_IDS FROM DBUSER WHERE LOCAL_ACCESS=1 and AGENCY_ID=") +
-                    QString::number(currentAgencyId()),
-                QString(), [](fb::Query& q) {
-                    q.open();
-                    return q.next() ? q.field(QStringLiteral("DBUSER_IDS")).asString() : QString();
-                });
+    return read(
+        QStringLiteral("SELECT list(ID, '|') DBUSER_IDS FROM DBUSER WHERE LOCAL_ACCESS=1 and AGENCY_ID=") +
+            QString::number(currentAgencyId()),
+        QString(), [](fb::Query& q) {
+            q.open();
+            return q.next() ? q.field(QStringLiteral("DBUSER_IDS")).asString() : QString();
+        });
 }
 
 bool TDM::SerialVolumeKeyPending() {

@@ -18,11 +18,20 @@ namespace {
 
 bool algorithmOf(int code, QCryptographicHash::Algorithm& alg) {
     switch (code) {
-    case HASH_SHA1: alg = QCryptographicHash::Sha1; return true;
-    case HASH_SHA256: alg = QCryptographicHash::Sha256; return true;
-    case HASH_SHA384: alg = QCryptographicHash::Sha384; return true;
-    case HASH_SHA512: alg = QCryptographicHash::Sha512; return true;
-    default: return false;
+    case HASH_SHA1:
+        alg = QCryptographicHash::Sha1;
+        return true;
+    case HASH_SHA256:
+        alg = QCryptographicHash::Sha256;
+        return true;
+    case HASH_SHA384:
+        alg = QCryptographicHash::Sha384;
+        return true;
+    case HASH_SHA512:
+        alg = QCryptographicHash::Sha512;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -113,8 +122,8 @@ QByteArray rc2EncryptBytes(const QByteArray& plain, const QByteArray& passPhrase
     if (!ctx || !EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) ||
         !EVP_CIPHER_CTX_set_key_length(ctx.get(), key.size()) ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_SET_RC2_KEY_BITS, int(keyBits), nullptr) <= 0 ||
-        !EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                            iv) ||
+        !EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
+                            reinterpret_cast<const unsigned char*>(key.constData()), iv) ||
         !EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
                            reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size())) ||
         !EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &tail))

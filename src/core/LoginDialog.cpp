@@ -56,7 +56,8 @@ TLoginCheck::Outcome TLoginCheck::Submit(const QString& login, const QString& pa
     CurrentUser().WorkstationKey = m_dm.GetWorkstationKey();
     SetCredentials(login, password);
     if (m_login.isEmpty() || m_password.isEmpty()) {
-        ShowSystemMessageBox(m_owner, QStringLiteral("Для входа в программу необходимо ввести Логин и пароль"),
+        ShowSystemMessageBox(m_owner,
+                             QStringLiteral("Для входа в программу необходимо ввести Логин и пароль"),
                              QStringLiteral("Внимание!"), MsgIcon::Warning, QMessageBox::Ok);
         return Outcome::Stay;
     }
@@ -67,7 +68,8 @@ TLoginCheck::Outcome TLoginCheck::Submit(const QString& login, const QString& pa
         // until that succeeds the server would not know this computer.
         const QString ids = m_dm.GetLocalAccessUserIds();
         if (ids.isEmpty() || ServerLink().RelinkLocalUsers(ids))
-            setConfigLogged(m_dm, QStringLiteral("SKEY"), QStringLiteral("SERIAL_VOLUME"), BoolToSetting(true));
+            setConfigLogged(m_dm, QStringLiteral("SKEY"), QStringLiteral("SERIAL_VOLUME"),
+                            BoolToSetting(true));
         else
             online = false;
     }
@@ -103,11 +105,20 @@ bool TLoginCheck::WebLogin() {
     const int rc = ServerLink().LoadUsers();
     QString text;
     switch (rc) {
-    case wrOK: return true;
-    case wrInvalidLogin: text = QStringLiteral("Неверный логин"); break;
-    case wrInvalidPassword: text = QStringLiteral("Неверный пароль"); break;
-    case wrAccessDenied: text = QStringLiteral("Доступ запрещен"); break;
-    case wrInvalidAgency: text = QStringLiteral("Попытка авторизации пользователя из другого агентства!"); break;
+    case wrOK:
+        return true;
+    case wrInvalidLogin:
+        text = QStringLiteral("Неверный логин");
+        break;
+    case wrInvalidPassword:
+        text = QStringLiteral("Неверный пароль");
+        break;
+    case wrAccessDenied:
+        text = QStringLiteral("Доступ запрещен");
+        break;
+    case wrInvalidAgency:
+        text = QStringLiteral("Попытка авторизации пользователя из другого агентства!");
+        break;
     default:
         SendErrorLog(LogKindWeb);
         return true;
@@ -130,21 +141,24 @@ int TLoginCheck::CheckLocalLogin(int& userId) {
         qint64 id;
         QString login, pass;
     };
-    QString sql = QStringLiteral("SELECT u.id, u.login, u.pass from dbuser u join agency a ON a.id=u.agency_id "
-                                 "where u.login=:LOGIN");
+    QString sql =
+        QStringLiteral("SELECT u.id, u.login, u.pass from dbuser u join agency a ON a.id=u.agency_id "
+                       "where u.login=:LOGIN");
     if (ProgramSettings().AgencyId != 0)
         sql += QStringLiteral(" and u.AGENCY_ID=") + QString::number(ProgramSettings().AgencyId);
     sql += QStringLiteral(" union select count(id), '', '' from dbuser u");
     // The rows are read before any user is loaded: loading commits the same transaction.
-    const auto rows = m_dm.run(m_dm.DBUpdateTransaction, true, sql, std::optional<QList<Row>>(), [&](fb::Query& q) {
-        q.setParam(QStringLiteral("LOGIN"), m_login);
-        q.open();
-        QList<Row> list;
-        while (q.next())
-            list.append({q.field(QStringLiteral("ID")).asInt64(), q.field(QStringLiteral("LOGIN")).asString(),
-                         q.field(QStringLiteral("PASS")).asString()});
-        return std::optional<QList<Row>>(list);
-    });
+    const auto rows =
+        m_dm.run(m_dm.DBUpdateTransaction, true, sql, std::optional<QList<Row>>(), [&](fb::Query& q) {
+            q.setParam(QStringLiteral("LOGIN"), m_login);
+            q.open();
+            QList<Row> list;
+            while (q.next())
+                list.append({q.field(QStringLiteral("ID")).asInt64(),
+                             q.field(QStringLiteral("LOGIN")).asString(),
+                             q.field(QStringLiteral("PASS")).asString()});
+            return std::optional<QList<Row>>(list);
+        });
     if (!rows)
         return LoginLoadFailed;
 
@@ -189,18 +203,30 @@ void TLoginCheck::RememberLogin(int userId) {
 void TLoginCheck::ShowLocalLoginError(int code) {
     QString text;
     switch (code) {
-    case LoginLoadFailed: text = QStringLiteral("В ходе выполнения операции произошла ошибка"); break;
-    case LoginNoLocalAccess: text = QStringLiteral("У Вас нет прав запуска программы на данном компьютере"); break;
-    case LoginUnknown: text = QStringLiteral("Неверный логин"); break;
-    case LoginWrongPassword: text = QStringLiteral("Неверный пароль"); break;
-    default: text = QStringLiteral("Неопознанная ошибка"); break;
+    case LoginLoadFailed:
+        text = QStringLiteral("В ходе выполнения операции произошла ошибка");
+        break;
+    case LoginNoLocalAccess:
+        text = QStringLiteral("У Вас нет прав запуска программы на данном компьютере");
+        break;
+    case LoginUnknown:
+        text = QStringLiteral("Неверный логин");
+        break;
+    case LoginWrongPassword:
+        text = QStringLiteral("Неверный пароль");
+        break;
+    default:
+        text = QStringLiteral("Неопознанная ошибка");
+        break;
     }
     ShowSystemMessageBox(m_owner, text, kError, MsgIcon::Error, QMessageBox::Ok);
 }
 
 // --- TfmLogin ----------------------------------------------------------------------
 
-void TfmLogin::SetFirstStartHook(FirstStartHook hook) { firstStartHook() = std::move(hook); }
+void TfmLogin::SetFirstStartHook(FirstStartHook hook) {
+    firstStartHook() = std::move(hook);
+}
 
 void TfmLogin::SetUrlOpener(UrlOpener opener) {
     urlOpener() = opener ? std::move(opener) : [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -238,8 +264,10 @@ TfmLogin::TfmLogin(TDM& dm, const QString& autoLogin, const QString& autoPasswor
     edPassword->setEchoMode(QLineEdit::Password);
     laLogin->setBuddy(edLogin);
     laPassword->setBuddy(edPassword);
-    laRegistration = link("laRegistration", QStringLiteral("Зарегистрироваться"), QStringLiteral("registration/"));
-    laRestorePassword = link("laRestorePassword", QStringLiteral("Забыли пароль?"), QStringLiteral("restore/"));
+    laRegistration =
+        link("laRegistration", QStringLiteral("Зарегистрироваться"), QStringLiteral("registration/"));
+    laRestorePassword =
+        link("laRestorePassword", QStringLiteral("Забыли пароль?"), QStringLiteral("restore/"));
 
     btOK = new QPushButton(QStringLiteral("OK"), this);
     btOK->setObjectName(QStringLiteral("btOK"));

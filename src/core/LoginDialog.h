@@ -65,7 +65,8 @@ class TfmLogin : public QDialog {
 public:
     // With both texts given (the command line's "-login" and "-password"), the dialog
     // fills them in and submits them by itself once it is shown.
-    TfmLogin(TDM& dm, const QString& autoLogin = {}, const QString& autoPassword = {}, QWidget* parent = nullptr);
+    TfmLogin(TDM& dm, const QString& autoLogin = {}, const QString& autoPassword = {},
+             QWidget* parent = nullptr);
 
     // How the dialog opens the settings dialog for a database without users (network
     // settings only); plugged in by the settings dialog.

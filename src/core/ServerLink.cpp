@@ -5,6 +5,10 @@ TServerLink offlineLink;
 TServerLink* currentLink = &offlineLink;
 } // namespace
 
-TServerLink& ServerLink() { return *currentLink; }
+TServerLink& ServerLink() {
+    return *currentLink;
+}
 
-void SetServerLink(TServerLink* link) { currentLink = link ? link : &offlineLink; }
+void SetServerLink(TServerLink* link) {
+    currentLink = link ? link : &offlineLink;
+}

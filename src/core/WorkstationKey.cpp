@@ -15,7 +15,9 @@ TSystemPaths& SystemPaths() {
 
 namespace {
 
-bool isPrintableAscii(unsigned char c) { return c >= 32 && c <= 126; }
+bool isPrintableAscii(unsigned char c) {
+    return c >= 32 && c <= 126;
+}
 
 bool isBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
@@ -136,8 +138,8 @@ QString blockDeviceOfPath(const QString& path) {
         if (fields.size() < 5 || sep < 5 || sep + 2 >= fields.size())
             continue;
         const QString mountPoint = unescapeMountField(fields[4]);
-        const bool holds = mountPoint == u"/"_qs || target == mountPoint ||
-                           target.startsWith(mountPoint + u'/');
+        const bool holds =
+            mountPoint == u"/"_qs || target == mountPoint || target.startsWith(mountPoint + u'/');
         // Later lines of the same mount point are mounts stacked over the earlier ones.
         if (holds && mountPoint.size() >= best.size()) {
             best = mountPoint;
@@ -151,8 +153,8 @@ QString blockDeviceOfPath(const QString& path) {
         return bestDev;
     // File systems such as btrfs report an anonymous device: the source names the real one.
     if (bestSource.startsWith(u"/dev/"_qs))
-        return firstLine(SystemPaths().Sys + QStringLiteral("/class/block/") + QFileInfo(bestSource).fileName() +
-                         QStringLiteral("/dev"));
+        return firstLine(SystemPaths().Sys + QStringLiteral("/class/block/") +
+                         QFileInfo(bestSource).fileName() + QStringLiteral("/dev"));
     return QString();
 }
 
@@ -168,11 +170,12 @@ QString physicalDiskDir(QString dir) {
             dir = QFileInfo(dir).path();
             continue;
         }
-        const QStringList slaves =
-            QDir(dir + QStringLiteral("/slaves")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList slaves = QDir(dir + QStringLiteral("/slaves"))
+                                       .entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
         if (slaves.isEmpty())
             return dir;
-        dir = QFileInfo(SystemPaths().Sys + QStringLiteral("/class/block/") + slaves.first()).canonicalFilePath();
+        dir = QFileInfo(SystemPaths().Sys + QStringLiteral("/class/block/") + slaves.first())
+                  .canonicalFilePath();
     }
     return QString();
 }
@@ -244,7 +247,8 @@ QString GetVolumeSerialOfFile(const QString& path) {
     if (uuid.isEmpty()) {
         const QString name = QFileInfo(sysBlockDir(dev)).fileName();
         const QDir links(SystemPaths().DiskByUuid);
-        for (const QFileInfo& link : links.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        for (const QFileInfo& link :
+             links.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
             if (!name.isEmpty() && QFileInfo(link.symLinkTarget()).fileName() == name) {
                 uuid = link.fileName();
                 break;
@@ -260,6 +264,7 @@ QString GetWorkstationKeyOfFile(const QString& path) {
 
 QString GetWorkstationKeyLocal() {
     const TProgramSettings& ps = ProgramSettings();
-    const QString path = QDir::isAbsolutePath(ps.DbFileName) ? ps.DbFileName : ps.ProgramFolder + ps.DbFileName;
+    const QString path =
+        QDir::isAbsolutePath(ps.DbFileName) ? ps.DbFileName : ps.ProgramFolder + ps.DbFileName;
     return GetWorkstationKeyOfFile(path);
 }

@@ -7,8 +7,8 @@
 // system are called. Tests point these at a fake tree.
 struct TSystemPaths {
     QString MountInfo = QStringLiteral("/proc/self/mountinfo");
-    QString Sys = QStringLiteral("/sys");                      // sysfs
-    QString UdevData = QStringLiteral("/run/udev/data");       // udev's database, "b<major>:<minor>" files
+    QString Sys = QStringLiteral("/sys");                     // sysfs
+    QString UdevData = QStringLiteral("/run/udev/data");      // udev's database, "b<major>:<minor>" files
     QString DiskByUuid = QStringLiteral("/dev/disk/by-uuid"); // links to the partitions
 };
 

@@ -63,12 +63,8 @@ TEST_F(CurrentUserTest, NewerColumnsAreReadFromTheirDatabaseVersionOn) {
         bool allowOwn, filialDivided;
         QString pbx;
     } cases[] = {
-        {10200, false, false, {}},
-        {10201, true, false, {}},
-        {10599, true, false, {}},
-        {10600, true, true, {}},
-        {21299, true, true, {}},
-        {21300, true, true, QStringLiteral("101")},
+        {10200, false, false, {}}, {10201, true, false, {}}, {10599, true, false, {}},
+        {10600, true, true, {}},   {21299, true, true, {}},  {21300, true, true, QStringLiteral("101")},
     };
     for (const Case& c : cases) {
         ProgramSettings().DbVersion = c.dbVer;
@@ -197,7 +193,8 @@ TEST_F(CurrentUserTest, FullAccessToARecord) {
         u.Id = c.userId;
         u.IsBoss = c.boss;
         u.IsFilialBoss = c.filialBoss;
-        EXPECT_EQ(dm.HasFullAccess(c.agency, c.filial, QString::fromLatin1(c.access), c.agent), c.expected) << c.name;
+        EXPECT_EQ(dm.HasFullAccess(c.agency, c.filial, QString::fromLatin1(c.access), c.agent), c.expected)
+            << c.name;
     }
 }
 
@@ -266,7 +263,8 @@ TEST_F(CurrentUserTest, BindingQuestionsOfTheLogin) {
 
     ProgramSettings().AgencyId = 1;
     const QStringList ids = dm.GetLocalAccessUserIds().split(u'|');
-    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()), (QSet<QString>{QStringLiteral("3"), QStringLiteral("6")}));
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()),
+              (QSet<QString>{QStringLiteral("3"), QStringLiteral("6")}));
     EXPECT_EQ(dm.GetAgencyUserCount(), 3);
     EXPECT_TRUE(dm.IsUserKeySet(3));
     EXPECT_FALSE(dm.IsUserKeySet(4));

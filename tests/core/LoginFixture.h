@@ -15,7 +15,8 @@
 namespace logintest {
 
 inline QString sha1Hex(const QString& text) {
-    return QString::fromLatin1(QCryptographicHash::hash(Win1251::encode(text), QCryptographicHash::Sha1).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(Win1251::encode(text), QCryptographicHash::Sha1).toHex());
 }
 
 struct UserRow {
@@ -30,8 +31,8 @@ struct UserRow {
     QString pbx;
 };
 
-inline void insertAgency(fb::Transaction& tr, int id, const QString& activityCodes = {}, int region = 0, int city = 0,
-                         bool filialDivided = false) {
+inline void insertAgency(fb::Transaction& tr, int id, const QString& activityCodes = {}, int region = 0,
+                         int city = 0, bool filialDivided = false) {
     fb::insertRow(tr, QStringLiteral("AGENCY"),
                   {{QStringLiteral("ID"), id},
                    {QStringLiteral("NAME"), QStringLiteral("Агентство %1").arg(id)},
@@ -42,23 +43,24 @@ inline void insertAgency(fb::Transaction& tr, int id, const QString& activityCod
 }
 
 inline void insertUser(fb::Transaction& tr, const UserRow& u) {
-    fb::insertRow(tr, QStringLiteral("DBUSER"),
-                  {{QStringLiteral("ID"), u.id},
-                   {QStringLiteral("NUM"), u.id + 100},
-                   {QStringLiteral("LOGIN"), u.login},
-                   {QStringLiteral("PASS"), u.password.isEmpty() ? QVariant() : QVariant(sha1Hex(u.password))},
-                   {QStringLiteral("NAME_AS"), QStringLiteral("Пользователь ") + u.login},
-                   {QStringLiteral("AGENCY_ID"), u.agency},
-                   {QStringLiteral("FILIAL_ID"), u.filial},
-                   {QStringLiteral("IS_ADMIN"), int(u.admin)},
-                   {QStringLiteral("IS_BOSS"), int(u.boss)},
-                   {QStringLiteral("IS_FILIAL_BOSS"), int(u.filialBoss)},
-                   {QStringLiteral("IS_AGENT"), int(u.agent)},
-                   {QStringLiteral("LOCAL_ACCESS"), int(u.localAccess)},
-                   {QStringLiteral("BLOCKED"), int(u.blocked)},
-                   {QStringLiteral("ALLOW_OWN"), int(u.allowOwn)},
-                   {QStringLiteral("SKEY"), u.skey},
-                   {QStringLiteral("PBX_ABONENT"), u.pbx}});
+    fb::insertRow(
+        tr, QStringLiteral("DBUSER"),
+        {{QStringLiteral("ID"), u.id},
+         {QStringLiteral("NUM"), u.id + 100},
+         {QStringLiteral("LOGIN"), u.login},
+         {QStringLiteral("PASS"), u.password.isEmpty() ? QVariant() : QVariant(sha1Hex(u.password))},
+         {QStringLiteral("NAME_AS"), QStringLiteral("Пользователь ") + u.login},
+         {QStringLiteral("AGENCY_ID"), u.agency},
+         {QStringLiteral("FILIAL_ID"), u.filial},
+         {QStringLiteral("IS_ADMIN"), int(u.admin)},
+         {QStringLiteral("IS_BOSS"), int(u.boss)},
+         {QStringLiteral("IS_FILIAL_BOSS"), int(u.filialBoss)},
+         {QStringLiteral("IS_AGENT"), int(u.agent)},
+         {QStringLiteral("LOCAL_ACCESS"), int(u.localAccess)},
+         {QStringLiteral("BLOCKED"), int(u.blocked)},
+         {QStringLiteral("ALLOW_OWN"), int(u.allowOwn)},
+         {QStringLiteral("SKEY"), u.skey},
+         {QStringLiteral("PBX_ABONENT"), u.pbx}});
 }
 
 // Decrypts LAST_KEY the documented way, independently of the program's code: RC2-CBC,
@@ -68,7 +70,8 @@ inline QString decryptLastKey(const QString& stored, const QString& passPhrase) 
     QByteArray b64 = stored.toLatin1();
     b64.replace("\r\n", "");
     const QByteArray cipher = QByteArray::fromBase64(b64);
-    const QByteArray key = QCryptographicHash::hash(Win1251::encode(passPhrase), QCryptographicHash::Sha1).left(16);
+    const QByteArray key =
+        QCryptographicHash::hash(Win1251::encode(passPhrase), QCryptographicHash::Sha1).left(16);
     OSSL_LIB_CTX* lib = OSSL_LIB_CTX_new();
     OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(lib, "legacy");
     OSSL_PROVIDER* def = OSSL_PROVIDER_load(lib, "default");
@@ -78,8 +81,10 @@ inline QString decryptLastKey(const QString& stored, const QString& passPhrase) 
     QByteArray plain(cipher.size() + 16, '\0');
     int len = 0, tail = 0;
     const bool ok =
-        rc2 && EVP_DecryptInit_ex(ctx, rc2, nullptr, nullptr, nullptr) && EVP_CIPHER_CTX_set_key_length(ctx, 16) &&
-        EVP_DecryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), iv) &&
+        rc2 && EVP_DecryptInit_ex(ctx, rc2, nullptr, nullptr, nullptr) &&
+        EVP_CIPHER_CTX_set_key_length(ctx, 16) &&
+        EVP_DecryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                           iv) &&
         EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &len,
                           reinterpret_cast<const unsigned char*>(cipher.constData()), int(cipher.size())) &&
         EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + len, &tail);

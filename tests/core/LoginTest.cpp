@@ -352,7 +352,8 @@ TEST_F(LoginTest, SuccessfulLoginIsRemembered) {
     EXPECT_EQ(dm.GetConfig(common, QStringLiteral("LAST_DBUSER_LOGIN")), QStringLiteral("IVANOV"));
     const QString lastKey = dm.GetConfig(common, QStringLiteral("LAST_KEY"));
     ASSERT_FALSE(lastKey.isEmpty());
-    EXPECT_EQ(logintest::decryptLastKey(lastKey, QStringLiteral("IVANOV") + kWorkstation), QStringLiteral("secret"));
+    EXPECT_EQ(logintest::decryptLastKey(lastKey, QStringLiteral("IVANOV") + kWorkstation),
+              QStringLiteral("secret"));
 
     // A refused login remembers nothing.
     EXPECT_EQ(submit(QStringLiteral("PETROV"), QStringLiteral("secret")), Outcome::Stay);
@@ -408,7 +409,8 @@ TEST_F(LoginTest, DialogEmptyLoginShowsTheBoxAndStaysOpen) {
     dlg.show();
     dlg.findChild<QLineEdit*>(QStringLiteral("edPassword"))->setText(QStringLiteral("secret"));
     dlg.findChild<QPushButton*>(QStringLiteral("btOK"))->click();
-    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Для входа в программу необходимо ввести Логин и пароль")});
+    EXPECT_EQ(boxTexts(),
+              QStringList{QStringLiteral("Для входа в программу необходимо ввести Логин и пароль")});
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_NE(dlg.result(), QDialog::Accepted);
 }
@@ -468,8 +470,8 @@ TEST_F(LoginTest, DialogLinksOpenTheServerPages) {
         const QPoint at(link->contentsRect().left() + 4, link->height() / 2);
         QMouseEvent press(QEvent::MouseButtonPress, at, link->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, link->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, link->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(link, &press);
         QApplication::sendEvent(link, &release);
     }

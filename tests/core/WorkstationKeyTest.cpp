@@ -37,7 +37,10 @@ TEST(WorkstationKeyTest, DescriptorSerialForms) {
         {"odd last hex digit dropped", "41424", false, QStringLiteral("AB")},
         {"decoded zero ends the text", "4142004344", false, QStringLiteral("AB")},
         {"hex decoding to a control byte is raw text", "0141", false, QStringLiteral("0141")},
-        {"raw text with a control character", "AB\x01" "CD", false, QString()},
+        {"raw text with a control character",
+         "AB\x01"
+         "CD",
+         false, QString()},
         {"raw text with a non-ASCII byte", "AB\xC0", false, QString()},
         {"odd raw text keeps its last character in place", "ABC", true, QStringLiteral("BAC")},
     };
@@ -107,9 +110,11 @@ TEST_F(WorkstationKeyFakeSystem, KeyOfTheDiskAndVolumeThatHoldTheFile) {
     EXPECT_EQ(GetWorkstationKeyOfFile(QStringLiteral("/home/agent/Dorvanta/Dorva.FDB")),
               QStringLiteral("WD-WCC4N1234567-1A2B3C4D"));
     // NTFS-style 64-bit serial: Windows shows its low 32 bits.
-    EXPECT_EQ(GetWorkstationKeyOfFile(QStringLiteral("/data/base/Dorva.FDB")), QStringLiteral("S4EWNX0R123456-89ABCDEF"));
+    EXPECT_EQ(GetWorkstationKeyOfFile(QStringLiteral("/data/base/Dorva.FDB")),
+              QStringLiteral("S4EWNX0R123456-89ABCDEF"));
     // /database is not under /data.
-    EXPECT_EQ(GetWorkstationKeyOfFile(QStringLiteral("/database/Dorva.FDB")), QStringLiteral("WD-WCC4N1234567-1A2B3C4D"));
+    EXPECT_EQ(GetWorkstationKeyOfFile(QStringLiteral("/database/Dorva.FDB")),
+              QStringLiteral("WD-WCC4N1234567-1A2B3C4D"));
     // A mount that is no block device has neither part.
     EXPECT_EQ(GetWorkstationKeyOfFile(QStringLiteral("/my disk/Dorva.FDB")), QStringLiteral("-"));
 }
@@ -131,7 +136,8 @@ TEST_F(WorkstationKeyFakeSystem, DiskUnderADeviceMapperVolume) {
     link("sys/class/block/sda2", "../../devices/ata1/block/sda/sda2");
     link("sys/dev/block/253:0", "../../devices/virtual/block/dm-0");
     write("udev/b253:0", "E:ID_FS_UUID=5f1c8e1a-0b2d-4c3e-9f00-123456789abc\n");
-    EXPECT_EQ(GetWorkstationKeyOfFile(QStringLiteral("/srv/Dorva.FDB")), QStringLiteral("WD-WCC4N1234567-5F1C8E1A"));
+    EXPECT_EQ(GetWorkstationKeyOfFile(QStringLiteral("/srv/Dorva.FDB")),
+              QStringLiteral("WD-WCC4N1234567-5F1C8E1A"));
 }
 
 class WorkstationKeyDataModule : public WorkstationKeyFakeSystem {
