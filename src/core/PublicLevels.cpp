@@ -54,6 +54,11 @@ TPublicLevel* TPublicLevelList::FindById(qint64 id) const {
     return nullptr;
 }
 
+TPublicLevel* TPublicLevelList::Add() {
+    m_items.push_back(std::make_unique<TPublicLevel>());
+    return m_items.back().get();
+}
+
 void TPublicLevelList::Load(int dataClass, QTreeWidget* grid) {
     m_dataClass = dataClass;
     m_error = false;

@@ -45,6 +45,8 @@ public:
     // EListError for a position outside the list.
     TPublicLevel* Item(int index) const;
     TPublicLevel* FindById(qint64 id) const;
+    // Appends an empty level (levels composed in memory).
+    TPublicLevel* Add();
 
     // Clears and reloads; a given grid is bound and gets one row per level.
     void Load(int dataClass, QTreeWidget* grid = nullptr);
