@@ -1,0 +1,153 @@
+#include "support/Printers.h"
+#include "support/TestDatabase.h"
+
+#include "core/CurrentUser.h"
+#include "core/Data.h"
+#include "core/ErrorLog.h"
+#include "core/IdList.h"
+#include "core/LoginDialog.h"
+#include "core/ProgramSettings.h"
+#include "core/PublicLevels.h"
+#include "core/ReferenceStrings.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The demo database as newcomers, `make run` and the GUI tests see it.
+class DemoDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetErrorLogFolder(logDir.path());
+        CurrentUser() = TCurrentUser();
+        dm.setConnectParams(tdb.params());
+        ASSERT_TRUE(dm.OpenDatabase());
+    }
+    void TearDown() override {
+        TReferenceList::setInstance(nullptr);
+        ProgramSettings() = savedSettings;
+        CurrentUser() = TCurrentUser();
+        SetErrorLogFolder(QString());
+    }
+
+    QTemporaryDir logDir;
+    TProgramSettings savedSettings = ProgramSettings();
+    dvtest::TempDatabase tdb{{dvtest::demoDir()}};
+    TDM dm;
+};
+
+TEST_F(DemoDataTest, UsersOfTheReadmeLogInOffline) {
+    ASSERT_TRUE(dm.LoadConfig());
+    EXPECT_EQ(ProgramSettings().AgencyId, 1);
+    struct Case {
+        const char* login;
+        const char* password;
+        int code;
+    };
+    const Case cases[] = {
+        {"admin", "admin", TLoginCheck::LoginOk},
+        {"IVANOV", "agent1", TLoginCheck::LoginOk},
+        {"petrova", "agent2", TLoginCheck::LoginOk},
+        {"ADMIN", "agent1", TLoginCheck::LoginWrongPassword},
+        {"KUZNETSOV", "", TLoginCheck::LoginUnknown}, // a user of the other agency
+    };
+    for (const Case& c : cases) {
+        CurrentUser() = TCurrentUser();
+        TLoginCheck check(dm);
+        check.SetCredentials(QString::fromUtf8(c.login), QString::fromUtf8(c.password));
+        int userId = 0;
+        EXPECT_EQ(check.CheckLocalLogin(userId), c.code) << c.login;
+    }
+    TLoginCheck check(dm);
+    check.SetCredentials(QStringLiteral("admin"), QStringLiteral("admin"));
+    int userId = 0;
+    ASSERT_EQ(check.CheckLocalLogin(userId), TLoginCheck::LoginOk);
+    EXPECT_EQ(userId, 101);
+    EXPECT_TRUE(CurrentUser().IsAdmin);
+    EXPECT_EQ(CurrentUser().AgencyId, 1);
+}
+
+TEST_F(DemoDataTest, EveryFilledKindHasEntriesAndTheFixedIdsMeanWhatTheProgramExpects) {
+    CurrentUser().AgencyId = 1;
+    TReferenceList list(dm.DBUpdateTransaction);
+    list.LoadAll();
+    ASSERT_FALSE(list.Error());
+    list.LoadPartnerSites(5401);
+    EXPECT_FALSE(list.Error());
+
+    const int city = 5401;
+    for (const auto& g : TReferenceStrings::GenericFills()) {
+        const TReference* book = list.GetReference(city, g.kind);
+        EXPECT_TRUE(book && book->Count() > 0) << g.kind;
+    }
+    for (int kind : {1, 33, 36, 104, 114, 124, 125, RefKind::Subregions, RefKind::Cities, RefKind::Localities,
+                     RefKind::Location}) {
+        const TReference* book = list.GetReference(city, kind);
+        EXPECT_TRUE(book && book->Count() > 0) << kind;
+    }
+    for (int kind : {RefKind::Regions, RefKind::Currencies, RefKind::PublicLevels, RefKind::Agencies,
+                     RefKind::Filials, RefKind::Users}) {
+        const TReference* book = list.FindReference(0, kind);
+        EXPECT_TRUE(book && book->Count() > 0) << kind;
+    }
+
+    struct Fixed {
+        int kind;
+        qint64 id;
+        const char* name;
+    };
+    const Fixed fixed[] = {
+        {31, 1172, "руб."},          {34, 1180, "руб."},
+        {32, 1175, "в месяц"},       {44, 1265, "в месяц"},
+        {44, 1267, "в сутки"},       {33, 1177, "Квадратный метр"},
+        {33, 1178, "Сотка"},         {1, 1008, "Имущественный комплекс"},
+        {1, 1009, "Земельный участок"}, {123, 1744, "Сдан до"},
+        {123, 1713, "Забронирован"}, {123, 1714, "В задатке"},
+        {37, 1194, "Нужно"},         {35, 1183, "Аукцион"},
+        {27, 1153, "Эксклюзивный на срок"}, {71, 1403, "Аренда"},
+        {40, 1245, "Не первый"},     {93, 1459, "По договору"},
+        {124, 1772, "В работе"},     {125, 1742, "Спам"},
+        {114, 1663, "Мультилистинг"},
+    };
+    for (const Fixed& f : fixed)
+        EXPECT_EQ(list.GetValueText(city, f.kind, f.id, rfNAME), QString::fromUtf8(f.name)) << f.id;
+    // The price and rent currency entries are the rates' ids.
+    for (qint64 id : {1172, 1173, 1174, 1180, 1181, 1182})
+        EXPECT_GT(list.GetValueFloat(0, RefKind::Currencies, id, rfVAL), 0.5) << id;
+    EXPECT_DOUBLE_EQ(list.GetValueFloat(0, 33, 1178, rfVAL), 100.0);
+    EXPECT_EQ(list.GetValueText(city, 114, 1661, rfEXTRA_1), QStringLiteral("|3|5|"));
+
+    EXPECT_EQ(list.GetValueInt(0, RefKind::Cities, 5402, rfPARENT_ID), 54);
+    EXPECT_TRUE(list.HasCityReferences(5401));
+    const TReference* streets = list.GetReference(city, RefKind::Streets);
+    ASSERT_NE(streets, nullptr);
+    EXPECT_LT(streets->IndexOf(540138), streets->IndexOf(540137)) << "the highway before the street";
+}
+
+TEST_F(DemoDataTest, ChoiceListsOfTheDemoAgency) {
+    CurrentUser().AgencyId = 1;
+    CurrentUser().AgencyRegionId = 54;
+    CurrentUser().AgencyCityId = 5401;
+    TReferenceList list(dm.DBUpdateTransaction);
+    list.LoadAll();
+    ASSERT_FALSE(list.Error());
+    TReferenceList::setInstance(&list);
+
+    TStringListTarget strings;
+    TIdList ids;
+    TReferenceStrings::FillAgents(strings, &ids, 0, 0);
+    EXPECT_EQ(ids.ids(), (QList<qint64>{0, 102, 103, 101}));
+    TReferenceStrings::FillCities(strings, &ids, 5401, 0);
+    EXPECT_EQ(strings.Lines, (QStringList{"-", "Заозёрск", "Приреченск"}));
+    TReferenceStrings::PublicLevelsFill(3)(strings, &ids, 0, 0);
+    EXPECT_EQ(strings.Lines, (QStringList{"Без контактов", "Для коллег"}));
+
+    TPublicLevelList levels(dm.DBUpdateTransaction);
+    levels.Load(0);
+    EXPECT_FALSE(levels.Error());
+    EXPECT_EQ(levels.Count(), 11);
+}
+
+} // namespace
