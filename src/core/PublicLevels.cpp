@@ -25,10 +25,8 @@ bool TPublicLevel::HasField(const QString& name) const {
 
 TPublicLevelList::TPublicLevelList(fb::Transaction& tr) : m_tr(tr) {}
 
+// The grid's rows keep level ids, not levels: nothing of the grid points into the list.
 TPublicLevelList::~TPublicLevelList() {
-    // The grid's rows must not outlive the levels they show.
-    if (m_grid)
-        m_grid->clear();
     if (g_levels == this)
         g_levels = nullptr;
 }

@@ -117,8 +117,6 @@ void TReference::SortByName() {
 TReferenceList::TReferenceList(fb::Transaction& tr) : m_tr(tr) {}
 
 TReferenceList::~TReferenceList() {
-    if (m_userLookupPlugged && TDM::instance())
-        TDM::instance()->setUserNumLookup({});
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -702,14 +700,13 @@ void TReferenceList::loadUsers() {
                       e->PARENT_ID = RefKind::Users;
                   }
               });
-    if (TDM* dm = TDM::instance(); dm && !m_userLookupPlugged) {
-        dm->setUserNumLookup([this](int userId) -> std::optional<int> {
-            const TReference* users = FindReference(0, RefKind::Users);
+    // Object numbers take the user's NUM from the users book of the global list.
+    if (TDM* dm = TDM::instance())
+        dm->setUserNumLookup([](int userId) -> std::optional<int> {
+            const TReference* users = g_instance ? g_instance->FindReference(0, RefKind::Users) : nullptr;
             const TReferenceItem* u = users ? users->FindById(userId) : nullptr;
             return u ? std::optional<int>(u->NPP) : std::nullopt;
         });
-        m_userLookupPlugged = true;
-    }
 }
 
 void TReferenceList::LoadExcelTemplates() {

@@ -219,7 +219,6 @@ private:
     fb::Transaction& m_tr;
     std::vector<std::unique_ptr<TReference>> m_books;
     bool m_error = false;
-    bool m_userLookupPlugged = false;
 };
 
 // The global reference list; raises EInvalidOperation when none exists.

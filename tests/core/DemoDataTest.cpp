@@ -134,6 +134,8 @@ TEST_F(DemoDataTest, ChoiceListsOfTheDemoAgency) {
     list.LoadAll();
     ASSERT_FALSE(list.Error());
     TReferenceList::setInstance(&list);
+    // Object numbers name the user by his NUM from the users book.
+    EXPECT_EQ(dm.GetObjectNumberText(1030000042), QStringLiteral("42-3"));
 
     TStringListTarget strings;
     TIdList ids;
