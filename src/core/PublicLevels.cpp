@@ -66,14 +66,16 @@ void TPublicLevelList::Load(int dataClass, QTreeWidget* grid) {
     try {
         fb::Query q(m_tr);
         if (dataClass != 0) {
-            q.setSql(QStringLiteral("SELECT pl.id, pl.data_class, pl.name, pl.agent_id, '' public_fields FROM "
-                                    "public_level pl WHERE pl.data_class=:DATA_CLASS and pl.AGENCY_ID IN (0, "
-                                    ":AGENCY_ID) ORDER BY pl.name"));
+            q.setSql(
+                QStringLiteral("SELECT pl.id, pl.data_class, pl.name, pl.agent_id, '' public_fields FROM "
+                               "public_level pl WHERE pl.data_class=:DATA_CLASS and pl.AGENCY_ID IN (0, "
+                               ":AGENCY_ID) ORDER BY pl.name"));
             q.setParam(QStringLiteral("DATA_CLASS"), dataClass);
             q.setParam(QStringLiteral("AGENCY_ID"), CurrentUser().AgencyId);
         } else {
-            q.setSql(QStringLiteral("SELECT pl.id, pl.data_class, '' name, 0 agent_id, plf.public_fields FROM "
-                                    "public_level pl LEFT JOIN get_public_level_fields(pl.id) plf ON 1=1"));
+            q.setSql(
+                QStringLiteral("SELECT pl.id, pl.data_class, '' name, 0 agent_id, plf.public_fields FROM "
+                               "public_level pl LEFT JOIN get_public_level_fields(pl.id) plf ON 1=1"));
         }
         q.open();
         while (q.next()) {
@@ -82,7 +84,8 @@ void TPublicLevelList::Load(int dataClass, QTreeWidget* grid) {
             l->DATA_CLASS = q.field(QStringLiteral("DATA_CLASS")).asInt();
             l->NAME = q.field(QStringLiteral("NAME")).asString();
             l->AGENT_ID = q.field(QStringLiteral("AGENT_ID")).asInt();
-            l->Fields = QLatin1Char('|') + q.field(QStringLiteral("PUBLIC_FIELDS")).asString() + QLatin1Char('|');
+            l->Fields =
+                QLatin1Char('|') + q.field(QStringLiteral("PUBLIC_FIELDS")).asString() + QLatin1Char('|');
             m_items.push_back(std::move(l));
         }
     } catch (const Exception& e) {
@@ -150,7 +153,8 @@ void TPublicLevelList::DeleteSelected() {
 }
 
 TPublicLevel* GetObjectPublicLevel(const fb::DataSet& dataSet, int channel, QString& description) {
-    static const char* const fields[] = {"PUBLIC_LEVEL_AGENT_ID", "PUBLIC_LEVEL_WEB_ID", "PUBLIC_LEVEL_MLS_ID"};
+    static const char* const fields[] = {"PUBLIC_LEVEL_AGENT_ID", "PUBLIC_LEVEL_WEB_ID",
+                                         "PUBLIC_LEVEL_MLS_ID"};
     const QString field = channel >= 1 && channel <= 3 ? QString::fromLatin1(fields[channel - 1]) : QString();
     if (field.isEmpty() || !dataSet.hasColumn(field)) {
         description = QStringLiteral("0");

@@ -15,24 +15,24 @@ using Gen = TReferenceStrings::GenericFill;
 
 // Reference kinds of the plain members and whether their lists start with "-".
 constexpr Gen kGenericFills[] = {
-    {2, true},     {3, true},     {4, true},     {5, true},     {6, true},     {7, true},     {8, true},
-    {9, true},     {10, true},    {11, true},    {12, true},    {13, true},    {14, true},    {15, true},
-    {16, true},    {17, true},    {18, false},   {19, false},   {20, false},   {21, false},   {22, true},
-    {23, true},    {24, true},    {25, true},    {26, true},    {27, true},    {28, true},    {29, true},
-    {30, true},    {31, false},   {32, false},   {34, false},   {35, true},    {37, true},    {38, false},
-    {39, true},    {40, true},    {41, true},    {42, true},    {43, true},    {44, false},   {45, true},
-    {46, true},    {47, true},    {48, true},    {49, true},    {50, true},    {51, true},    {52, false},
-    {53, true},    {54, true},    {55, true},    {56, true},    {57, true},    {58, true},    {59, true},
-    {60, true},    {61, true},    {62, true},    {63, true},    {64, false},   {65, true},    {66, true},
-    {67, true},    {68, true},    {69, true},    {70, true},    {71, true},    {72, true},    {73, false},
-    {74, true},    {75, true},    {76, true},    {77, false},   {78, false},   {79, true},    {80, true},
-    {81, true},    {82, true},    {83, true},    {84, true},    {85, true},    {86, true},    {87, true},
-    {88, true},    {89, true},    {90, true},    {91, true},    {92, true},    {93, true},    {94, false},
-    {95, true},    {96, true},    {97, true},    {98, true},    {99, true},    {100, true},   {101, true},
-    {102, true},   {103, true},   {105, true},   {106, true},   {107, true},   {108, true},   {109, true},
-    {110, true},   {111, true},   {112, true},   {113, true},   {115, true},   {116, true},   {117, true},
-    {118, true},   {119, true},   {120, true},   {121, true},   {122, true},   {123, true},   {126, true},
-    {127, true},   {1004, true},  {1005, true},  {1006, false}, {1012, true},  {1013, true},  {1014, true},
+    {2, true},     {3, true},     {4, true},    {5, true},     {6, true},    {7, true},    {8, true},
+    {9, true},     {10, true},    {11, true},   {12, true},    {13, true},   {14, true},   {15, true},
+    {16, true},    {17, true},    {18, false},  {19, false},   {20, false},  {21, false},  {22, true},
+    {23, true},    {24, true},    {25, true},   {26, true},    {27, true},   {28, true},   {29, true},
+    {30, true},    {31, false},   {32, false},  {34, false},   {35, true},   {37, true},   {38, false},
+    {39, true},    {40, true},    {41, true},   {42, true},    {43, true},   {44, false},  {45, true},
+    {46, true},    {47, true},    {48, true},   {49, true},    {50, true},   {51, true},   {52, false},
+    {53, true},    {54, true},    {55, true},   {56, true},    {57, true},   {58, true},   {59, true},
+    {60, true},    {61, true},    {62, true},   {63, true},    {64, false},  {65, true},   {66, true},
+    {67, true},    {68, true},    {69, true},   {70, true},    {71, true},   {72, true},   {73, false},
+    {74, true},    {75, true},    {76, true},   {77, false},   {78, false},  {79, true},   {80, true},
+    {81, true},    {82, true},    {83, true},   {84, true},    {85, true},   {86, true},   {87, true},
+    {88, true},    {89, true},    {90, true},   {91, true},    {92, true},   {93, true},   {94, false},
+    {95, true},    {96, true},    {97, true},   {98, true},    {99, true},   {100, true},  {101, true},
+    {102, true},   {103, true},   {105, true},  {106, true},   {107, true},  {108, true},  {109, true},
+    {110, true},   {111, true},   {112, true},  {113, true},   {115, true},  {116, true},  {117, true},
+    {118, true},   {119, true},   {120, true},  {121, true},   {122, true},  {123, true},  {126, true},
+    {127, true},   {1004, true},  {1005, true}, {1006, false}, {1012, true}, {1013, true}, {1014, true},
     {1015, false}, {1016, false}, {1021, true},
 };
 
@@ -115,8 +115,8 @@ void TReferenceStrings::FillLocations(TFillTarget& target, TIdList* ids, int par
     }
     const int region = RegionOf(parentId);
     if (!parts[0].isEmpty() && parts[0] != u"0")
-        References().FillWhere(target, ids, region, RefKind::Localities, mode, rfNAME, rfID, rfEXTRA_2, parts[0],
-                               false, false);
+        References().FillWhere(target, ids, region, RefKind::Localities, mode, rfNAME, rfID, rfEXTRA_2,
+                               parts[0], false, false);
     else
         References().Fill(target, ids, region, RefKind::Localities, mode, rfNAME, rfID, false);
     if (!parts[1].isEmpty())
@@ -126,13 +126,14 @@ void TReferenceStrings::FillLocations(TFillTarget& target, TIdList* ids, int par
 
 void TReferenceStrings::FillStreetsContaining(TFillTarget& target, TIdList* ids, int parentId, quint8 mode,
                                               const QString& text) {
-    References().FillWhere(target, ids, parentId, RefKind::Streets, mode, rfNAME, rfID, rfNAME, text, false, true);
+    References().FillWhere(target, ids, parentId, RefKind::Streets, mode, rfNAME, rfID, rfNAME, text, false,
+                           true);
 }
 
 void TReferenceStrings::FillGarageCooperativesContaining(TFillTarget& target, TIdList* ids, int parentId,
                                                          quint8 mode, const QString& text) {
-    References().FillWhere(target, ids, parentId, RefKind::GarageCooperatives, mode, rfNAME, rfID, rfNAME, text,
-                           false, true);
+    References().FillWhere(target, ids, parentId, RefKind::GarageCooperatives, mode, rfNAME, rfID, rfNAME,
+                           text, false, true);
 }
 
 void TReferenceStrings::FillLandCooperativesContaining(TFillTarget& target, TIdList* ids, int parentId,
@@ -147,9 +148,9 @@ void TReferenceStrings::FillPartnerSites(TFillTarget& target, TIdList* ids, int,
 
 void TReferenceStrings::FillAgents(TFillTarget& target, TIdList* ids, int, quint8 mode) {
     const int agency = CurrentUser().AgencyId;
-    References().FillWhere(target, ids, 0, RefKind::Users, mode, rfNAME, rfID, rfEXTRA_1, QStringLiteral("False"),
-                           true, false,
-                           [agency](const TReferenceItem& e, const QString&) { return e.GetInt(rfEXTRA_3) == agency; });
+    References().FillWhere(
+        target, ids, 0, RefKind::Users, mode, rfNAME, rfID, rfEXTRA_1, QStringLiteral("False"), true, false,
+        [agency](const TReferenceItem& e, const QString&) { return e.GetInt(rfEXTRA_3) == agency; });
 }
 
 void TReferenceStrings::FillExcelTemplates(TFillTarget& target, TIdList* ids, int, quint8 mode) {
@@ -168,7 +169,8 @@ TReferenceStrings::TFillProc TReferenceStrings::PublicLevelsFill(int dataClass) 
 }
 
 void TReferenceStrings::FillContactStatuses(TFillTarget& target, TIdList* ids, int, quint8 mode) {
-    References().FillWhere(target, ids, 0, 36, mode, rfNAME, rfID, rfVAL, QString::number(mode), false, false);
+    References().FillWhere(target, ids, 0, 36, mode, rfNAME, rfID, rfVAL, QString::number(mode), false,
+                           false);
 }
 
 void TReferenceStrings::FillBusinessTypes(TFillTarget& target, TIdList* ids, int, quint8 mode) {

@@ -18,8 +18,8 @@ class TIdList;
 class TReferenceStrings {
 public:
     using TFillProc = std::function<void(TFillTarget& target, TIdList* ids, int parentId, quint8 mode)>;
-    using TFilterFillProc =
-        std::function<void(TFillTarget& target, TIdList* ids, int parentId, quint8 mode, const QString& text)>;
+    using TFilterFillProc = std::function<void(TFillTarget& target, TIdList* ids, int parentId, quint8 mode,
+                                               const QString& text)>;
 
     // The plain members: one per reference kind, the entries' names with their ids.
     struct GenericFill {
@@ -39,7 +39,8 @@ public:
     static void FillAllLocations(TFillTarget& target, TIdList* ids, int parentId, quint8 mode);
     // key: sub-region ids joined by "|" (or "0"/empty for all), then optionally the
     // character 1 and a text the names must contain.
-    static void FillLocations(TFillTarget& target, TIdList* ids, int parentId, quint8 mode, const QString& key);
+    static void FillLocations(TFillTarget& target, TIdList* ids, int parentId, quint8 mode,
+                              const QString& key);
     static void FillStreetsContaining(TFillTarget& target, TIdList* ids, int parentId, quint8 mode,
                                       const QString& text);
     static void FillGarageCooperativesContaining(TFillTarget& target, TIdList* ids, int parentId, quint8 mode,

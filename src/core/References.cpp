@@ -198,7 +198,8 @@ TReference* TReferenceList::bookFor(int city, int kind, qint64 id) const {
     return GetReference(city, id > 0 ? kind : RefKind::Location);
 }
 
-QString TReferenceList::GetValueText(int city, int kind, qint64 id, int field, const QStringList* cache) const {
+QString TReferenceList::GetValueText(int city, int kind, qint64 id, int field,
+                                     const QStringList* cache) const {
     if (cache) {
         const QString name = QString::number(id) + QLatin1Char('=');
         for (const QString& line : *cache)
@@ -275,18 +276,18 @@ void TReferenceList::Fill(TFillTarget& target, TIdList* ids, int city, int kind,
     FillWhere(target, ids, city, kind, mode, textField, idField, 0, QString(), dash, false);
 }
 
-void TReferenceList::FillWhere(TFillTarget& target, TIdList* ids, int city, int kind, quint8 mode, int textField,
-                               int idField, int filterField, const QString& values, bool dash, bool contains,
-                               const TFillTest& test) const {
+void TReferenceList::FillWhere(TFillTarget& target, TIdList* ids, int city, int kind, quint8 mode,
+                               int textField, int idField, int filterField, const QString& values, bool dash,
+                               bool contains, const TFillTest& test) const {
     target.Clear();
     if (ids && target.IsStringList())
         ids->Clear();
     AddItems(target, ids, city, kind, mode, textField, idField, filterField, values, dash, contains, test);
 }
 
-void TReferenceList::AddItems(TFillTarget& target, TIdList* ids, int city, int kind, quint8 mode, int textField,
-                              int idField, int filterField, const QString& values, bool dash, bool contains,
-                              const TFillTest& test) const {
+void TReferenceList::AddItems(TFillTarget& target, TIdList* ids, int city, int kind, quint8 mode,
+                              int textField, int idField, int filterField, const QString& values, bool dash,
+                              bool contains, const TFillTest& test) const {
     const bool strings = target.IsStringList();
     auto add = [&](const TReferenceItem& e, int ownKind) {
         const bool child = e.PARENT_ID != ownKind;
@@ -358,10 +359,12 @@ void TReferenceList::LoadAll() {
     Clear();
     using Loader = void (TReferenceList::*)();
     static const Loader loaders[] = {
-        &TReferenceList::loadReference,  &TReferenceList::loadRegions,      &TReferenceList::loadAddress1,
-        &TReferenceList::loadAddress2,   &TReferenceList::loadGisEqual,     &TReferenceList::loadCurrencies,
-        &TReferenceList::LoadPublicLevels, &TReferenceList::loadAgencies,   &TReferenceList::loadFilials,
-        &TReferenceList::loadUsers,      &TReferenceList::LoadExcelTemplates,
+        &TReferenceList::loadReference,      &TReferenceList::loadRegions,
+        &TReferenceList::loadAddress1,       &TReferenceList::loadAddress2,
+        &TReferenceList::loadGisEqual,       &TReferenceList::loadCurrencies,
+        &TReferenceList::LoadPublicLevels,   &TReferenceList::loadAgencies,
+        &TReferenceList::loadFilials,        &TReferenceList::loadUsers,
+        &TReferenceList::LoadExcelTemplates,
     };
     for (Loader l : loaders) {
         (this->*l)();
@@ -383,71 +386,71 @@ void TReferenceList::loadReference() {
         int city, parent, id, npp;
         QString name, abbr, val;
     };
-    runLoader(QStringLiteral("SELECT 1, CITY_ID, PARENT_ID, ID, NPP, NAME,  ABBR, VAL FROM REFERENCE WHERE "
-                             "PARENT_ID = 0 UNION SELECT 2, CITY_ID, PARENT_ID, ID, NPP, NAME,  ABBR, VAL FROM "
-                             "REFERENCE WHERE PARENT_ID <> 0 ORDER BY 1, 2, 3, 5, 6"),
-              [this](fb::Query& q) {
-                  std::vector<Row> rows;
-                  q.open();
-                  while (q.next())
-                      rows.push_back({q.field(QStringLiteral("CITY_ID")).asInt(),
-                                      q.field(QStringLiteral("PARENT_ID")).asInt(),
-                                      q.field(QStringLiteral("ID")).asInt(), q.field(QStringLiteral("NPP")).asInt(),
-                                      q.field(QStringLiteral("NAME")).asString(),
-                                      q.field(QStringLiteral("ABBR")).asString(),
-                                      q.field(QStringLiteral("VAL")).asString()});
-                  q.close();
-                  // Entry rows come ordered by city and parent, so the children of one
-                  // parent stand together: remember where each (city, parent) run starts.
-                  QHash<QPair<int, int>, size_t> runs;
-                  for (size_t i = rows.size(); i-- > 0;)
-                      if (rows[i].parent != 0)
-                          runs.insert({rows[i].city, rows[i].parent}, i);
+    runLoader(
+        QStringLiteral("SELECT 1, CITY_ID, PARENT_ID, ID, NPP, NAME,  ABBR, VAL FROM REFERENCE WHERE "
+                       "PARENT_ID = 0 UNION SELECT 2, CITY_ID, PARENT_ID, ID, NPP, NAME,  ABBR, VAL FROM "
+                       "REFERENCE WHERE PARENT_ID <> 0 ORDER BY 1, 2, 3, 5, 6"),
+        [this](fb::Query& q) {
+            std::vector<Row> rows;
+            q.open();
+            while (q.next())
+                rows.push_back(
+                    {q.field(QStringLiteral("CITY_ID")).asInt(), q.field(QStringLiteral("PARENT_ID")).asInt(),
+                     q.field(QStringLiteral("ID")).asInt(), q.field(QStringLiteral("NPP")).asInt(),
+                     q.field(QStringLiteral("NAME")).asString(), q.field(QStringLiteral("ABBR")).asString(),
+                     q.field(QStringLiteral("VAL")).asString()});
+            q.close();
+            // Entry rows come ordered by city and parent, so the children of one
+            // parent stand together: remember where each (city, parent) run starts.
+            QHash<QPair<int, int>, size_t> runs;
+            for (size_t i = rows.size(); i-- > 0;)
+                if (rows[i].parent != 0)
+                    runs.insert({rows[i].city, rows[i].parent}, i);
 
-                  auto fillItem = [](TReferenceItem* e, const Row& r) {
-                      e->ID = r.id;
-                      e->NPP = qint16(r.npp);
-                      e->PARENT_ID = r.parent;
-                      e->NAME = r.name;
-                      e->ABBR = r.abbr;
-                      e->VAL = r.val;
-                  };
-                  TReference* book = nullptr;
-                  int lastCity = 0, lastKind = 0;
-                  bool first = true;
-                  for (const Row& r : rows) {
-                      if (r.parent == 0) {
-                          if (r.city == 0 || r.abbr == u"R") {
-                              bool ok = false;
-                              const int level = r.val.trimmed().toInt(&ok);
-                              AddReference(r.city, r.id, quint8(ok ? level : 0));
-                          }
-                          continue;
-                      }
-                      if (std::abs(r.parent) > 1000)
-                          continue;
-                      if (first || r.city != lastCity || r.parent != lastKind) {
-                          book = FindReference(r.city, r.parent);
-                          lastCity = r.city;
-                          lastKind = r.parent;
-                          first = false;
-                      }
-                      if (!book)
-                          continue;
-                      TReferenceItem* e = book->Add();
-                      fillItem(e, r);
-                      if (r.parent == RefKind::PartnerSites)
-                          e->EXTRA[0] = QStringLiteral("|1|2|3|4|5|6|7|8|9|10|");
-                      const auto run = runs.constFind({r.city, r.id});
-                      if (run == runs.constEnd())
-                          continue;
-                      for (size_t i = *run; i < rows.size() && rows[i].city == r.city && rows[i].parent == r.id;
-                           ++i) {
-                          book->HasChildren = true;
-                          fillItem(book->Add(), rows[i]);
-                      }
-                  }
-              });
+            auto fillItem = [](TReferenceItem* e, const Row& r) {
+                e->ID = r.id;
+                e->NPP = qint16(r.npp);
+                e->PARENT_ID = r.parent;
+                e->NAME = r.name;
+                e->ABBR = r.abbr;
+                e->VAL = r.val;
+            };
+            TReference* book = nullptr;
+            int lastCity = 0, lastKind = 0;
+            bool first = true;
+            for (const Row& r : rows) {
+                if (r.parent == 0) {
+                    if (r.city == 0 || r.abbr == u"R") {
+                        bool ok = false;
+                        const int level = r.val.trimmed().toInt(&ok);
+                        AddReference(r.city, r.id, quint8(ok ? level : 0));
+                    }
+                    continue;
+                }
+                if (std::abs(r.parent) > 1000)
+                    continue;
+                if (first || r.city != lastCity || r.parent != lastKind) {
+                    book = FindReference(r.city, r.parent);
+                    lastCity = r.city;
+                    lastKind = r.parent;
+                    first = false;
+                }
+                if (!book)
+                    continue;
+                TReferenceItem* e = book->Add();
+                fillItem(e, r);
+                if (r.parent == RefKind::PartnerSites)
+                    e->EXTRA[0] = QStringLiteral("|1|2|3|4|5|6|7|8|9|10|");
+                const auto run = runs.constFind({r.city, r.id});
+                if (run == runs.constEnd())
+                    continue;
+                for (size_t i = *run; i < rows.size() && rows[i].city == r.city && rows[i].parent == r.id;
+                     ++i) {
+                    book->HasChildren = true;
+                    fillItem(book->Add(), rows[i]);
+                }
+            }
+        });
 }
 
 void TReferenceList::loadRegions() {
@@ -475,7 +478,7 @@ void TReferenceList::loadAddress1() {
             while (q.next()) {
                 const int type = q.field(QStringLiteral("TYPE_ID")).asInt();
                 const int parent = q.field(QStringLiteral("PARENT_ID")).asInt();
-                const int kind = type == 3 ? RefKind::Subregions
+                const int kind = type == 3                  ? RefKind::Subregions
                                  : (type == 4 || type == 5) ? RefKind::Cities
                                                             : RefKind::Localities;
                 if (!book || parent != lastParent || kind != lastKind) {
@@ -514,18 +517,19 @@ void TReferenceList::loadAddress2() {
         QString name, abbr;
     };
     runLoader(
-        QStringLiteral("SELECT (case abbr when 'ш.' then 1 when 'пр-кт' then 2 when 'тракт' then 3 when 'ул.' then "
-                       "4 when 'б-р' then 5 else 10 end), a2.* FROM ADDRESS2 a2 ORDER BY CITY_ID, TYPE_ID, "
-                       "PARENT_ID, NPP, NAME, 1, ABBR"),
+        QStringLiteral(
+            "SELECT (case abbr when 'ш.' then 1 when 'пр-кт' then 2 when 'тракт' then 3 when 'ул.' then "
+            "4 when 'б-р' then 5 else 10 end), a2.* FROM ADDRESS2 a2 ORDER BY CITY_ID, TYPE_ID, "
+            "PARENT_ID, NPP, NAME, 1, ABBR"),
         [this](fb::Query& q) {
             std::vector<Row> rows;
             q.open();
             while (q.next())
-                rows.push_back({q.field(QStringLiteral("ID")).asInt(), q.field(QStringLiteral("CITY_ID")).asInt(),
-                                q.field(QStringLiteral("TYPE_ID")).asInt(),
-                                q.field(QStringLiteral("PARENT_ID")).asInt(), q.field(QStringLiteral("NPP")).asInt(),
-                                q.field(QStringLiteral("NAME")).asString(),
-                                q.field(QStringLiteral("ABBR")).asString()});
+                rows.push_back(
+                    {q.field(QStringLiteral("ID")).asInt(), q.field(QStringLiteral("CITY_ID")).asInt(),
+                     q.field(QStringLiteral("TYPE_ID")).asInt(), q.field(QStringLiteral("PARENT_ID")).asInt(),
+                     q.field(QStringLiteral("NPP")).asInt(), q.field(QStringLiteral("NAME")).asString(),
+                     q.field(QStringLiteral("ABBR")).asString()});
             q.close();
             // Micro-areas (type 7) are ordered by city and parent district: index their runs.
             QHash<QPair<int, int>, size_t> areas;
@@ -533,10 +537,14 @@ void TReferenceList::loadAddress2() {
                 if (rows[i].type == 7)
                     areas.insert({rows[i].city, rows[i].parent}, i);
 
-            static const QHash<int, int> kinds{{6, RefKind::Districts},          {8, RefKind::Metro},
-                                               {9, RefKind::Streets},            {11, RefKind::MicroDistricts},
-                                               {12, RefKind::LiveComplexes},     {13, RefKind::TradeOfficeCenters},
-                                               {14, RefKind::GarageCooperatives}, {15, RefKind::LandCooperatives},
+            static const QHash<int, int> kinds{{6, RefKind::Districts},
+                                               {8, RefKind::Metro},
+                                               {9, RefKind::Streets},
+                                               {11, RefKind::MicroDistricts},
+                                               {12, RefKind::LiveComplexes},
+                                               {13, RefKind::TradeOfficeCenters},
+                                               {14, RefKind::GarageCooperatives},
+                                               {15, RefKind::LandCooperatives},
                                                {16, RefKind::Developers}};
             TReference* book = nullptr;
             int lastCity = 0, lastKind = 0;
@@ -565,8 +573,8 @@ void TReferenceList::loadAddress2() {
                 const auto run = areas.constFind({r.city, r.id});
                 if (run == areas.constEnd())
                     continue;
-                for (size_t i = *run; i < rows.size() && rows[i].city == r.city && rows[i].type == 7 &&
-                                      rows[i].parent == r.id;
+                for (size_t i = *run;
+                     i < rows.size() && rows[i].city == r.city && rows[i].type == 7 && rows[i].parent == r.id;
                      ++i) {
                     book->HasChildren = true;
                     TReferenceItem* c = book->Add();
@@ -582,26 +590,27 @@ void TReferenceList::loadAddress2() {
 }
 
 void TReferenceList::loadGisEqual() {
-    runLoader(QStringLiteral("SELECT * FROM ADDRESS_GIS_EQUAL WHERE GIS_ID=:GIS_ID ORDER BY CITY_ID, TYPE_ID"),
-              [this](fb::Query& q) {
-                  q.setParam(QStringLiteral("GIS_ID"), GisId);
-                  TReference* book = nullptr;
-                  int lastCity = 0;
-                  q.open();
-                  while (q.next()) {
-                      if (q.field(QStringLiteral("TYPE_ID")).asInt() != 9)
-                          continue;
-                      const int city = q.field(QStringLiteral("CITY_ID")).asInt();
-                      if (!book || city != lastCity) {
-                          book = obtain(city, RefKind::GisStreets, 0);
-                          lastCity = city;
-                      }
-                      TReferenceItem* e = book->Add();
-                      e->ID = q.field(QStringLiteral("ADDRESS_ID")).asInt();
-                      e->NAME = q.field(QStringLiteral("NAME")).asString();
-                      e->PARENT_ID = RefKind::GisStreets;
-                  }
-              });
+    runLoader(
+        QStringLiteral("SELECT * FROM ADDRESS_GIS_EQUAL WHERE GIS_ID=:GIS_ID ORDER BY CITY_ID, TYPE_ID"),
+        [this](fb::Query& q) {
+            q.setParam(QStringLiteral("GIS_ID"), GisId);
+            TReference* book = nullptr;
+            int lastCity = 0;
+            q.open();
+            while (q.next()) {
+                if (q.field(QStringLiteral("TYPE_ID")).asInt() != 9)
+                    continue;
+                const int city = q.field(QStringLiteral("CITY_ID")).asInt();
+                if (!book || city != lastCity) {
+                    book = obtain(city, RefKind::GisStreets, 0);
+                    lastCity = city;
+                }
+                TReferenceItem* e = book->Add();
+                e->ID = q.field(QStringLiteral("ADDRESS_ID")).asInt();
+                e->NAME = q.field(QStringLiteral("NAME")).asString();
+                e->PARENT_ID = RefKind::GisStreets;
+            }
+        });
 }
 
 // The flat books below hold top-level entries only: their PARENT_ID is the kind, so that
@@ -622,84 +631,88 @@ void TReferenceList::loadCurrencies() {
 
 void TReferenceList::LoadPublicLevels() {
     DeleteReference(0, RefKind::PublicLevels);
-    runLoader(QStringLiteral("SELECT ID, DATA_CLASS, NAME FROM PUBLIC_LEVEL WHERE AGENCY_ID IN (0, :AGENCY_ID) "
-                             "ORDER BY NAME"),
-              [this](fb::Query& q) {
-                  q.setParam(QStringLiteral("AGENCY_ID"), CurrentUser().AgencyId);
-                  TReference* book = AddReference(0, RefKind::PublicLevels, 0);
-                  q.open();
-                  while (q.next()) {
-                      TReferenceItem* e = book->Add();
-                      e->ID = q.field(QStringLiteral("ID")).asInt64();
-                      e->NAME = q.field(QStringLiteral("NAME")).asString();
-                      e->NPP = qint16(q.field(QStringLiteral("DATA_CLASS")).asInt());
-                      e->PARENT_ID = RefKind::PublicLevels;
-                  }
-              });
+    runLoader(
+        QStringLiteral("SELECT ID, DATA_CLASS, NAME FROM PUBLIC_LEVEL WHERE AGENCY_ID IN (0, :AGENCY_ID) "
+                       "ORDER BY NAME"),
+        [this](fb::Query& q) {
+            q.setParam(QStringLiteral("AGENCY_ID"), CurrentUser().AgencyId);
+            TReference* book = AddReference(0, RefKind::PublicLevels, 0);
+            q.open();
+            while (q.next()) {
+                TReferenceItem* e = book->Add();
+                e->ID = q.field(QStringLiteral("ID")).asInt64();
+                e->NAME = q.field(QStringLiteral("NAME")).asString();
+                e->NPP = qint16(q.field(QStringLiteral("DATA_CLASS")).asInt());
+                e->PARENT_ID = RefKind::PublicLevels;
+            }
+        });
 }
 
 void TReferenceList::loadAgencies() {
     DeleteReference(0, RefKind::Agencies);
-    runLoader(QStringLiteral("SELECT ID, NAME, LAW_FORM, TEL, MAIL_CONT, BLOCKED, TIPCONT, HIDE_AGENT FROM AGENCY "
-                             "ORDER BY NAME"),
-              [this](fb::Query& q) {
-                  TReference* book = AddReference(0, RefKind::Agencies, 0);
-                  q.open();
-                  while (q.next()) {
-                      TReferenceItem* e = book->Add();
-                      e->ID = q.field(QStringLiteral("ID")).asInt();
-                      e->NAME = q.field(QStringLiteral("NAME")).asString();
-                      e->ABBR = q.field(QStringLiteral("LAW_FORM")).asString();
-                      e->VAL = q.field(QStringLiteral("TEL")).asString();
-                      e->EXTRA[0] = boolText(q.field(QStringLiteral("BLOCKED")));
-                      e->EXTRA[1] = q.field(QStringLiteral("MAIL_CONT")).asString();
-                      e->EXTRA[2] = q.field(QStringLiteral("TIPCONT")).asString();
-                      e->EXTRA[3] = boolText(q.field(QStringLiteral("HIDE_AGENT")));
-                      e->PARENT_ID = RefKind::Agencies;
-                  }
-              });
+    runLoader(
+        QStringLiteral("SELECT ID, NAME, LAW_FORM, TEL, MAIL_CONT, BLOCKED, TIPCONT, HIDE_AGENT FROM AGENCY "
+                       "ORDER BY NAME"),
+        [this](fb::Query& q) {
+            TReference* book = AddReference(0, RefKind::Agencies, 0);
+            q.open();
+            while (q.next()) {
+                TReferenceItem* e = book->Add();
+                e->ID = q.field(QStringLiteral("ID")).asInt();
+                e->NAME = q.field(QStringLiteral("NAME")).asString();
+                e->ABBR = q.field(QStringLiteral("LAW_FORM")).asString();
+                e->VAL = q.field(QStringLiteral("TEL")).asString();
+                e->EXTRA[0] = boolText(q.field(QStringLiteral("BLOCKED")));
+                e->EXTRA[1] = q.field(QStringLiteral("MAIL_CONT")).asString();
+                e->EXTRA[2] = q.field(QStringLiteral("TIPCONT")).asString();
+                e->EXTRA[3] = boolText(q.field(QStringLiteral("HIDE_AGENT")));
+                e->PARENT_ID = RefKind::Agencies;
+            }
+        });
 }
 
 void TReferenceList::loadFilials() {
     DeleteReference(0, RefKind::Filials);
-    runLoader(QStringLiteral("SELECT ID, NAME, PHONE, NUM, MAIL, BLOCKED, AGENCY_ID FROM FILIAL ORDER BY NAME"),
-              [this](fb::Query& q) {
-                  TReference* book = AddReference(0, RefKind::Filials, 0);
-                  q.open();
-                  while (q.next()) {
-                      TReferenceItem* e = book->Add();
-                      e->ID = q.field(QStringLiteral("ID")).asInt();
-                      e->NAME = q.field(QStringLiteral("NAME")).asString();
-                      e->NPP = qint16(q.field(QStringLiteral("NUM")).asInt());
-                      e->VAL = q.field(QStringLiteral("PHONE")).asString();
-                      e->EXTRA[0] = boolText(q.field(QStringLiteral("BLOCKED")));
-                      e->EXTRA[1] = q.field(QStringLiteral("MAIL")).asString();
-                      e->EXTRA[2] = q.field(QStringLiteral("AGENCY_ID")).asString();
-                      e->PARENT_ID = RefKind::Filials;
-                  }
-              });
+    runLoader(
+        QStringLiteral("SELECT ID, NAME, PHONE, NUM, MAIL, BLOCKED, AGENCY_ID FROM FILIAL ORDER BY NAME"),
+        [this](fb::Query& q) {
+            TReference* book = AddReference(0, RefKind::Filials, 0);
+            q.open();
+            while (q.next()) {
+                TReferenceItem* e = book->Add();
+                e->ID = q.field(QStringLiteral("ID")).asInt();
+                e->NAME = q.field(QStringLiteral("NAME")).asString();
+                e->NPP = qint16(q.field(QStringLiteral("NUM")).asInt());
+                e->VAL = q.field(QStringLiteral("PHONE")).asString();
+                e->EXTRA[0] = boolText(q.field(QStringLiteral("BLOCKED")));
+                e->EXTRA[1] = q.field(QStringLiteral("MAIL")).asString();
+                e->EXTRA[2] = q.field(QStringLiteral("AGENCY_ID")).asString();
+                e->PARENT_ID = RefKind::Filials;
+            }
+        });
 }
 
 void TReferenceList::loadUsers() {
     DeleteReference(0, RefKind::Users);
-    runLoader(QStringLiteral("SELECT u.ID, u.AGENCY_ID, u.NUM, u.NAME_AS, u.TEL_WORK, u.TEL_SOT, u.MAIL, u.BLOCKED "
-                             "FROM DBUSER u ORDER BY u.NAME_AS"),
-              [this](fb::Query& q) {
-                  TReference* book = AddReference(0, RefKind::Users, 0);
-                  q.open();
-                  while (q.next()) {
-                      TReferenceItem* e = book->Add();
-                      e->ID = q.field(QStringLiteral("ID")).asInt();
-                      e->NAME = q.field(QStringLiteral("NAME_AS")).asString();
-                      e->NPP = qint16(q.field(QStringLiteral("NUM")).asInt());
-                      e->ABBR = q.field(QStringLiteral("TEL_WORK")).asString();
-                      e->VAL = q.field(QStringLiteral("TEL_SOT")).asString();
-                      e->EXTRA[0] = boolText(q.field(QStringLiteral("BLOCKED")));
-                      e->EXTRA[1] = q.field(QStringLiteral("MAIL")).asString();
-                      e->EXTRA[2] = q.field(QStringLiteral("AGENCY_ID")).asString();
-                      e->PARENT_ID = RefKind::Users;
-                  }
-              });
+    runLoader(
+        QStringLiteral("SELECT u.ID, u.AGENCY_ID, u.NUM, u.NAME_AS, u.TEL_WORK, u.TEL_SOT, u.MAIL, u.BLOCKED "
+                       "FROM DBUSER u ORDER BY u.NAME_AS"),
+        [this](fb::Query& q) {
+            TReference* book = AddReference(0, RefKind::Users, 0);
+            q.open();
+            while (q.next()) {
+                TReferenceItem* e = book->Add();
+                e->ID = q.field(QStringLiteral("ID")).asInt();
+                e->NAME = q.field(QStringLiteral("NAME_AS")).asString();
+                e->NPP = qint16(q.field(QStringLiteral("NUM")).asInt());
+                e->ABBR = q.field(QStringLiteral("TEL_WORK")).asString();
+                e->VAL = q.field(QStringLiteral("TEL_SOT")).asString();
+                e->EXTRA[0] = boolText(q.field(QStringLiteral("BLOCKED")));
+                e->EXTRA[1] = q.field(QStringLiteral("MAIL")).asString();
+                e->EXTRA[2] = q.field(QStringLiteral("AGENCY_ID")).asString();
+                e->PARENT_ID = RefKind::Users;
+            }
+        });
     // Object numbers take the user's NUM from the users book of the global list.
     if (TDM* dm = TDM::instance())
         dm->setUserNumLookup([](int userId) -> std::optional<int> {
@@ -711,19 +724,20 @@ void TReferenceList::loadUsers() {
 
 void TReferenceList::LoadExcelTemplates() {
     DeleteReference(0, RefKind::ExcelTemplates);
-    runLoader(QStringLiteral("SELECT t.ID, t.NAME, list(DISTINCT s.DATA_CLASS, '|') DCS FROM EXCEL_TEMPLATE t LEFT "
-                             "JOIN EXCEL_SECTION s ON s.template_id=t.id GROUP BY t.ID, t.NAME ORDER BY t.NAME"),
-              [this](fb::Query& q) {
-                  TReference* book = AddReference(0, RefKind::ExcelTemplates, 0);
-                  q.open();
-                  while (q.next()) {
-                      TReferenceItem* e = book->Add();
-                      e->ID = q.field(QStringLiteral("ID")).asInt64();
-                      e->NAME = q.field(QStringLiteral("NAME")).asString();
-                      e->EXTRA[0] = QLatin1Char('|') + q.field(QStringLiteral("DCS")).asString() + QLatin1Char('|');
-                      e->PARENT_ID = RefKind::ExcelTemplates;
-                  }
-              });
+    runLoader(
+        QStringLiteral("SELECT t.ID, t.NAME, list(DISTINCT s.DATA_CLASS, '|') DCS FROM EXCEL_TEMPLATE t LEFT "
+                       "JOIN EXCEL_SECTION s ON s.template_id=t.id GROUP BY t.ID, t.NAME ORDER BY t.NAME"),
+        [this](fb::Query& q) {
+            TReference* book = AddReference(0, RefKind::ExcelTemplates, 0);
+            q.open();
+            while (q.next()) {
+                TReferenceItem* e = book->Add();
+                e->ID = q.field(QStringLiteral("ID")).asInt64();
+                e->NAME = q.field(QStringLiteral("NAME")).asString();
+                e->EXTRA[0] = QLatin1Char('|') + q.field(QStringLiteral("DCS")).asString() + QLatin1Char('|');
+                e->PARENT_ID = RefKind::ExcelTemplates;
+            }
+        });
 }
 
 void TReferenceList::LoadPartnerSites(int city) {

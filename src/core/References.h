@@ -83,8 +83,8 @@ public:
 
     int City;
     int Kind;
-    quint8 Level;          // location level of the fill rules (1..4), 0 for plain books
-    bool PerCity = false;  // general book of a kind that also has city books
+    quint8 Level;         // location level of the fill rules (1..4), 0 for plain books
+    bool PerCity = false; // general book of a kind that also has city books
     bool HasChildren = false;
 
     int Count() const { return int(m_items.size()); }
@@ -189,17 +189,19 @@ public:
     double GetValueFloat(int city, int kind, qint64 id, int field) const;
     // EListError for a position outside the served book.
     qint64 GetValueByIndex(int city, int kind, int index, int field) const;
-    qint64 GetValueByKeys(int city, int kind, const TKeyFields& keys, const TKeyValues& values, int field) const;
+    qint64 GetValueByKeys(int city, int kind, const TKeyFields& keys, const TKeyValues& values,
+                          int field) const;
     // Texts of the "|"-separated ids joined by ", "; a listed parent hides its listed children.
-    QString GetValuesText(int city, int kind, const QString& ids, int field, const QStringList* cache = nullptr) const;
+    QString GetValuesText(int city, int kind, const QString& ids, int field,
+                          const QStringList* cache = nullptr) const;
 
     void Fill(TFillTarget& target, TIdList* ids, int city, int kind, quint8 mode, int textField = rfNAME,
               int idField = rfID, bool dash = false) const;
-    void FillWhere(TFillTarget& target, TIdList* ids, int city, int kind, quint8 mode, int textField, int idField,
-                   int filterField, const QString& values, bool dash, bool contains,
+    void FillWhere(TFillTarget& target, TIdList* ids, int city, int kind, quint8 mode, int textField,
+                   int idField, int filterField, const QString& values, bool dash, bool contains,
                    const TFillTest& test = {}) const;
-    void AddItems(TFillTarget& target, TIdList* ids, int city, int kind, quint8 mode, int textField, int idField,
-                  int filterField, const QString& values, bool dash, bool contains,
+    void AddItems(TFillTarget& target, TIdList* ids, int city, int kind, quint8 mode, int textField,
+                  int idField, int filterField, const QString& values, bool dash, bool contains,
                   const TFillTest& test = {}) const;
 
 private:
