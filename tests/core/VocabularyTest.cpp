@@ -191,8 +191,9 @@ TEST(VocabWin1251, EveryByteDecodesAsGlibcReadsItAndRoundTrips) {
         const QByteArray one(1, char(b));
         const QString text = Win1251::decode(one);
         ASSERT_EQ(text.size(), 1) << b;
-        if (b != 0x98)
+        if (b != 0x98) {
             EXPECT_EQ(text, iconvDecode(uchar(b))) << "byte " << b;
+        }
         EXPECT_EQ(Win1251::encode(text), one) << "byte " << b;
     }
 }

@@ -258,8 +258,9 @@ TEST_F(TriggerTest, NullNumbersOfRecordsBecomeZeroExceptWhereNullMeansSomething)
         for (const QString& c : numbers) {
             const bool noFloor = table.startsWith(u"COMMERCE") && c.startsWith(u"OBJECT_FLOOR_M");
             EXPECT_EQ(q.field(c).isNull(), noFloor) << table.toStdString() << "." << c.toStdString();
-            if (!noFloor)
+            if (!noFloor) {
                 EXPECT_EQ(q.field(c).asDouble(), 0.0) << table.toStdString() << "." << c.toStdString();
+            }
         }
         for (const QString& c : texts)
             EXPECT_EQ(q.field(c).asVariant(), QVariant(QString())) << table.toStdString() << "." << c.toStdString();
