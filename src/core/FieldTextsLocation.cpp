@@ -230,15 +230,9 @@ QString GetMapAddressStr(const TFieldRow& row) {
 }
 
 QString GetRegionChainStr(const TFieldRow& row) {
+    // The advert's city text is the same chain without the country.
     QString text = QStringLiteral("Россия");
-    Join(text, GetRegionName(row.Int(QStringLiteral("REGION_ID"))));
-    Join(text, GetLocationFieldName(row, RefKind::Subregions, QStringLiteral("SUBREGION_ID"), false));
-    if (row.Int(QStringLiteral("CITY_ID")) != 0)
-        Join(text, GetLocationFieldName(row, RefKind::Cities, QStringLiteral("CITY_ID"), true));
-    else if (row.Int(QStringLiteral("LOCATION_ID")) != 0)
-        Join(text, GetLocationFieldName(row, RefKind::Localities, QStringLiteral("LOCATION_ID"), true));
-    else
-        Join(text, row.Text(QStringLiteral("LOCATION_NAME")));
+    Join(text, GetOwnCityStr(row));
     return text;
 }
 

@@ -4,7 +4,10 @@
 #include "DataClasses.h"
 #include "ProgramSettings.h"
 
+#include <QDateTime>
 #include <QHash>
+
+#include "firebird/RowWriter.h"
 
 TAgencySettings& AgencySettings() {
     static TAgencySettings s;
@@ -59,30 +62,41 @@ QString TDM::GetConfig(const QString& section, const QString& param) {
                 });
 }
 
-void TDM::SetConfig(const QString& section, const QString& param, const QString& value) {
-    fb::Transaction& tr = DBUpdateTransaction;
+namespace {
+
+// Writes VAL of the row with these keys when the stored value differs, stamping EDIT_DT;
+// an unchanged value writes nothing. Committed at once; raises on failure.
+void setStoredValue(fb::Transaction& tr, const QString& table, const fb::FieldValues& keys, const QString& value) {
     try {
-        fb::Query q(tr, QStringLiteral("SELECT VAL FROM CONFIG WHERE SECTION = :SECTION AND PARAM = :PARAM"));
-        q.setParam(QStringLiteral("SECTION"), section);
-        q.setParam(QStringLiteral("PARAM"), param);
+        QStringList conds;
+        for (const auto& k : keys)
+            conds << k.first + u" = :"_qs + k.first;
+        fb::Query q(tr, u"SELECT VAL FROM "_qs + table + u" WHERE "_qs + conds.join(u" AND "_qs));
+        for (const auto& [name, v] : keys)
+            q.setParam(name, v);
         q.open();
         const bool exists = q.next();
         if (exists && !q.field(0).isNull() && q.field(0).asString() == value)
-            return; // an unchanged value writes nothing
+            return;
         q.close();
-        q.setSql(exists ? QStringLiteral("UPDATE CONFIG SET VAL = :VAL, EDIT_DT = CURRENT_TIMESTAMP "
-                                         "WHERE SECTION = :SECTION AND PARAM = :PARAM")
-                        : QStringLiteral("INSERT INTO CONFIG (SECTION, PARAM, VAL, EDIT_DT) "
-                                         "VALUES (:SECTION, :PARAM, :VAL, CURRENT_TIMESTAMP)"));
-        q.setParam(QStringLiteral("SECTION"), section);
-        q.setParam(QStringLiteral("PARAM"), param);
-        q.setParam(QStringLiteral("VAL"), value);
-        q.execute();
+        const fb::FieldValues changed{{QStringLiteral("VAL"), value},
+                                      {QStringLiteral("EDIT_DT"), QDateTime::currentDateTime()}};
+        if (exists)
+            fb::updateRow(tr, table, keys, changed);
+        else
+            fb::insertRow(tr, table, keys + changed);
         tr.commit();
     } catch (...) {
-        rollbackQuietly(tr);
+        TDM::rollbackQuietly(tr);
         throw;
     }
+}
+
+} // namespace
+
+void TDM::SetConfig(const QString& section, const QString& param, const QString& value) {
+    setStoredValue(DBUpdateTransaction, QStringLiteral("CONFIG"),
+                   {{QStringLiteral("SECTION"), section}, {QStringLiteral("PARAM"), param}}, value);
 }
 
 bool TDM::WriteConfig(fb::Transaction& tr, const QString& section, const QString& param, const QString& value) {
@@ -115,32 +129,10 @@ QString TDM::GetUserConfig(int userId, const QString& section, const QString& pa
 }
 
 void TDM::SetUserConfig(int userId, const QString& section, const QString& param, const QString& value) {
-    fb::Transaction& tr = DBUpdateTransaction;
-    try {
-        fb::Query q(tr, QStringLiteral("SELECT VAL FROM DBUSER_CONFIG WHERE DBUSER_ID = :DBUSER_ID "
-                                       "AND SECTION = :SECTION AND PARAM = :PARAM"));
-        q.setParam(QStringLiteral("DBUSER_ID"), userId);
-        q.setParam(QStringLiteral("SECTION"), section);
-        q.setParam(QStringLiteral("PARAM"), param);
-        q.open();
-        const bool exists = q.next();
-        if (exists && !q.field(0).isNull() && q.field(0).asString() == value)
-            return;
-        q.close();
-        q.setSql(exists ? QStringLiteral("UPDATE DBUSER_CONFIG SET VAL = :VAL, EDIT_DT = CURRENT_TIMESTAMP "
-                                         "WHERE DBUSER_ID = :DBUSER_ID AND SECTION = :SECTION AND PARAM = :PARAM")
-                        : QStringLiteral("INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL, EDIT_DT) "
-                                         "VALUES (:DBUSER_ID, :SECTION, :PARAM, :VAL, CURRENT_TIMESTAMP)"));
-        q.setParam(QStringLiteral("DBUSER_ID"), userId);
-        q.setParam(QStringLiteral("SECTION"), section);
-        q.setParam(QStringLiteral("PARAM"), param);
-        q.setParam(QStringLiteral("VAL"), value);
-        q.execute();
-        tr.commit();
-    } catch (...) {
-        rollbackQuietly(tr);
-        throw;
-    }
+    setStoredValue(DBUpdateTransaction, QStringLiteral("DBUSER_CONFIG"),
+                   {{QStringLiteral("DBUSER_ID"), userId}, {QStringLiteral("SECTION"), section},
+                    {QStringLiteral("PARAM"), param}},
+                   value);
 }
 
 QString TDM::ReadUserConfig(fb::Transaction& tr, int userId, const QString& section, const QString& param) {
