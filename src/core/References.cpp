@@ -1,5 +1,7 @@
 #include "References.h"
 
+#include "ProgramSettings.h"
+
 #include "Data.h"
 #include "ErrorLog.h"
 #include "Exceptions.h"
@@ -593,7 +595,7 @@ void TReferenceList::loadGisEqual() {
     runLoader(
         QStringLiteral("SELECT * FROM ADDRESS_GIS_EQUAL WHERE GIS_ID=:GIS_ID ORDER BY CITY_ID, TYPE_ID"),
         [this](fb::Query& q) {
-            q.setParam(QStringLiteral("GIS_ID"), GisId);
+            q.setParam(QStringLiteral("GIS_ID"), ProgramSettings().MapProviderId);
             TReference* book = nullptr;
             int lastCity = 0;
             q.open();

@@ -159,9 +159,6 @@ public:
     fb::Transaction& transaction() const { return m_tr; }
     // Set by the last loader that failed, cleared by every loader.
     bool Error() const { return m_error; }
-    // The map provider whose street names loader 5 reads.
-    int GisId = 1;
-
     int Count() const { return int(m_books.size()); }
     TReference* Book(int index) const { return m_books.at(size_t(index)).get(); }
     void Clear();
