@@ -8,6 +8,7 @@
 
 #include "firebird/Error.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -153,6 +154,17 @@ TEST_F(ErrorLogTest, EntriesFromManyThreadsStayWhole) {
         }
     }
     EXPECT_EQ(entries, 800);
+}
+
+TEST_F(ErrorLogTest, UploadAskedByAWorkerRunsOnTheMainThread) {
+    QList<QThread*> uploadThreads;
+    SetLogUploader([&](int, const QString&) { uploadThreads << QThread::currentThread(); });
+    std::thread worker([] { WriteErrorLog(QStringLiteral("from a worker")); });
+    worker.join();
+    EXPECT_TRUE(uploadThreads.isEmpty()); // handed over, not run on the worker
+    QCoreApplication::processEvents();
+    ASSERT_EQ(uploadThreads.size(), 1);
+    EXPECT_EQ(uploadThreads[0], QCoreApplication::instance()->thread());
 }
 
 TEST_F(ErrorLogTest, UnwritableLogIsSkippedSilently) {
