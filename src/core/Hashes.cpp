@@ -138,11 +138,12 @@ QString EncryptText(const QString& plainText, const QString& passPhrase) {
     try {
         const QByteArray cipher = rc2EncryptBytes(Win1251::encode(plainText), Win1251::encode(passPhrase));
         const QString b64 = QString::fromLatin1(cipher.toBase64());
+        // MIME layout: a line break after every full line of 76 characters, the last included.
         QString text;
         for (qsizetype i = 0; i < b64.size(); i += 76) {
-            if (i > 0)
-                text += QStringLiteral("\r\n");
             text += b64.mid(i, 76);
+            if (i + 76 <= b64.size())
+                text += QStringLiteral("\r\n");
         }
         return text;
     } catch (const std::exception& e) {

@@ -39,6 +39,6 @@ int HashFinal(THashContext* ctx, QString& digest);
 int HashText(int algorithm, const QString& text, QString& digest);
 
 // The password kept for the next start: RC2-CBC under a key derived from the SHA-1 of
-// the pass phrase, block padding, MIME base64 (CR LF between 76-character lines).
+// the pass phrase, block padding, MIME base64 (CR LF after every 76 characters).
 // Both texts are taken as Windows-1251 bytes. Empty (and logged) on any failure.
 QString EncryptText(const QString& plainText, const QString& passPhrase);

@@ -114,6 +114,12 @@ TEST(HashesTest, LongCipherTextIsWrappedAt76Characters) {
     EXPECT_EQ(lines[2].size(), 76);
     EXPECT_EQ(lines[3].size(), 280 - 3 * 76);
     EXPECT_EQ(decryptLastKey(stored, QStringLiteral("K")), plain);
+
+    // A full last line is ended too: a 50-character password gives 56 cipher bytes, one line.
+    const QString fullLine = EncryptText(QString(50, u'p'), QStringLiteral("K"));
+    EXPECT_EQ(fullLine.size(), 78);
+    EXPECT_TRUE(fullLine.endsWith(QStringLiteral("\r\n")));
+    EXPECT_EQ(decryptLastKey(fullLine, QStringLiteral("K")), QString(50, u'p'));
 }
 
 TEST(HashesTest, TextThatDoesNotFitTheBufferGivesEmptyAndALogEntry) {
