@@ -152,17 +152,29 @@ void TPublicLevelList::DeleteSelected() {
     }
 }
 
-TPublicLevel* GetObjectPublicLevel(const fb::DataSet& dataSet, int channel, QString& description) {
+namespace {
+
+template <typename Rows> TPublicLevel* objectPublicLevel(Rows& rows, int channel) {
     static const char* const fields[] = {"PUBLIC_LEVEL_AGENT_ID", "PUBLIC_LEVEL_WEB_ID",
                                          "PUBLIC_LEVEL_MLS_ID"};
     const QString field = channel >= 1 && channel <= 3 ? QString::fromLatin1(fields[channel - 1]) : QString();
-    if (field.isEmpty() || !dataSet.hasColumn(field)) {
-        description = QStringLiteral("0");
+    if (field.isEmpty() || !rows.hasColumn(field)) {
+        rows.setDescription(QStringLiteral("0"));
         return nullptr;
     }
-    const qint64 id = dataSet.field(field).asInt64();
-    description = QString::number(id);
+    const qint64 id = rows.field(field).asInt64();
+    rows.setDescription(QString::number(id));
     return g_levels ? g_levels->FindById(id) : nullptr;
+}
+
+} // namespace
+
+TPublicLevel* GetObjectPublicLevel(fb::DataSet& dataSet, int channel) {
+    return objectPublicLevel(dataSet, channel);
+}
+
+TPublicLevel* GetObjectPublicLevel(fb::Query& query, int channel) {
+    return objectPublicLevel(query, channel);
 }
 
 bool PublicFieldVisible(const QString& description, const QString& fieldName) {

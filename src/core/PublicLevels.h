@@ -10,6 +10,7 @@ class QTreeWidget;
 
 namespace fb {
 class DataSet;
+class Query;
 class Transaction;
 } // namespace fb
 
@@ -66,9 +67,10 @@ private:
 };
 
 // The current row's level on a channel (1 agent, 2 web, 3 multi-listing) from the global
-// list. description receives the row's decision: the level id, or "0" when the dataset
-// has no column for that channel.
-TPublicLevel* GetObjectPublicLevel(const fb::DataSet& dataSet, int channel, QString& description);
+// list. The row's decision goes to the Description: the level id, or "0" when there is no
+// column for that channel.
+TPublicLevel* GetObjectPublicLevel(fb::DataSet& dataSet, int channel);
+TPublicLevel* GetObjectPublicLevel(fb::Query& query, int channel);
 
 // Whether a field subject to openness renders, by the row's decision ("ALL" or a level id).
 bool PublicFieldVisible(const QString& description, const QString& fieldName);

@@ -3,6 +3,7 @@
 #include "CurrentUser.h"
 #include "DataClasses.h"
 #include "Exceptions.h"
+#include "FieldTexts.h"
 #include "IdList.h"
 #include "TextUtils.h"
 
@@ -35,12 +36,6 @@ constexpr Gen kGenericFills[] = {
     {127, true},   {1004, true},  {1005, true}, {1006, false}, {1012, true}, {1013, true}, {1014, true},
     {1015, false}, {1016, false}, {1021, true},
 };
-
-// The agency's location: its city, else its region.
-int agencyLocation() {
-    const TCurrentUser& u = CurrentUser();
-    return u.AgencyCityId != 0 ? u.AgencyCityId : u.AgencyRegionId;
-}
 
 // Fixed lists go to string lists only.
 void fillFixed(TFillTarget& target, TIdList* ids, std::initializer_list<std::pair<QString, int>> items) {
@@ -143,7 +138,7 @@ void TReferenceStrings::FillLandCooperativesContaining(TFillTarget& target, TIdL
 }
 
 void TReferenceStrings::FillPartnerSites(TFillTarget& target, TIdList* ids, int, quint8 mode) {
-    References().Fill(target, ids, agencyLocation(), RefKind::PartnerSites, mode, rfNAME, rfID, false);
+    References().Fill(target, ids, GetAgencyLocationId(), RefKind::PartnerSites, mode, rfNAME, rfID, false);
 }
 
 void TReferenceStrings::FillAgents(TFillTarget& target, TIdList* ids, int, quint8 mode) {

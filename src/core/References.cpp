@@ -84,18 +84,18 @@ double TReferenceItem::GetFloat(int field) const {
 
 // --- TReference ------------------------------------------------------------------------
 
-TReferenceItem* TReference::Item(int index) const {
+TReferenceItem* TReference::GetItem(int index) const {
     if (index < 0 || index >= Count())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     return m_items[size_t(index)].get();
 }
 
 TReferenceItem* TReference::FindById(qint64 id) const {
-    const int i = IndexOf(id);
+    const int i = IndexOfId(id);
     return i < 0 ? nullptr : m_items[size_t(i)].get();
 }
 
-int TReference::IndexOf(qint64 id) const {
+int TReference::IndexOfId(qint64 id) const {
     for (size_t i = 0; i < m_items.size(); ++i)
         if (m_items[i]->ID == id)
             return int(i);
@@ -230,7 +230,7 @@ double TReferenceList::GetValueFloat(int city, int kind, qint64 id, int field) c
 
 qint64 TReferenceList::GetValueByIndex(int city, int kind, int index, int field) const {
     const TReference* book = GetReference(city, kind);
-    return book ? book->Item(index)->GetInt(field) : 0;
+    return book ? book->GetItem(index)->GetInt(field) : 0;
 }
 
 qint64 TReferenceList::GetValueByKeys(int city, int kind, const TKeyFields& keys, const TKeyValues& values,
@@ -239,7 +239,7 @@ qint64 TReferenceList::GetValueByKeys(int city, int kind, const TKeyFields& keys
     if (!book || keys.isEmpty())
         return 0;
     for (int i = 0; i < book->Count(); ++i) {
-        const TReferenceItem* e = book->Item(i);
+        const TReferenceItem* e = book->GetItem(i);
         bool match = true;
         for (int k = 0; k < keys.size() && match; ++k)
             match = e->GetText(keys[k]).compare(values.value(k), Qt::CaseInsensitive) == 0;
@@ -324,7 +324,7 @@ void TReferenceList::AddItems(TFillTarget& target, TIdList* ids, int city, int k
     }
     const QStringList parts = filterField != 0 ? values.split(QLatin1Char('|')) : QStringList();
     for (int i = 0; i < book->Count(); ++i) {
-        const TReferenceItem& e = *book->Item(i);
+        const TReferenceItem& e = *book->GetItem(i);
         if (filterField != 0) {
             const QString v = e.GetText(filterField);
             const bool pass = std::any_of(parts.begin(), parts.end(), [&](const QString& p) {
@@ -364,9 +364,9 @@ void TReferenceList::LoadAll() {
         &TReferenceList::loadReference,      &TReferenceList::loadRegions,
         &TReferenceList::loadAddress1,       &TReferenceList::loadAddress2,
         &TReferenceList::loadGisEqual,       &TReferenceList::loadCurrencies,
-        &TReferenceList::LoadPublicLevels,   &TReferenceList::loadAgencies,
+        &TReferenceList::ReloadPublicLevels,   &TReferenceList::loadAgencies,
         &TReferenceList::loadFilials,        &TReferenceList::loadUsers,
-        &TReferenceList::LoadExcelTemplates,
+        &TReferenceList::ReloadExcelTemplates,
     };
     for (Loader l : loaders) {
         (this->*l)();
@@ -375,7 +375,7 @@ void TReferenceList::LoadAll() {
     }
 }
 
-void TReferenceList::LoadAgenciesFilialsUsers() {
+void TReferenceList::ReloadAgencies() {
     loadAgencies();
     if (!m_error)
         loadFilials();
@@ -631,7 +631,7 @@ void TReferenceList::loadCurrencies() {
     });
 }
 
-void TReferenceList::LoadPublicLevels() {
+void TReferenceList::ReloadPublicLevels() {
     DeleteReference(0, RefKind::PublicLevels);
     runLoader(
         QStringLiteral("SELECT ID, DATA_CLASS, NAME FROM PUBLIC_LEVEL WHERE AGENCY_ID IN (0, :AGENCY_ID) "
@@ -724,7 +724,7 @@ void TReferenceList::loadUsers() {
         });
 }
 
-void TReferenceList::LoadExcelTemplates() {
+void TReferenceList::ReloadExcelTemplates() {
     DeleteReference(0, RefKind::ExcelTemplates);
     runLoader(
         QStringLiteral("SELECT t.ID, t.NAME, list(DISTINCT s.DATA_CLASS, '|') DCS FROM EXCEL_TEMPLATE t LEFT "

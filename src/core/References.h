@@ -89,9 +89,9 @@ public:
 
     int Count() const { return int(m_items.size()); }
     // EListError for a position outside the book.
-    TReferenceItem* Item(int index) const;
+    TReferenceItem* GetItem(int index) const;
     TReferenceItem* FindById(qint64 id) const;
-    int IndexOf(qint64 id) const;
+    int IndexOfId(qint64 id) const;
 
     TReferenceItem* Add();
     // Stable sort of the entries by name with the Russian collation, letter case counting.
@@ -166,9 +166,9 @@ public:
     // Clears the list and runs the eleven loaders in order, stopping after a failure.
     void LoadAll();
     // Agencies, filials and users in that order, stopping at the first failure.
-    void LoadAgenciesFilialsUsers();
-    void LoadPublicLevels();
-    void LoadExcelTemplates();
+    void ReloadAgencies();
+    void ReloadPublicLevels();
+    void ReloadExcelTemplates();
     // The DataClasses that the partner sites of the city's book accept.
     void LoadPartnerSites(int city);
 

@@ -109,7 +109,7 @@ TEST_F(DemoDataTest, EveryFilledKindHasEntriesAndTheFixedIdsMeanWhatTheProgramEx
         {27, 1153, "Эксклюзивный на срок"}, {71, 1403, "Аренда"},
         {40, 1245, "Не первый"},     {93, 1459, "По договору"},
         {124, 1772, "В работе"},     {125, 1742, "Спам"},
-        {114, 1663, "Мультилистинг"},
+        {114, 1663, "Мультилистинг"}, {23, 1134, "Есть возможность организовать"},
     };
     for (const Fixed& f : fixed)
         EXPECT_EQ(list.GetValueText(city, f.kind, f.id, rfNAME), QString::fromUtf8(f.name)) << f.id;
@@ -123,7 +123,7 @@ TEST_F(DemoDataTest, EveryFilledKindHasEntriesAndTheFixedIdsMeanWhatTheProgramEx
     EXPECT_TRUE(list.HasCityReferences(5401));
     const TReference* streets = list.GetReference(city, RefKind::Streets);
     ASSERT_NE(streets, nullptr);
-    EXPECT_LT(streets->IndexOf(540138), streets->IndexOf(540137)) << "the highway before the street";
+    EXPECT_LT(streets->IndexOfId(540138), streets->IndexOfId(540137)) << "the highway before the street";
 }
 
 TEST_F(DemoDataTest, ChoiceListsOfTheDemoAgency) {

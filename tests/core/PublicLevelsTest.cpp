@@ -98,7 +98,9 @@ TEST_F(PublicLevelsTest, RowsCarryTheirLevelOnTheAskedChannel) {
     fb::DataSet ds(tr, QStringLiteral("SELECT CAST(100 AS BIGINT) PUBLIC_LEVEL_AGENT_ID, CAST(555 AS BIGINT) "
                                       "PUBLIC_LEVEL_WEB_ID FROM RDB$DATABASE"));
     ds.open();
-    QString description;
+    fb::Query q(tr, ds.sql());
+    q.open();
+    ASSERT_TRUE(q.next());
     struct Case {
         int channel;
         qint64 level; // 0: none answered
@@ -111,9 +113,16 @@ TEST_F(PublicLevelsTest, RowsCarryTheirLevelOnTheAskedChannel) {
         {4, 0, "0"},
     };
     for (const Case& c : cases) {
-        const TPublicLevel* l = GetObjectPublicLevel(ds, c.channel, description);
+        // A decision of an earlier row must not survive.
+        ds.setDescription(QStringLiteral("ALL"));
+        const TPublicLevel* l = GetObjectPublicLevel(ds, c.channel);
         EXPECT_EQ(l ? l->ID : 0, c.level) << c.channel;
-        EXPECT_EQ(description, QString::fromLatin1(c.description)) << c.channel;
+        EXPECT_EQ(ds.description(), QString::fromLatin1(c.description)) << c.channel;
+
+        q.setDescription(QStringLiteral("ALL"));
+        l = GetObjectPublicLevel(q, c.channel);
+        EXPECT_EQ(l ? l->ID : 0, c.level) << c.channel;
+        EXPECT_EQ(q.description(), QString::fromLatin1(c.description)) << c.channel;
     }
 
     EXPECT_TRUE(PublicFieldVisible(QStringLiteral("100"), QStringLiteral("price")));

@@ -117,7 +117,7 @@ protected:
     QStringList names(const TReference* book) {
         QStringList out;
         for (int i = 0; book && i < book->Count(); ++i)
-            out << book->Item(i)->NAME;
+            out << book->GetItem(i)->NAME;
         return out;
     }
 
@@ -189,8 +189,8 @@ TEST_F(ReferencesTest, AddressBooksKeepTheirOrderAndAttributes) {
     ASSERT_NE(districts, nullptr);
     EXPECT_TRUE(districts->HasChildren);
     EXPECT_EQ(names(districts), (QStringList{"Центральный", "Сити"}));
-    EXPECT_EQ(districts->Item(1)->PARENT_ID, 6001);
-    EXPECT_EQ(districts->Item(1)->EXTRA[0], QStringLiteral("Центральный"));
+    EXPECT_EQ(districts->GetItem(1)->PARENT_ID, 6001);
+    EXPECT_EQ(districts->GetItem(1)->EXTRA[0], QStringLiteral("Центральный"));
 }
 
 TEST_F(ReferencesTest, ReferenceBooksHoldEntriesChildrenAndPartnerSites) {
@@ -311,9 +311,9 @@ TEST_F(ReferencesTest, FailedLoaderStopsLoadingAndSetsTheFlag) {
     EXPECT_EQ(list.FindReference(0, RefKind::ExcelTemplates), nullptr);
 
     // A later loader that succeeds clears the flag.
-    list.LoadExcelTemplates();
+    list.ReloadExcelTemplates();
     EXPECT_FALSE(list.Error());
-    list.LoadAgenciesFilialsUsers();
+    list.ReloadAgencies();
     EXPECT_TRUE(list.Error());
     EXPECT_EQ(list.FindReference(0, RefKind::Users), nullptr);
 }
