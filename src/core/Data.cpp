@@ -1,6 +1,7 @@
 #include "Data.h"
 
 #include "MessageBox.h"
+#include "ProgramSettings.h"
 
 #include "firebird/DataSet.h"
 
@@ -38,6 +39,14 @@ TDM* TDM::instance() { return globalDM; }
 void TDM::rollbackQuietly(fb::Transaction& tr) {
     if (tr.isActive())
         tr.release();
+}
+
+void TDM::setConnectParams(const TProgramSettings& settings) {
+    fb::ConnectParams p;
+    p.database = settings.ConnectionString;
+    p.user = settings.DbUser;
+    p.password = settings.DbPassword;
+    m_connect = p;
 }
 
 bool TDM::OpenDatabase() {

@@ -25,6 +25,8 @@ namespace fb {
 class DataSet;
 }
 
+class TProgramSettings;
+
 // A window's stored size (per user, in DBUSER_CONFIG).
 struct TWindowSize {
     int Width = 0;
@@ -108,6 +110,8 @@ public:
 
     // Where OpenDatabase connects: the connection string and the credentials of the ini file.
     void setConnectParams(const fb::ConnectParams& p) { m_connect = p; }
+    // The connection string and the credentials of the ini file's DB section.
+    void setConnectParams(const TProgramSettings& settings);
     const fb::ConnectParams& connectParams() const { return m_connect; }
 
     // Connects, offering a restore from a backup when that fails. Shows its own boxes.

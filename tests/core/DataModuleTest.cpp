@@ -4,6 +4,7 @@
 #include "core/Data.h"
 #include "core/ErrorLog.h"
 #include "core/MessageBox.h"
+#include "core/ProgramSettings.h"
 
 #include "firebird/DataSet.h"
 #include "firebird/Query.h"
@@ -166,6 +167,19 @@ TEST_F(DataModuleTest, OpenDatabaseBranches) {
             EXPECT_EQ(attempts, 2);
         }
     }
+}
+
+TEST_F(DataModuleTest, ConnectsWithTheIniFilesConnectionAndCredentials) {
+    dvtest::TempDatabase tdb;
+    TProgramSettings settings;
+    settings.ConnectionString = tdb.path();
+    settings.DbUser = QStringLiteral("SYSDBA");
+    settings.DbPassword = QStringLiteral("from-the-ini");
+    TDM dm;
+    dm.setConnectParams(settings);
+    EXPECT_EQ(dm.connectParams().database, tdb.path());
+    EXPECT_EQ(dm.connectParams().password, QStringLiteral("from-the-ini"));
+    EXPECT_TRUE(dm.OpenDatabase()); // the embedded engine takes no password
 }
 
 TEST_F(DataModuleTest, IdListConditionsAreCutIntoGroups) {
