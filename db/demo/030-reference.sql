@@ -1,10 +1,11 @@
 /* Reference books of the demo: every kind the choice controls fill, with the fixed ids
    that the program tests. A header row (PARENT_ID 0) has the
-   kind as ID and the location level in VAL. */
-INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (-1, 0, 0, 0, 'Местоположение', '', '0');
-INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (-1001, 0, -1, 1, 'Другое', '', '');
-INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (-1002, 0, -1, 2, 'Весь регион', '', '');
-INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (-1003, 0, -1, 3, 'Любое', '', '');
+   kind as ID and the location level in VAL. The entries of kind -1 are added around the
+   entries of a book with a level: -1003 and -1002 before them, -1001 after them. */
+INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (-1, 0, 0, 0, 'Особые значения', '', '0');
+INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (-1001, 0, -1, 1, 'Не указано', '', '');
+INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (-1002, 0, -1, 2, 'Не важно', '', '');
+INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (-1003, 0, -1, 3, 'Нет', '', '');
 INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (1, 0, 0, 0, 'Назначение', '', '0');
 INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (1006, 0, 1, 1, 'Производственное', '', '');
 INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (2000, 0, 1, 2, 'Офисное', '', '');
@@ -398,9 +399,9 @@ INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (224
 INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (101, 0, 0, 0, 'Прописка пенсионеров', '', '0');
 INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (2248, 0, 101, 1, 'Есть', '', '');
 INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (2249, 0, 101, 2, 'Нет', '', '');
-INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (102, 0, 0, 0, 'Холодильник', '', '0');
-INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (2250, 0, 102, 1, 'Есть', '', '');
-INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (2251, 0, 102, 2, 'Нет', '', '');
+INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (102, 0, 0, 0, 'Холодильное оборудование', '', '2');
+INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (2250, 0, 102, 1, 'Холодильные камеры', '', '');
+INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (2251, 0, 102, 2, 'Морозильные камеры', '', '');
 INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (103, 0, 0, 0, 'Категория земель', '', '0');
 INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (2252, 0, 103, 1, 'Населённых пунктов', '', '');
 INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (2253, 0, 103, 2, 'Сельхозназначения', '', '');

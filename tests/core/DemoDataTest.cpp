@@ -143,6 +143,13 @@ TEST_F(DemoDataTest, ChoiceListsOfTheDemoAgency) {
     EXPECT_EQ(ids.ids(), (QList<qint64>{0, 102, 103, 101}));
     TReferenceStrings::FillCities(strings, &ids, 5401, 0);
     EXPECT_EQ(strings.Lines, (QStringList{"-", "Заозёрск", "Приреченск"}));
+    // The refrigeration book has a level: offers (mode 1) and demands (mode 2) get the
+    // special entries around the real ones.
+    const auto refrigeration = TReferenceStrings::Generic(102);
+    refrigeration(strings, &ids, 5401, 1);
+    EXPECT_EQ(ids.ids(), (QList<qint64>{0, -1003, 2250, 2251, -1001}));
+    refrigeration(strings, &ids, 5401, 2);
+    EXPECT_EQ(ids.ids(), (QList<qint64>{0, -1002, 2250, 2251, -1001}));
     TReferenceStrings::PublicLevelsFill(3)(strings, &ids, 0, 0);
     EXPECT_EQ(strings.Lines, (QStringList{"Без контактов", "Для коллег"}));
 
