@@ -219,3 +219,11 @@ QDateTime TDataSetFieldRow::DateTime(const QString& name) const {
     check(name);
     return m_dataSet.field(row(), name).asDateTime();
 }
+
+int TDataSetFieldRow::Tag() const {
+    return m_dataSet.tag();
+}
+
+QString TDataSetFieldRow::Description() const {
+    return m_dataSet.description();
+}

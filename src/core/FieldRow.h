@@ -38,9 +38,9 @@ public:
     virtual QDateTime DateTime(const QString& name) const = 0;
 
     // The city key of every reference lookup for this row.
-    int Tag = 0;
+    virtual int Tag() const = 0;
     // The openness decision for this row: "ALL" or the decimal id of an openness level.
-    QString Description;
+    virtual QString Description() const = 0;
 };
 
 // The text of a date or date-time value as a column shows it: the short date, followed
@@ -65,14 +65,22 @@ public:
     bool Bool(const QString& name) const override;
     QDateTime DateTime(const QString& name) const override;
 
+    int Tag() const override { return m_tag; }
+    void SetTag(int tag) { m_tag = tag; }
+    QString Description() const override { return m_description; }
+    void SetDescription(const QString& text) { m_description = text; }
+
 private:
     const QVariant& value(const QString& name) const;
 
     QHash<QString, QVariant> m_values; // by upper-case name
+    int m_tag = 0;
+    QString m_description;
 };
 
 // A row of a buffered database dataset: a fixed row, or the dataset's current row
-// when the row number is negative.
+// when the row number is negative. The city key and the openness decision are the
+// dataset's, as the data module sets them for the row being rendered.
 class TDataSetFieldRow : public TFieldRow {
 public:
     explicit TDataSetFieldRow(const fb::DataSet& dataSet, int row = -1);
@@ -87,6 +95,8 @@ public:
     double Float(const QString& name) const override;
     bool Bool(const QString& name) const override;
     QDateTime DateTime(const QString& name) const override;
+    int Tag() const override;
+    QString Description() const override;
 
 private:
     int row() const;

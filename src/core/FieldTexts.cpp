@@ -10,7 +10,7 @@ using namespace FieldTextsInternal;
 // Openness ------------------------------------------------------------------------------
 
 bool IsFieldVisible(const TFieldRow& row, const QString& column) {
-    return PublicFieldVisible(row.Description, column);
+    return PublicFieldVisible(row.Description(), column);
 }
 
 bool IsFieldVisible(bool showAll, const TPublicLevel* level, const QString& column) {
@@ -19,10 +19,10 @@ bool IsFieldVisible(bool showAll, const TPublicLevel* level, const QString& colu
 
 const TPublicLevel* GetRowPublicLevel(const TFieldRow& row) {
     const TPublicLevelList* list = TPublicLevelList::instance();
-    if (list == nullptr || row.Description == QStringLiteral("ALL"))
+    if (list == nullptr || row.Description() == QStringLiteral("ALL"))
         return nullptr;
     bool ok = false;
-    const qint64 id = row.Description.toLongLong(&ok);
+    const qint64 id = row.Description().toLongLong(&ok);
     return list->FindById(ok ? id : 0);
 }
 
@@ -196,7 +196,7 @@ QString cut(const QString& text, int maxLength) {
 } // namespace
 
 QString GetRefFieldName(const TFieldRow& row, int kind, const QString& column) {
-    return Refs().GetValueText(row.Tag, kind, row.Int(column), rfNAME);
+    return Refs().GetValueText(row.Tag(), kind, row.Int(column), rfNAME);
 }
 
 QString GetRefQueryFieldName(const TFieldRow& query, int kind, const QString& column) {
@@ -208,7 +208,7 @@ QString GetRefName(int city, int kind, qint64 id) {
 }
 
 QString GetRefFieldAbbr(const TFieldRow& row, int kind, const QString& column) {
-    return Refs().GetValueText(row.Tag, kind, row.Int(column), rfABBR);
+    return Refs().GetValueText(row.Tag(), kind, row.Int(column), rfABBR);
 }
 
 QString GetRefAbbr(int city, int kind, qint64 id) {
@@ -216,7 +216,7 @@ QString GetRefAbbr(int city, int kind, qint64 id) {
 }
 
 QString GetRefFieldNames(const TFieldRow& row, int kind, const QString& column, int maxLength) {
-    return cut(Refs().GetValuesText(row.Tag, kind, row.Text(column), rfNAME), maxLength);
+    return cut(Refs().GetValuesText(row.Tag(), kind, row.Text(column), rfNAME), maxLength);
 }
 
 QString GetRefNames(int city, int kind, const QString& ids) {

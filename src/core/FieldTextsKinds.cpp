@@ -143,7 +143,7 @@ QString GetStatusStr(const TFieldRow& row) {
 }
 
 QString GetCommercePurposeStr(const TFieldRow& row) {
-    return GetPurposeNames(row.Tag, row.Text(QStringLiteral("PURPOSE_IDS")));
+    return GetPurposeNames(row.Tag(), row.Text(QStringLiteral("PURPOSE_IDS")));
 }
 
 QString GetCommerceDemandPurposeStr(const TFieldRow& row) {

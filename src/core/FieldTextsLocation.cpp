@@ -215,7 +215,7 @@ QString GetMapAddressStr(const TFieldRow& row) {
     QString text;
     if (row.Int(QStringLiteral("REGION_ID")) == 0)
         return text;
-    const bool showAll = row.Description == kAll;
+    const bool showAll = row.Description() == kAll;
     const TPublicLevel* level = GetRowPublicLevel(row);
     if (simplified()) {
         Join(text, GetDistrictNameStr(row, showAll, level));
@@ -271,12 +271,12 @@ QString GetDistrictStr(const TFieldRow& row) {
     const qint64 id = row.Int(QStringLiteral("DISTRICT_ID"));
     if (id == 0)
         return {};
-    QString text = GetRefName(row.Tag, RefKind::Districts, id);
+    QString text = GetRefName(row.Tag(), RefKind::Districts, id);
     if (text.isEmpty())
         return text;
-    const qint64 parent = Refs().GetValueInt(row.Tag, RefKind::Districts, id, rfPARENT_ID);
+    const qint64 parent = Refs().GetValueInt(row.Tag(), RefKind::Districts, id, rfPARENT_ID);
     if (parent != RefKind::Districts)
-        text += QStringLiteral(" (") + GetRefName(row.Tag, RefKind::Districts, parent) + u')';
+        text += QStringLiteral(" (") + GetRefName(row.Tag(), RefKind::Districts, parent) + u')';
     return text;
 }
 

@@ -99,7 +99,7 @@ QString commerceDemandRentM2(const TFieldRow& row, const QString& column) {
 }
 
 QString rentFull(const TFieldRow& row, const QString& column, int periodKind) {
-    return amountWithPeriod(row.Tag, row.Int(QStringLiteral("RENT_CURRENCY_ID")),
+    return amountWithPeriod(row.Tag(), row.Int(QStringLiteral("RENT_CURRENCY_ID")),
                             row.Int(QStringLiteral("RENT_PERIOD_ID")), row.Float(column), periodKind);
 }
 
@@ -141,8 +141,8 @@ QString saleAndRent(const QString& sale, const QString& rent) {
 
 QString auctionAmount(const TFieldRow& row, const QString& column) {
     const qint64 currency = row.Int(QStringLiteral("AUCTION_CURRENCY_ID"));
-    const double product = row.Float(column) * double(Refs().GetValueInt(row.Tag, kSaleCurrency, currency, rfVAL));
-    return amountWithSign(product, GetRefAbbr(row.Tag, kSaleCurrency, currency));
+    const double product = row.Float(column) * double(Refs().GetValueInt(row.Tag(), kSaleCurrency, currency, rfVAL));
+    return amountWithSign(product, GetRefAbbr(row.Tag(), kSaleCurrency, currency));
 }
 
 QString joinedExportNumbers(const TFieldRow& row, double min, double max) {
@@ -185,7 +185,7 @@ void ConvertAmount(const TFieldRow& row, double& value, const QString& unitColum
 // Prices --------------------------------------------------------------------------------
 
 QString GetOfferPriceFullStr(const TFieldRow& row) {
-    return FormatPriceAmount(row.Tag, row.Int(QStringLiteral("PRICE_CURRENCY_ID")),
+    return FormatPriceAmount(row.Tag(), row.Int(QStringLiteral("PRICE_CURRENCY_ID")),
                              row.Float(QStringLiteral("PRICE_FULL")));
 }
 
@@ -324,12 +324,12 @@ QString GetCommerceDemandRentRecomendStr(const TFieldRow& row) {
 }
 
 QString GetRentDepositStr(const TFieldRow& row) {
-    return FormatCommerceRentAmount(row.Tag, row.Int(QStringLiteral("RENT_CURRENCY_ID")), 0,
+    return FormatCommerceRentAmount(row.Tag(), row.Int(QStringLiteral("RENT_CURRENCY_ID")), 0,
                                     row.Float(QStringLiteral("RENT_DEPOSIT")));
 }
 
 QString GetRentCommunalAmountStr(const TFieldRow& row) {
-    return FormatCommerceRentAmount(row.Tag, row.Int(QStringLiteral("RENT_CURRENCY_ID")), 0,
+    return FormatCommerceRentAmount(row.Tag(), row.Int(QStringLiteral("RENT_CURRENCY_ID")), 0,
                                     row.Float(QStringLiteral("RENT_COMMUNAL_AMOUNT")));
 }
 

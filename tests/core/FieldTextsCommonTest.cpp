@@ -48,7 +48,7 @@ TEST_F(FieldTextsTest, ReferenceLookupsByRowColumns) {
     EXPECT_EQ(GetRefFieldNames(row, RefKind::Streets, "STREET_IDS"), "Тверская ул., Арбат ул.");
     EXPECT_EQ(GetRefFieldNames(row, RefKind::Streets, "STREET_IDS", 10), "Тверская у...");
     // The city key comes from the row: another city has no such streets.
-    row.Tag = 555;
+    row.SetTag(555);
     EXPECT_EQ(GetRefFieldName(row, RefKind::Streets, "STREET_ID"), "");
     EXPECT_EQ(GetRefName(0, 31, 0), "");
     EXPECT_EQ(GetRefAbbr(0, 31, 1), "руб.");

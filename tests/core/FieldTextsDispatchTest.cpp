@@ -154,7 +154,7 @@ TEST_F(FieldTextsTest, VisibilityFollowsTheRowsDecision) {
         {"", false, false},
     };
     for (const auto& c : cases) {
-        row.Description = QString::fromUtf8(c.description);
+        row.SetDescription(QString::fromUtf8(c.description));
         EXPECT_EQ(IsFieldVisible(row, "STREET_ID"), c.street) << c.description;
         EXPECT_EQ(IsFieldVisible(row, "building_num"), c.building) << c.description;
     }
@@ -170,7 +170,8 @@ TEST_F(FieldTextsTest, DataSetRowReadsColumnsAsTheListShowsThem) {
     fb::DataSet ds(tr, QStringLiteral(
                            "SELECT CAST(4 AS INTEGER) AS OBJECT_FLOOR, CAST(NULL AS INTEGER) AS BUILDING_FLOOR, "
                            "CAST(2.5 AS DOUBLE PRECISION) AS SQUARE_HOUSE, DATE '2016-04-05' AS REG_DT, "
-                           "TIMESTAMP '2016-04-05 13:07:09' AS EDIT_DT, TIMESTAMP '2016-04-06 00:00:00' AS MIDNIGHT "
+                           "TIMESTAMP '2016-04-05 13:07:09' AS EDIT_DT, TIMESTAMP '2016-04-06 00:00:00' AS MIDNIGHT, "
+                           "CAST(20 AS INTEGER) AS STREET_ID, CAST('Лесная' AS VARCHAR(20)) AS STREET_NAME "
                            "FROM RDB$DATABASE"));
     ds.open();
     TDataSetFieldRow row(ds);
@@ -185,4 +186,11 @@ TEST_F(FieldTextsTest, DataSetRowReadsColumnsAsTheListShowsThem) {
     EXPECT_THROW(row.Text("FLOOR"), EFieldNotFound);
     EXPECT_EQ(GetObjectCalcFieldText(row, "FLOOR_STR", DC_FLAT, 0), "4");
     EXPECT_EQ(GetObjectCalcFieldText(row, "FLOOR_STR", DC_GARAGE, 0), "4");
+
+    // The city key and the openness decision are those the data module sets on the dataset.
+    ds.setTag(kCity);
+    ds.setDescription(QStringLiteral("ALL"));
+    EXPECT_EQ(GetObjectCalcFieldText(row, "STREET_NAME_STR", DC_FLAT, 0), "Тверская ул.");
+    ds.setDescription(QString::number(kLevelStreetHidden));
+    EXPECT_EQ(GetObjectCalcFieldText(row, "STREET_NAME_STR", DC_FLAT, 0), "");
 }

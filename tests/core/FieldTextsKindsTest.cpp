@@ -112,7 +112,7 @@ TEST_F(FieldTextsTest, DealKindTexts) {
     EXPECT_EQ(GetFlatDemandTypeStr(commerce), "Купить, Срочно, Арендовать, Только в новостройках");
     // The delay dates are guarded by the level.
     TMemoryFieldRow guarded = commerce;
-    guarded.Description = QString::number(kLevelStreetShown);
+    guarded.SetDescription(QString::number(kLevelStreetShown));
     EXPECT_EQ(GetCommerceOfferTypeStr(guarded), "Продажа, Срочно, Аренда, В составе ИК, С действующим бизнесом");
 }
 

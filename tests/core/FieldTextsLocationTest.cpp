@@ -22,7 +22,7 @@ TMemoryFieldRow OfferRow(const char* description = "ALL") {
                                {"COOPERATIVE_NAME", ""},
                                {"LATITUDE", 55.7},
                                {"LONGITUDE", 0.0}});
-    row.Description = QString::fromUtf8(description);
+    row.SetDescription(QString::fromUtf8(description));
     return row;
 }
 
@@ -132,7 +132,7 @@ TEST_F(FieldTextsTest, DemandLocationTexts) {
     EXPECT_EQ(GetCommerceDemandLocationStr(row),
               "тихий центр, Центральный, Ивановка д., Петровское с., Очень длинное название населённо..., "
               "Одинцовский р-н, Истринский р-н, Московская обл.");
-    row.Description = QStringLiteral("5");
+    row.SetDescription(QStringLiteral("5"));
     EXPECT_EQ(GetDemandAddressStr(row), "тихий центр");
 }
 

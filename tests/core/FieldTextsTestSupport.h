@@ -115,7 +115,7 @@ protected:
 // A row that sees every field, with the city key of the test city.
 inline TMemoryFieldRow Row(std::initializer_list<std::pair<QString, QVariant>> values) {
     TMemoryFieldRow row(values);
-    row.Tag = FieldTextsTest::kCity;
-    row.Description = QStringLiteral("ALL");
+    row.SetTag(FieldTextsTest::kCity);
+    row.SetDescription(QStringLiteral("ALL"));
     return row;
 }
