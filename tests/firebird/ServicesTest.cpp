@@ -8,6 +8,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace fb;
@@ -39,6 +42,12 @@ TEST(ServicesTest, BackupThenRestoreBringsTheRowsBack) {
 }
 
 TEST(ServicesTest, RestoreFromADamagedBackupIsAFailure) {
+    // The engine asks on standard input for the next volume of a backup cut short; an
+    // empty input makes it give up instead of waiting.
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(devNull, 0);
+    ::dup2(devNull, 0);
+    ::close(devNull);
     dvtest::TempDatabase tdb;
     const QString bkp = tdb.folder() + QStringLiteral("/good.bkp");
     backupDatabase({}, tdb.path(), bkp);
