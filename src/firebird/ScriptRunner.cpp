@@ -62,7 +62,6 @@ QList<ScriptStatement> ScriptRunner::split(const QString& script) {
     int line = 1;
     int start = -1; // position of the statement's first significant character
     int startLine = 0;
-    int begin = 0;  // where the current statement's text begins
     int i = 0;
     auto countLines = [&](int from, int to) {
         for (int k = from; k < to; ++k)
@@ -82,6 +81,7 @@ QList<ScriptStatement> ScriptRunner::split(const QString& script) {
             continue;
         }
         if (script.mid(i, term.size()) == term) {
+            const int end = i + int(term.size()); // past the terminator in force, before SET TERM changes it
             if (start >= 0) {
                 const QString text = script.mid(start, i - start).trimmed();
                 auto m = setTerm.match(text);
@@ -90,9 +90,8 @@ QList<ScriptStatement> ScriptRunner::split(const QString& script) {
                 else
                     out.append({text, startLine});
             }
-            i += term.size() == 0 ? 1 : int(script.mid(i, term.size()).size());
+            i = end;
             start = -1;
-            begin = i;
             continue;
         }
         const QChar c = script[i];
@@ -104,7 +103,6 @@ QList<ScriptStatement> ScriptRunner::split(const QString& script) {
         }
         ++i;
     }
-    Q_UNUSED(begin);
     if (start >= 0) {
         const QString text = script.mid(start).trimmed();
         if (!text.isEmpty() && !setTerm.match(text).hasMatch())

@@ -48,6 +48,14 @@ TEST(ScriptRunnerTest, SplitsLikeTheEngineTools) {
     EXPECT_EQ(s[5].text, QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
 }
 
+TEST(ScriptRunnerTest, ALongerTerminatorTakesEffectAfterTheOldOne) {
+    // The new terminator is longer than ";": nothing of the next statement may be skipped.
+    QList<ScriptStatement> s = ScriptRunner::split(QStringLiteral("SET TERM ^^ ;X1^^SET TERM ; ^^X2;"));
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_EQ(s[0].text, QStringLiteral("X1"));
+    EXPECT_EQ(s[1].text, QStringLiteral("X2"));
+}
+
 TEST(ScriptRunnerTest, RunsDdlPsqlAndCommitsInsideTheScript) {
     dvtest::TempDatabase tdb;
     Transaction tr(tdb.db());
