@@ -2,9 +2,9 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
-#include "core/Data.h"
-#include "core/ErrorLog.h"
-#include "core/ProgramSettings.h"
+#include "core/base/ErrorLog.h"
+#include "core/data/Data.h"
+#include "core/data/ProgramSettings.h"
 
 #include "firebird/DataSet.h"
 #include "firebird/Query.h"

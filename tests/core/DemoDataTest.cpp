@@ -1,14 +1,14 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
-#include "core/CurrentUser.h"
-#include "core/Data.h"
-#include "core/ErrorLog.h"
-#include "core/IdList.h"
-#include "core/LoginDialog.h"
-#include "core/ProgramSettings.h"
-#include "core/PublicLevels.h"
-#include "core/ReferenceStrings.h"
+#include "core/base/ErrorLog.h"
+#include "core/base/IdList.h"
+#include "core/data/CurrentUser.h"
+#include "core/data/Data.h"
+#include "core/data/ProgramSettings.h"
+#include "core/data/PublicLevels.h"
+#include "core/data/ReferenceStrings.h"
+#include "core/ui/LoginDialog.h"
 
 #include <QTemporaryDir>
 

@@ -1,10 +1,10 @@
 #include "support/Printers.h"
 
-#include "core/Application.h"
-#include "core/ErrorLog.h"
-#include "core/Exceptions.h"
-#include "core/MessageBox.h"
-#include "core/Win1251.h"
+#include "core/base/ErrorLog.h"
+#include "core/ui/Application.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
+#include "platform/Win1251.h"
 
 #include "firebird/Error.h"
 

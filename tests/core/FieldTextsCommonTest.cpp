@@ -1,7 +1,7 @@
 // The building blocks of field texts.
 #include "FieldTextsTestSupport.h"
 
-#include "core/Data.h"
+#include "core/data/Data.h"
 
 TEST_F(FieldTextsTest, RangesAndKinds) {
     struct Case {

@@ -3,11 +3,11 @@
 // A small reference set, openness levels and the current user for the field-text tests;
 // every book is built in memory, no database is attached.
 
-#include "core/CurrentUser.h"
-#include "core/FieldTexts.h"
-#include "core/ProgramSettings.h"
-#include "core/PublicLevels.h"
-#include "core/References.h"
+#include "core/data/CurrentUser.h"
+#include "core/data/ProgramSettings.h"
+#include "core/data/PublicLevels.h"
+#include "core/data/References.h"
+#include "core/fieldtexts/FieldTexts.h"
 #include "firebird/Database.h"
 #include "firebird/Transaction.h"
 

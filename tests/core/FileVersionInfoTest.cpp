@@ -1,5 +1,5 @@
-#include "core/Exceptions.h"
-#include "core/FileVersionInfo.h"
+#include "platform/Exceptions.h"
+#include "platform/FileVersionInfo.h"
 #include "support/Printers.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "LoginFixture.h"
 #include "support/Printers.h"
 
-#include "core/ErrorLog.h"
-#include "core/Hashes.h"
-#include "core/Win1251.h"
+#include "core/base/ErrorLog.h"
+#include "platform/Hashes.h"
+#include "platform/Win1251.h"
 
 #include <QFile>
 #include <QTemporaryDir>

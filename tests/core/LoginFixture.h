@@ -1,7 +1,7 @@
 #pragma once
 
 // Users, agencies and the remembered password for the tests of the current user and the login.
-#include "core/Win1251.h"
+#include "platform/Win1251.h"
 
 #include "firebird/RowWriter.h"
 #include "firebird/Transaction.h"

@@ -2,12 +2,12 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
-#include "core/Data.h"
-#include "core/ErrorLog.h"
-#include "core/LoginDialog.h"
-#include "core/MessageBox.h"
-#include "core/ProgramSettings.h"
-#include "core/ServerLink.h"
+#include "core/base/ErrorLog.h"
+#include "core/base/ServerLink.h"
+#include "core/data/Data.h"
+#include "core/data/ProgramSettings.h"
+#include "core/ui/LoginDialog.h"
+#include "platform/MessageBox.h"
 
 #include "firebird/Query.h"
 #include "firebird/RowWriter.h"

@@ -1,7 +1,7 @@
 #include "support/Printers.h"
 
-#include "core/Exceptions.h"
-#include "core/ObjectLink.h"
+#include "core/base/ObjectLink.h"
+#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
-#include "core/PhoneEraser.h"
-#include "core/TextUtils.h"
+#include "core/base/PhoneEraser.h"
+#include "core/base/TextUtils.h"
 
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"

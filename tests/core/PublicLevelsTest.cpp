@@ -1,9 +1,9 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
-#include "core/CurrentUser.h"
-#include "core/ErrorLog.h"
-#include "core/PublicLevels.h"
+#include "core/base/ErrorLog.h"
+#include "core/data/CurrentUser.h"
+#include "core/data/PublicLevels.h"
 
 #include "firebird/DataSet.h"
 #include "firebird/Query.h"

@@ -1,11 +1,11 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
-#include "core/CurrentUser.h"
-#include "core/DataClasses.h"
-#include "core/ErrorLog.h"
-#include "core/IdList.h"
-#include "core/ReferenceStrings.h"
+#include "core/base/DataClasses.h"
+#include "core/base/ErrorLog.h"
+#include "core/base/IdList.h"
+#include "core/data/CurrentUser.h"
+#include "core/data/ReferenceStrings.h"
 
 #include "firebird/ScriptRunner.h"
 #include "firebird/Transaction.h"

@@ -1,11 +1,11 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
-#include "core/CurrentUser.h"
-#include "core/ErrorLog.h"
-#include "core/Exceptions.h"
-#include "core/IdList.h"
-#include "core/References.h"
+#include "core/base/ErrorLog.h"
+#include "core/base/IdList.h"
+#include "core/data/CurrentUser.h"
+#include "core/data/References.h"
+#include "platform/Exceptions.h"
 
 #include "firebird/ScriptRunner.h"
 #include "firebird/Transaction.h"

@@ -1,8 +1,8 @@
-#include "core/ErrorLog.h"
-#include "core/IniFile.h"
-#include "core/ProgramSettings.h"
-#include "core/SyncServices.h"
-#include "core/Win1251.h"
+#include "core/base/ErrorLog.h"
+#include "core/base/SyncServices.h"
+#include "core/data/ProgramSettings.h"
+#include "platform/IniFile.h"
+#include "platform/Win1251.h"
 #include "support/Printers.h"
 
 #include <QDir>

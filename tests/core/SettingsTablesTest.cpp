@@ -1,9 +1,9 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
-#include "core/Data.h"
-#include "core/ProgramSettings.h"
-#include "core/SyncServices.h"
+#include "core/base/SyncServices.h"
+#include "core/data/Data.h"
+#include "core/data/ProgramSettings.h"
 
 #include "firebird/Query.h"
 #include "firebird/RowWriter.h"

@@ -1,9 +1,9 @@
 #include "support/Printers.h"
 
-#include "core/ControlUtils.h"
-#include "core/Exceptions.h"
-#include "core/IdList.h"
-#include "core/TextUtils.h"
+#include "core/base/IdList.h"
+#include "core/base/TextUtils.h"
+#include "core/ui/ControlUtils.h"
+#include "platform/Exceptions.h"
 
 #include <QLineEdit>
 #include <QTabWidget>

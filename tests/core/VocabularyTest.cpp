@@ -1,8 +1,8 @@
 #include "support/Printers.h"
 
-#include "core/DataClasses.h"
-#include "core/Exceptions.h"
-#include "core/Win1251.h"
+#include "core/base/DataClasses.h"
+#include "platform/Exceptions.h"
+#include "platform/Win1251.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
-#include "core/Data.h"
-#include "core/ErrorLog.h"
-#include "core/ProgramSettings.h"
-#include "core/WorkstationKey.h"
+#include "core/base/ErrorLog.h"
+#include "core/data/Data.h"
+#include "core/data/ProgramSettings.h"
+#include "platform/WorkstationKey.h"
 
 #include <QDir>
 #include <QFile>

@@ -20,7 +20,28 @@ QString sourceRoot() {
 QString schemaDir() { return sourceRoot() + QStringLiteral("/db/schema"); }
 QString demoDir() { return sourceRoot() + QStringLiteral("/db/demo"); }
 
+namespace {
+
+// The template the build made for these folders, or an empty text.
+QString builtTemplate(const QStringList& extraFolders) {
+    QString dir = qEnvironmentVariable("DV_TEMPLATE_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(DV_TEMPLATE_DIR_DEFAULT);
+    QString name;
+    if (extraFolders.isEmpty())
+        name = QStringLiteral("schema.fdb");
+    else if (extraFolders == QStringList{demoDir()})
+        name = QStringLiteral("demo.fdb");
+    const QString path = dir + u'/' + name;
+    return !name.isEmpty() && QFile::exists(path) ? path : QString();
+}
+
+} // namespace
+
 QString templateDatabase(const QStringList& extraFolders) {
+    const QString built = builtTemplate(extraFolders);
+    if (!built.isEmpty())
+        return built;
     static std::mutex mutex;
     static QTemporaryDir dir;
     static QHash<QString, QString> made;

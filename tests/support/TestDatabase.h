@@ -17,8 +17,7 @@ QString demoDir();
 
 // A database made from db/schema (plus extra script folders, such as the demo data)
 // in a fresh temporary folder, attached as SYSDBA through the embedded engine, and
-// deleted with its folder at the end. The scripts run once per test program into a
-// template; each instance is a copy of that file.
+// deleted with its folder at the end. Each instance is a copy of a template.
 class TempDatabase {
 public:
     explicit TempDatabase(const QStringList& extraFolders = {});
@@ -35,7 +34,8 @@ private:
     fb::Database m_db;
 };
 
-// A template made from db/schema plus the given folders; made once per process.
+// A template made from db/schema plus the given folders: the one the build made, or
+// else one made once per process.
 QString templateDatabase(const QStringList& extraFolders);
 
 } // namespace dvtest

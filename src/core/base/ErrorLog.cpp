@@ -1,0 +1,158 @@
+#include "core/base/ErrorLog.h"
+
+#include "core/base/FormatSettings.h"
+#include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
+#include "platform/Win1251.h"
+
+#include "firebird/Error.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QRecursiveMutex>
+#include <QThread>
+
+namespace {
+
+// One entry at a time, and no upload while an entry is half written. Recursive: an
+// uploader may itself write an entry.
+QRecursiveMutex logMutex;
+thread_local bool sending = false;
+QString logFolder;
+bool noSendError = false;
+LogUploader uploader;
+
+const QString kRule = QString(50, u'-');
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The system stand-ins report the failures they swallow into this log.
+[[maybe_unused]] const bool kSinkPlugged = (SetErrorSink([](const std::exception& e) { WriteErrorLog(QString(), &e, true); }), true);
+
+} // namespace
+
+void SetErrorLogFolder(const QString& folder) {
+    QMutexLocker lock(&logMutex);
+    logFolder = folder;
+}
+
+QString ErrorLogFileName() {
+    QMutexLocker lock(&logMutex);
+    return logFolder.isEmpty() ? QString() : QDir(logFolder).filePath(QStringLiteral("Error.log"));
+}
+
+QString WebLogFileName() {
+    QMutexLocker lock(&logMutex);
+    return logFolder.isEmpty() ? QString() : QDir(logFolder).filePath(QStringLiteral("Web.log"));
+}
+
+void SetNoSendError(bool on) {
+    QMutexLocker lock(&logMutex);
+    noSendError = on;
+}
+
+void SetLogUploader(LogUploader u) {
+    QMutexLocker lock(&logMutex);
+    uploader = std::move(u);
+}
+
+QString ExceptionClassName(const std::exception& e) {
+    if (auto* own = dynamic_cast<const Exception*>(&e))
+        return own->className();
+    if (dynamic_cast<const fb::Error*>(&e))
+        return QStringLiteral("EFIBError");
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? QString::fromLatin1(name.get()) : QString::fromLatin1(typeid(e).name());
+}
+
+QString ExceptionMessage(const std::exception& e) {
+    if (auto* own = dynamic_cast<const Exception*>(&e))
+        return own->message();
+    if (auto* db = dynamic_cast<const fb::Error*>(&e))
+        return db->message();
+    return QString::fromUtf8(e.what());
+}
+
+QString FormatErrorLogEntry(const QString& text, const std::exception* e, bool header, const QDateTime& now) {
+    QString out;
+    if (header) {
+        out += kRule + kCrLf;
+        const TFormatSettings& fs = SystemFormatSettings();
+        out += now.toString(fs.shortDateFormat + u' ' + fs.longTimeFormat) + kCrLf;
+        out += kRule + kCrLf;
+    }
+    if (!text.isEmpty())
+        out += text + kCrLf;
+    if (e) {
+        out += u"ErrorClass: "_qs + ExceptionClassName(*e) + kCrLf;
+        out += u"Message: "_qs + ExceptionMessage(*e) + kCrLf;
+        if (auto* db = dynamic_cast<const fb::Error*>(e)) {
+            out += u"SQLCode: "_qs + QString::number(db->sqlCode()) + kCrLf;
+            out += u"IBErrorCode: "_qs + QString::number(db->gdsCode()) + kCrLf;
+        }
+        out += u"Win: "_qs + GetOSVersionText() + kCrLf;
+        QString stack = GetLastExceptionStack(*e);
+        const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+        if (!exe.isEmpty())
+            stack.replace(exe, QStringLiteral("DV"));
+        stack.replace(QStringLiteral("Dorvanta"), QStringLiteral("DV"));
+        out += u"CallStack:"_qs + kCrLf + stack;
+    }
+    return out;
+}
+
+void WriteErrorLog(const QString& text, const std::exception* e, bool header) {
+    try {
+        const QString entry = FormatErrorLogEntry(text, e, header, QDateTime::currentDateTime());
+        {
+            QMutexLocker lock(&logMutex);
+            if (logFolder.isEmpty())
+                return;
+            QFile f(QDir(logFolder).filePath(QStringLiteral("Error.log")));
+            if (!f.open(QIODevice::Append))
+                return; // a log that cannot be written is skipped: the caller is already reporting an error
+            f.write(Win1251::encode(entry));
+        }
+        SendErrorLog(LogKindError);
+    } catch (...) {
+    }
+}
+
+void SendErrorLog(int kind) {
+    LogUploader u;
+    QString file;
+    {
+        QMutexLocker lock(&logMutex);
+        if (noSendError || !uploader || logFolder.isEmpty())
+            return;
+        u = uploader;
+        file = QDir(logFolder).filePath(kind == LogKindWeb ? QStringLiteral("Web.log") : QStringLiteral("Error.log"));
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    auto run = [u, kind, file] {
+        if (sending)
+            return; // an entry written by the upload itself waits for the next one
+        sending = true;
+        try {
+            QMutexLocker lock(&logMutex);
+            u(kind, file);
+        } catch (...) {
+            // an upload that fails leaves the file for the next entry
+        }
+        sending = false;
+    };
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(app, run, Qt::QueuedConnection);
+    else
+        run();
+}

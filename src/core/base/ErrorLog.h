@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+// Kinds of log that can be sent to the server.
+enum LogKind { LogKindError = 1, LogKindWeb = 2 };
+
+// "Error.log" and "Web.log" live in this folder; with no folder set nothing is written.
+void SetErrorLogFolder(const QString& folder);
+QString ErrorLogFileName();
+QString WebLogFileName();
+
+// dev.ini's NoSendError: entries accumulate and nothing is sent.
+void SetNoSendError(bool on);
+
+// The upload of a log file to the server, plugged in by synchronisation. It posts the
+// whole file and deletes it when the server accepted it. Until it is plugged in the
+// logs simply grow, as when the server cannot be reached.
+using LogUploader = std::function<void(int kind, const QString& fileName)>;
+void SetLogUploader(LogUploader uploader);
+
+// The one logging call: appends an entry to "Error.log" and offers the log to the
+// server. Never raises into its caller; safe from any thread.
+void WriteErrorLog(const QString& text, const std::exception* e = nullptr, bool header = true);
+inline void WriteErrorLog(const std::exception& e) { WriteErrorLog(QString(), &e, true); }
+
+// Offers the log of that kind to the server unless NoSendError is set. From a worker
+// thread the upload is handed to the main thread.
+void SendErrorLog(int kind);
+
+// The class name written to the log for any exception: the program's own, the
+// database layer's ("EFIBError"), or the C++ type's.
+QString ExceptionClassName(const std::exception& e);
+// The message of any exception as text.
+QString ExceptionMessage(const std::exception& e);
+
+// The text of one entry, as appended to the file (lines ended by CR LF).
+QString FormatErrorLogEntry(const QString& text, const std::exception* e, bool header, const QDateTime& now);

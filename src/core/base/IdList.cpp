@@ -1,0 +1,103 @@
+#include "core/base/IdList.h"
+
+#include "platform/Exceptions.h"
+
+TIdList::TIdList(bool unique) : m_unique(unique) {}
+
+void TIdList::checkIndex(int index) const {
+    if (index < 0 || index >= count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+int TIdList::Add(qint64 id) {
+    int index = -1;
+    if (Find(id, index))
+        return index;
+    m_ids.append(id);
+    return count() - 1;
+}
+
+void TIdList::Insert(int index, qint64 id) {
+    int found = -1;
+    if (Find(id, found))
+        return;
+    if (index < 0 || index > count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    m_ids.insert(index, id);
+}
+
+bool TIdList::Find(qint64 id, int& index) const {
+    index = m_unique ? IndexOf(id) : -1;
+    return index >= 0;
+}
+
+int TIdList::IndexOf(qint64 id) const {
+    return int(m_ids.indexOf(id));
+}
+
+qint64 TIdList::GetId(int index) const {
+    checkIndex(index);
+    return m_ids.at(index);
+}
+
+void TIdList::Delete(int index) {
+    checkIndex(index);
+    m_ids.removeAt(index);
+}
+
+void TIdList::Clear() {
+    m_ids.clear();
+}
+
+QString TIdList::GetCommaText() const {
+    QString out;
+    for (qint64 id : m_ids) {
+        if (!out.isEmpty())
+            out += u',';
+        out += QString::number(id);
+    }
+    return out;
+}
+
+void TIdList::SetCommaText(const QString& text) {
+    Clear();
+    QString rest = text;
+    while (!rest.isEmpty()) {
+        const qsizetype comma = rest.indexOf(u',');
+        const QString part = comma < 0 ? rest : rest.left(comma);
+        rest = comma < 0 ? QString() : rest.mid(comma + 1);
+        // Leading blanks are read over, as the program always did; nothing else is.
+        qsizetype digits = 0;
+        while (digits < part.size() && part.at(digits) == u' ')
+            ++digits;
+        bool ok = false;
+        const qint64 id = part.mid(digits).toLongLong(&ok);
+        if (!ok || part.mid(digits).trimmed() != part.mid(digits))
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(part));
+        Add(id);
+    }
+}
+
+QString TIdList::GetPageText(int page, int size) const {
+    QString out;
+    const qint64 begin = qint64(page - 1) * size;
+    const qint64 end = qMin<qint64>(qint64(page) * size, count());
+    for (qint64 i = qMax<qint64>(begin, 0); i < end; ++i) {
+        if (!out.isEmpty())
+            out += u',';
+        out += QString::number(m_ids.at(i));
+    }
+    return out;
+}
+
+void TIdList::RemoveListed(const QString& text) {
+    if (text.isEmpty() || m_ids.isEmpty())
+        return;
+    const QString framed = u',' + text + u',';
+    for (int i = 0; i < count();) {
+        if (framed.contains(u',' + QString::number(m_ids.at(i)) + u','))
+            m_ids.removeAt(i);
+        else
+            ++i;
+    }
+}

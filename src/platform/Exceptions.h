@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+// The program's own exceptions. Each knows its class name (written to the error log
+// as "ErrorClass") and captures the call stack where it was thrown.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const QString& message);
+    virtual QString className() const { return QStringLiteral("Exception"); }
+    const QString& message() const { return m_message; }
+    // The stack at the throw, one frame a line, innermost first.
+    const QStringList& callStack() const { return m_stack; }
+
+private:
+    QString m_message;
+    QStringList m_stack;
+};
+
+#define DV_DECLARE_EXCEPTION(Name, Base)                                                                             \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
+        QString className() const override { return QStringLiteral(#Name); }                                          \
+    };
+
+DV_DECLARE_EXCEPTION(EInvalidArgument, Exception)
+DV_DECLARE_EXCEPTION(EInvalidOperation, Exception)
+DV_DECLARE_EXCEPTION(EEditDenied, Exception)
+DV_DECLARE_EXCEPTION(EDuplicateDataError, Exception)
+DV_DECLARE_EXCEPTION(EInvalidData, Exception)
+DV_DECLARE_EXCEPTION(EGenerateIdError, Exception)
+// A value outside its range ("Range check error"), an index outside a list, a text
+// that is not the number it should be.
+DV_DECLARE_EXCEPTION(ERangeError, Exception)
+DV_DECLARE_EXCEPTION(EListError, Exception)
+DV_DECLARE_EXCEPTION(EConvertError, Exception)
+
+// The error of an operation that a base class leaves to its descendants.
+[[noreturn]] void RaiseAbstractError(const QString& className, const QString& method);
+
+// The call stack captured for an exception (empty when it captured none).
+QStringList ExceptionCallStack(const std::exception& e);
+
+// The current call stack, one frame a line, at most maxFrames frames.
+QStringList CaptureCallStack(int skip = 1, int maxFrames = 64);
+
+// Where a routine of this layer that swallows a failure reports it: the program's error
+// log plugs itself in; until then such failures go unrecorded.
+using ErrorSink = std::function<void(const std::exception&)>;
+void SetErrorSink(ErrorSink report);
+void ReportError(const std::exception& e);

@@ -1,0 +1,258 @@
+#include "platform/SysUtils.h"
+
+#include "platform/Exceptions.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <algorithm>
+
+#include <sys/utsname.h>
+
+QString GetOSVersionText() {
+    // Linux has no service packs; the kernel version stands for the build and the
+    // distribution's name for the extra text.
+    struct utsname u {};
+    if (uname(&u) != 0)
+        return {};
+    const QString release = QString::fromLocal8Bit(u.release);
+    const QStringList parts = release.split(QRegularExpression(QStringLiteral("[.-]")));
+    const QString major = parts.value(0), minor = parts.value(1), build = parts.value(2);
+    if (major.isEmpty())
+        return {};
+    return QStringLiteral("%1.%2.%3 pf:%4 %5")
+        .arg(major, minor.isEmpty() ? QStringLiteral("0") : minor, build.isEmpty() ? QStringLiteral("0") : build,
+             QString::fromLocal8Bit(u.sysname), QSysInfo::prettyProductName());
+}
+
+QString GetLastExceptionStack(const std::exception& e) {
+    QStringList lines = ExceptionCallStack(e);
+    if (lines.size() > 50)
+        lines = lines.mid(0, 50);
+    QString out;
+    for (QString line : lines) {
+        if (line.startsWith(u'(')) {
+            const int cut = line.indexOf(QStringLiteral(" ["));
+            if (cut >= 0)
+                line.truncate(cut);
+        }
+        out += line + QStringLiteral("\r\n");
+    }
+    return out;
+}
+
+namespace {
+
+struct Mask {
+    QString folder;  // with its trailing "/", or empty for the current folder
+    QString pattern;
+};
+
+Mask splitMask(const QString& mask) {
+    const qsizetype slash = mask.lastIndexOf(u'/');
+    return {mask.left(slash + 1), mask.mid(slash + 1)};
+}
+
+QString withTrailingSlash(const QString& folder) {
+    return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// File name patterns as the program's masks have always meant them: "*" any run, "?"
+// one character, letter case ignored, and a final ".*" that may also match nothing.
+QRegularExpression patternExpression(QString pattern) {
+    static const QRegularExpression stars(QStringLiteral("\\*{2,}"));
+    pattern.replace(stars, QStringLiteral("*"));
+    bool optionalExtension = false;
+    if (pattern.endsWith(QStringLiteral(".*"))) {
+        pattern.chop(2);
+        optionalExtension = true;
+    }
+    QString rx;
+    for (const QChar c : std::as_const(pattern)) {
+        if (c == u'*')
+            rx += QStringLiteral(".*");
+        else if (c == u'?')
+            rx += u'.';
+        else
+            rx += QRegularExpression::escape(QString(c));
+    }
+    if (optionalExtension)
+        rx += QStringLiteral("(\\..*)?");
+    return QRegularExpression(QRegularExpression::anchoredPattern(rx),
+                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+}
+
+// Entries of a folder in name order, letter case ignored; folders reached through links are left alone so
+// that no walk leaves the tree it was given.
+QFileInfoList folderEntries(const QString& folder, QDir::Filters kind) {
+    QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    return dir.entryInfoList(kind | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+}
+
+bool isReadOnly(const QString& path) {
+    return !(QFile::permissions(path) & QFileDevice::WriteOwner);
+}
+
+QString firstIpv4(const QList<QHostAddress>& addresses) {
+    for (const QHostAddress& a : addresses)
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a.toString();
+    return {};
+}
+
+} // namespace
+
+void ListFiles(const QString& mask, QStringList& list, const QDateTime& olderThan) {
+    const Mask m = splitMask(mask);
+    const QRegularExpression rx = patternExpression(m.pattern);
+    for (const QFileInfo& fi : folderEntries(m.folder, QDir::Files)) {
+        if (!rx.match(fi.fileName()).hasMatch())
+            continue;
+        if (olderThan.isValid() && !(fi.lastModified() < olderThan))
+            continue;
+        list << fi.fileName();
+    }
+}
+
+void ListSubFolders(const QString& mask, QStringList& list) {
+    const Mask m = splitMask(mask);
+    const QRegularExpression rx = patternExpression(m.pattern + u'*');
+    for (const QFileInfo& fi : folderEntries(m.folder, QDir::Dirs | QDir::NoSymLinks)) {
+        const QString name = fi.fileName();
+        if (!name.startsWith(u'.') && rx.match(name).hasMatch())
+            list << name;
+    }
+}
+
+void ListFilesRecursive(const QString& mask, QStringList& list, const QDateTime& olderThan) {
+    const Mask m = splitMask(mask);
+    QStringList names;
+    ListFiles(mask, names, olderThan);
+    for (const QString& name : std::as_const(names))
+        list << m.folder + name;
+    QStringList subFolders;
+    ListSubFolders(m.folder + u'*', subFolders);
+    for (const QString& sub : std::as_const(subFolders))
+        ListFilesRecursive(m.folder + sub + u'/' + m.pattern, list);
+}
+
+void ListFoldersRecursive(const QString& folder, QStringList& list) {
+    const QString base = withTrailingSlash(folder);
+    QStringList subFolders;
+    ListSubFolders(base + u'*', subFolders);
+    for (const QString& sub : std::as_const(subFolders)) {
+        ListFoldersRecursive(base + sub, list);
+        list << base + sub;
+    }
+}
+
+bool DeleteFilesOlderThan(const QString& folder, const QDateTime& olderThan) {
+    if (folder.isEmpty())
+        return false;
+    QStringList files;
+    ListFilesRecursive(folder + u'*', files, olderThan);
+    QStringList folders;
+    for (const QString& file : std::as_const(files)) {
+        if (isReadOnly(file) || !QFile::remove(file))
+            return false;
+        const QString parent = QFileInfo(file).absolutePath();
+        if (!folders.contains(parent))
+            folders << parent;
+    }
+    // Deepest first, so that a folder emptied of its sub-folders can go too.
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const QString& a, const QString& b) { return a.count(u'/') > b.count(u'/'); });
+    for (const QString& dir : std::as_const(folders))
+        QDir().rmdir(dir);
+    return true;
+}
+
+bool RemoveFolderTree(const QString& folder) {
+    QStringList subFolders;
+    ListFoldersRecursive(folder, subFolders);
+    for (const QString& sub : std::as_const(subFolders))
+        if (!QDir().rmdir(sub))
+            break;
+    return QDir().rmdir(folder);
+}
+
+bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) {
+    if (!QFileInfo(folder).isDir())
+        folder.clear();
+    QFileDialog dialog(owner, title, folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    folder = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+void StartProcess(const QString& commandLine) {
+    QStringList args = QProcess::splitCommand(commandLine);
+    if (args.isEmpty())
+        return;
+    const QString program = args.takeFirst();
+    QProcess::startDetached(program, args);
+}
+
+int ExecAndWait(const QString& commandLine) {
+    QStringList args = QProcess::splitCommand(commandLine);
+    if (args.isEmpty())
+        return -1;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process.start(args.takeFirst(), args);
+    if (!process.waitForStarted(-1) || !process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+void CopyToClipboardUnicode(const QString& text) {
+    if (text.isEmpty())
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+int GetMenuFontHeight() {
+    return QFontMetrics(QApplication::font("QMenu")).height();
+}
+
+QString GetLocalIpAddress() {
+    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
+    return info.error() == QHostInfo::NoError ? firstIpv4(info.addresses()) : QString();
+}
+
+QString GetComputerNameStr() {
+    return QHostInfo::localHostName();
+}
+
+QString GetHostNameByAddress(const QString& address) {
+    QHostAddress parsed;
+    if (!parsed.setAddress(address) || parsed.protocol() != QAbstractSocket::IPv4Protocol)
+        return {};
+    const QHostInfo info = QHostInfo::fromName(address);
+    // An address that no name is registered for comes back as its own text.
+    if (info.error() != QHostInfo::NoError || info.hostName().isEmpty() || info.hostName() == address)
+        return {};
+    return info.hostName();
+}
+
+QString GetAddressByHostName(const QString& name) {
+    if (name.trimmed().isEmpty())
+        return {};
+    const QHostInfo info = QHostInfo::fromName(name);
+    return info.error() == QHostInfo::NoError ? firstIpv4(info.addresses()) : QString();
+}
