@@ -9,6 +9,36 @@ using namespace Firebird;
 namespace fb {
 using namespace Internal;
 
+bool Internal::readServiceLines(const unsigned char* buf, std::size_t size, const ServiceLineHandler& onLine) {
+    const unsigned char* p = buf;
+    const unsigned char* end = buf + size;
+    bool more = false;
+    while (p < end && *p != isc_info_end) {
+        const unsigned char item = *p++;
+        if (item == isc_info_svc_line) {
+            // The length comes from the engine; a line running past the answer is a
+            // broken answer, never a reason to read beyond it.
+            if (end - p < 2)
+                throw Error(QStringLiteral("The service's answer ends inside a line length"));
+            const auto len = std::size_t(isc_portable_integer(p, 2));
+            p += 2;
+            if (len > std::size_t(end - p))
+                throw Error(QStringLiteral("The service's line is longer than its answer"));
+            if (len > 0) {
+                if (onLine)
+                    onLine(QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(len)));
+                more = true;
+            }
+            p += len;
+        } else if (item == isc_info_truncated || item == isc_info_data_not_ready || item == isc_info_svc_timeout) {
+            return true;
+        } else {
+            break;
+        }
+    }
+    return more;
+}
+
 namespace {
 
 class ServiceRun {
@@ -59,33 +89,14 @@ public:
             bool more = true;
             while (more) {
                 svc->query(&st, 0, nullptr, sizeof items, items, sizeof buf, buf);
-                more = false;
-                const unsigned char* p = buf;
-                const unsigned char* end = buf + sizeof buf;
-                while (p < end && *p != isc_info_end) {
-                    const unsigned char item = *p++;
-                    if (item == isc_info_svc_line) {
-                        const unsigned len = unsigned(isc_portable_integer(p, 2));
-                        p += 2;
-                        if (len > 0) {
-                            QString line = QString::fromUtf8(reinterpret_cast<const char*>(p), int(len));
-                            if (line.contains(QStringLiteral("ERROR:")))
-                                errors << line;
-                            if (line.contains(closingLine))
-                                closed = true;
-                            if (onLine)
-                                onLine(line);
-                            more = true;
-                        }
-                        p += len;
-                    } else if (item == isc_info_truncated || item == isc_info_data_not_ready ||
-                               item == isc_info_svc_timeout) {
-                        more = true;
-                        break;
-                    } else {
-                        break;
-                    }
-                }
+                more = readServiceLines(buf, sizeof buf, [&](const QString& line) {
+                    if (line.contains(QStringLiteral("ERROR:")))
+                        errors << line;
+                    if (line.contains(closingLine))
+                        closed = true;
+                    if (onLine)
+                        onLine(line);
+                });
             }
         });
         if (!errors.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 namespace fb {
@@ -22,5 +23,12 @@ void backupDatabase(const ServiceParams& sp, const QString& database, const QStr
                     const ServiceLineHandler& onLine = {});
 void restoreDatabase(const ServiceParams& sp, const QString& backupFile, const QString& database, bool replace = true,
                      const ServiceLineHandler& onLine = {});
+
+namespace Internal {
+// Reads one answer of the service to a request for its output lines: each line goes to
+// onLine; true while the service may have more to say. Raises fb::Error for an answer
+// whose line length runs past its end.
+bool readServiceLines(const unsigned char* buf, std::size_t size, const ServiceLineHandler& onLine);
+} // namespace Internal
 
 } // namespace fb

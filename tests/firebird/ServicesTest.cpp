@@ -8,6 +8,11 @@
 
 #include <QFile>
 
+#include <firebird/Interface.h>
+
+#include <string>
+#include <vector>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -74,6 +79,28 @@ TEST(ServicesTest, BackupOfAMissingDatabaseIsAFailure) {
     dvtest::TempDatabase tdb;
     EXPECT_THROW(backupDatabase({}, tdb.folder() + QStringLiteral("/none.fdb"), tdb.folder() + QStringLiteral("/x.bkp")),
                  Error);
+}
+
+// Answers of the service as the engine lays them out: an item byte, a two-byte length in
+// little-endian order and the text.
+TEST(ServicesTest, OutputReaderKeepsWithinTheAnswer) {
+    std::vector<std::string> lines;
+    auto collect = [&](const QString& l) { lines.push_back(l.toStdString()); };
+    const unsigned char good[] = {isc_info_svc_line, 2, 0, 'a', 'b', isc_info_svc_line, 1, 0, 'c', isc_info_end, 0xEE};
+    EXPECT_TRUE(Internal::readServiceLines(good, sizeof good, collect));
+    EXPECT_EQ(lines, (std::vector<std::string>{"ab", "c"}));
+
+    // An empty line is the end of the output.
+    const unsigned char done[] = {isc_info_svc_line, 0, 0, isc_info_end};
+    EXPECT_FALSE(Internal::readServiceLines(done, sizeof done, collect));
+
+    // A length that runs past the answer, or is itself cut off, is refused, not read.
+    const unsigned char longLine[] = {isc_info_svc_line, 0xFF, 0x7F, 'x', 'y'};
+    const unsigned char cutLength[] = {isc_info_svc_line, 5};
+    lines.clear();
+    EXPECT_THROW(Internal::readServiceLines(longLine, sizeof longLine, collect), Error);
+    EXPECT_THROW(Internal::readServiceLines(cutLength, sizeof cutLength, collect), Error);
+    EXPECT_TRUE(lines.empty());
 }
 
 } // namespace
