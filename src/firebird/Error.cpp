@@ -3,7 +3,7 @@
 namespace fb {
 
 Error::Error(const QString& message, int sqlCode, long gdsCode)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode), m_gdsCode(gdsCode) {}
+    : std::runtime_error(message.toStdString()), TThrowSite(1), m_message(message), m_sqlCode(sqlCode), m_gdsCode(gdsCode) {}
 
 ScriptError::ScriptError(const Error& cause, int line, const QString& statement)
     : Error(QStringLiteral("Line %1: %2\n%3").arg(line).arg(cause.message(), statement), cause.sqlCode(),

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "platform/CallStack.h"
+
 #include <QString>
 #include <stdexcept>
 
 namespace fb {
 
 // The one error type of the database layer: every failure of the client library,
-// of a statement or of a service arrives as this, with the engine's own codes.
-class Error : public std::runtime_error {
+// of a statement or of a service arrives as this, with the engine's own codes and the
+// stack where it was raised.
+class Error : public std::runtime_error, public TThrowSite {
 public:
     explicit Error(const QString& message, int sqlCode = 0, long gdsCode = 0);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CallStack.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,17 +10,14 @@
 
 // The program's own exceptions. Each knows its class name (written to the error log
 // as "ErrorClass") and captures the call stack where it was thrown.
-class Exception : public std::runtime_error {
+class Exception : public std::runtime_error, public TThrowSite {
 public:
     explicit Exception(const QString& message);
     virtual QString className() const { return QStringLiteral("Exception"); }
     const QString& message() const { return m_message; }
-    // The stack at the throw, one frame a line, innermost first.
-    const QStringList& callStack() const { return m_stack; }
 
 private:
     QString m_message;
-    QStringList m_stack;
 };
 
 #define DV_DECLARE_EXCEPTION(Name, Base)                                                                             \
@@ -46,8 +45,6 @@ DV_DECLARE_EXCEPTION(EConvertError, Exception)
 // The call stack captured for an exception (empty when it captured none).
 QStringList ExceptionCallStack(const std::exception& e);
 
-// The current call stack, one frame a line, at most maxFrames frames.
-QStringList CaptureCallStack(int skip = 1, int maxFrames = 64);
 
 // Where a routine of this layer that swallows a failure reports it: the program's error
 // log plugs itself in; until then such failures go unrecorded.

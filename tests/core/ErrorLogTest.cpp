@@ -52,6 +52,11 @@ protected:
     asm volatile(""); // keeps the frames from being folded into a loop
 }
 
+[[gnu::noinline]] void throwDatabaseError() {
+    throw fb::Error(QStringLiteral("lock conflict on no wait transaction"), -901, 335544345);
+    asm volatile("");
+}
+
 TEST_F(ErrorLogTest, TextOnlyEntryIsTheHeaderAndTheText) {
     WriteErrorLog(QStringLiteral("Ошибка при резервном копировании базы данных"));
     const QStringList l = lines();
@@ -108,8 +113,36 @@ TEST_F(ErrorLogTest, CallStackIsCutToFiftyLines) {
     const QStringList l = lines();
     const int stackAt = int(l.indexOf(QStringLiteral("CallStack:")));
     ASSERT_GE(stackAt, 0);
-    EXPECT_EQ(l.size() - stackAt - 2, 50); // 50 frames, then the empty line that ends the entry
+    EXPECT_EQ(l.size() - stackAt - 3, 50); // 50 frames, the empty line that ends the entry, the split's tail
+    EXPECT_EQ(l[l.size() - 2], QString());
     EXPECT_EQ(l.last(), QString());
+}
+
+TEST_F(ErrorLogTest, StackLinesNameFunctionsFilesAndLines) {
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+    } cases[] = {
+        {"own exception", [] { throwDeep(2); }},
+        {"database error", [] { throwDatabaseError(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ErrorLogFileName());
+        try {
+            c.raise();
+        } catch (const std::exception& e) {
+            WriteErrorLog(QString(), &e);
+        }
+        const QStringList l = lines();
+        const QStringList stack = l.mid(l.indexOf(QStringLiteral("CallStack:")) + 1);
+        // The test program is built with debug information. The throwing line may be code
+        // inlined from a header, so its file is any file.
+        const QStringList named = stack.filter(QRegularExpression(QStringLiteral(
+            R"(\((\(anonymous namespace\)::)?(throwDeep\(int\)|throwDatabaseError\(\))\+0x[0-9a-f]+\) \S+:\d+$)")));
+        EXPECT_FALSE(named.isEmpty()) << stack.join(u'\n').toStdString();
+        EXPECT_FALSE(stack.filter(QRegularExpression(QStringLiteral(R"(ErrorLogTest\.cpp:\d+$)"))).isEmpty());
+    }
 }
 
 TEST_F(ErrorLogTest, UploadRulesAndNoSendError) {
@@ -133,6 +166,15 @@ TEST_F(ErrorLogTest, UploadRulesAndNoSendError) {
     SetLogUploader([](int, const QString&) { throw std::runtime_error("server down"); });
     EXPECT_NO_THROW(WriteErrorLog(QStringLiteral("fourth")));
     EXPECT_EQ(lines().filter(QStringLiteral("fourth")).size(), 1);
+}
+
+TEST_F(ErrorLogTest, AnEntryThatCannotBeWrittenIsNotOffered) {
+    // A device that takes no byte: the write fails after the file opened.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), ErrorLogFileName()));
+    int uploads = 0;
+    SetLogUploader([&](int, const QString&) { ++uploads; });
+    EXPECT_NO_THROW(WriteErrorLog(QStringLiteral("lost")));
+    EXPECT_EQ(uploads, 0);
 }
 
 TEST_F(ErrorLogTest, EntriesFromManyThreadsStayWhole) {

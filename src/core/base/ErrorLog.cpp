@@ -34,6 +34,22 @@ LogUploader uploader;
 const QString kRule = QString(50, u'-');
 const QString kCrLf = QStringLiteral("\r\n");
 
+// Appends the entry whole or not at all: a half-written entry is cut off again, so the
+// next one starts on a line of its own.
+bool appendEntry(const QString& fileName, const QByteArray& bytes) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::Append)) {
+        qWarning("Error.log cannot be opened: %s", qPrintable(f.errorString()));
+        return false;
+    }
+    const qint64 before = f.size();
+    if (f.write(bytes) == bytes.size() && f.flush())
+        return true;
+    qWarning("Error.log cannot be written: %s", qPrintable(f.errorString()));
+    f.resize(before);
+    return false;
+}
+
 // The system stand-ins report the failures they swallow into this log.
 [[maybe_unused]] const bool kSinkPlugged = (SetErrorSink([](const std::exception& e) { WriteErrorLog(QString(), &e, true); }), true);
 
@@ -106,7 +122,8 @@ QString FormatErrorLogEntry(const QString& text, const std::exception* e, bool h
         if (!exe.isEmpty())
             stack.replace(exe, QStringLiteral("DV"));
         stack.replace(QStringLiteral("Dorvanta"), QStringLiteral("DV"));
-        out += u"CallStack:"_qs + kCrLf + stack;
+        // The stack's own last line break and one more: the entry ends with an empty line.
+        out += u"CallStack:"_qs + kCrLf + stack + kCrLf;
     }
     return out;
 }
@@ -118,10 +135,8 @@ void WriteErrorLog(const QString& text, const std::exception* e, bool header) {
             QMutexLocker lock(&logMutex);
             if (logFolder.isEmpty())
                 return;
-            QFile f(QDir(logFolder).filePath(QStringLiteral("Error.log")));
-            if (!f.open(QIODevice::Append))
+            if (!appendEntry(QDir(logFolder).filePath(QStringLiteral("Error.log")), Win1251::encode(entry)))
                 return; // a log that cannot be written is skipped: the caller is already reporting an error
-            f.write(Win1251::encode(entry));
         }
         SendErrorLog(LogKindError);
     } catch (...) {
