@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/Exceptions.h"
 #include "platform/Win1251.h"
 
 #include <QFile>
@@ -33,8 +34,14 @@ bool IniFile::load() {
     if (file.error() != QFileDevice::NoError)
         return false;
 
-    QString text = Win1251::decode(bytes);
+    // An editor may have saved the file as UTF-8 with its byte-order mark; it is then
+    // written back the same way.
+    static const QByteArray kBom("\xEF\xBB\xBF");
+    m_utf8 = bytes.startsWith(kBom);
+    QString text = m_utf8 ? QString::fromUtf8(bytes.mid(kBom.size())) : Win1251::decode(bytes);
+    // CR LF, LF and a lone CR each end a line.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
     QStringList lines = text.split(u'\n');
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
@@ -100,6 +107,14 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 }
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    // A line break would write lines of its own: other keys, even other sections.
+    for (const QString* part : {&section, &key, &value}) {
+        if (part->contains(u'\n') || part->contains(u'\r')) {
+            m_error = QStringLiteral("A line break cannot be written into %1 ([%2] %3)").arg(m_fileName, section, key);
+            ReportError(EInvalidArgument(m_error));
+            return false;
+        }
+    }
     Line entry;
     entry.kind = Line::Entry;
     entry.name = key;
@@ -129,14 +144,20 @@ bool IniFile::deleteKey(const QString& section, const QString& key) {
     return save();
 }
 
-bool IniFile::save() const {
+bool IniFile::save() {
     QString text;
     for (const Line& line : m_lines)
         text += line.text + QStringLiteral("\r\n");
     // Written whole or not at all: a failed write must not cost the settings already there.
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_error = file.errorString();
         return false;
-    file.write(Win1251::encode(text));
-    return file.commit();
+    }
+    file.write(m_utf8 ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : Win1251::encode(text));
+    if (!file.commit()) {
+        m_error = file.errorString();
+        return false;
+    }
+    return true;
 }

@@ -4,7 +4,8 @@
 #include <QString>
 
 // An ini file as Windows writes and reads it: "[Section]" lines and "Key=Value" lines,
-// Windows-1251 text with CR LF line ends. Section and key names ignore letter case;
+// Windows-1251 text with CR LF line ends (a file an editor saved as UTF-8 with its
+// byte-order mark, or with LF or CR line ends, reads as well). Section and key names ignore letter case;
 // names and values are trimmed, and a value in matching quotes loses them. Comments and
 // lines the reader does not understand are kept as they are when the file is written.
 //
@@ -24,10 +25,13 @@ public:
     QString readString(const QString& section, const QString& key, const QString& def = {}) const;
 
     // Sets the value (adding the section and key when missing) and writes the file;
-    // false when the file cannot be written.
+    // false when the file cannot be written or a text holds a line break (errorString()
+    // says why; a refused value is also reported to the error log).
     bool writeString(const QString& section, const QString& key, const QString& value);
     // Removes the key and writes the file; true when there was nothing to remove.
     bool deleteKey(const QString& section, const QString& key);
+    // Why the last write failed.
+    const QString& errorString() const { return m_error; }
 
 private:
     struct Line {
@@ -42,8 +46,10 @@ private:
     qsizetype findKey(const QString& section, const QString& key) const;
     // Index after the section's last line (its header when it has none).
     qsizetype sectionEnd(qsizetype header) const;
-    bool save() const;
+    bool save();
 
     QString m_fileName;
     QList<Line> m_lines;
+    bool m_utf8 = false;
+    QString m_error;
 };

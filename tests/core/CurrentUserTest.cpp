@@ -144,6 +144,8 @@ TEST_F(CurrentUserTest, AgencyActivityCodesRegionAndCity) {
     insertAgency(tr(), 2, QStringLiteral("mls|pbx"));
     insertAgency(tr(), 3, QStringLiteral("mls||own")); // codes end at the first empty one
     insertAgency(tr(), 4, QStringLiteral("own") + QStringLiteral("|x").repeated(30));
+    insertAgency(tr(), 5, QStringLiteral("mls| own"));                            // parts are trimmed
+    insertAgency(tr(), 6, QStringLiteral("x|").repeated(29) + QStringLiteral("own|")); // a trailing "|" adds no code
     commit();
 
     CurrentUser().AgencyId = 1;
@@ -152,6 +154,12 @@ TEST_F(CurrentUserTest, AgencyActivityCodesRegionAndCity) {
     EXPECT_TRUE(CurrentUser().WebPublishService);
     EXPECT_EQ(CurrentUser().AgencyRegionId, 50);
     EXPECT_EQ(CurrentUser().AgencyCityId, 77);
+
+    for (int agency : {5, 6}) {
+        CurrentUser().AgencyId = agency;
+        ASSERT_TRUE(dm.LoadAgency()) << agency;
+        EXPECT_TRUE(CurrentUser().OwnAdvertService) << agency;
+    }
 
     for (int agency : {2, 3}) {
         CurrentUser().AgencyId = agency;

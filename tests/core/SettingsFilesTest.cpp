@@ -87,6 +87,51 @@ TEST(IniFile, WritesKeepTheRestOfTheFile) {
     IniFile created(dir.filePath("new/none.ini"));
     ASSERT_TRUE(created.load());
     EXPECT_FALSE(created.writeString("DB", "Server", "srv")) << "the folder does not exist";
+    EXPECT_FALSE(created.errorString().isEmpty());
+}
+
+TEST(IniFile, ReadsOtherEditorsLineEndsAndUtf8) {
+    const QByteArray utf8Bom("\xEF\xBB\xBF");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"CR only", Win1251::encode(QStringLiteral("[DB]\rServer=srv\rDBName=C:\\Базы\\Dorva.FDB\r"))},
+        {"LF only", Win1251::encode(QStringLiteral("[DB]\nServer=srv\nDBName=C:\\Базы\\Dorva.FDB\n"))},
+        {"UTF-8 with its mark", utf8Bom + QStringLiteral("[DB]\r\nServer=srv\r\nDBName=C:\\Базы\\Dorva.FDB\r\n").toUtf8()},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Dorvanta.ini");
+        writeBytes(path, f.bytes);
+        IniFile ini(path);
+        ASSERT_TRUE(ini.load());
+        EXPECT_EQ(ini.readString("DB", "Server"), "srv");
+        EXPECT_EQ(ini.readString("DB", "DBName"), "C:\\Базы\\Dorva.FDB");
+        ASSERT_TRUE(ini.writeString("DB", "User", "Пётр"));
+        IniFile again(path);
+        ASSERT_TRUE(again.load());
+        EXPECT_EQ(again.readString("DB", "User"), "Пётр");
+        EXPECT_EQ(again.readString("DB", "Server"), "srv");
+        EXPECT_EQ(readBytes(path).startsWith(utf8Bom), f.bytes.startsWith(utf8Bom)) << "written back as it was read";
+    }
+}
+
+TEST(IniFile, ALineBreakIsNeverWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Dorvanta.ini");
+    writeBytes(path, kWindowsIni);
+    IniFile ini(path);
+    ASSERT_TRUE(ini.load());
+    for (const char* value : {"x\r\n[Evil]\r\nServer=other", "a\nb", "a\rb"}) {
+        EXPECT_FALSE(ini.writeString("DB", "Server", value)) << value;
+        EXPECT_FALSE(ini.errorString().isEmpty());
+    }
+    EXPECT_FALSE(ini.writeString("DB", "Key\nServer", "x"));
+    EXPECT_FALSE(ini.writeString("DB]\n[Evil", "Key", "x"));
+    EXPECT_EQ(readBytes(path), kWindowsIni) << "the file is untouched";
+    EXPECT_EQ(ini.readString("DB", "Server"), "srv");
 }
 
 namespace {

@@ -134,6 +134,28 @@ TEST_F(SettingsTablesTest, UserSettingsDefaultsAndExpandStates) {
     EXPECT_FALSE(u.ExpandStates[15][0]);
 }
 
+TEST_F(SettingsTablesTest, DefaultCityTypeFollowsTheCityOnReload) {
+    {
+        fb::Transaction tr(dm.Database);
+        fb::insertRow(tr, QStringLiteral("ADDRESS1"),
+                      {{QStringLiteral("ID"), 77}, {QStringLiteral("TYPE_ID"), 5}, {QStringLiteral("NAME"), QStringLiteral("Город")}});
+        tr.commit();
+    }
+    userRow(QStringLiteral("DEFAULT"), QStringLiteral("CITY_ID"), QStringLiteral("77"));
+    ASSERT_TRUE(dm.LoadUserConfig());
+    EXPECT_EQ(UserSettings().DefaultCityTypeId, 5);
+
+    // The new default city has no ADDRESS1 row.
+    {
+        fb::Transaction tr(dm.Database);
+        fb::Query(tr, QStringLiteral("UPDATE DBUSER_CONFIG SET VAL='78' WHERE DBUSER_ID=12 AND PARAM='CITY_ID'")).execute();
+        tr.commit();
+    }
+    ASSERT_TRUE(dm.LoadUserConfig());
+    EXPECT_EQ(UserSettings().CityId, 78);
+    EXPECT_EQ(UserSettings().DefaultCityTypeId, 0);
+}
+
 TEST_F(SettingsTablesTest, AgencySettingsAndTheWatermark) {
     QImage png(8, 8, QImage::Format_ARGB32);
     png.fill(Qt::red);

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -146,6 +148,9 @@ TEST(TextNumber, NumberAndTextOfHouseNumbers) {
         const char* rest;
     } rows[] = {
         {"12А", 12, "А"}, {"  12 к1  ", 12, " к1"}, {"А12", 0, "А12"}, {"", 0, ""}, {"7", 7, ""},
+        {"2147483647к", 2147483647, "к"},
+        {"2147483648к", 0, "2147483648к"}, // beyond the number range the digits stay in the text
+        {"99999999999999999999", 0, "99999999999999999999"},
     };
     for (const auto& r : rows) {
         int n = -1;
@@ -237,6 +242,9 @@ TEST(TextIdList, PagesAndRemoval) {
     EXPECT_TRUE(page2.endsWith(QStringLiteral(",1600")));
     EXPECT_EQ(list.GetPageText(3, 1500), QString());
     EXPECT_EQ(list.GetPageText(1, 2), QStringLiteral("1,2"));
+    // Pages out of range are empty; the extremes must not overflow (make sanitize checks).
+    for (const auto& [page, size] : {std::pair{INT_MIN, 10}, {0, 2}, {INT_MAX, INT_MAX}, {-1, INT_MAX}})
+        EXPECT_EQ(list.GetPageText(page, size), QString()) << page << " " << size;
 
     TIdList ids;
     ids.SetCommaText(QStringLiteral("1,12,123,12,-12"));

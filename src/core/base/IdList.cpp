@@ -80,7 +80,7 @@ void TIdList::SetCommaText(const QString& text) {
 
 QString TIdList::GetPageText(int page, int size) const {
     QString out;
-    const qint64 begin = qint64(page - 1) * size;
+    const qint64 begin = (qint64(page) - 1) * size;
     const qint64 end = qMin<qint64>(qint64(page) * size, count());
     for (qint64 i = qMax<qint64>(begin, 0); i < end; ++i) {
         if (!out.isEmpty())

@@ -288,8 +288,11 @@ void SplitNumberAndText(const QString& text, int& number, QString& rest) {
         ++i;
     bool ok = false;
     number = i > 0 ? t.left(i).toInt(&ok) : 0;
-    if (!ok)
+    if (!ok) {
+        // Too large for a number: the digits stay in the text rather than being lost.
         number = 0;
+        i = 0;
+    }
     rest = TrimRightBlanks(t.mid(i));
 }
 

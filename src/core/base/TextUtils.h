@@ -76,7 +76,8 @@ bool TryTextToFloat(const QString& text, double& value, const TFormatSettings& f
 
 // Texts with a leading number (house and flat numbers) ------------------------------
 
-// "12А" -> 12 and "А"; a text without leading digits gives 0 and the trimmed text.
+// "12А" -> 12 and "А"; a text without leading digits gives 0 and the trimmed text, and so
+// does one whose leading number is beyond the integer range (its digits stay in the text).
 void SplitNumberAndText(const QString& text, int& number, QString& rest);
 // The number (left out when 0) directly followed by the text.
 QString JoinNumberAndText(int number, const QString& text);

@@ -1,12 +1,15 @@
 // The current user, his rights on records, his agency, and the workstation key.
 #include "core/data/Data.h"
 
+#include "core/base/TextUtils.h"
 #include "core/data/ProgramSettings.h"
 #include "platform/WorkstationKey.h"
 
 #include "firebird/DataSet.h"
 
 #include <QDir>
+
+#include <array>
 
 namespace {
 
@@ -81,10 +84,9 @@ bool TDM::LoadAgency() {
                     q.open();
                     if (!q.next())
                         throw EInvalidData(QStringLiteral("Агентство с ID=%1 не найдено").arg(u.AgencyId));
-                    const QStringList codes =
-                        q.field(QStringLiteral("ACTIVITY_CODES")).asString().split(u'|');
-                    if (codes.size() > kMaxActivityCodes)
-                        throw ERangeError(QStringLiteral("Range check error"));
+                    // Trimmed parts; more than the slots is a range error.
+                    std::array<QString, kMaxActivityCodes> codes;
+                    SplitToArray(q.field(QStringLiteral("ACTIVITY_CODES")).asString(), QStringLiteral("|"), codes);
                     bool own = false;
                     for (const QString& code : codes) {
                         if (code.isEmpty())

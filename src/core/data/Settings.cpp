@@ -420,8 +420,8 @@ bool TDM::LoadDefaultCityType() {
     return write(QStringLiteral("SELECT TYPE_ID FROM ADDRESS1 WHERE ID=") + QString::number(UserSettings().CityId), false,
                  [&](fb::Query& q) {
                      q.open();
-                     if (q.next())
-                         UserSettings().DefaultCityTypeId = q.field(0).asInt();
+                     // A city without its row has no type: the previous city's must not stay.
+                     UserSettings().DefaultCityTypeId = q.next() ? q.field(0).asInt() : 0;
                      return true;
                  });
 }
