@@ -41,6 +41,8 @@ const struct {
 TEST(PhoneNormalize, RawDigitsOfPhoneTexts) {
     for (const auto& p : kPhones)
         EXPECT_EQ(NormalizePhone(QString::fromUtf8(p.text)), QString::fromUtf8(p.raw)) << p.text;
+    EXPECT_EQ(NormalizePhone(QStringLiteral("8") + QString(250, u'1')), QString(250, u'1'));
+    EXPECT_EQ(NormalizePhone(QString(251, u'1')), QString()) << "more digits than the database keeps";
     EXPECT_EQ(NormalizePhone(QStringLiteral("916") + NBSP + QStringLiteral("1234567")), QString());
 }
 
@@ -48,12 +50,19 @@ TEST(PhoneNormalize, DatabaseFunctionGivesTheSameRawForm) {
     dvtest::TempDatabase tdb;
     fb::Transaction tr(tdb.db());
     fb::Query q(tr, QStringLiteral("SELECT udf_phone_raw(:P) FROM RDB$DATABASE"));
-    for (const auto& p : kPhones) {
-        const QString text = QString::fromUtf8(p.text);
+    // Texts beyond the table's: long ones and characters outside Windows-1251.
+    QStringList texts;
+    for (const auto& p : kPhones)
+        texts << QString::fromUtf8(p.text);
+    texts << QString(250, u'1') << QString(251, u'1') << QStringLiteral("8") + QString(250, u'1')
+          << QString(300, u'1') + u'x' << QString(1000, u' ') + QStringLiteral("916")
+          << QStringLiteral("916 ☎ 123") << QStringLiteral("916") + NBSP + QStringLiteral("1234567")
+          << QStringLiteral("😀");
+    for (const QString& text : std::as_const(texts)) {
         q.setParam(QStringLiteral("P"), text);
         q.open();
         ASSERT_TRUE(q.next());
-        EXPECT_EQ(q.field(0).asString(), NormalizePhone(text)) << p.text;
+        EXPECT_EQ(q.field(0).asString(), NormalizePhone(text)) << text.left(40).toStdString();
         q.close();
     }
     q.setParam(QStringLiteral("P"), QVariant());

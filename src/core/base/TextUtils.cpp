@@ -300,6 +300,10 @@ QString JoinNumberAndText(int number, const QString& text) {
     return number != 0 ? QString::number(number) + text : text;
 }
 
+namespace {
+constexpr qsizetype kMaxRawPhone = 250;
+} // namespace
+
 QString NormalizePhone(const QString& text) {
     QString t = text;
     t.remove(QStringLiteral("+7"));
@@ -317,7 +321,8 @@ QString NormalizePhone(const QString& text) {
         }
         out += c;
     }
-    return out;
+    // The database keeps at most 250 digits of a raw phone; a longer one is no phone.
+    return out.size() > kMaxRawPhone ? QString() : out;
 }
 
 QString FilterPhoneChars(const QString& text) {

@@ -86,7 +86,7 @@ QString JoinNumberAndText(int number, const QString& text);
 
 // The raw digits of a phone number, as stored for search: "+7" removed, separators
 // skipped, a leading 8 dropped; empty when anything else is in it. The database's
-// udf_phone_raw gives the same.
+// udf_phone_raw gives the same; more than 250 digits are empty too.
 QString NormalizePhone(const QString& text);
 // Keeps digits, blank, "(", ")", "+", "," and "-".
 QString FilterPhoneChars(const QString& text);
