@@ -29,4 +29,11 @@ Status::~Status() { m_wrapper.dispose(); }
 
 QByteArray utf8(const QString& s) { return s.toUtf8(); }
 
+void refuseTransactionControl(unsigned statementType, const QString& sql) {
+    if (statementType == isc_info_sql_stmt_commit || statementType == isc_info_sql_stmt_rollback ||
+        statementType == isc_info_sql_stmt_start_trans)
+        throw Error(QStringLiteral("A transaction statement cannot run as an SQL statement: %1")
+                        .arg(sql.simplified().left(60)));
+}
+
 } // namespace fb::Internal

@@ -40,4 +40,8 @@ template <typename F> auto guard(F&& f) -> decltype(f()) {
 
 QByteArray utf8(const QString& s);
 
+// Raises for a prepared COMMIT, ROLLBACK or SET TRANSACTION: run as a statement, it would
+// end or replace the transaction behind the back of the fb::Transaction that owns it.
+void refuseTransactionControl(unsigned statementType, const QString& sql);
+
 } // namespace fb::Internal

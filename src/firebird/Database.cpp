@@ -132,7 +132,20 @@ void Database::executeImmediate(const QString& sql) {
     Transaction t(*this);
     t.start();
     Status st;
-    guard([&] { attachment()->execute(&st, t.handle(), 0, utf8(sql).constData(), 3, nullptr, nullptr, nullptr, nullptr); });
+    IStatement* stmt = nullptr;
+    try {
+        guard([&] {
+            stmt = attachment()->prepare(&st, t.handle(), 0, utf8(sql).constData(), 3, 0);
+            refuseTransactionControl(stmt->getType(&st), sql);
+            stmt->execute(&st, t.handle(), nullptr, nullptr, nullptr, nullptr);
+            stmt->free(&st);
+            stmt = nullptr;
+        });
+    } catch (...) {
+        if (stmt)
+            stmt->release();
+        throw;
+    }
     t.commit();
 }
 

@@ -16,6 +16,10 @@ template <typename T> void store(unsigned char* p, T v) { std::memcpy(p, &v, siz
 
 enum class InKind { Null, Int, Double, Text, Bytes, Date, Time, Timestamp, Blob, Bool };
 
+// The longest VARCHAR value a message carries (its length word is 16 bits; the engine
+// takes at most this).
+constexpr qsizetype kMaxVarChar = 32765;
+
 } // namespace
 
 Query::Query(Transaction& tr, const QString& sql) : m_tr(&tr) {
@@ -106,14 +110,20 @@ void Query::prepare() {
         throw Error(QStringLiteral("Empty SQL statement"));
     ensureTransaction();
     Status st;
-    guard([&] {
-        m_stmt = database().attachment()->prepare(&st, m_tr->handle(), 0, utf8(m_parsed.sql).constData(), 3,
-                                                  IStatement::PREPARE_PREFETCH_METADATA);
-        m_stmtType = m_stmt->getType(&st);
-        m_outMeta = m_stmt->getOutputMetadata(&st);
-        m_out.build(m_outMeta);
-        m_outBuf.assign(m_outMeta->getMessageLength(&st), 0);
-    });
+    try {
+        guard([&] {
+            m_stmt = database().attachment()->prepare(&st, m_tr->handle(), 0, utf8(m_parsed.sql).constData(), 3,
+                                                      IStatement::PREPARE_PREFETCH_METADATA);
+            m_stmtType = m_stmt->getType(&st);
+            refuseTransactionControl(m_stmtType, m_sql);
+            m_outMeta = m_stmt->getOutputMetadata(&st);
+            m_out.build(m_outMeta);
+            m_outBuf.assign(m_outMeta->getMessageLength(&st), 0);
+        });
+    } catch (...) {
+        releaseStatement();
+        throw;
+    }
 }
 
 bool Query::isSelect() const { return m_stmtType == isc_info_sql_stmt_select || m_stmtType == isc_info_sql_stmt_select_for_upd; }
@@ -154,6 +164,17 @@ void Query::buildInput() {
                 in.bytes = bytes;
                 if (toBlob) {
                     in.kind = InKind::Blob;
+                    return;
+                }
+                if (bytes.size() > kMaxVarChar) {
+                    // Too long for a VARCHAR of the message: a BLOB carries it whole, and the
+                    // engine converts it or fails with its truncation error.
+                    in.kind = InKind::Blob;
+                    b->setType(&st, ui, SQL_BLOB | 1);
+                    b->setSubType(&st, ui, charSet == 1 ? 0 : 1);
+                    b->setCharSet(&st, ui, charSet);
+                    b->setLength(&st, ui, unsigned(sizeof(ISC_QUAD)));
+                    b->setScale(&st, ui, 0);
                     return;
                 }
                 in.kind = charSet == 1 ? InKind::Bytes : InKind::Text;

@@ -3,6 +3,7 @@
 #include "Client.h"
 #include "Database.h"
 #include "Query.h"
+#include "SqlText.h"
 #include "Transaction.h"
 
 #include <QFile>
@@ -17,31 +18,55 @@ using namespace Internal;
 
 namespace {
 
-// Index after a string, quoted name or comment at i, or i when none starts there.
-int skipNonCode(const QString& s, int i) {
-    const int n = s.size();
-    const QChar c = s[i];
-    if (c == u'\'' || c == u'"') {
-        for (int j = i + 1; j < n; ++j) {
-            if (s[j] == c) {
-                if (j + 1 < n && s[j + 1] == c) {
-                    ++j;
-                    continue;
-                }
-                return j + 1;
-            }
+bool isLineEnd(QStringView s, int k) { return s[k] == u'\r' || (s[k] == u'\n' && (k == 0 || s[k - 1] != u'\r')); }
+
+// The statement as the runner matches its own commands: comments dropped, blanks
+// collapsed to one, strings kept as they are.
+QString bare(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (int i = 0; i < text.size();) {
+        const int k = skipNonCode(text, i);
+        const bool comment = k != i && (text[i] == u'-' || text[i] == u'/');
+        if (comment || (k == i && text[i].isSpace())) {
+            blank = true;
+            i = k != i ? k : i + 1;
+            continue;
         }
-        return n;
+        if (blank && !out.isEmpty())
+            out += u' ';
+        blank = false;
+        if (k != i) {
+            out += text.mid(i, k - i);
+            i = k;
+        } else {
+            out += text[i];
+            ++i;
+        }
     }
-    if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-        int j = s.indexOf(u'\n', i);
-        return j < 0 ? n : j;
+    return out;
+}
+
+bool isHex(QStringView s, int from, int count) {
+    if (from + count > s.size())
+        return false;
+    for (int k = from; k < from + count; ++k) {
+        const char16_t c = s[k].unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
     }
-    if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-        int j = s.indexOf(QStringLiteral("*/"), i + 2);
-        return j < 0 ? n : j + 2;
-    }
-    return i;
+    return true;
+}
+
+// ":hOOOOOOOO_LLLLLLLL" at i: the offset and length in the BLOB file.
+bool blobRef(QStringView s, int i, qint64& offset, qint64& length) {
+    if (!(i + 19 <= s.size() && s[i] == u':' && s[i + 1] == u'h' && isHex(s, i + 2, 8) && s[i + 10] == u'_' &&
+          isHex(s, i + 11, 8)))
+        return false;
+    offset = s.mid(i + 2, 8).toLongLong(nullptr, 16);
+    length = s.mid(i + 11, 8).toLongLong(nullptr, 16);
+    return true;
 }
 
 struct BlobRef {
@@ -54,25 +79,34 @@ struct BlobRef {
 ScriptRunner::ScriptRunner(Transaction& tr) : m_tr(tr) {}
 
 QList<ScriptStatement> ScriptRunner::split(const QString& script) {
-    static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)\\s*$"),
+    static const QRegularExpression setTerm(QStringLiteral("^SET TERM (\\S+)$"),
                                             QRegularExpression::CaseInsensitiveOption);
     QList<ScriptStatement> out;
     QString term = QStringLiteral(";");
-    const int n = script.size();
+    const QStringView sv(script);
+    const int n = int(script.size());
     int line = 1;
     int start = -1; // position of the statement's first significant character
     int startLine = 0;
     int i = 0;
     auto countLines = [&](int from, int to) {
         for (int k = from; k < to; ++k)
-            if (script[k] == u'\n')
+            if (isLineEnd(sv, k))
                 ++line;
     };
     while (i < n) {
-        const int k = skipNonCode(script, i);
+        bool closed = true;
+        const int k = skipNonCode(sv, i, &closed);
         if (k != i) {
-            const bool isString = script[i] == u'\'' || script[i] == u'"';
-            if (isString && start < 0) {
+            if (!closed && script[i] == u'/') {
+                int eol = i;
+                while (eol < n && script[eol] != u'\n' && script[eol] != u'\r')
+                    ++eol;
+                throw ScriptError(Error(QStringLiteral("Unterminated comment")), line,
+                                  sv.mid(i, eol - i).toString());
+            }
+            const bool isComment = script[i] == u'-' || script[i] == u'/';
+            if (!isComment && start < 0) {
                 start = i;
                 startLine = line;
             }
@@ -80,11 +114,11 @@ QList<ScriptStatement> ScriptRunner::split(const QString& script) {
             i = k;
             continue;
         }
-        if (script.mid(i, term.size()) == term) {
+        if (sv.mid(i, term.size()) == term) {
             const int end = i + int(term.size()); // past the terminator in force, before SET TERM changes it
             if (start >= 0) {
-                const QString text = script.mid(start, i - start).trimmed();
-                auto m = setTerm.match(text);
+                const QString text = sv.mid(start, i - start).trimmed().toString();
+                auto m = setTerm.match(bare(text));
                 if (m.hasMatch())
                     term = m.captured(1);
                 else
@@ -94,18 +128,17 @@ QList<ScriptStatement> ScriptRunner::split(const QString& script) {
             start = -1;
             continue;
         }
-        const QChar c = script[i];
-        if (c == u'\n')
+        if (isLineEnd(sv, i))
             ++line;
-        else if (!c.isSpace() && start < 0) {
+        else if (!script[i].isSpace() && start < 0) {
             start = i;
             startLine = line;
         }
         ++i;
     }
     if (start >= 0) {
-        const QString text = script.mid(start).trimmed();
-        if (!text.isEmpty() && !setTerm.match(text).hasMatch())
+        const QString text = sv.mid(start).trimmed().toString();
+        if (!text.isEmpty() && !setTerm.match(bare(text)).hasMatch())
             out.append({text, startLine});
     }
     return out;
@@ -138,23 +171,30 @@ int ScriptRunner::run(const QString& script) {
 }
 
 void ScriptRunner::execute(const ScriptStatement& s) {
-    static const QRegularExpression commit(QStringLiteral("^COMMIT(\\s+WORK)?$"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression rollback(QStringLiteral("^ROLLBACK(\\s+WORK)?$"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression autoDdl(QStringLiteral("^SET\\s+AUTODDL\\s+(ON|OFF)$"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression blobFile(QStringLiteral("^SET\\s+BLOBFILE\\s+'((?:[^']|'')*)'$"), QRegularExpression::CaseInsensitiveOption);
+    // Matched against bare(): one blank between words, no comments.
+    constexpr auto ci = QRegularExpression::CaseInsensitiveOption;
+    static const QRegularExpression transaction(
+        QStringLiteral("^(COMMIT|ROLLBACK)( WORK)?( RETAIN( SNAPSHOT)?)?$"), ci);
+    static const QRegularExpression autoDdl(QStringLiteral("^SET AUTODDL (ON|OFF)$"), ci);
+    static const QRegularExpression blobFile(QStringLiteral("^SET BLOBFILE '((?:[^']|'')*)'$"), ci);
     static const QRegularExpression ignored(
-        QStringLiteral("^SET\\s+(NAMES|SQL\\s+DIALECT|ECHO|BAIL|LIST|COUNT|PLAN|PLANONLY|STATS|WARNINGS|HEADING|WNG|TIME)\\b.*$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression unsupported(QStringLiteral("^(CREATE\\s+DATABASE|CREATE\\s+SCHEMA|CONNECT)\\b"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    const QString& t = s.text;
-    if (commit.match(t).hasMatch()) {
-        if (m_tr.isActive())
+        QStringLiteral("^SET (NAMES|SQL DIALECT|ECHO|BAIL|LIST|COUNT|PLAN|PLANONLY|STATS|WARNINGS|HEADING|WNG|TIME)\\b.*$"),
+        ci | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression unsupported(QStringLiteral("^(CREATE (DATABASE|SCHEMA)|CONNECT)\\b"), ci);
+    const QString t = bare(s.text);
+    if (auto m = transaction.match(t); m.hasMatch()) {
+        // The transaction object ends its own handle; the engine must never do it behind its back.
+        const bool commit = m.captured(1).toUpper() == u"COMMIT";
+        const bool retain = m.capturedLength(3) > 0;
+        if (!m_tr.isActive())
+            return;
+        if (commit && retain)
+            m_tr.commitRetaining();
+        else if (commit)
             m_tr.commit();
-        return;
-    }
-    if (rollback.match(t).hasMatch()) {
-        if (m_tr.isActive())
+        else if (retain)
+            m_tr.rollbackRetaining();
+        else
             m_tr.rollback();
         return;
     }
@@ -170,30 +210,28 @@ void ScriptRunner::execute(const ScriptStatement& s) {
         return;
     if (unsupported.match(t).hasMatch())
         throw Error(QStringLiteral("Statement not allowed in a script: %1").arg(t.left(40)));
-    executeSql(t);
+    executeSql(s.text);
 }
 
 void ScriptRunner::executeSql(const QString& text) {
-    // ":hOOOOOOOO_LLLLLLLL" outside strings become BLOB parameters read from the side file.
-    static const QRegularExpression ref(QStringLiteral("^:h([0-9A-Fa-f]{8})_([0-9A-Fa-f]{8})"));
+    // ":hOOOOOOOO_LLLLLLLL" outside strings and comments become BLOB parameters read from the side file.
+    const QStringView tv(text);
     QString sql;
     QList<BlobRef> refs;
     sql.reserve(text.size());
     for (int i = 0; i < text.size();) {
-        int k = skipNonCode(text, i);
+        const int k = skipNonCode(tv, i);
         if (k != i) {
-            sql += QStringView(text).mid(i, k - i);
+            sql += tv.mid(i, k - i);
             i = k;
             continue;
         }
-        if (text[i] == u':') {
-            auto m = ref.match(QStringView(text).mid(i));
-            if (m.hasMatch()) {
-                refs.append({m.captured(1).toLongLong(nullptr, 16), m.captured(2).toLongLong(nullptr, 16)});
-                sql += u'?';
-                i += int(m.capturedLength());
-                continue;
-            }
+        BlobRef ref;
+        if (blobRef(tv, i, ref.offset, ref.length)) {
+            refs.append(ref);
+            sql += u'?';
+            i += 19;
+            continue;
         }
         sql += text[i];
         ++i;
@@ -209,6 +247,7 @@ void ScriptRunner::executeSql(const QString& text) {
         guard([&] {
             stmt = att->prepare(&st, m_tr.handle(), 0, utf8(sql).constData(), 3, 0);
             const unsigned type = stmt->getType(&st);
+            refuseTransactionControl(type, text);
             std::vector<unsigned char> inBuf;
             if (!refs.isEmpty()) {
                 if (m_blobFile.isEmpty())

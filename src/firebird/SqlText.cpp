@@ -1,99 +1,152 @@
 #include "SqlText.h"
 
+#include "Error.h"
+
 #include <QRegularExpression>
 
+namespace fb::Internal {
+
+namespace {
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+} // namespace
+
+int skipNonCode(QStringView s, int i, bool* closed) {
+    const int n = int(s.size());
+    if (closed)
+        *closed = true;
+    auto runsOut = [&] {
+        if (closed)
+            *closed = false;
+        return n;
+    };
+    const QChar c = s[i];
+    if (c == u'\'' || c == u'"') {
+        for (int j = i + 1; j < n; ++j) {
+            if (s[j] == c) {
+                if (j + 1 < n && s[j + 1] == c) {
+                    ++j;
+                    continue;
+                }
+                return j + 1;
+            }
+        }
+        return runsOut();
+    }
+    if ((c == u'q' || c == u'Q') && i + 2 < n && s[i + 1] == u'\'' && (i == 0 || !isIdentChar(s[i - 1]))) {
+        // q'<text>': ends at the closing partner of its opening mark followed by a quote.
+        const QChar open = s[i + 2];
+        QChar close = open;
+        if (open == u'(')
+            close = u')';
+        else if (open == u'[')
+            close = u']';
+        else if (open == u'{')
+            close = u'}';
+        else if (open == u'<')
+            close = u'>';
+        for (int j = i + 3; j + 1 < n; ++j)
+            if (s[j] == close && s[j + 1] == u'\'')
+                return j + 2;
+        return runsOut();
+    }
+    if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+        int j = i + 2;
+        while (j < n && s[j] != u'\n' && s[j] != u'\r')
+            ++j;
+        return j;
+    }
+    if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+        const qsizetype j = s.indexOf(u"*/", i + 2);
+        return j < 0 ? runsOut() : int(j) + 2;
+    }
+    return i;
+}
+
+} // namespace fb::Internal
+
 namespace fb::sqltext {
+
+using Internal::skipNonCode;
 
 namespace {
 
 bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
 
-// A word or a parenthesis at some nesting depth, outside strings and comments.
+// A word at some nesting depth, outside strings and comments.
 struct Token {
     int pos;
     int len;
     int depth;
-    QString upper; // words only
+    int codeBefore; // the index after the last code (not a blank, comment or ";") before it
+    QString upper;
 };
 
-// Skips a string, quoted name or comment starting at i; returns the index after it,
-// or i when nothing is to be skipped there.
-int skipNonCode(const QString& s, int i) {
-    const int n = s.size();
-    QChar c = s[i];
-    if (c == u'\'' || c == u'"') {
-        int j = i + 1;
-        while (j < n) {
-            if (s[j] == c) {
-                if (j + 1 < n && s[j + 1] == c) {
-                    j += 2;
-                    continue;
-                }
-                return j + 1;
-            }
-            ++j;
-        }
-        return n;
-    }
-    if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-        int j = s.indexOf(u'\n', i);
-        return j < 0 ? n : j + 1;
-    }
-    if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-        int j = s.indexOf(QStringLiteral("*/"), i + 2);
-        return j < 0 ? n : j + 2;
-    }
-    return i;
-}
+struct Lexed {
+    QList<Token> words;
+    int codeEnd = 0; // the index after the last code of the text
+};
 
-QList<Token> words(const QString& s) {
-    QList<Token> out;
+Lexed lex(const QString& s) {
+    Lexed out;
     int depth = 0;
-    const int n = s.size();
+    const int n = int(s.size());
     int i = 0;
     while (i < n) {
-        int k = skipNonCode(s, i);
+        const int k = skipNonCode(s, i);
         if (k != i) {
+            if (s[i] == u'\'' || s[i] == u'"' || s[i] == u'q' || s[i] == u'Q')
+                out.codeEnd = k;
             i = k;
             continue;
         }
-        QChar c = s[i];
-        if (c == u'(') {
-            ++depth;
-            ++i;
-        } else if (c == u')') {
-            --depth;
-            ++i;
-        } else if (isIdentStart(c)) {
+        const QChar c = s[i];
+        if (isIdentStart(c)) {
             int j = i + 1;
             while (j < n && isIdentChar(s[j]))
                 ++j;
-            out.append({i, j - i, depth, s.mid(i, j - i).toUpper()});
-            i = j;
-        } else if (c == u':' && i + 1 < n && isIdentStart(s[i + 1])) {
-            // a parameter: not a keyword
-            int j = i + 1;
-            while (j < n && isIdentChar(s[j]))
-                ++j;
-            i = j;
-        } else {
-            ++i;
+            out.words.append({i, j - i, depth, out.codeEnd, s.mid(i, j - i).toUpper()});
+            out.codeEnd = i = j;
+            continue;
         }
+        if (c == u':' && i + 1 < n && isIdentStart(s[i + 1])) {
+            // a parameter: code, but not a keyword
+            int j = i + 1;
+            while (j < n && isIdentChar(s[j]))
+                ++j;
+            out.codeEnd = i = j;
+            continue;
+        }
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        if (!c.isSpace() && c != u';')
+            out.codeEnd = i + 1;
+        ++i;
     }
     return out;
 }
 
-struct WhereSpan {
-    int keyword = -1;  // position of WHERE, -1 when there is none
-    int condStart = -1;
-    int condEnd = -1;  // where the clause ends (the next clause or the end of the text)
-    int insertAt = -1; // where a new WHERE goes when there is none
+// Where the clauses of the main query stand. Insertion points are right after code, so
+// that nothing added follows a comment.
+struct Clauses {
+    bool hasFrom = false;
+    int whereKeyword = -1;  // -1 when there is no WHERE
+    int whereCondStart = -1;
+    int whereCondEnd = -1;  // after the condition's last code
+    int whereInsert = -1;   // where a new WHERE goes when there is none
+    int limitStart = -1;    // ROWS, OFFSET or FETCH; -1 when there is none
+    int limitEnd = -1;      // after the limit's last code
+    int limitInsert = -1;   // where a new ROWS goes: before FOR UPDATE / WITH LOCK
 };
 
-WhereSpan findWhere(const QString& s) {
-    const QList<Token> ws = words(s);
-    WhereSpan span;
+Clauses findClauses(const QString& s) {
+    const Lexed lx = lex(s);
+    const QList<Token>& ws = lx.words;
+    Clauses c;
+    if (ws.isEmpty() || ws[0].depth != 0 || (ws[0].upper != u"SELECT" && ws[0].upper != u"WITH"))
+        return c;
     int i = 0;
     // The main SELECT is the first one at depth 0 (a CTE's bodies are nested).
     while (i < ws.size() && !(ws[i].depth == 0 && ws[i].upper == u"SELECT"))
@@ -101,37 +154,60 @@ WhereSpan findWhere(const QString& s) {
     while (i < ws.size() && !(ws[i].depth == 0 && ws[i].upper == u"FROM"))
         ++i;
     if (i >= ws.size())
-        return span;
-    static const QStringList enders = {u"GROUP"_qs, u"HAVING"_qs, u"PLAN"_qs,  u"UNION"_qs,
-                                       u"ORDER"_qs, u"ROWS"_qs,   u"FOR"_qs,   u"WITH"_qs};
-    int end = s.size();
-    // Trailing ";" and blanks are not part of any clause.
-    while (end > 0 && (s[end - 1].isSpace() || s[end - 1] == u';'))
-        --end;
+        return c;
+    c.hasFrom = true;
+    static const QStringList whereEnders = {u"GROUP"_qs, u"HAVING"_qs, u"PLAN"_qs,  u"UNION"_qs, u"ORDER"_qs,
+                                            u"ROWS"_qs,  u"OFFSET"_qs, u"FETCH"_qs, u"FOR"_qs,   u"WITH"_qs};
+    bool whereDone = false;
     for (++i; i < ws.size(); ++i) {
         const Token& t = ws[i];
         if (t.depth != 0)
             continue;
-        if (t.upper == u"WHERE" && span.keyword < 0) {
-            span.keyword = t.pos;
-            span.condStart = t.pos + t.len;
-            continue;
-        }
-        if (enders.contains(t.upper)) {
-            if (t.upper == u"WITH" && !(i + 1 < ws.size() && ws[i + 1].upper == u"LOCK"))
+        const QString next = i + 1 < ws.size() && ws[i + 1].depth == 0 ? ws[i + 1].upper : QString();
+        const bool lock = (t.upper == u"FOR" && next == u"UPDATE") || (t.upper == u"WITH" && next == u"LOCK");
+        if (t.upper == u"FOR" || t.upper == u"WITH") {
+            if (!lock)
                 continue;
-            if (span.keyword >= 0)
-                span.condEnd = t.pos;
-            else
-                span.insertAt = t.pos;
+        }
+        if (!whereDone) {
+            if (t.upper == u"WHERE" && c.whereKeyword < 0) {
+                c.whereKeyword = t.pos;
+                c.whereCondStart = t.pos + t.len;
+                continue;
+            }
+            if (whereEnders.contains(t.upper)) {
+                if (c.whereKeyword >= 0)
+                    c.whereCondEnd = t.codeBefore;
+                else
+                    c.whereInsert = t.codeBefore;
+                whereDone = true;
+            }
+        }
+        if (c.limitStart < 0 && (t.upper == u"ROWS" || t.upper == u"OFFSET" || t.upper == u"FETCH"))
+            c.limitStart = t.pos;
+        if (lock) {
+            if (c.limitStart >= 0)
+                c.limitEnd = t.codeBefore;
+            c.limitInsert = t.codeBefore;
             break;
         }
     }
-    if (span.keyword >= 0 && span.condEnd < 0)
-        span.condEnd = end;
-    if (span.keyword < 0 && span.insertAt < 0)
-        span.insertAt = end;
-    return span;
+    if (c.whereKeyword >= 0 && c.whereCondEnd < 0)
+        c.whereCondEnd = lx.codeEnd;
+    if (c.whereKeyword < 0 && c.whereInsert < 0)
+        c.whereInsert = lx.codeEnd;
+    if (c.limitStart >= 0 && c.limitEnd < 0)
+        c.limitEnd = lx.codeEnd;
+    if (c.limitInsert < 0)
+        c.limitInsert = lx.codeEnd;
+    return c;
+}
+
+Clauses mainClauses(const QString& select) {
+    Clauses c = findClauses(select);
+    if (!c.hasFrom)
+        throw Error(QStringLiteral("No main FROM to change in the statement: %1").arg(select.left(80)));
+    return c;
 }
 
 } // namespace
@@ -139,11 +215,11 @@ WhereSpan findWhere(const QString& s) {
 ParsedParams parseParams(const QString& sql) {
     ParsedParams out;
     out.sql.reserve(sql.size());
-    const int n = sql.size();
+    const int n = int(sql.size());
     // EXECUTE BLOCK: substitute only before the top-level AS that opens the body.
     int stopAt = n;
     {
-        const QList<Token> ws = words(sql);
+        const QList<Token> ws = lex(sql).words;
         if (ws.size() >= 2 && ws[0].upper == u"EXECUTE" && ws[1].upper == u"BLOCK") {
             for (const Token& t : ws)
                 if (t.depth == 0 && t.upper == u"AS") {
@@ -186,69 +262,90 @@ ParsedParams parseParams(const QString& sql) {
 }
 
 QString mainWhere(const QString& select) {
-    WhereSpan w = findWhere(select);
-    if (w.keyword < 0)
+    const Clauses c = findClauses(select);
+    if (c.whereKeyword < 0)
         return {};
-    return select.mid(w.condStart, w.condEnd - w.condStart).trimmed();
+    return select.mid(c.whereCondStart, c.whereCondEnd - c.whereCondStart).trimmed();
 }
 
 namespace {
 
-QString trimmedRight(const QString& s) {
-    int e = s.size();
+QString trimmedRight(QStringView s) {
+    qsizetype e = s.size();
     while (e > 0 && s[e - 1].isSpace())
         --e;
-    return s.left(e);
+    return s.left(e).toString();
 }
 
-QString trimmedLeft(const QString& s) {
-    int b = 0;
+QStringView trimmedLeft(QStringView s) {
+    qsizetype b = 0;
     while (b < s.size() && s[b].isSpace())
         ++b;
     return s.mid(b);
 }
 
-// Joins a head, an optional clause and the rest of a select with single blanks.
-QString joinClause(const QString& head, const QString& clause, const QString& tail) {
+// True when a "--" comment runs to the end of s: whatever is appended would be part of it.
+bool endsInLineComment(QStringView s) {
+    const int n = int(s.size());
+    for (int i = 0; i < n;) {
+        const int k = skipNonCode(s, i);
+        if (k == n && k != i && s[i] == u'-')
+            return true;
+        i = k != i ? k : i + 1;
+    }
+    return false;
+}
+
+// Joins a head, an optional clause and the rest of a select: a blank between them, or a
+// line break after a line comment.
+QString joinClause(QStringView head, const QString& clause, QStringView tail) {
     QString out = trimmedRight(head);
+    auto append = [&out](QStringView piece) {
+        if (!out.isEmpty() && piece[0] != u';')
+            out += endsInLineComment(out) ? u'\n' : u' ';
+        out += piece;
+    };
     if (!clause.isEmpty())
-        out += (out.isEmpty() ? QString() : QStringLiteral(" ")) + clause;
-    QString rest = trimmedLeft(tail);
+        append(clause);
+    const QStringView rest = trimmedLeft(tail);
     if (!rest.isEmpty())
-        out += (rest[0] == u';' ? QString() : QStringLiteral(" ")) + rest;
+        append(rest);
     return out;
 }
 
 } // namespace
 
 QString setMainWhere(const QString& select, const QString& condition) {
-    WhereSpan w = findWhere(select);
+    const Clauses c = mainClauses(select);
     const QString cond = condition.trimmed();
     const QString clause = cond.isEmpty() ? QString() : u"WHERE "_qs + cond;
-    if (w.keyword >= 0)
-        return joinClause(select.left(w.keyword), clause, select.mid(w.condEnd));
-    if (cond.isEmpty() || w.insertAt < 0)
+    const QStringView s(select);
+    if (c.whereKeyword >= 0)
+        return joinClause(s.left(c.whereKeyword), clause, s.mid(c.whereCondEnd));
+    if (cond.isEmpty())
         return select;
-    return joinClause(select.left(w.insertAt), clause, select.mid(w.insertAt));
+    return joinClause(s.left(c.whereInsert), clause, s.mid(c.whereInsert));
 }
 
 QString rowsClause(int n) { return n < 1 ? QString() : QStringLiteral(" ROWS 1 TO %1").arg(n); }
 
 QString withoutRowsLimit(const QString& select) {
-    static const QRegularExpression re(QStringLiteral("\\s+ROWS\\s+\\d+(\\s+TO\\s+\\d+)?\\s*;?\\s*$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    QString s = select;
-    s.remove(re);
-    return s;
+    const Clauses c = mainClauses(select);
+    if (c.limitStart < 0)
+        return select;
+    const QStringView s(select);
+    return joinClause(s.left(c.limitStart), QString(), s.mid(c.limitEnd));
 }
 
 QString withRowsLimit(const QString& select, int n) {
-    QString s = withoutRowsLimit(select);
     if (n < 1)
-        return s;
-    while (!s.isEmpty() && (s.back().isSpace() || s.back() == u';'))
-        s.chop(1);
-    return s + rowsClause(n);
+        return withoutRowsLimit(select);
+    const Clauses c = mainClauses(select);
+    const QStringView s(select);
+    const QString clause = rowsClause(n).trimmed();
+    if (c.limitStart >= 0)
+        return joinClause(s.left(c.limitStart), clause, s.mid(c.limitEnd));
+    return joinClause(s.left(c.limitInsert), clause, s.mid(c.limitInsert));
 }
 
 bool isIdentifier(const QString& name) {

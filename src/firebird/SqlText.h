@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace fb::sqltext {
 
@@ -15,14 +16,20 @@ struct ParsedParams {
 // parameter header is rewritten: the body's ":var" are PSQL variables.
 ParsedParams parseParams(const QString& sql);
 
+// Surgery on the main query of a SELECT (or WITH ... SELECT): the clauses of its main
+// FROM are found outside strings, comments and parentheses, and added text never lands
+// inside a comment. The changing routines raise fb::Error for a text without a main FROM.
+
 // The condition of the main WHERE of a select (without the keyword), or empty.
 // Sub-selects, joins' ON and derived tables are left alone.
 QString mainWhere(const QString& select);
 // Replaces (or adds, or with an empty condition removes) the main WHERE.
 QString setMainWhere(const QString& select, const QString& condition);
 
-// The trailing " ROWS 1 TO n" limit of a select.
+// The " ROWS 1 TO n" limit of a select.
 QString rowsClause(int n);
+// Replaces the select's row limit (ROWS, or OFFSET/FETCH) with ROWS 1 TO n; the limit
+// goes before FOR UPDATE / WITH LOCK. n < 1 only removes the limit.
 QString withRowsLimit(const QString& select, int n);
 QString withoutRowsLimit(const QString& select);
 
@@ -30,3 +37,12 @@ QString withoutRowsLimit(const QString& select);
 bool isIdentifier(const QString& name);
 
 } // namespace fb::sqltext
+
+namespace fb::Internal {
+
+// The index after the string (also Firebird's q'{...}' form), quoted name or comment that
+// starts at i, or i when none starts there. A "--" comment ends before its line end (CR
+// or LF, as in the engine). *closed turns false when the text runs out before the end mark.
+int skipNonCode(QStringView s, int i, bool* closed = nullptr);
+
+} // namespace fb::Internal

@@ -255,6 +255,98 @@ TEST_F(DatabaseTest, DataSetKeepsRowsAndRefreshesOneByKey) {
     EXPECT_EQ(ds.appendByKey(QStringLiteral("m.ID"), 1), -1); // outside the dataset's WHERE
 }
 
+TEST_F(DatabaseTest, TransactionStatementsNeverRunAsQueries) {
+    Transaction tr(tdb.db());
+    insertRow(tr, QStringLiteral("T"), {{QStringLiteral("ID"), 1}});
+    for (const char* sql : {"COMMIT", "rollback /* x */", "COMMIT WORK RETAIN -- y\n", "SET TRANSACTION READ ONLY"}) {
+        SCOPED_TRACE(sql);
+        Query q(tr, QString::fromUtf8(sql));
+        EXPECT_THROW(q.execute(), Error);
+        EXPECT_THROW(q.execute(), Error); // not left prepared for a second try either
+        EXPECT_THROW(tdb.db().executeImmediate(QString::fromUtf8(sql)), Error);
+    }
+    // The transaction is still the one that holds the row, and ends as its owner says.
+    ASSERT_TRUE(tr.isActive());
+    EXPECT_EQ(count(tr), 1);
+    tr.rollback();
+    EXPECT_EQ(count(tr), 0);
+}
+
+TEST_F(DatabaseTest, LongTextParametersArriveWholeOrFail) {
+    Transaction tr(tdb.db());
+    insertRow(tr, QStringLiteral("T"), {{QStringLiteral("ID"), 1}, {QStringLiteral("NAME"), QStringLiteral("abcde")}});
+    // 65 541 bytes: its length word would wrap to the 5 bytes "abcde".
+    const QString longText = QStringLiteral("abcde") + QString(65536, u'x');
+    Query ins(tr, QStringLiteral("INSERT INTO T (ID, NAME) VALUES (2, :V)"));
+    ins.setParam(QStringLiteral("V"), longText);
+    try {
+        ins.execute();
+        FAIL() << "a 65 541-character value went into VARCHAR(50)";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("truncation"))) << e.message().toStdString();
+    }
+    Query find(tr, QStringLiteral("SELECT ID FROM T WHERE NAME = :V"));
+    find.setParam(QStringLiteral("V"), longText);
+    bool matched = false;
+    try {
+        find.open();
+        matched = find.next();
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("truncation"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(matched);
+    EXPECT_EQ(count(tr), 1);
+
+    // A BLOB column takes a long value whole, as text or bytes.
+    const QString longCyr = QString(70000, u'ж');
+    const QByteArray longBytes(100000, '\x7f');
+    Query blob(tr, QStringLiteral("INSERT INTO T (ID, NOTE, PIC) VALUES (3, :NOTE, :PIC)"));
+    blob.setParam(QStringLiteral("NOTE"), longCyr);
+    blob.setParam(QStringLiteral("PIC"), longBytes);
+    blob.execute();
+    Query s(tr, QStringLiteral("SELECT NOTE, PIC FROM T WHERE ID = 3"));
+    s.open();
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.field(0).asString(), longCyr);
+    EXPECT_EQ(s.field(1).asBytes(), longBytes);
+}
+
+TEST_F(DatabaseTest, SurgeryOnSelectsTheEngineRuns) {
+    Transaction tr(tdb.db());
+    for (int i = 1; i <= 3; ++i)
+        insertRow(tr, QStringLiteral("T"), {{QStringLiteral("ID"), i}, {QStringLiteral("NAME"), QStringLiteral("n%1").arg(i)}});
+    auto rows = [&](const QString& sql, const QVariantHash& params = {}) {
+        Query q(tr, sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.setParam(it.key(), it.value());
+        q.open();
+        int n = 0;
+        while (q.next())
+            ++n;
+        return n;
+    };
+    const QString commented =
+        QStringLiteral("SELECT m.ID, m.NAME FROM T m WHERE m.NAME <> q'{it's}' ORDER BY m.ID -- every row");
+    EXPECT_EQ(rows(sqltext::withRowsLimit(commented, 2)), 2);
+    EXPECT_EQ(rows(sqltext::setMainWhere(commented, QStringLiteral("m.ID = 1"))), 1);
+    EXPECT_EQ(rows(sqltext::withRowsLimit(QStringLiteral("SELECT ID FROM T ORDER BY ID FOR UPDATE WITH LOCK"), 2)), 2);
+    EXPECT_EQ(rows(sqltext::withRowsLimit(QStringLiteral("SELECT ID FROM T ROWS :N"), 1)), 1);
+    EXPECT_EQ(rows(sqltext::withoutRowsLimit(QStringLiteral("SELECT ID FROM T ROWS :N"))), 3);
+    EXPECT_EQ(rows(sqltext::withRowsLimit(QStringLiteral("SELECT ID FROM T ORDER BY ID OFFSET 1 ROWS FETCH NEXT 1 ROW ONLY"), 3)), 3);
+
+    // The dataset's refresh by key and its filter work on such a select too.
+    DataSet ds(tr, commented);
+    ds.open();
+    ASSERT_EQ(ds.rowCount(), 3);
+    updateRow(tr, QStringLiteral("T"), {{QStringLiteral("ID"), 1}}, {{QStringLiteral("NAME"), QStringLiteral("changed")}});
+    EXPECT_TRUE(ds.refreshRow(0, QStringLiteral("m.ID"), 1));
+    EXPECT_EQ(ds.field(0, QStringLiteral("NAME")).asString(), QStringLiteral("changed"));
+    ds.setMainWhere(QStringLiteral("m.ID = 1"));
+    ds.open();
+    EXPECT_EQ(ds.rowCount(), 1);
+    EXPECT_EQ(ds.appendByKey(QStringLiteral("m.ID"), 2), -1); // outside the filter
+}
+
 TEST_F(DatabaseTest, CommitClosesOpenCursorsInsteadOfLeavingThemDangling) {
     Transaction tr(tdb.db());
     insertRow(tr, QStringLiteral("T"), {{QStringLiteral("ID"), 1}});

@@ -1,5 +1,6 @@
 #include "support/Printers.h"
 
+#include "firebird/Error.h"
 #include "firebird/SqlText.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,19 @@ const WhereCase kCases[] = {
     {"group by after where", "SELECT A, COUNT(*) FROM T WHERE B = 2 GROUP BY A HAVING COUNT(*) > 1", "B = 2",
      "SELECT A, COUNT(*) FROM T WHERE X = 1 GROUP BY A HAVING COUNT(*) > 1"},
     {"keywords inside strings and comments", "SELECT * FROM T /* WHERE no */ WHERE NAME = 'ORDER BY' -- where\n",
-     "NAME = 'ORDER BY' -- where", "SELECT * FROM T /* WHERE no */ WHERE X = 1"},
+     "NAME = 'ORDER BY'", "SELECT * FROM T /* WHERE no */ WHERE X = 1 -- where\n"},
+    {"trailing line comment", "SELECT * FROM T -- all rows", "", "SELECT * FROM T WHERE X = 1 -- all rows"},
+    {"line comment before the next clause", "SELECT * FROM T WHERE A = 1 -- first\nORDER BY A", "A = 1",
+     "SELECT * FROM T WHERE X = 1 -- first\nORDER BY A"},
+    {"line comment ended by a CR", "SELECT * FROM T -- c\rORDER BY A", "", "SELECT * FROM T WHERE X = 1 -- c\rORDER BY A"},
+    {"q-string", "SELECT * FROM T WHERE NAME = q'{it's ORDER BY}' ORDER BY ID", "NAME = q'{it's ORDER BY}'",
+     "SELECT * FROM T WHERE X = 1 ORDER BY ID"},
+    {"offset and fetch", "SELECT * FROM T WHERE A = 1 OFFSET 10 ROWS FETCH NEXT 5 ROWS ONLY", "A = 1",
+     "SELECT * FROM T WHERE X = 1 OFFSET 10 ROWS FETCH NEXT 5 ROWS ONLY"},
+    {"fetch alone", "SELECT * FROM T FETCH FIRST 5 ROWS ONLY", "", "SELECT * FROM T WHERE X = 1 FETCH FIRST 5 ROWS ONLY"},
+    {"lock clauses", "SELECT * FROM T FOR UPDATE WITH LOCK", "", "SELECT * FROM T WHERE X = 1 FOR UPDATE WITH LOCK"},
+    {"common table expression", "WITH C AS (SELECT ID FROM T WHERE A = 1) SELECT * FROM C ORDER BY ID", "",
+     "WITH C AS (SELECT ID FROM T WHERE A = 1) SELECT * FROM C WHERE X = 1 ORDER BY ID"},
     {"parameters and rows", "select * from T where ID = :ID rows 1 to 10", "ID = :ID", "select * from T WHERE X = 1 rows 1 to 10"},
     {"lower case and new lines", "select *\nfrom T\norder by ID", "", "select *\nfrom T WHERE X = 1 order by ID"},
 };
@@ -47,21 +60,66 @@ TEST(SqlTextTest, EmptyConditionRemovesTheWhere) {
     EXPECT_EQ(setMainWhere(QStringLiteral("SELECT * FROM T WHERE A = 1 ORDER BY B"), QString()),
               QStringLiteral("SELECT * FROM T ORDER BY B"));
     EXPECT_EQ(setMainWhere(QStringLiteral("SELECT * FROM T"), QString()), QStringLiteral("SELECT * FROM T"));
+    // What follows a line comment goes on a line of its own.
+    EXPECT_EQ(setMainWhere(QStringLiteral("SELECT * FROM T -- c\nWHERE A = 1 ORDER BY B"), QString()),
+              QStringLiteral("SELECT * FROM T -- c\nORDER BY B"));
+    EXPECT_EQ(setMainWhere(QStringLiteral("SELECT * FROM T ORDER BY B"), QStringLiteral("A = 1 -- note")),
+              QStringLiteral("SELECT * FROM T WHERE A = 1 -- note\nORDER BY B"));
 }
 
-TEST(SqlTextTest, RowsLimitIsAddedAndRemovedAtTheEnd) {
-    EXPECT_EQ(withRowsLimit(QStringLiteral("SELECT * FROM T ORDER BY A"), 500),
-              QStringLiteral("SELECT * FROM T ORDER BY A ROWS 1 TO 500"));
-    EXPECT_EQ(withRowsLimit(QStringLiteral("SELECT * FROM T ROWS 1 TO 10"), 500), QStringLiteral("SELECT * FROM T ROWS 1 TO 500"));
-    EXPECT_EQ(withoutRowsLimit(QStringLiteral("SELECT * FROM T ROWS 1 TO 500")), QStringLiteral("SELECT * FROM T"));
-    EXPECT_EQ(withRowsLimit(QStringLiteral("SELECT * FROM T ROWS 1 TO 500"), 0), QStringLiteral("SELECT * FROM T"));
+struct LimitCase {
+    const char* name;
+    const char* select;
+    const char* limited; // withRowsLimit(select, 500)
+    const char* without; // withoutRowsLimit(select)
+};
+
+const LimitCase kLimitCases[] = {
+    {"none", "SELECT * FROM T ORDER BY A", "SELECT * FROM T ORDER BY A ROWS 1 TO 500", "SELECT * FROM T ORDER BY A"},
+    {"rows to", "SELECT * FROM T ROWS 1 TO 10", "SELECT * FROM T ROWS 1 TO 500", "SELECT * FROM T"},
+    {"rows parameter", "SELECT * FROM T ORDER BY A ROWS :N", "SELECT * FROM T ORDER BY A ROWS 1 TO 500", "SELECT * FROM T ORDER BY A"},
+    {"trailing line comment", "SELECT * FROM T -- all", "SELECT * FROM T ROWS 1 TO 500 -- all", "SELECT * FROM T -- all"},
+    {"rows, comment, terminator", "SELECT * FROM T ROWS 5 -- five\n;", "SELECT * FROM T ROWS 1 TO 500 -- five\n;",
+     "SELECT * FROM T -- five\n;"},
+    {"lock clauses", "SELECT * FROM T ORDER BY A FOR UPDATE WITH LOCK",
+     "SELECT * FROM T ORDER BY A ROWS 1 TO 500 FOR UPDATE WITH LOCK", "SELECT * FROM T ORDER BY A FOR UPDATE WITH LOCK"},
+    {"rows before a lock", "SELECT * FROM T ROWS 1 TO 10 WITH LOCK", "SELECT * FROM T ROWS 1 TO 500 WITH LOCK",
+     "SELECT * FROM T WITH LOCK"},
+    {"offset and fetch", "SELECT * FROM T ORDER BY A OFFSET 10 ROWS FETCH NEXT 5 ROWS ONLY",
+     "SELECT * FROM T ORDER BY A ROWS 1 TO 500", "SELECT * FROM T ORDER BY A"},
+    {"rows in a sub-select", "SELECT * FROM T WHERE ID IN (SELECT ID FROM U ROWS 3)",
+     "SELECT * FROM T WHERE ID IN (SELECT ID FROM U ROWS 3) ROWS 1 TO 500", "SELECT * FROM T WHERE ID IN (SELECT ID FROM U ROWS 3)"},
+};
+
+TEST(SqlTextTest, RowsLimitOfRealSelects) {
+    for (const LimitCase& c : kLimitCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(withRowsLimit(QString::fromUtf8(c.select), 500), QString::fromUtf8(c.limited));
+        EXPECT_EQ(withoutRowsLimit(QString::fromUtf8(c.select)), QString::fromUtf8(c.without));
+        EXPECT_EQ(withRowsLimit(QString::fromUtf8(c.select), 0), QString::fromUtf8(c.without));
+    }
     EXPECT_EQ(rowsClause(500), QStringLiteral(" ROWS 1 TO 500"));
 }
 
+TEST(SqlTextTest, SurgeryWithoutAMainFromRaises) {
+    for (const char* text : {"SELECT 1", "EXECUTE PROCEDURE P", "UPDATE T SET A = 1 WHERE B = 2",
+                             "EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM T INTO :N; SUSPEND; END",
+                             "/* SELECT * FROM T */", "SELECT 'FROM T'"}) {
+        SCOPED_TRACE(text);
+        const QString s = QString::fromUtf8(text);
+        EXPECT_THROW(setMainWhere(s, QStringLiteral("X = 1")), fb::Error);
+        EXPECT_THROW(withRowsLimit(s, 10), fb::Error);
+        EXPECT_THROW(withoutRowsLimit(s), fb::Error);
+        EXPECT_EQ(mainWhere(s), QString());
+    }
+}
+
 TEST(SqlTextTest, ParametersOutsideStringsAndComments) {
-    ParsedParams p = parseParams(QStringLiteral("SELECT ':NOT', \":NO\" FROM T /* :NO */ WHERE A = :a AND B = :B -- :x\n AND C = :A"));
+    ParsedParams p = parseParams(
+        QStringLiteral("SELECT ':NOT', \":NO\", q'{it's :NO}' FROM T /* :NO */ WHERE A = :a AND B = :B -- :x\r AND C = :A"));
     EXPECT_EQ(p.names, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")}));
-    EXPECT_EQ(p.sql, QStringLiteral("SELECT ':NOT', \":NO\" FROM T /* :NO */ WHERE A = ? AND B = ? -- :x\n AND C = ?"));
+    EXPECT_EQ(p.sql,
+              QStringLiteral("SELECT ':NOT', \":NO\", q'{it's :NO}' FROM T /* :NO */ WHERE A = ? AND B = ? -- :x\r AND C = ?"));
 
     // In EXECUTE BLOCK only the header's parameters are the caller's.
     ParsedParams b = parseParams(QStringLiteral("EXECUTE BLOCK (X INTEGER = :X) RETURNS (Y INTEGER) AS BEGIN Y = :X + 1; SUSPEND; END"));

@@ -5,9 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <exception>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -30,8 +32,11 @@ int main(int argc, char** argv) {
         folders << QFileInfo(d).absoluteFilePath();
     try {
         fb::createDatabaseFromScripts(path, folders);
-    } catch (const fb::Error& e) {
-        std::fprintf(stderr, "mkdb: %s\n", qPrintable(e.message()));
+    } catch (const std::exception& e) {
+        // The builder drops what it made; a file the engine left behind all the same goes too.
+        QFile::remove(path);
+        const auto* fe = dynamic_cast<const fb::Error*>(&e);
+        std::fprintf(stderr, "mkdb: %s\n", fe ? qPrintable(fe->message()) : e.what());
         return 1;
     }
     std::printf("%s\n", qPrintable(path));
