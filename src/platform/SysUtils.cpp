@@ -16,7 +16,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 QString GetOSVersionText() {
     // Linux has no service packs; the kernel version stands for the build and the
@@ -204,6 +206,30 @@ void StartProcess(const QString& commandLine) {
         return;
     const QString program = args.takeFirst();
     QProcess::startDetached(program, args);
+}
+
+bool StartProcessWithInput(const QString& program, const QStringList& arguments, const QByteArray& input) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    // The whole input waits in the pipe, so the program may read it after this process ended.
+    bool ok = input.size() <= ::fcntl(fds[1], F_GETPIPE_SZ);
+    for (qsizetype done = 0; ok && done < input.size();) {
+        const ssize_t n = ::write(fds[1], input.constData() + done, size_t(input.size() - done));
+        ok = n > 0;
+        done += n;
+    }
+    ::close(fds[1]);
+    if (ok) {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        // Opened before the program runs, while the descriptor is still open.
+        process.setStandardInputFile(QStringLiteral("/proc/self/fd/%1").arg(fds[0]));
+        ok = process.startDetached();
+    }
+    ::close(fds[0]);
+    return ok;
 }
 
 int ExecAndWait(const QString& commandLine) {

@@ -38,6 +38,10 @@ bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder);
 
 // Starts a program by its command line without waiting; the result is not reported.
 void StartProcess(const QString& commandLine);
+// Starts a program without waiting, with the input readable on its standard input, so
+// that a secret never stands on a command line that every local user can read. The input
+// is held in a pipe (at most 64 KiB); false when the program could not be started.
+bool StartProcessWithInput(const QString& program, const QStringList& arguments, const QByteArray& input);
 // Runs a command line, waits for its end without limit and returns its exit code;
 // -1 when it could not be started or did not end normally.
 int ExecAndWait(const QString& commandLine);

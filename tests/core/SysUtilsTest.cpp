@@ -185,6 +185,25 @@ TEST(SysUtils, ProcessesStartWithAndWithoutWaiting) {
     EXPECT_TRUE(QFileInfo::exists(marker));
 }
 
+TEST(SysUtils, ProcessStartedWithInputReadsItOnStandardInput) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString out = tmp.filePath("input seen");
+    // The program reads its input only after the caller has gone on.
+    ASSERT_TRUE(StartProcessWithInput("sh", {"-c", "sleep 0.2; cat > \"$0\"", out}, "секрет\n"));
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo(out).size() == 0 && clock.elapsed() < 10000)
+        QThread::msleep(20);
+    QThread::msleep(50);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "секрет\n");
+
+    EXPECT_FALSE(StartProcessWithInput("/no/such/program", {}, "x"));
+    EXPECT_FALSE(StartProcessWithInput("true", {}, QByteArray(1 << 20, 'x'))) << "more than a pipe holds";
+}
+
 TEST(SysUtils, ClipboardTakesUnicodeTextButNotAnEmptyOne) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     CopyToClipboardUnicode("dv://flat.id=120000045 Привет");
