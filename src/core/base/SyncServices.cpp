@@ -1,5 +1,12 @@
 #include "core/base/SyncServices.h"
 
+#include "core/base/ErrorLog.h"
+#include "platform/Exceptions.h"
+
+#include "firebird/Error.h"
+#include "firebird/Query.h"
+#include "firebird/Transaction.h"
+
 #include <mutex>
 
 std::atomic<bool> ServerUnreachable{false};
@@ -27,4 +34,39 @@ void SetTransferParts(int send, int small, int medium) {
         parts.Small = small;
     if (medium > 0)
         parts.Medium = medium;
+}
+
+const QStringList& SyncTableNames() {
+    static const QStringList names{
+        QStringLiteral("COMMERCE"),         QStringLiteral("COMMERCE_DEMAND"),   QStringLiteral("FLAT"),
+        QStringLiteral("FLAT_DEMAND"),      QStringLiteral("HOUSE"),             QStringLiteral("HOUSE_DEMAND"),
+        QStringLiteral("GARAGE"),           QStringLiteral("GARAGE_DEMAND"),     QStringLiteral("LAND"),
+        QStringLiteral("LAND_DEMAND"),      QStringLiteral("CONTACT"),           QStringLiteral("COMPANY"),
+        QStringLiteral("OBJECT_FILE"),      QStringLiteral("OBJECT_WEBLINK"),    QStringLiteral("OBJECT_PHOTO"),
+        QStringLiteral("OBJECT_LAW_DOC"),   QStringLiteral("BUILDING_SCHEME"),   QStringLiteral("BUILDING_FLOOR"),
+        QStringLiteral("AUTO_MATCH_SWITCH"), QStringLiteral("AUTO_MATCH_OBJECT"), QStringLiteral("AUTO_MATCH_SPAM"),
+        QStringLiteral("OBJECT_COMMENT"),   QStringLiteral("OBJECT_FROM_OWN"),   QStringLiteral("CHANGE_DATA"),
+        QStringLiteral("DELETE_DATA"),      QStringLiteral("OBJECT_VIEW")};
+    return names;
+}
+
+bool ResetLocalChanges(fb::Transaction& tr) {
+    auto fail = [&](const std::exception& e) {
+        if (tr.isActive())
+            tr.release();
+        WriteErrorLog(e);
+        return false;
+    };
+    try {
+        for (const QString& table : SyncTableNames()) {
+            fb::Query q(tr, u"UPDATE "_qs + table + u" SET LOCAL_CHANGE_TYPE = 0 WHERE LOCAL_CHANGE_TYPE > 0"_qs);
+            q.execute();
+        }
+        tr.commit();
+        return true;
+    } catch (const fb::Error& e) {
+        return fail(e);
+    } catch (const Exception& e) {
+        return fail(e);
+    }
 }

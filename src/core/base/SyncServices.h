@@ -1,9 +1,16 @@
 #pragma once
 
+#include <QStringList>
+
 #include <atomic>
 
+namespace fb {
+class Transaction;
+}
+
 // What the application core needs of synchronisation before that subsystem plugs in:
-// the transfer batch sizes and the program-wide server-unreachable flag.
+// the transfer batch sizes, the program-wide server-unreachable flag and the local
+// change marks of the synchronised tables.
 struct TTransferParts {
     int Send = 100;
     int Small = 1000;
@@ -20,3 +27,10 @@ void SetTransferParts(int send, int small, int medium);
 // Set when the server reports maintenance or a request fails; cleared by the main window
 // once the start-up has finished.
 extern std::atomic<bool> ServerUnreachable;
+
+// The tables exchanged with the central server, in the order of exchange.
+const QStringList& SyncTableNames();
+
+// Marks every row of the synchronised tables as in step with the server (LOCAL_CHANGE_TYPE
+// 0), in one transaction with commit; false after a rollback and the error log.
+bool ResetLocalChanges(fb::Transaction& tr);

@@ -179,6 +179,14 @@ public:
     bool LoadDefaultCityType();
     bool LoadExpandStates();
 
+    // --- Pending restore ---------------------------------------------------------------
+    // The backup the updater left to be restored: the ini file's Update/LastDbBackupFile,
+    // else CONFIG UPDATE/LAST_DB_BACKUP_FILE; an unreadable ini file is logged and counts
+    // as none.
+    QString GetLastDbBackupFile();
+    // Forgets it in both places; failures are logged.
+    void ClearLastDbBackupFile();
+
     // --- Current user, rights and workstation key --------------------------------
     // Fills CurrentUser from DBUSER and AGENCY (the caller sets the user id); the columns
     // newer databases have are read by DB_VER. False after logging; the values stay.

@@ -114,13 +114,24 @@ bool TProgramSettings::LoadDevIni() {
 
 QString TProgramSettings::PendingDbBackupFile() const {
     IniFile ini(IniFileName);
-    ini.load();
+    if (!loadIniFile(ini))
+        return {};
     return ini.readString(QStringLiteral("Update"), QStringLiteral("LastDbBackupFile"));
 }
 
 bool TProgramSettings::SetPendingDbBackupFile(const QString& fileName) const {
     IniFile ini(IniFileName);
     return ini.load() && ini.writeString(QStringLiteral("Update"), QStringLiteral("LastDbBackupFile"), fileName);
+}
+
+bool TProgramSettings::ClearPendingDbBackupFile() const {
+    IniFile ini(IniFileName);
+    if (!loadIniFile(ini))
+        return false;
+    if (ini.deleteKey(QStringLiteral("Update"), QStringLiteral("LastDbBackupFile")))
+        return true;
+    WriteErrorLog(Exception(QStringLiteral("Cannot write file ") + IniFileName));
+    return false;
 }
 
 void TProgramSettings::setAgencyId(const QString& value) {

@@ -32,9 +32,11 @@ public:
     bool LoadDevIni();
 
     // The ini file's pending restore (Update/LastDbBackupFile), read and written at the
-    // moment it is needed, as the updater changes it between runs.
+    // moment it is needed, as the updater changes it between runs. A file that cannot be
+    // read is logged and reads as no pending restore; a failed removal is logged.
     QString PendingDbBackupFile() const;
     bool SetPendingDbBackupFile(const QString& fileName) const;
+    bool ClearPendingDbBackupFile() const;
 
     // CONFIG values, each given as the stored text (empty when the row is missing).
     void setAgencyId(const QString& value);         // COMMON/AGENCY_ID, default 0

@@ -1,11 +1,14 @@
 #include "core/ui/Application.h"
 
 #include "core/base/ErrorLog.h"
+#include "core/ui/ProgressForm.h"
 #include "platform/MessageBox.h"
 
 #include <QWidget>
 
-DVApplication::DVApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+DVApplication::DVApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    TProgressFormSimple::Register();
+}
 
 bool DVApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -1,0 +1,359 @@
+#include "core/data/Backup.h"
+
+#include "core/base/ErrorLog.h"
+#include "core/base/FormatSettings.h"
+#include "core/base/FormManagerHook.h"
+#include "core/base/Progress.h"
+#include "core/base/SyncServices.h"
+#include "core/data/Data.h"
+#include "core/data/ProgramSettings.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
+#include "platform/SysUtils.h"
+
+#include "firebird/Query.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QString kRestoreFailed = QStringLiteral("Ошибка при восстановлении базы данных");
+
+RestoreFileChooser& fileChooser() {
+    static RestoreFileChooser chooser;
+    return chooser;
+}
+
+QString chooseFile(const QString& title, const QString& folder, const QStringList& filters) {
+    if (fileChooser())
+        return fileChooser()(title, folder, filters);
+    QFileDialog dialog(QApplication::activeWindow(), title, folder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+bool localDatabase() { return ProgramSettings().DbServer.isEmpty(); }
+
+void disconnectDatabase(TDM& dm) {
+    if (dm.Database.isConnected())
+        dm.Database.detach();
+}
+
+void connectDatabase(TDM& dm) { dm.connectHook(dm.connectParams()); }
+
+// Puts the file in the place of the target in one step, so that the target is never half
+// written: the old database stays until the new one is whole.
+void replaceFile(const QString& file, const QString& target) {
+    if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) != 0)
+        throw EInvalidOperation(QStringLiteral("Cannot replace file ") + target + QStringLiteral(": ") +
+                                QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Copies the file over the target through a temporary file beside it, moving the bar to
+// the percentage copied; false with the system's text when the copy failed.
+bool copyOver(const QString& source, const QString& target, TProgress& progress, QString& error) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = in.errorString();
+        return false;
+    }
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        error = out.errorString();
+        return false;
+    }
+    const qint64 total = in.size();
+    qint64 copied = 0;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            error = in.errorString();
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n) {
+            error = out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+        copied += n;
+        progress.SetPosition(1, total > 0 ? int(copied * 100 / total) : 100);
+    }
+    if (!out.commit()) {
+        error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void SetRestoreFileChooser(RestoreFileChooser chooser) { fileChooser() = std::move(chooser); }
+
+QString DbBackupFileName(const QDateTime& at) {
+    return ProgramSettings().BackupFolder + QStringLiteral("DB ") + at.toString(QStringLiteral("dd.MM.yyyy hh;mm;ss")) +
+           QStringLiteral(".bkp");
+}
+
+fb::ServiceParams BackupServiceParams() {
+    fb::ServiceParams sp;
+    sp.server = ProgramSettings().DbServer;
+    if (TDM* dm = TDM::instance()) {
+        sp.user = dm->connectParams().user;
+        sp.password = dm->connectParams().password;
+    }
+    return sp;
+}
+
+QString BackupDatabaseName() {
+    const TProgramSettings& ps = ProgramSettings();
+    if (localDatabase() && QDir::isRelativePath(ps.DbFileName))
+        return ps.ProgramFolder + ps.DbFileName;
+    return ps.DbFileName;
+}
+
+void TServiceOutputProgress::operator()(const QString& line) {
+    ++m_lines;
+    m_progress.AddLine(line);
+    if (m_lines % 10 != 0)
+        return;
+    if (m_lines > m_progress.Max())
+        m_progress.SetMax(1, int(std::lround(m_progress.Max() * 1.5)));
+    m_progress.SetPosition(1, m_lines);
+}
+
+bool BackupDatabase(bool silent) {
+    TDM* dm = TDM::instance();
+    if (!dm || !FormManagerCloseAll())
+        return false;
+
+    const QString folder = ProgramSettings().BackupFolder;
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        WriteErrorLog(QStringLiteral("Ошибка: Не удалось создать папку для резервного копирования ") + folder, nullptr,
+                      true);
+        ShowErrorMessage();
+        return false;
+    }
+
+    bool ok = false;
+    {
+        TProgressController controller(nullptr, ProgressFormSimple());
+        controller.Progress().Start(QStringLiteral("Резервное копирование базы данных"),
+                                    QStringLiteral("Резервное копирование базы данных. Во избежание повреждения "
+                                                   "ваших данных дождитесь окончания процесса!"),
+                                    10000);
+        TServiceOutputProgress follow(controller.Progress());
+        const QString file = DbBackupFileName(QDateTime::currentDateTime());
+        try {
+            // The service reports a failed or unfinished run itself; its file is then no backup.
+            fb::backupDatabase(BackupServiceParams(), BackupDatabaseName(), file, std::ref(follow));
+            ok = true;
+        } catch (const std::exception& e) {
+            WriteErrorLog(QStringLiteral("Ошибка при резервном копировании базы данных"), &e, true);
+            QFile::remove(file);
+        }
+    }
+
+    if (!ok) {
+        ShowErrorMessage();
+        return false;
+    }
+    if (!silent)
+        ShowSystemMessageBox(nullptr, QStringLiteral("Резервная копия базы данных создана успешно!"),
+                             QStringLiteral("Информация"), MsgIcon::Information, QMessageBox::Ok);
+    dm->WriteConfig(dm->DBUpdateTransaction, QStringLiteral("COMMON"), QStringLiteral("LAST_DB_BACKUP"),
+                    QDate::currentDate().toString(SystemFormatSettings().shortDateFormat));
+    return true;
+}
+
+bool RestoreDatabase(const QString& file) {
+    TDM* dm = TDM::instance();
+    if (!dm || !FormManagerCloseAll())
+        return false;
+
+    const QString server = ProgramSettings().DbServer;
+    QString chosen = file;
+    if (chosen.isEmpty()) {
+        const QString backups = QStringLiteral("Файлы резервных копий (*.bkp)");
+        const QStringList filters =
+            server.isEmpty()
+                ? QStringList{QStringLiteral("Все копии (*.bkp *.cdb)"), backups,
+                              QStringLiteral("Файлы копий базы данных (*.cdb)")}
+                : QStringList{backups};
+        chosen = chooseFile(QStringLiteral("Восстановить базу данных из резервной копии ..."),
+                            ProgramSettings().BackupFolder, filters);
+        if (chosen.isEmpty())
+            return false;
+    }
+
+    const bool backupFile = QFileInfo(chosen).suffix() == QStringLiteral("bkp");
+    if (!server.isEmpty() && !backupFile) {
+        // A copy of the file cannot be put onto a server.
+        WriteErrorLog(QStringLiteral("Невозможно восстановление базы данных на сервере ") + server +
+                          QStringLiteral(" из копии файла"),
+                      nullptr, true);
+        return false;
+    }
+
+    const bool ok = backupFile ? RestoreFromBackupFile(chosen) : RestoreFromFileCopy(chosen);
+    if (!ok) {
+        ShowErrorMessage();
+        return false;
+    }
+    if (file.isEmpty())
+        ShowSystemMessageBox(nullptr, QStringLiteral("База данных успешно восстановлена из резервной копии!"),
+                             QStringLiteral("Информация"), MsgIcon::Information, QMessageBox::Ok);
+    WriteErrorLog(QStringLiteral("Зафиксировано восстановление БД из резервной копии (файл ") + chosen +
+                      QStringLiteral(")."),
+                  nullptr, true);
+    dm->ClearLastDbBackupFile();
+    // The restored rows are the server's as they were; changes made here since are gone.
+    ResetLocalChanges(dm->DBUpdateTransaction);
+    return true;
+}
+
+bool RestoreFromBackupFile(const QString& file) {
+    TDM* dm = TDM::instance();
+    if (!dm || !CheckOtherConnections())
+        return false;
+
+    TProgressController controller(nullptr, ProgressFormSimple());
+    controller.Progress().Start(QStringLiteral("Восстановление базы данных из резервной копии"),
+                                QStringLiteral("Восстановление базы данных из резервной копии. Во избежание "
+                                               "повреждения ваших данных дождитесь окончания процесса!"),
+                                10000);
+    TServiceOutputProgress follow(controller.Progress());
+    const QString target = BackupDatabaseName();
+    // A local database is restored beside itself and takes its place only when whole, so
+    // that a damaged backup leaves the database as it was.
+    const QString restored = localDatabase() ? target + QStringLiteral(".restoring") : target;
+    try {
+        disconnectDatabase(*dm);
+        fb::restoreDatabase(BackupServiceParams(), file, restored, true, std::ref(follow));
+        if (restored != target)
+            replaceFile(restored, target);
+        connectDatabase(*dm);
+        if (dm->Database.isConnected())
+            return true;
+        WriteErrorLog(kRestoreFailed, nullptr, true);
+    } catch (const std::exception& e) {
+        WriteErrorLog(kRestoreFailed, &e, true);
+    }
+    if (restored != target)
+        QFile::remove(restored);
+    return false;
+}
+
+bool RestoreFromFileCopy(const QString& file) {
+    TDM* dm = TDM::instance();
+    if (!dm || !CheckOtherConnections())
+        return false;
+
+    TProgressController controller(nullptr, ProgressFormSimple());
+    controller.Progress().Start(QStringLiteral("Восстановление базы данных из копии файла"),
+                                QStringLiteral("Восстановление базы данных из копии файла. Во избежание "
+                                               "повреждения ваших данных дождитесь окончания процесса!"),
+                                100);
+    try {
+        disconnectDatabase(*dm);
+        QString systemText;
+        if (copyOver(file, BackupDatabaseName(), controller.Progress(), systemText)) {
+            connectDatabase(*dm);
+            if (dm->Database.isConnected())
+                return true;
+        }
+        WriteErrorLog(kRestoreFailed + u' ' + (systemText.isEmpty() ? QString() : u":\r\n"_qs + systemText),
+                      nullptr, true);
+    } catch (const std::exception& e) {
+        WriteErrorLog(kRestoreFailed, &e, true);
+    }
+    return false;
+}
+
+bool CheckOtherConnections() {
+    TDM* dm = TDM::instance();
+    if (!dm)
+        return false;
+    try {
+        if (!dm->Database.isConnected()) {
+            // A database that cannot be opened has no attachments to ask about.
+            try {
+                connectDatabase(*dm);
+            } catch (const std::exception&) {
+                return true;
+            }
+        }
+        for (;;) {
+            // The monitoring tables hold still within a transaction: read them afresh.
+            if (dm->DBUpdateTransaction.isActive())
+                dm->DBUpdateTransaction.rollback();
+            int others = 0;
+            QStringList computers;
+            {
+                fb::Query q(dm->DBUpdateTransaction,
+                            QStringLiteral("SELECT MON$REMOTE_ADDRESS FROM MON$ATTACHMENTS "
+                                           "WHERE MON$SYSTEM_FLAG = 0 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+                q.open();
+                while (q.next()) {
+                    ++others;
+                    // "address/port" over TCP; nothing for a local attachment.
+                    const QString address = q.field(0).asString().section(u'/', 0, 0).trimmed();
+                    if (address.isEmpty())
+                        continue;
+                    const QString host = GetHostNameByAddress(address);
+                    computers << (host.isEmpty() ? address : host);
+                }
+            }
+            dm->DBUpdateTransaction.rollback();
+            if (others == 0)
+                return true;
+
+            const QString list = computers.join(QStringLiteral(", "));
+            const QString text =
+                QStringLiteral("Обнаружено подключение к базе данных программы Дорванта") +
+                (list.isEmpty() ? QString() : QStringLiteral(" с компьютеров: ") + list) + QStringLiteral(".\r\n") +
+                QStringLiteral("Для продолжения закройте программу Дорванта") +
+                (list.isEmpty() ? QString() : QStringLiteral(" на указанных компьютерах")) +
+                QStringLiteral(" и нажмите кнопку [OK].");
+            if (ShowSystemMessageBox(nullptr, text, QStringLiteral("Внимание"), MsgIcon::Warning,
+                                     QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+                return false;
+        }
+    } catch (const std::exception& e) {
+        WriteErrorLog(QStringLiteral("Ошибка при проверке соединений с базой данных"), &e, true);
+        if (dm->DBUpdateTransaction.isActive())
+            dm->DBUpdateTransaction.release();
+    }
+    return false;
+}
+
+// --- The pending restore that the updater records ------------------------------------
+
+QString TDM::GetLastDbBackupFile() {
+    const QString file = ProgramSettings().PendingDbBackupFile();
+    if (!file.isEmpty())
+        return file;
+    return GetConfig(QStringLiteral("UPDATE"), QStringLiteral("LAST_DB_BACKUP_FILE"));
+}
+
+void TDM::ClearLastDbBackupFile() {
+    ProgramSettings().ClearPendingDbBackupFile();
+    DeleteConfig(DBUpdateTransaction, QStringLiteral("UPDATE"), QStringLiteral("LAST_DB_BACKUP_FILE"));
+}
