@@ -143,6 +143,16 @@ void WriteErrorLog(const QString& text, const std::exception* e, bool header) {
     }
 }
 
+void WriteWebLog(const QString& text, const std::exception* e, bool header) {
+    try {
+        const QString entry = FormatErrorLogEntry(text, e, header, QDateTime::currentDateTime());
+        QMutexLocker lock(&logMutex);
+        if (!logFolder.isEmpty())
+            appendEntry(QDir(logFolder).filePath(QStringLiteral("Web.log")), Win1251::encode(entry));
+    } catch (...) {
+    }
+}
+
 void SendErrorLog(int kind) {
     LogUploader u;
     QString file;

@@ -28,6 +28,10 @@ void SetLogUploader(LogUploader uploader);
 void WriteErrorLog(const QString& text, const std::exception* e = nullptr, bool header = true);
 inline void WriteErrorLog(const std::exception& e) { WriteErrorLog(QString(), &e, true); }
 
+// Appends an entry of the same form to "Web.log", the log of the exchanges with the server.
+// Never raises into its caller; safe from any thread.
+void WriteWebLog(const QString& text, const std::exception* e = nullptr, bool header = true);
+
 // Offers the log of that kind to the server unless NoSendError is set. From a worker
 // thread the upload is handed to the main thread.
 void SendErrorLog(int kind);

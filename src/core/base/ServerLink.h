@@ -51,6 +51,13 @@ public:
         (void)userIds;
         return false;
     }
+    // Loads the server's VERSION rows newer than the newest local one.
+    virtual int LoadVersions() { return wrNoConnection; }
+    // Uploads the listed OBJECT_FROM_OWN rows at once (ids separated by the character 0x02).
+    virtual int UploadObjectsFromOwn(const QString& ids) {
+        (void)ids;
+        return wrNoConnection;
+    }
 };
 
 // The link in use; never null.

@@ -1,6 +1,7 @@
 #include "core/data/Data.h"
 
 #include "core/data/ProgramSettings.h"
+#include "core/data/QueryThread.h"
 #include "platform/MessageBox.h"
 
 #include "firebird/DataSet.h"

@@ -2,6 +2,7 @@
 
 #include "core/base/ErrorLog.h"
 #include "core/base/IdList.h"
+#include "core/data/Buildings.h"
 #include "core/data/CurrentUser.h"
 #include "platform/Exceptions.h"
 
@@ -11,6 +12,7 @@
 #include "firebird/Transaction.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -19,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace fb {
@@ -26,6 +29,9 @@ class DataSet;
 }
 
 class TProgramSettings;
+class TFillTarget;
+class TObjectCounts;
+class QWidget;
 
 // A window's stored size (per user, in DBUSER_CONFIG).
 struct TWindowSize {
@@ -216,6 +222,132 @@ public:
     // Whether the user is bound to some computer; a failed query counts as bound.
     bool IsUserKeySet(int userId);
 
+    // --- Records: notes, marks, state -------------------------------------------------
+    // The record's one-line note (GET_<TABLE>_NOTE); failures reach the caller.
+    QString GetObjectNote(int dataClass, qint64 id);
+    // The commercial offer's note; empty on failure.
+    QString GetCommerceNote(qint64 id);
+    // Whether a message that the user has not read is meant for him; false on failure.
+    bool HasUnreadComments();
+    // Takes the record off the market (archive); committed when asked. False on failure.
+    bool DeactivateObject(int dataClass, bool commitNow, qint64 id);
+    // Stamps the record as changed here now (committed); false on failure.
+    bool TouchObject(int dataClass, qint64 id);
+    bool DeleteObjectNotice(int dataClass, int noticeType, qint64 id);
+    // Gives the listed agents ("|"-separated) access to every record of the user in that table.
+    bool SetAccessAgentIds(int dataClass, const QString& accessAgentIds);
+    bool SetObjectMarkColor(int dataClass, int color, qint64 id);
+    // Deletes the records that an edit window made and nobody saved, of the user and of the
+    // users who cannot work here; a failure is logged and the rest skipped.
+    void DeleteUnsavedRecords();
+    // Deletes the ","-listed records in pages of 1500, each page recorded for the server first;
+    // the number deleted. Commit, rollback and failures are the caller's.
+    qint64 DeleteObjectsByIds(fb::Transaction& tr, int dataClass, const QString& ids);
+    // The newest edit time of the user's records here; an invalid date-time on failure.
+    QDateTime GetLastEditDate();
+
+    // --- Duplicate and existence checks (true also on failure) ------------------------
+    bool ObjectFileExists(fb::Transaction& tr, int dataClass, qint64 id, const QString& fileName);
+    bool ContactNameExists(fb::Transaction& tr, const QString& nameF, const QString& nameO, const QString& nameI,
+                           qint64 ownId);
+    bool ContactPhoneExists(fb::Transaction& tr, const QString& phone, qint64 ownId);
+    bool CompanyNameExists(fb::Transaction& tr, const QString& fullName, qint64 ownId, const QString& name,
+                           const QString& shortName);
+    bool ExcelSectionNameExists(fb::Transaction& tr, const QString& name, qint64 ownId, qint64 templateId);
+    // Whether the agency has a scheme of the building; false on failure.
+    bool FindBuildingScheme(fb::Transaction& tr, const TBuildingAddress& address, int agencyId);
+
+    // --- Contacts of records and auto-matching switches ---------------------------------
+    // With onlyChangeable, only clients whose rights the user may hand on count. On failure
+    // the generic error box and false.
+    bool HasObjectContact(fb::Transaction& tr, int dataClass, qint64 id, bool onlyChangeable);
+    // ","-separated; empty on failure.
+    QString GetObjectContactIds(fb::Transaction& tr, int dataClass, qint64 id);
+    bool GetAutoMatchSwitch(fb::Transaction& tr, int dataClass, qint64 id);
+    // Switched on or a demand, and the user's own record or one his boss rights cover.
+    bool IsAutoMatchVisible(fb::Transaction& tr, int dataClass, qint64 id);
+    // Commits the transaction; on failure rolls it back and answers false.
+    bool SetAutoMatchSwitch(fb::Transaction& tr, int dataClass, qint64 id, bool on);
+
+    // --- Photos ------------------------------------------------------------------------
+    // "|"-lists of the photos whose picture is not downloaded yet; failures reach the caller.
+    QString GetObjectPhotoIdsWithoutView(fb::Transaction& tr, int dataClass, qint64 id);
+    QString GetOwnPhotoIdsWithoutView(fb::Transaction& tr, qint64 ownId);
+    // The ","-listed photo ids less those that have a picture; failures reach the caller.
+    QString FilterPhotoIdsWithoutView(fb::Transaction& tr, const QString& ids);
+    // Writes the row's picture blob to the file (nothing without a row); false on failure.
+    bool SavePhotoViewToFile(fb::Transaction& tr, const QString& table, const QString& field, qint64 id,
+                             const QString& fileName);
+    bool SaveObjectPhotoToFile(fb::Transaction& tr, const QString& fileName, qint64 id);
+    bool SaveOwnPhotoToFile(fb::Transaction& tr, const QString& fileName, qint64 id);
+    // The photo's data class and kind; 0 and 1 without a row or on failure.
+    void GetPhotoKind(fb::Transaction& tr, qint64 id, int& dataClass, int& photoType);
+    // Asks for a folder and writes the record's pictures into it; photoTypes is a ","-list of
+    // kinds, "0" for photos and plans. True also when the user cancels; false on failure.
+    bool SavePhotosToFolder(QWidget* owner, fb::Transaction& tr, int dataClass, qint64 id,
+                            const QString& photoTypes);
+    // Makes the card rendition of each photo that has a picture but no card, and commits;
+    // failures reach the caller.
+    void MakeMissingPhotoCards(int dataClass, qint64 id);
+    // Stores the picture shrunk to the card size as the photo's card; failures reach the caller.
+    void SavePhotoCard(const QString& table, const QImage& picture, qint64 photoId, int cardWidth, int cardHeight);
+
+    // The folder dialog of SavePhotosToFolder; tests answer it.
+    std::function<bool(QWidget* owner, const QString& title, QString& folder)> browseFolderHook;
+
+    // --- Addresses and maps --------------------------------------------------------------
+    // The buildings of a street (the filter text) as "number and corpus" lines with their ids;
+    // a fill procedure of choice controls. Only string lists are filled; failures reach the caller.
+    void FillBuildingList(TFillTarget& target, TIdList* ids, int cityId, quint8 mode, const QString& streetId);
+    // ADDRESS3.PARAMS of the building; empty on failure.
+    QString GetBuildingParams(int streetId, int buildingNum, const QString& corpus);
+    // False with every value 0 for no street or no building.
+    bool GetBuildingInfo(int streetId, int buildingNum, const QString& corpus, TBuildingParams& params);
+    // "key=value|..." (at most 20 items); EConvertError for a key or value that is no number.
+    static TBuildingParams ParseBuildingParams(const QString& text);
+    // The map's objects of the ","-listed records as JSON: per record its coordinates "lat,lon"
+    // or, without them, its address. Defined with the field texts, whose address and coordinate
+    // texts they use. Failures reach the caller.
+    QString GetObjectsMapData(fb::Transaction& tr, int dataClass, const QString& ids);
+    QString GetOwnMapData(fb::Transaction& tr, int dataClass, const QString& ids);
+    // Clears the list, then adds every import token in use; failures reach the caller.
+    void GetImportTokens(QStringList& list);
+
+    // --- Records made from private adverts ------------------------------------------------
+    void AddObjectFromOwn(qint64 ownId);
+    // Removes the private adverts kept here.
+    void DeleteOwn();
+    void MarkObjectsFromOwnProcessed(const QString& ids);
+    // Asks about each active record of the user whose source advert the operator removed;
+    // failures go to the web log.
+    void ProcessObjectsFromOwn(QWidget* mainWindow, fb::Transaction& tr);
+
+    // The question about one such record: 1 keep it, 2 take it off the market, 3 stop. The
+    // removed-advert dialog plugs itself in; until then a message box asks.
+    std::function<int(QWidget* owner, int dataClass, int deleteType, qint64 id)> deleteOwnMessageHook;
+
+    // --- Reference books ------------------------------------------------------------------
+    // The books, the partner sites of the agency's location and the openness levels into
+    // memory; false at the first that fails.
+    bool ReloadReferences();
+    // Deletes the server's reference data from the database (the server address changed).
+    void DeleteReferences();
+
+    // --- Program versions ------------------------------------------------------------------
+    // Refreshes VERSION from the server unless it is unreachable, then tells whether a newer
+    // version of this program exists, whether the running pair of program and database version
+    // is listed and whether a newer one is critical. A list that fails to load answers false,
+    // listed and not critical.
+    bool CheckForUpdates(bool& currentListed, bool& critical);
+
+    // --- Background counts --------------------------------------------------------------
+    // Runs the three counting queries one after another on connections of their own; once
+    // for the life of the data module.
+    void StartObjectCounts();
+    // The second and third links of the chain.
+    void CountLivingObjects();
+    void CountAutoMatchObjects();
+
     // Runs one operation by the convention. body gets a query on the transaction;
     // commit: commit after the body, roll back on failure.
     template <typename R, typename F>
@@ -239,6 +371,9 @@ private:
         QString section, name, value;
     };
     QList<SettingRow> m_settings;
+    // The running count chain; stopped and joined before the data module goes.
+    std::unique_ptr<TObjectCounts> m_counts;
+    bool m_countsStarted = false;
 };
 
 template <typename R, typename F>
@@ -269,3 +404,8 @@ void CopyDataSetSettings(fb::DataSet& source, fb::DataSet& target);
 // "FIELD IN (1,2,...) OR FIELD IN (...)" in groups of at most 1500 ids; empty for no ids.
 QString IdListToInCondition(const QString& field, const TIdList& ids);
 QString IdListToInCondition(const QString& field, const QList<qint64>& ids);
+
+// Records deleted here, for the server: one DELETE_DATA row with the ","-listed ids stored
+// "|"-separated, marked inserted here; committed only when asked. Failures reach the caller.
+void AddDeleteData(fb::Transaction& tr, const QString& tableName, const QString& ids, int agencyId, int agentId,
+                   bool commit);
