@@ -147,7 +147,10 @@ void TDM::DeleteUnsavedRecords() {
             q.execute();
         }
         DBUpdateTransaction.commit();
-    } catch (const std::exception& e) {
+    } catch (const Exception& e) {
+        rollbackQuietly(DBUpdateTransaction);
+        WriteErrorLog(e);
+    } catch (const fb::Error& e) {
         rollbackQuietly(DBUpdateTransaction);
         WriteErrorLog(e);
     }
