@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -14,7 +15,6 @@
 class QPainter;
 class QRect;
 class QStyle;
-class QTreeView;
 
 // The data every node of a check tree carries.
 struct TTreeViewRec {
