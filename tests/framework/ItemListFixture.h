@@ -55,20 +55,25 @@ const QString kUpdate = QStringLiteral(
     " CREATED = :CREATED WHERE ID = :ID");
 const QString kDelete = QStringLiteral("DELETE FROM TEST_ITEMS WHERE ID = :ID");
 
-// Inserts a row and answers its id.
+// Inserts a row and answers its id; an id of 0 is made by the database (a test gives
+// every id itself or none).
 inline qint64 InsertRow(fb::Database& db, const QString& name, qint64 parentId = 0, const QString& link = {},
-                        int qty = 0) {
+                        int qty = 0, qint64 id = 0) {
     fb::Transaction tr(db);
-    fb::Query q(tr, QStringLiteral("INSERT INTO TEST_ITEMS (PARENT_ID, NAME, LINK, QTY) VALUES (:P, :N, :L, :Q)"
-                                   " RETURNING ID"));
+    fb::Query q(tr, id ? QStringLiteral("INSERT INTO TEST_ITEMS (ID, PARENT_ID, NAME, LINK, QTY)"
+                                        " VALUES (:I, :P, :N, :L, :Q) RETURNING ID")
+                       : QStringLiteral("INSERT INTO TEST_ITEMS (PARENT_ID, NAME, LINK, QTY)"
+                                        " VALUES (:P, :N, :L, :Q) RETURNING ID"));
+    if (id)
+        q.setParam(QStringLiteral("I"), id);
     q.setParam(QStringLiteral("P"), parentId);
     q.setParam(QStringLiteral("N"), name);
     q.setParam(QStringLiteral("L"), link);
     q.setParam(QStringLiteral("Q"), qty);
     q.execute();
-    const qint64 id = q.field(QStringLiteral("ID")).asInt64();
+    const qint64 made = q.field(QStringLiteral("ID")).asInt64();
     tr.commit();
-    return id;
+    return made;
 }
 
 inline qint64 CountRows(fb::Database& db, const QString& where = QStringLiteral("1 = 1")) {
