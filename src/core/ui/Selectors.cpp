@@ -1,0 +1,6 @@
+#include "core/ui/Selectors.h"
+
+TViewSelectors& ViewSelectors() {
+    static TViewSelectors selectors;
+    return selectors;
+}
