@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
@@ -176,7 +177,7 @@ TEST_F(ItemListControllerTest, ShowMakesColumnsCellsAndTheTree) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(model()->headerData(i, Qt::Horizontal).toString(), columns[i].caption);
         EXPECT_EQ(grid->columnWidth(i), columns[i].width) << i;
-        const auto alignment = model()->index(0, i).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        const auto alignment = Qt::Alignment(model()->index(0, i).data(Qt::TextAlignmentRole).toInt());
         EXPECT_EQ(alignment & Qt::AlignHorizontal_Mask, columns[i].alignment) << i;
     }
     // An empty cell shows a single blank; numbers as text.
@@ -438,7 +439,23 @@ TEST_F(ItemListControllerTest, HooksColourTextAndFollowTheFocus) {
     EXPECT_EQ(beta.siblingAtColumn(2).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
     EXPECT_FALSE(beta.data(Qt::ForegroundRole).isValid());
 
+    // Drawn: the background fills the cell, and the paint hook sees every cell after.
+    QSet<TekItemInt*> painted;
+    v->OnPaintCell = [&](QPainter*, const QStyleOptionViewItem&, TekItemInt* item, const QModelIndex&) {
+        painted << item;
+    };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect betaCell = grid->visualRect(beta);
+    const QRect alphaCell = grid->visualRect(Row(QStringLiteral("Альфа")));
+    EXPECT_EQ(image.pixelColor(betaCell.right() - 2, betaCell.center().y()), QColor(Qt::red));
+    EXPECT_NE(image.pixelColor(alphaCell.right() - 2, alphaCell.center().y()), QColor(Qt::red));
+    EXPECT_EQ(painted, QSet<TekItemInt*>({c->GetItemList()->GetItem(0), c->GetItemList()->GetItem(1)}));
+
     TekItemInt* alpha = c->GetItemList()->GetItem(0);
+    grid->selectionModel()->clearCurrentIndex();
+    focused.clear();
     v->FocusItem(alpha);
     EXPECT_EQ(v->GetFocusedItem(), alpha);
     EXPECT_TRUE(grid->selectionModel()->isRowSelected(0, {}));

@@ -66,7 +66,7 @@ QVariant ItemTreeModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::TextAlignmentRole:
         if (index.column() < m_alignments.size())
-            return QVariant::fromValue(m_alignments.at(index.column()) | Qt::AlignVCenter);
+            return int(m_alignments.at(index.column()) | Qt::AlignVCenter);
         return {};
     default:
         return {};
@@ -79,7 +79,7 @@ QVariant ItemTreeModel::headerData(int section, Qt::Orientation orientation, int
     if (role == Qt::DisplayRole)
         return m_viewer.FieldList->GetField(int(m_viewer.Columns().GetId(section)))->GetCaption();
     if (role == Qt::TextAlignmentRole && section < m_alignments.size())
-        return QVariant::fromValue(m_alignments.at(section) | Qt::AlignVCenter);
+        return int(m_alignments.at(section) | Qt::AlignVCenter);
     return {};
 }
 
