@@ -17,8 +17,9 @@ struct LoopbackServer::Impl {
     Handler handler;
     QList<Request> requests;
 
-    void serve(const httplib::Request& in, httplib::Response& out) {
+    void serve(const httplib::Request& in, httplib::Response& out, const QStringList& partNames = {}) {
         Request r;
+        r.partNames = partNames;
         r.method = QString::fromStdString(in.method);
         r.path = QString::fromStdString(in.path);
         for (const auto& [k, v] : in.headers)
@@ -53,7 +54,34 @@ struct LoopbackServer::Impl {
 LoopbackServer::LoopbackServer() : d(std::make_unique<Impl>()) {
     auto h = [this](const httplib::Request& in, httplib::Response& out) { d->serve(in, out); };
     d->server.Get(".*", h);
-    d->server.Post(".*", h);
+    // POST reads its body itself so that the order of multipart parts is kept.
+    d->server.Post(
+        ".*", [this](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& read) {
+            httplib::Request req = in;
+            QStringList order;
+            if (in.is_multipart_form_data()) {
+                httplib::MultipartFormData* part = nullptr;
+                read(
+                    [&](const httplib::MultipartFormData& header) {
+                        order << QString::fromStdString(header.name);
+                        part = &req.files.emplace(header.name, header)->second;
+                        return true;
+                    },
+                    [&](const char* data, size_t size) {
+                        part->content.append(data, size);
+                        return true;
+                    });
+            } else {
+                read([&](const char* data, size_t size) {
+                    req.body.append(data, size);
+                    return true;
+                });
+                // Form fields of a urlencoded body, as the server fills them in itself otherwise.
+                if (req.get_header_value("Content-Type").find("application/x-www-form-urlencoded") == 0)
+                    httplib::detail::parse_query_text(req.body, req.params);
+            }
+            d->serve(req, out, order);
+        });
     d->server.Put(".*", h);
     d->server.Delete(".*", h);
     d->port = d->server.bind_to_any_port("127.0.0.1");

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@ public:
         QMap<QString, QString> params;  // query and form fields
         QMap<QString, QByteArray> files; // multipart parts by field name
         QMap<QString, QString> fileNames;
+        QStringList partNames;           // names of the multipart parts in the order they came
         QByteArray body;
     };
     struct Response {

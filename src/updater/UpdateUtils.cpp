@@ -1,0 +1,190 @@
+#include "updater/UpdateUtils.h"
+
+#include "platform/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <vector>
+
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace upd {
+
+QString VersionToStr(int number) {
+    const int c = number % 100;
+    const int b = number / 100 % 100;
+    const int a = number / 10000 % 100;
+    QString text = QString::number(a) + u'.' + QString::number(b);
+    if (c != 0)
+        text += u'.' + QString::number(c);
+    return text;
+}
+
+int FileVersionToNumber(const QString& fileVersion) {
+    static const int weights[] = {10000, 100, 1};
+    const QStringList parts = fileVersion.split(u'.');
+    int number = 0;
+    for (int i = 0; i < 3 && i < parts.size(); ++i) {
+        if (parts[i].isEmpty())
+            break;
+        bool ok = false;
+        const int value = parts[i].trimmed().toInt(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(parts[i]));
+        number += value * weights[i];
+    }
+    return number;
+}
+
+QString ReplacePathMacros(const QString& text, const TPathMacros& paths) {
+    QString out = text;
+    const std::pair<const char*, const QString*> macros[] = {
+        {"[BACKUP_PATH]", &paths.BackupPath}, {"[FILES_PATH]", &paths.FilesPath},
+        {"[UPDATE_PATH]", &paths.UpdatePath}, {"[DLL_PATH]", &paths.DllPath},
+        {"[APP_PATH]", &paths.AppPath},       {"[TEMP_PATH]", &paths.TempPath},
+    };
+    for (const auto& [macro, value] : macros)
+        out.replace(QLatin1String(macro), *value, Qt::CaseInsensitive);
+    return out;
+}
+
+TCommandLine ParseCommandLine(const QStringList& arguments) {
+    TCommandLine result;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString* target = nullptr;
+        if (arguments[i].compare(QLatin1String("-login"), Qt::CaseInsensitive) == 0)
+            target = &result.Login;
+        else if (arguments[i].compare(QLatin1String("-password"), Qt::CaseInsensitive) == 0)
+            target = &result.Password;
+        if (!target)
+            continue;
+        ++i;
+        *target = i < arguments.size() ? arguments[i] : QString();
+    }
+    return result;
+}
+
+int ExecAndWait(const QString& commandLine) {
+    const QStringList args = QProcess::splitCommand(commandLine);
+    if (args.isEmpty())
+        return ENOENT;
+    std::vector<QByteArray> bytes;
+    bytes.reserve(args.size());
+    for (const QString& a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (started != 0)
+        return started;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+qint64 FileSizeOf(const QString& path) {
+    const QFileInfo fi(path);
+    return fi.isFile() ? fi.size() : 0;
+}
+
+namespace {
+
+// The entries to delete below a folder, depth first: each folder's own entries (files,
+// links and anything else that is not a real folder) before those of its sub-folders.
+void collectEntries(const QString& folder, QStringList& files) {
+    const QDir dir(folder);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                          QDir::Name | QDir::IgnoreCase | QDir::DirsLast);
+    QStringList subFolders;
+    for (const QFileInfo& fi : entries) {
+        if (fi.isDir() && !fi.isSymLink())
+            subFolders << fi.filePath();
+        else
+            files << fi.filePath();
+    }
+    for (const QString& sub : std::as_const(subFolders))
+        collectEntries(sub, files);
+}
+
+} // namespace
+
+bool DeleteDirTree(const QString& folder) {
+    // An empty text would name the current folder.
+    if (folder.isEmpty())
+        return false;
+    QStringList files;
+    collectEntries(folder, files);
+    QStringList folders;
+    for (const QString& file : std::as_const(files)) {
+        if (!QFile::remove(file))
+            return false;
+        const QString parent = QFileInfo(file).path();
+        if (!folders.contains(parent))
+            folders << parent;
+    }
+    // A folder's path is a prefix of its sub-folders' paths, so the reverse name order
+    // takes the deeper ones first.
+    std::sort(folders.begin(), folders.end());
+    for (auto it = folders.crbegin(); it != folders.crend(); ++it)
+        QDir().rmdir(*it);
+    QDir().rmdir(folder);
+    return true;
+}
+
+bool CopyFileWithProgress(const QString& source, const QString& destination, const CopyProgress& progress,
+                          QString* errorText) {
+    auto fail = [&](const QString& text) {
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(in.errorString());
+    const qint64 total = in.size();
+    QSaveFile out(destination);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    qint64 copied = 0;
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return fail(in.errorString());
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n)
+            return fail(out.errorString());
+        copied += n;
+        if (progress)
+            progress(copied, total);
+    }
+    // A source that changed its size under the copy gives no trustworthy copy.
+    if (copied != total || in.size() != total)
+        return fail(QStringLiteral("The copy of %1 is incomplete").arg(source));
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
+}
+
+} // namespace upd
