@@ -104,7 +104,8 @@ TEST_F(ItemEditorTest, RowsAreLaidOutFromThePixelsPerInch) {
 
     // Without editable fields the dialog is only its margin and the buttons' reserve.
     TekItemFieldList columnsOnly;
-    columnsOnly.Add(QStringLiteral("NAME"), QStringLiteral("Наименование"), ekString, ekEdit, ekRequired, ekColumn);
+    columnsOnly.Add(QStringLiteral("NAME"), QStringLiteral("Наименование"), ekString, ekEdit, ekRequired,
+                    ekColumn);
     TekItemList other;
     TekItemInt* bare = other.GetItem(other.AddNew(columnsOnly));
     EXPECT_FALSE(Edit(
@@ -152,7 +153,8 @@ TEST_F(ItemEditorTest, EmptyRequiredFieldsAreReportedInOneMessage) {
 TEST_F(ItemEditorTest, OnlyModifiedEditRowsAreWrittenBack) {
     // A float shown with two decimals: untouched, it keeps all of its own.
     TekItemFieldList withPrice;
-    withPrice.Add(QStringLiteral("NAME"), QStringLiteral("Наименование"), ekString, ekEdit, ekRequired, ekEditorRow);
+    withPrice.Add(QStringLiteral("NAME"), QStringLiteral("Наименование"), ekString, ekEdit, ekRequired,
+                  ekEditorRow);
     withPrice.Add(QStringLiteral("PRICE"), QStringLiteral("Цена"), ekFloat, ekEdit, 0, ekEditorRow);
     withPrice.Add(QStringLiteral("ACTIVE"), QStringLiteral("Активна"), ekBoolean, ekLabel, 0, ekEditorRow);
     TekItemList list;

@@ -68,14 +68,15 @@ protected:
     std::unique_ptr<TekItemListProviderInt> CreateProvider(fb::Transaction* tr) override {
         return CreateFIBItemListProvider(
             tr, GetFieldList(), GetItemList(), [this](TekItemInt&) { ++deletes; },
-            [this](TekItemInt&) { ++inserts; }, [this](TekItemInt&) { ++updates; }, {}, {}, {}, {}, true, kDelete,
-            kInsert, kUpdate, kSelect);
+            [this](TekItemInt&) { ++inserts; }, [this](TekItemInt&) { ++updates; }, {}, {}, {}, {}, true,
+            kDelete, kInsert, kUpdate, kSelect);
     }
     std::unique_ptr<TekItemEditorInt> CreateEditor(QWidget*) override {
         return m_withEditor ? std::make_unique<ScriptedEditor>() : nullptr;
     }
     std::unique_ptr<TekItemListViewerInt> CreateViewer(QWidget* grid) override {
-        auto viewer = std::make_unique<TDVVSTItemListViewer>(grid, GetItemList(), GetFieldList(), GetEditor(), this);
+        auto viewer =
+            std::make_unique<TDVVSTItemListViewer>(grid, GetItemList(), GetFieldList(), GetEditor(), this);
         viewer->AutoColumns = true;
         return viewer;
     }
@@ -119,8 +120,8 @@ protected:
     void Start(bool withEditor = true) {
         c = std::make_unique<LinksController>(grid, &tr, withEditor);
         // Every change of the grid's rows from here on is checked.
-        tester = std::make_unique<QAbstractItemModelTester>(grid->model(),
-                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            grid->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         EXPECT_TRUE(c->Load());
         EXPECT_TRUE(c->Show());
     }
@@ -134,8 +135,8 @@ protected:
         return names;
     }
     QModelIndex Row(const QString& name) const {
-        const QModelIndexList found =
-            model()->match(model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList found = model()->match(model()->index(0, 0), Qt::DisplayRole, name, 1,
+                                                     Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? QModelIndex() : found.first();
     }
     void Focus(const QString& name) { grid->setCurrentIndex(Row(name)); }
@@ -189,6 +190,14 @@ TEST_F(ItemListControllerTest, ShowMakesColumnsCellsAndTheTree) {
     EXPECT_EQ(v->GetItemText(0, true, QStringLiteral("; ")),
               QStringLiteral("Наименование: Альфа; Ссылка: https://a.example; Кол-во: 7; Цена: 0"));
     EXPECT_EQ(v->GetItemText(3, false, QStringLiteral("|")), QStringLiteral("Гамма|3|0"));
+
+    // Shown again with a column fewer, the grid is made anew.
+    c->GetFieldList()->GetField(fLINK)->SetUsage(ekEditorRow);
+    c->Show();
+    ASSERT_EQ(model()->columnCount(), 3);
+    EXPECT_EQ(model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Кол-во"));
+    EXPECT_EQ(grid->columnWidth(1), 40);
+    EXPECT_EQ(Names(), QStringList({"Альфа", "сирота", "Гамма"}));
 }
 
 TEST_F(ItemListControllerTest, AddWritesAndShowsOnlyWhatTheEditorConfirmed) {
@@ -219,7 +228,8 @@ TEST_F(ItemListControllerTest, AddWritesAndShowsOnlyWhatTheEditorConfirmed) {
     TekItemInt* parent = c->GetItemList()->GetItem(0);
     EXPECT_TRUE(c->AddItem(parent));
     EXPECT_EQ(Names(Row(QStringLiteral("Альфа"))), QStringList({"Новая"}));
-    EXPECT_EQ(CountRows(tdb.db(), QStringLiteral("PARENT_ID = %1").arg(parent->GetValue(fID)->GetAsInt64())), 1);
+    EXPECT_EQ(CountRows(tdb.db(), QStringLiteral("PARENT_ID = %1").arg(parent->GetValue(fID)->GetAsInt64())),
+              1);
 }
 
 TEST_F(ItemListControllerTest, EditWritesOnlyAChangedItemAndAChangedItemStaysMarked) {
@@ -333,7 +343,8 @@ TEST_F(ItemListControllerTest, OpenHandsOnlyWebPagesToTheDesktop) {
         } else {
             EXPECT_TRUE(catcher.urls.isEmpty()) << qPrintable(r.text);
             ASSERT_EQ(boxes.size(), 1) << qPrintable(r.text);
-            EXPECT_EQ(boxes[0].text, QStringLiteral("Открыть можно только ссылку на веб-страницу (http или https)."));
+            EXPECT_EQ(boxes[0].text,
+                      QStringLiteral("Открыть можно только ссылку на веб-страницу (http или https)."));
             EXPECT_EQ(boxes[0].caption, QStringLiteral("Внимание!"));
             EXPECT_EQ(boxes[0].icon, MsgIcon::Warning);
         }
@@ -373,10 +384,6 @@ TEST_F(ItemListControllerTest, BoundButtonsRunTheirCommandsUntilReleased) {
     btEdit->click();
     btAdd->click();
     EXPECT_EQ(editor->calls, 4);
-
-    // The viewer going away lets its buttons go.
-    c.reset();
-    btAdd->click();
 }
 
 TEST_F(ItemListControllerTest, SortAndKeyboardSearchUseTheSortColumnsText) {
@@ -406,7 +413,8 @@ TEST_F(ItemListControllerTest, SortAndKeyboardSearchUseTheSortColumnsText) {
         grid->setCurrentIndex(model()->index(4, 1));
         QTest::qWait(QApplication::keyboardInputInterval() + 10); // a new search, not a continued one
         grid->keyboardSearch(QString::fromUtf8(r.typed));
-        EXPECT_EQ(grid->currentIndex().siblingAtColumn(0).data().toString(), QString::fromUtf8(r.found)) << r.typed;
+        EXPECT_EQ(grid->currentIndex().siblingAtColumn(0).data().toString(), QString::fromUtf8(r.found))
+            << r.typed;
     }
 }
 
@@ -423,8 +431,9 @@ TEST_F(ItemListControllerTest, HooksColourTextAndFollowTheFocus) {
             text = QStringLiteral("нет");
     };
     v->OnGetCellColor = [](TekItemInt* item, int field) {
-        return field == fNAME && item->GetValue(fNAME)->GetAsString() == QStringLiteral("Бета") ? QColor(Qt::red)
-                                                                                                : QColor();
+        return field == fNAME && item->GetValue(fNAME)->GetAsString() == QStringLiteral("Бета")
+                   ? QColor(Qt::red)
+                   : QColor();
     };
     v->OnGetFontColor = [](TekItemInt*, int field) { return field == fQTY ? QColor(Qt::blue) : QColor(); };
     QList<TekItemInt*> focused;

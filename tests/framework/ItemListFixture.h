@@ -36,8 +36,10 @@ inline std::unique_ptr<TekItemFieldList> ItemsFields() {
     auto f = std::make_unique<TekItemFieldList>();
     f->Add(QStringLiteral("ID"), QString(), ekInteger);
     f->Add(QStringLiteral("PARENT_ID"), QString(), ekInteger);
-    f->Add(QStringLiteral("NAME"), QStringLiteral("Наименование"), ekString, ekEdit, ekRequired, ekColumn | ekEditorRow);
-    f->Add(QStringLiteral("LINK"), QStringLiteral("Ссылка"), ekString, ekEdit, ekRequired, ekColumn | ekEditorRow);
+    f->Add(QStringLiteral("NAME"), QStringLiteral("Наименование"), ekString, ekEdit, ekRequired,
+           ekColumn | ekEditorRow);
+    f->Add(QStringLiteral("LINK"), QStringLiteral("Ссылка"), ekString, ekEdit, ekRequired,
+           ekColumn | ekEditorRow);
     f->Add(QStringLiteral("QTY"), QStringLiteral("Кол-во"), ekInteger, ekEdit, 0, ekColumn | ekEditorRow);
     f->Add(QStringLiteral("PRICE"), QStringLiteral("Цена"), ekFloat, 0, 0, ekColumn);
     f->Add(QStringLiteral("ACTIVE"), QStringLiteral("Активна"), ekBoolean, ekLabel, 0, ekEditorRow);
@@ -47,9 +49,9 @@ inline std::unique_ptr<TekItemFieldList> ItemsFields() {
 
 const QString kSelect = QStringLiteral(
     "SELECT ID, PARENT_ID, NAME, LINK, QTY, PRICE, ACTIVE, CREATED FROM TEST_ITEMS ORDER BY ID");
-const QString kInsert = QStringLiteral(
-    "INSERT INTO TEST_ITEMS (PARENT_ID, NAME, LINK, QTY, PRICE, ACTIVE, CREATED)"
-    " VALUES (:PARENT_ID, :NAME, :LINK, :QTY, :PRICE, :ACTIVE, :CREATED) RETURNING (ID)");
+const QString kInsert =
+    QStringLiteral("INSERT INTO TEST_ITEMS (PARENT_ID, NAME, LINK, QTY, PRICE, ACTIVE, CREATED)"
+                   " VALUES (:PARENT_ID, :NAME, :LINK, :QTY, :PRICE, :ACTIVE, :CREATED) RETURNING (ID)");
 const QString kUpdate = QStringLiteral(
     "UPDATE TEST_ITEMS SET NAME = :NAME, LINK = :LINK, QTY = :QTY, PRICE = :PRICE, ACTIVE = :ACTIVE,"
     " CREATED = :CREATED WHERE ID = :ID");

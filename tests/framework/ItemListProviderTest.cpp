@@ -20,8 +20,8 @@ protected:
     }
 
     std::unique_ptr<TekFIBItemListProvider> MakeProvider(bool autoCommit) {
-        return CreateFIBItemListProvider(&tr, fields.get(), &items, {}, {}, {}, {}, {}, {}, {}, autoCommit, kDelete,
-                                         kInsert, kUpdate, kSelect);
+        return CreateFIBItemListProvider(&tr, fields.get(), &items, {}, {}, {}, {}, {}, {}, {}, autoCommit,
+                                         kDelete, kInsert, kUpdate, kSelect);
     }
 
     TekItemInt* NewItem(const QString& name, double created = 0) {
@@ -91,10 +91,11 @@ TEST_F(ItemListProviderTest, EventsRunInTheirPlaceAndSetFurtherParameters) {
     QStringList log;
     TekFIBItemListProvider* p = nullptr;
     auto provider = CreateFIBItemListProvider(
-        &tr, fields.get(), &items,
-        [&](TekItemInt&) { log << QStringLiteral("after delete"); },
+        &tr, fields.get(), &items, [&](TekItemInt&) { log << QStringLiteral("after delete"); },
         [&](TekItemInt& item) {
-            log << QStringLiteral("after insert %1 active=%2").arg(item.GetValue(fID)->GetAsInt64()).arg(tr.isActive());
+            log << QStringLiteral("after insert %1 active=%2")
+                       .arg(item.GetValue(fID)->GetAsInt64())
+                       .arg(tr.isActive());
         },
         [&](TekItemInt&) { log << QStringLiteral("after update"); },
         [&](TekItemInt&) { log << QStringLiteral("delete params"); },
@@ -122,9 +123,9 @@ TEST_F(ItemListProviderTest, EventsRunInTheirPlaceAndSetFurtherParameters) {
     provider->Update(*item);
     provider->Delete(*item);
     EXPECT_EQ(log, QStringList({QStringLiteral("before load"), QStringLiteral("insert params"),
-                                QStringLiteral("after insert %1 active=0").arg(id), QStringLiteral("update params"),
-                                QStringLiteral("after update"), QStringLiteral("delete params"),
-                                QStringLiteral("after delete")}));
+                                QStringLiteral("after insert %1 active=0").arg(id),
+                                QStringLiteral("update params"), QStringLiteral("after update"),
+                                QStringLiteral("delete params"), QStringLiteral("after delete")}));
     EXPECT_EQ(CountRows(tdb.db(), QStringLiteral("PARENT_ID = %1").arg(parent)), 1);
     EXPECT_EQ(CountRows(tdb.db()), 3);
 
@@ -190,7 +191,8 @@ TEST_F(ItemListProviderTest, AFailingStatementWithAutoCommitRollsBackAndKeepsThe
 
     // The insert's row would break NOT NULL: nothing stays, the item is unchanged.
     TekItemInt* item = NewItem(QString());
-    provider->InsertSQL = QStringLiteral("INSERT INTO TEST_ITEMS (NAME) VALUES (NULLIF(:NAME, '')) RETURNING ID");
+    provider->InsertSQL =
+        QStringLiteral("INSERT INTO TEST_ITEMS (NAME) VALUES (NULLIF(:NAME, '')) RETURNING ID");
     EXPECT_THROW(provider->Insert(*item), fb::Error);
     EXPECT_FALSE(tr.isActive());
     EXPECT_EQ(item->GetValue(fID)->GetAsInt64(), 0);

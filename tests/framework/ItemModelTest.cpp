@@ -12,7 +12,9 @@ namespace {
 
 const QString NBSP = QString(QChar(0x00A0));
 
-std::unique_ptr<TekItemValueInt> Make(quint8 kind) { return CreateItemValue(kind); }
+std::unique_ptr<TekItemValueInt> Make(quint8 kind) {
+    return CreateItemValue(kind);
+}
 
 // Values ----------------------------------------------------------------------------
 

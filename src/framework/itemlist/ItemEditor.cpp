@@ -15,17 +15,25 @@
 
 TekControl::~TekControl() = default;
 
-void TekControl::CreateCaption(QWidget* parent, const QString& caption) { m_caption = new QLabel(caption, parent); }
+void TekControl::CreateCaption(QWidget* parent, const QString& caption) {
+    m_caption = new QLabel(caption, parent);
+}
 
-QString TekControl::GetCaption() const { return m_caption ? m_caption->text() : QString(); }
+QString TekControl::GetCaption() const {
+    return m_caption ? m_caption->text() : QString();
+}
 
 TekLabel::TekLabel(QWidget* parent, const QString& caption) {
     m_value = new QLabel(parent);
     CreateCaption(parent, caption);
 }
 
-QWidget* TekLabel::GetControl() const { return m_value; }
-QString TekLabel::GetText() const { return m_value ? m_value->text() : QString(); }
+QWidget* TekLabel::GetControl() const {
+    return m_value;
+}
+QString TekLabel::GetText() const {
+    return m_value ? m_value->text() : QString();
+}
 
 void TekLabel::SetText(const QString& text) {
     if (m_value)
@@ -38,10 +46,16 @@ TekEdit::TekEdit(QWidget* parent, const QString& caption) {
     CreateCaption(parent, caption);
 }
 
-TekEdit::~TekEdit() { QObject::disconnect(m_changed); }
+TekEdit::~TekEdit() {
+    QObject::disconnect(m_changed);
+}
 
-QWidget* TekEdit::GetControl() const { return m_edit; }
-QString TekEdit::GetText() const { return m_edit ? m_edit->text() : QString(); }
+QWidget* TekEdit::GetControl() const {
+    return m_edit;
+}
+QString TekEdit::GetText() const {
+    return m_edit ? m_edit->text() : QString();
+}
 
 void TekEdit::SetText(const QString& text) {
     if (m_edit)
@@ -68,13 +82,19 @@ TekControl* TekControlList::GetControl(int index) const {
     return m_controls[size_t(index)].get();
 }
 
-void TekControlList::GetText(int index, QString& text) const { text = GetControl(index)->GetText(); }
+void TekControlList::GetText(int index, QString& text) const {
+    text = GetControl(index)->GetText();
+}
 
-void TekControlList::SetText(int index, const QString& text) { GetControl(index)->SetText(text); }
+void TekControlList::SetText(int index, const QString& text) {
+    GetControl(index)->SetText(text);
+}
 
 // Validators ------------------------------------------------------------------------
 
-bool TekRequiredValidator::IsValid() const { return !Control()->IsEmpty(); }
+bool TekRequiredValidator::IsValid() const {
+    return !Control()->IsEmpty();
+}
 
 void TekCustomValidatorList::AddValidators(TekControl* control, quint16 flags) {
     if (flags & ekRequired)
@@ -125,9 +145,13 @@ void TekValidatorList::Report() {
 
 // Editor ----------------------------------------------------------------------------
 
-TekItemFieldInt* TekCustomItemEditor::GetField(int row) const { return FieldList->GetField(int(m_rows.GetId(row))); }
+TekItemFieldInt* TekCustomItemEditor::GetField(int row) const {
+    return FieldList->GetField(int(m_rows.GetId(row)));
+}
 
-TekItemValueInt* TekCustomItemEditor::GetValue(int row) const { return Item->GetValue(int(m_rows.GetId(row))); }
+TekItemValueInt* TekCustomItemEditor::GetValue(int row) const {
+    return Item->GetValue(int(m_rows.GetId(row)));
+}
 
 bool TekCustomItemEditor::Edit(TekItemFieldListInt& fields, TekItemInt& item) {
     FieldList = &fields;
@@ -215,7 +239,9 @@ void TekCustomItemEditorForm::LoadValues() {
     }
 }
 
-bool TekCustomItemEditorForm::Validate() { return !m_validators || m_validators->Validate(); }
+bool TekCustomItemEditorForm::Validate() {
+    return !m_validators || m_validators->Validate();
+}
 
 bool TekCustomItemEditorForm::SaveValues() {
     if (!Validate())
@@ -238,9 +264,13 @@ TekItemEditorForm::TekItemEditorForm(QWidget* owner) : TekCustomItemEditorForm(o
     ValueWidth = Rnd(241 * Scale);
 }
 
-int TekItemEditorForm::Rnd(double value) { return int(RoundToInt64(value)); }
+int TekItemEditorForm::Rnd(double value) {
+    return int(RoundToInt64(value));
+}
 
-std::unique_ptr<TekControlList> TekItemEditorForm::CreateControlList() { return std::make_unique<TekControlList>(); }
+std::unique_ptr<TekControlList> TekItemEditorForm::CreateControlList() {
+    return std::make_unique<TekControlList>();
+}
 
 std::unique_ptr<TekCustomValidatorList> TekItemEditorForm::CreateValidatorList(QWidget* form) {
     return std::make_unique<TekValidatorList>(form, Controls());
@@ -267,7 +297,9 @@ void TekItemEditorForm::PlaceEditRow(TekControl* control) {
     Top += Rnd(24 * Scale);
 }
 
-void TekItemEditorForm::FitSize() { resize(ValueLeft + ValueWidth + 8, Top + BottomReserve); }
+void TekItemEditorForm::FitSize() {
+    resize(ValueLeft + ValueWidth + 8, Top + BottomReserve);
+}
 
 // The program's dialog --------------------------------------------------------------
 

@@ -37,11 +37,13 @@ bool IsFloatArgument(const QVariant& v) {
 std::unique_ptr<TekItemValueInt> ValueFromArgument(quint8 dataKind, const QVariant& v) {
     switch (dataKind) {
     case ekString:
-        return std::make_unique<TekStringItemValue>(v.typeId() == QMetaType::QString ? v.toString() : QString());
+        return std::make_unique<TekStringItemValue>(v.typeId() == QMetaType::QString ? v.toString()
+                                                                                     : QString());
     case ekInteger:
         return std::make_unique<TekIntegerItemValue>(IsIntegerArgument(v) ? v.toLongLong() : 0);
     case ekFloat:
-        return std::make_unique<TekFloatItemValue>(IsIntegerArgument(v) || IsFloatArgument(v) ? v.toDouble() : 0.0);
+        return std::make_unique<TekFloatItemValue>(IsIntegerArgument(v) || IsFloatArgument(v) ? v.toDouble()
+                                                                                              : 0.0);
     case ekBoolean:
         return std::make_unique<TekBooleanItemValue>(v.typeId() == QMetaType::Bool && v.toBool());
     case ekDateTime:
@@ -55,14 +57,18 @@ std::unique_ptr<TekItemValueInt> ValueFromArgument(quint8 dataKind, const QVaria
 
 // Values ----------------------------------------------------------------------------
 
-TekItemValueInt* TekItemValueList::GetValue(int index) const { return ItemAt(m_values, index); }
+TekItemValueInt* TekItemValueList::GetValue(int index) const {
+    return ItemAt(m_values, index);
+}
 
 int TekItemValueList::Add(std::unique_ptr<TekItemValueInt> value) {
     m_values.push_back(std::move(value));
     return Count() - 1;
 }
 
-void TekItemValueList::Clear() { m_values.clear(); }
+void TekItemValueList::Clear() {
+    m_values.clear();
+}
 
 // Items -----------------------------------------------------------------------------
 
@@ -71,11 +77,17 @@ TekItem::TekItem(const TekItemFieldListInt& fields, const QVariantList& values) 
         AddValue(ValueFromArgument(fields.GetField(i)->GetDataKind(), values.value(i)));
 }
 
-TekItemValueInt* TekItem::GetValue(int fieldIndex) const { return m_values.GetValue(fieldIndex); }
+TekItemValueInt* TekItem::GetValue(int fieldIndex) const {
+    return m_values.GetValue(fieldIndex);
+}
 
-void TekItem::AddValue(std::unique_ptr<TekItemValueInt> value) { m_values.Add(std::move(value)); }
+void TekItem::AddValue(std::unique_ptr<TekItemValueInt> value) {
+    m_values.Add(std::move(value));
+}
 
-TekItemInt* TekItemList::GetItem(int index) const { return ItemAt(m_items, index); }
+TekItemInt* TekItemList::GetItem(int index) const {
+    return ItemAt(m_items, index);
+}
 
 int TekItemList::Add(std::unique_ptr<TekItemInt> item) {
     m_items.push_back(std::move(item));
@@ -86,7 +98,9 @@ int TekItemList::AddValues(const TekItemFieldListInt& fields, const QVariantList
     return Add(std::make_unique<TekItem>(fields, values));
 }
 
-int TekItemList::AddNew(const TekItemFieldListInt& fields) { return AddValues(fields, {}); }
+int TekItemList::AddNew(const TekItemFieldListInt& fields) {
+    return AddValues(fields, {});
+}
 
 int TekItemList::IndexOfText(int fieldIndex, const QString& text) const {
     for (int i = 0; i < Count(); ++i)
@@ -107,16 +121,21 @@ void TekItemList::SetParent(TekItemInt* child, TekItemInt* parent) {
 }
 
 void TekItemList::Remove(TekItemInt* item) {
-    const auto it = std::find_if(m_items.begin(), m_items.end(), [item](const auto& p) { return p.get() == item; });
+    const auto it =
+        std::find_if(m_items.begin(), m_items.end(), [item](const auto& p) { return p.get() == item; });
     if (it != m_items.end())
         m_items.erase(it);
 }
 
-void TekItemList::Clear() { m_items.clear(); }
+void TekItemList::Clear() {
+    m_items.clear();
+}
 
 // Fields ----------------------------------------------------------------------------
 
-TekItemFieldInt* TekItemFieldList::GetField(int index) const { return ItemAt(m_fields, index); }
+TekItemFieldInt* TekItemFieldList::GetField(int index) const {
+    return ItemAt(m_fields, index);
+}
 
 void TekItemFieldList::CollectIndexes(TekIdList& indexes, quint16 mask) const {
     indexes.Clear();
@@ -144,4 +163,6 @@ int TekItemFieldList::Add(const QString& name, const QString& caption, quint8 da
     return AddField(std::move(field));
 }
 
-void TekItemFieldList::Clear() { m_fields.clear(); }
+void TekItemFieldList::Clear() {
+    m_fields.clear();
+}

@@ -107,7 +107,8 @@ public:
     void CollectIndexes(TekIdList& indexes, quint16 mask) const override;
     int AddField(std::unique_ptr<TekItemFieldInt> field) override;
     int Add(const QString& name, const QString& caption, quint8 dataKind, quint8 controlKind = 0,
-            quint16 validators = 0, quint16 usage = 0, quint8 alignment = ekAlignByKind, qint32 width = 0) override;
+            quint16 validators = 0, quint16 usage = 0, quint8 alignment = ekAlignByKind,
+            qint32 width = 0) override;
     void Clear() override;
 
 private:

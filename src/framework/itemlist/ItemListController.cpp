@@ -83,7 +83,8 @@ bool TekCustomItemListController::OpenItem() {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
         url.host().isEmpty()) {
-        ShowSystemMessageBox(m_owner, QStringLiteral("Открыть можно только ссылку на веб-страницу (http или https)."),
+        ShowSystemMessageBox(m_owner,
+                             QStringLiteral("Открыть можно только ссылку на веб-страницу (http или https)."),
                              QStringLiteral("Внимание!"), MsgIcon::Warning);
         return false;
     }

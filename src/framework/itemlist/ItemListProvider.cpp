@@ -122,10 +122,18 @@ void TekFIBItemListProvider::Prepare(const QString& sql) {
     m_query->setAutoStart(true);
 }
 
-void TekFIBItemListProvider::PrepareSelect() { Prepare(SelectSQL); }
-void TekFIBItemListProvider::PrepareUpdate() { Prepare(UpdateSQL); }
-void TekFIBItemListProvider::PrepareInsert() { Prepare(InsertSQL); }
-void TekFIBItemListProvider::PrepareDelete() { Prepare(DeleteSQL); }
+void TekFIBItemListProvider::PrepareSelect() {
+    Prepare(SelectSQL);
+}
+void TekFIBItemListProvider::PrepareUpdate() {
+    Prepare(UpdateSQL);
+}
+void TekFIBItemListProvider::PrepareInsert() {
+    Prepare(InsertSQL);
+}
+void TekFIBItemListProvider::PrepareDelete() {
+    Prepare(DeleteSQL);
+}
 
 void TekFIBItemListProvider::Execute() {
     try {
@@ -265,14 +273,15 @@ void TekFIBItemListProvider::SetParamDateTime(const QString& name, double value)
         CurrentQuery().setParam(name, DaysToDateTime(value));
 }
 
-void TekFIBItemListProvider::SetParamNull(const QString& name) { CurrentQuery().setNull(name); }
+void TekFIBItemListProvider::SetParamNull(const QString& name) {
+    CurrentQuery().setNull(name);
+}
 
-std::unique_ptr<TekFIBItemListProvider>
-CreateFIBItemListProvider(fb::Transaction* tr, TekItemFieldListInt* fields, TekItemListInt* items,
-                          TekItemEvent afterDelete, TekItemEvent afterInsert, TekItemEvent afterUpdate,
-                          TekItemEvent onDeleteParams, TekItemEvent onInsertParams, TekItemEvent onUpdateParams,
-                          TekNotifyEvent beforeLoad, bool autoCommit, const QString& deleteSQL,
-                          const QString& insertSQL, const QString& updateSQL, const QString& selectSQL) {
+std::unique_ptr<TekFIBItemListProvider> CreateFIBItemListProvider(
+    fb::Transaction* tr, TekItemFieldListInt* fields, TekItemListInt* items, TekItemEvent afterDelete,
+    TekItemEvent afterInsert, TekItemEvent afterUpdate, TekItemEvent onDeleteParams,
+    TekItemEvent onInsertParams, TekItemEvent onUpdateParams, TekNotifyEvent beforeLoad, bool autoCommit,
+    const QString& deleteSQL, const QString& insertSQL, const QString& updateSQL, const QString& selectSQL) {
     auto p = std::make_unique<TekFIBItemListProvider>(tr, items, fields);
     p->AfterDelete = std::move(afterDelete);
     p->AfterInsert = std::move(afterInsert);

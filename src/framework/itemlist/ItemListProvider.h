@@ -19,7 +19,8 @@ class Transaction;
 class TekItemListProvider : public TekItemListProviderInt {
 public:
     // The lists are not owned.
-    TekItemListProvider(TekItemListInt* items, TekItemFieldListInt* fields) : ItemList(items), FieldList(fields) {}
+    TekItemListProvider(TekItemListInt* items, TekItemFieldListInt* fields)
+        : ItemList(items), FieldList(fields) {}
 
     void Load() override;
     void Update(TekItemInt& item) override;
@@ -142,9 +143,8 @@ private:
 };
 
 // A database provider with every event and text set; any of them may be empty.
-std::unique_ptr<TekFIBItemListProvider>
-CreateFIBItemListProvider(fb::Transaction* tr, TekItemFieldListInt* fields, TekItemListInt* items,
-                          TekItemEvent afterDelete, TekItemEvent afterInsert, TekItemEvent afterUpdate,
-                          TekItemEvent onDeleteParams, TekItemEvent onInsertParams, TekItemEvent onUpdateParams,
-                          TekNotifyEvent beforeLoad, bool autoCommit, const QString& deleteSQL,
-                          const QString& insertSQL, const QString& updateSQL, const QString& selectSQL);
+std::unique_ptr<TekFIBItemListProvider> CreateFIBItemListProvider(
+    fb::Transaction* tr, TekItemFieldListInt* fields, TekItemListInt* items, TekItemEvent afterDelete,
+    TekItemEvent afterInsert, TekItemEvent afterUpdate, TekItemEvent onDeleteParams,
+    TekItemEvent onInsertParams, TekItemEvent onUpdateParams, TekNotifyEvent beforeLoad, bool autoCommit,
+    const QString& deleteSQL, const QString& insertSQL, const QString& updateSQL, const QString& selectSQL);

@@ -44,10 +44,13 @@ int ItemTreeModel::rowCount(const QModelIndex& parent) const {
     return int(nodeAt(parent)->children.size());
 }
 
-int ItemTreeModel::columnCount(const QModelIndex&) const { return m_columns; }
+int ItemTreeModel::columnCount(const QModelIndex&) const {
+    return m_columns;
+}
 
 QVariant ItemTreeModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    // The viewer's columns change just before a rebuild resets the model.
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() >= m_viewer.Columns().Count())
         return {};
     TekItemInt* item = nodeAt(index)->item;
     const int field = int(m_viewer.Columns().GetId(index.column()));
@@ -74,7 +77,8 @@ QVariant ItemTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ItemTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns)
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns ||
+        section >= m_viewer.Columns().Count())
         return {};
     if (role == Qt::DisplayRole)
         return m_viewer.FieldList->GetField(int(m_viewer.Columns().GetId(section)))->GetCaption();
@@ -93,7 +97,8 @@ void ItemTreeModel::sortChildren(ItemNode* node, int column, Qt::SortOrder order
     QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(node->children.begin(), node->children.end(), [&](const auto& a, const auto& b) {
-        const int c = collator.compare(m_viewer.CellText(a->item, column), m_viewer.CellText(b->item, column));
+        const int c =
+            collator.compare(m_viewer.CellText(a->item, column), m_viewer.CellText(b->item, column));
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
     for (size_t i = 0; i < node->children.size(); ++i) {
@@ -192,7 +197,8 @@ void ItemTreeModel::repaintNode(const ItemNode* node) {
         emit dataChanged(indexOf(node, 0), indexOf(node, m_columns - 1));
 }
 
-void ItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void ItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
     QStyledItemDelegate::paint(painter, option, index);
     if (m_viewer.OnPaintCell)
         m_viewer.OnPaintCell(painter, option, m_viewer.m_model->itemAt(index), index);

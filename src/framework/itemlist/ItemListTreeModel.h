@@ -42,7 +42,8 @@ public:
     // The view's keyboard search: with a sort column, a row matches when its text in that
     // column and the typed text agree, letter case not counting, over the shorter length.
     QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
-                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith |
+                                                                Qt::MatchWrap)) const override;
 
     int sortColumn() const { return m_sortColumn; }
 
@@ -75,8 +76,10 @@ private:
 class ItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    ItemDelegate(TekVSTItemListViewer& viewer, QObject* parent) : QStyledItemDelegate(parent), m_viewer(viewer) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    ItemDelegate(TekVSTItemListViewer& viewer, QObject* parent)
+        : QStyledItemDelegate(parent), m_viewer(viewer) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 private:
     TekVSTItemListViewer& m_viewer;

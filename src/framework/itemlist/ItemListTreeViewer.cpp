@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QTreeView>
 
-
 namespace {
 
 Qt::Alignment ColumnAlignment(quint8 alignment, quint8 dataKind) {
@@ -60,9 +59,13 @@ TekVSTItemListViewer::TekVSTItemListViewer(QWidget* control, TekItemList* items,
     SetControl(control);
 }
 
-TekVSTItemListViewer::~TekVSTItemListViewer() { DetachTree(); }
+TekVSTItemListViewer::~TekVSTItemListViewer() {
+    DetachTree();
+}
 
-QTreeView* TekVSTItemListViewer::Tree() const { return m_tree; }
+QTreeView* TekVSTItemListViewer::Tree() const {
+    return m_tree;
+}
 
 void TekVSTItemListViewer::SetControl(QWidget* control) {
     auto* tree = qobject_cast<QTreeView*>(control);
@@ -230,7 +233,15 @@ void TDVVSTItemListViewer::BindDeleteButton(QAbstractButton* button) {
     Bind(DeleteButton, button, &TekCustomItemListViewer::DoDelete);
 }
 
-void TDVVSTItemListViewer::ReleaseAddButton() { Release(AddButton); }
-void TDVVSTItemListViewer::ReleaseAddChildButton() { Release(AddChildButton); }
-void TDVVSTItemListViewer::ReleaseEditButton() { Release(EditButton); }
-void TDVVSTItemListViewer::ReleaseDeleteButton() { Release(DeleteButton); }
+void TDVVSTItemListViewer::ReleaseAddButton() {
+    Release(AddButton);
+}
+void TDVVSTItemListViewer::ReleaseAddChildButton() {
+    Release(AddChildButton);
+}
+void TDVVSTItemListViewer::ReleaseEditButton() {
+    Release(EditButton);
+}
+void TDVVSTItemListViewer::ReleaseDeleteButton() {
+    Release(DeleteButton);
+}

@@ -3,7 +3,8 @@
 #include "core/base/TextUtils.h"
 
 TekCustomItemListViewer::TekCustomItemListViewer(TekItemList* items, TekItemFieldListInt* fields,
-                                                 TekItemEditorInt* editor, TekItemListControllerInt* controller)
+                                                 TekItemEditorInt* editor,
+                                                 TekItemListControllerInt* controller)
     : Controller(controller), Editor(editor), FieldList(fields), ItemList(items) {}
 
 void TekCustomItemListViewer::Refresh() {
@@ -11,7 +12,8 @@ void TekCustomItemListViewer::Refresh() {
     Rebuild();
 }
 
-QString TekCustomItemListViewer::GetItemText(int itemIndex, bool withCaptions, const QString& separator) const {
+QString TekCustomItemListViewer::GetItemText(int itemIndex, bool withCaptions,
+                                             const QString& separator) const {
     const TekItemInt* item = ItemList->GetItem(itemIndex);
     QString text;
     for (int i = 0; i < m_columns.Count(); ++i) {

@@ -103,88 +103,228 @@ bool TextToBoolean(const QString& text) {
 
 // Text ------------------------------------------------------------------------------
 
-QString TekStringItemValue::GetAsString() const { return m_value; }
-qint64 TekStringItemValue::GetAsInt64() const { return TextToInt64(m_value); }
-double TekStringItemValue::GetAsFloat() const { return TextToFloatAny(m_value); }
-bool TekStringItemValue::GetAsBoolean() const { return TextToBoolean(m_value); }
-double TekStringItemValue::GetAsDateTime() const { return TextToDays(m_value); }
-void TekStringItemValue::SetAsString(const QString& value) { m_value = value; }
-void TekStringItemValue::SetAsInt64(qint64 value) { m_value = QString::number(value); }
-void TekStringItemValue::SetAsFloat(double value) { m_value = FloatToTextTrimmed(value, 2); }
-void TekStringItemValue::SetAsBoolean(bool value) { m_value = BooleanText(value); }
-void TekStringItemValue::SetAsDateTime(double value) { m_value = DaysToText(value); }
-void TekStringItemValue::Clear() { m_value.clear(); }
-bool TekStringItemValue::IsEmpty() const { return m_value.isEmpty(); }
-void TekStringItemValue::AssignFrom(const TekItemValueInt& other) { m_value = other.GetAsString(); }
-void TekStringItemValue::AssignTo(TekItemValueInt& other) const { other.SetAsString(m_value); }
+QString TekStringItemValue::GetAsString() const {
+    return m_value;
+}
+qint64 TekStringItemValue::GetAsInt64() const {
+    return TextToInt64(m_value);
+}
+double TekStringItemValue::GetAsFloat() const {
+    return TextToFloatAny(m_value);
+}
+bool TekStringItemValue::GetAsBoolean() const {
+    return TextToBoolean(m_value);
+}
+double TekStringItemValue::GetAsDateTime() const {
+    return TextToDays(m_value);
+}
+void TekStringItemValue::SetAsString(const QString& value) {
+    m_value = value;
+}
+void TekStringItemValue::SetAsInt64(qint64 value) {
+    m_value = QString::number(value);
+}
+void TekStringItemValue::SetAsFloat(double value) {
+    m_value = FloatToTextTrimmed(value, 2);
+}
+void TekStringItemValue::SetAsBoolean(bool value) {
+    m_value = BooleanText(value);
+}
+void TekStringItemValue::SetAsDateTime(double value) {
+    m_value = DaysToText(value);
+}
+void TekStringItemValue::Clear() {
+    m_value.clear();
+}
+bool TekStringItemValue::IsEmpty() const {
+    return m_value.isEmpty();
+}
+void TekStringItemValue::AssignFrom(const TekItemValueInt& other) {
+    m_value = other.GetAsString();
+}
+void TekStringItemValue::AssignTo(TekItemValueInt& other) const {
+    other.SetAsString(m_value);
+}
 
 // 64-bit integer --------------------------------------------------------------------
 
-QString TekIntegerItemValue::GetAsString() const { return QString::number(m_value); }
-qint64 TekIntegerItemValue::GetAsInt64() const { return m_value; }
-double TekIntegerItemValue::GetAsFloat() const { return double(m_value); }
-bool TekIntegerItemValue::GetAsBoolean() const { return m_value == 1; }
-double TekIntegerItemValue::GetAsDateTime() const { return double(m_value); }
-void TekIntegerItemValue::SetAsString(const QString& value) { m_value = TextToInt64(value); }
-void TekIntegerItemValue::SetAsInt64(qint64 value) { m_value = value; }
-void TekIntegerItemValue::SetAsFloat(double value) { m_value = RoundToInt64(value); }
-void TekIntegerItemValue::SetAsBoolean(bool value) { m_value = value ? 1 : 0; }
-void TekIntegerItemValue::SetAsDateTime(double value) { m_value = RoundToInt64(value); }
-void TekIntegerItemValue::Clear() { m_value = 0; }
-bool TekIntegerItemValue::IsEmpty() const { return m_value == 0; }
-void TekIntegerItemValue::AssignFrom(const TekItemValueInt& other) { m_value = other.GetAsInt64(); }
-void TekIntegerItemValue::AssignTo(TekItemValueInt& other) const { other.SetAsInt64(m_value); }
+QString TekIntegerItemValue::GetAsString() const {
+    return QString::number(m_value);
+}
+qint64 TekIntegerItemValue::GetAsInt64() const {
+    return m_value;
+}
+double TekIntegerItemValue::GetAsFloat() const {
+    return double(m_value);
+}
+bool TekIntegerItemValue::GetAsBoolean() const {
+    return m_value == 1;
+}
+double TekIntegerItemValue::GetAsDateTime() const {
+    return double(m_value);
+}
+void TekIntegerItemValue::SetAsString(const QString& value) {
+    m_value = TextToInt64(value);
+}
+void TekIntegerItemValue::SetAsInt64(qint64 value) {
+    m_value = value;
+}
+void TekIntegerItemValue::SetAsFloat(double value) {
+    m_value = RoundToInt64(value);
+}
+void TekIntegerItemValue::SetAsBoolean(bool value) {
+    m_value = value ? 1 : 0;
+}
+void TekIntegerItemValue::SetAsDateTime(double value) {
+    m_value = RoundToInt64(value);
+}
+void TekIntegerItemValue::Clear() {
+    m_value = 0;
+}
+bool TekIntegerItemValue::IsEmpty() const {
+    return m_value == 0;
+}
+void TekIntegerItemValue::AssignFrom(const TekItemValueInt& other) {
+    m_value = other.GetAsInt64();
+}
+void TekIntegerItemValue::AssignTo(TekItemValueInt& other) const {
+    other.SetAsInt64(m_value);
+}
 
 // Float -----------------------------------------------------------------------------
 
-QString TekFloatItemValue::GetAsString() const { return FloatToTextTrimmed(m_value, 2); }
-qint64 TekFloatItemValue::GetAsInt64() const { return RoundToInt64(m_value); }
-double TekFloatItemValue::GetAsFloat() const { return m_value; }
-bool TekFloatItemValue::GetAsBoolean() const { return m_value == 1; }
-double TekFloatItemValue::GetAsDateTime() const { return m_value; }
-void TekFloatItemValue::SetAsString(const QString& value) { m_value = TextToFloatAny(value); }
-void TekFloatItemValue::SetAsInt64(qint64 value) { m_value = double(value); }
-void TekFloatItemValue::SetAsFloat(double value) { m_value = value; }
-void TekFloatItemValue::SetAsBoolean(bool value) { m_value = value ? 1 : 0; }
-void TekFloatItemValue::SetAsDateTime(double value) { m_value = value; }
-void TekFloatItemValue::Clear() { m_value = 0; }
-bool TekFloatItemValue::IsEmpty() const { return m_value == 0; }
-void TekFloatItemValue::AssignFrom(const TekItemValueInt& other) { m_value = other.GetAsFloat(); }
-void TekFloatItemValue::AssignTo(TekItemValueInt& other) const { other.SetAsFloat(m_value); }
+QString TekFloatItemValue::GetAsString() const {
+    return FloatToTextTrimmed(m_value, 2);
+}
+qint64 TekFloatItemValue::GetAsInt64() const {
+    return RoundToInt64(m_value);
+}
+double TekFloatItemValue::GetAsFloat() const {
+    return m_value;
+}
+bool TekFloatItemValue::GetAsBoolean() const {
+    return m_value == 1;
+}
+double TekFloatItemValue::GetAsDateTime() const {
+    return m_value;
+}
+void TekFloatItemValue::SetAsString(const QString& value) {
+    m_value = TextToFloatAny(value);
+}
+void TekFloatItemValue::SetAsInt64(qint64 value) {
+    m_value = double(value);
+}
+void TekFloatItemValue::SetAsFloat(double value) {
+    m_value = value;
+}
+void TekFloatItemValue::SetAsBoolean(bool value) {
+    m_value = value ? 1 : 0;
+}
+void TekFloatItemValue::SetAsDateTime(double value) {
+    m_value = value;
+}
+void TekFloatItemValue::Clear() {
+    m_value = 0;
+}
+bool TekFloatItemValue::IsEmpty() const {
+    return m_value == 0;
+}
+void TekFloatItemValue::AssignFrom(const TekItemValueInt& other) {
+    m_value = other.GetAsFloat();
+}
+void TekFloatItemValue::AssignTo(TekItemValueInt& other) const {
+    other.SetAsFloat(m_value);
+}
 
 // Boolean ---------------------------------------------------------------------------
 
-QString TekBooleanItemValue::GetAsString() const { return BooleanText(m_value); }
-qint64 TekBooleanItemValue::GetAsInt64() const { return m_value ? 1 : 0; }
-double TekBooleanItemValue::GetAsFloat() const { return m_value ? 1 : 0; }
-bool TekBooleanItemValue::GetAsBoolean() const { return m_value; }
-double TekBooleanItemValue::GetAsDateTime() const { return m_value ? 1 : 0; }
-void TekBooleanItemValue::SetAsString(const QString& value) { m_value = TextToBoolean(value); }
-void TekBooleanItemValue::SetAsInt64(qint64 value) { m_value = value == 1; }
-void TekBooleanItemValue::SetAsFloat(double value) { m_value = value == 1; }
-void TekBooleanItemValue::SetAsBoolean(bool value) { m_value = value; }
-void TekBooleanItemValue::SetAsDateTime(double value) { m_value = value == 1; }
-void TekBooleanItemValue::Clear() { m_value = false; }
-bool TekBooleanItemValue::IsEmpty() const { return !m_value; }
-void TekBooleanItemValue::AssignFrom(const TekItemValueInt& other) { m_value = other.GetAsBoolean(); }
-void TekBooleanItemValue::AssignTo(TekItemValueInt& other) const { other.SetAsBoolean(m_value); }
+QString TekBooleanItemValue::GetAsString() const {
+    return BooleanText(m_value);
+}
+qint64 TekBooleanItemValue::GetAsInt64() const {
+    return m_value ? 1 : 0;
+}
+double TekBooleanItemValue::GetAsFloat() const {
+    return m_value ? 1 : 0;
+}
+bool TekBooleanItemValue::GetAsBoolean() const {
+    return m_value;
+}
+double TekBooleanItemValue::GetAsDateTime() const {
+    return m_value ? 1 : 0;
+}
+void TekBooleanItemValue::SetAsString(const QString& value) {
+    m_value = TextToBoolean(value);
+}
+void TekBooleanItemValue::SetAsInt64(qint64 value) {
+    m_value = value == 1;
+}
+void TekBooleanItemValue::SetAsFloat(double value) {
+    m_value = value == 1;
+}
+void TekBooleanItemValue::SetAsBoolean(bool value) {
+    m_value = value;
+}
+void TekBooleanItemValue::SetAsDateTime(double value) {
+    m_value = value == 1;
+}
+void TekBooleanItemValue::Clear() {
+    m_value = false;
+}
+bool TekBooleanItemValue::IsEmpty() const {
+    return !m_value;
+}
+void TekBooleanItemValue::AssignFrom(const TekItemValueInt& other) {
+    m_value = other.GetAsBoolean();
+}
+void TekBooleanItemValue::AssignTo(TekItemValueInt& other) const {
+    other.SetAsBoolean(m_value);
+}
 
 // Date-time -------------------------------------------------------------------------
 
-QString TekDateTimeItemValue::GetAsString() const { return m_value == 0 ? QString() : DaysToText(m_value); }
-qint64 TekDateTimeItemValue::GetAsInt64() const { return RoundToInt64(m_value); }
-double TekDateTimeItemValue::GetAsFloat() const { return m_value; }
-bool TekDateTimeItemValue::GetAsBoolean() const { return m_value == 1; }
-double TekDateTimeItemValue::GetAsDateTime() const { return m_value; }
-void TekDateTimeItemValue::SetAsString(const QString& value) { m_value = TextToDays(value); }
-void TekDateTimeItemValue::SetAsInt64(qint64 value) { m_value = double(value); }
-void TekDateTimeItemValue::SetAsFloat(double value) { m_value = value; }
-void TekDateTimeItemValue::SetAsBoolean(bool value) { m_value = value ? 1 : 0; }
-void TekDateTimeItemValue::SetAsDateTime(double value) { m_value = value; }
-void TekDateTimeItemValue::Clear() { m_value = 0; }
-bool TekDateTimeItemValue::IsEmpty() const { return m_value == 0; }
-void TekDateTimeItemValue::AssignFrom(const TekItemValueInt& other) { m_value = other.GetAsDateTime(); }
-void TekDateTimeItemValue::AssignTo(TekItemValueInt& other) const { other.SetAsDateTime(m_value); }
+QString TekDateTimeItemValue::GetAsString() const {
+    return m_value == 0 ? QString() : DaysToText(m_value);
+}
+qint64 TekDateTimeItemValue::GetAsInt64() const {
+    return RoundToInt64(m_value);
+}
+double TekDateTimeItemValue::GetAsFloat() const {
+    return m_value;
+}
+bool TekDateTimeItemValue::GetAsBoolean() const {
+    return m_value == 1;
+}
+double TekDateTimeItemValue::GetAsDateTime() const {
+    return m_value;
+}
+void TekDateTimeItemValue::SetAsString(const QString& value) {
+    m_value = TextToDays(value);
+}
+void TekDateTimeItemValue::SetAsInt64(qint64 value) {
+    m_value = double(value);
+}
+void TekDateTimeItemValue::SetAsFloat(double value) {
+    m_value = value;
+}
+void TekDateTimeItemValue::SetAsBoolean(bool value) {
+    m_value = value ? 1 : 0;
+}
+void TekDateTimeItemValue::SetAsDateTime(double value) {
+    m_value = value;
+}
+void TekDateTimeItemValue::Clear() {
+    m_value = 0;
+}
+bool TekDateTimeItemValue::IsEmpty() const {
+    return m_value == 0;
+}
+void TekDateTimeItemValue::AssignFrom(const TekItemValueInt& other) {
+    m_value = other.GetAsDateTime();
+}
+void TekDateTimeItemValue::AssignTo(TekItemValueInt& other) const {
+    other.SetAsDateTime(m_value);
+}
 
 std::unique_ptr<TekItemValueInt> CreateItemValue(quint8 dataKind) {
     switch (dataKind) {
