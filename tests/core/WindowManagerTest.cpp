@@ -361,7 +361,7 @@ TEST_F(WindowManagerTest, ListViewsReplaceEachOther) {
     manager->RefreshView(3, false, 78);
     EXPECT_EQ(contacts->refreshedIds, QList<qint64>{77});
 
-    // A data class without a list view gives none and leaves the current view alone... closed.
+    // A data class without a list view gives none; the current view still closes.
     EXPECT_EQ(manager->ShowView(nullptr, 12, 0, false), nullptr);
     EXPECT_EQ(manager->CurrentView(), nullptr);
     EXPECT_EQ(manager->FindForm(4, 11, 0), nullptr); // no such kind
@@ -389,9 +389,14 @@ TEST_F(WindowManagerTest, CloseAllCalledAgainWhileClosingAnswersFalse) {
     auto* form = static_cast<FakeEdit*>(manager->OpenEditForm(nullptr, 3, 1, false));
     form->hide();
     bool inner = true;
-    form->onClose = [&] { inner = manager->CloseAll(); };
+    bool shownByInner = false;
+    form->onClose = [&] {
+        inner = manager->CloseAll();
+        shownByInner = form->isVisible();
+    };
     EXPECT_TRUE(manager->CloseAll());
     EXPECT_FALSE(inner);
+    EXPECT_TRUE(shownByInner);
     EXPECT_TRUE(manager->Forms().isEmpty());
 
     // Once done, the manager closes again.
