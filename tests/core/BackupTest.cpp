@@ -368,17 +368,47 @@ TEST_F(BackupTest, OtherAttachmentsAreAskedToLeave) {
     EXPECT_EQ(boxes.size(), 1);
 }
 
-TEST_F(BackupTest, RestoreWorksWhenTheDatabaseCannotBeOpened) {
+TEST(OtherConnectionsMessage, NamesTheComputersWhenKnown) {
+    EXPECT_EQ(OtherConnectionsMessage({QStringLiteral("agent-pc"), QStringLiteral("10.0.0.7")}),
+              "Обнаружено подключение к базе данных программы Дорванта с компьютеров: agent-pc, 10.0.0.7.\r\n"
+              "Для продолжения закройте программу Дорванта на указанных компьютерах и нажмите кнопку [OK].");
+}
+
+TEST_F(BackupTest, PendingRestoreIsTheIniFilesElseTheDatabases) {
+    IniFile ini(ProgramSettings().IniFileName);
+    ASSERT_TRUE(ini.writeString(QStringLiteral("Update"), QStringLiteral("LastDbBackupFile"), QStringLiteral("ini.bkp")));
+    ASSERT_TRUE(dm->WriteConfig(dm->DBUpdateTransaction, QStringLiteral("UPDATE"), QStringLiteral("LAST_DB_BACKUP_FILE"),
+                                QStringLiteral("config.bkp")));
+    EXPECT_EQ(dm->GetLastDbBackupFile(), "ini.bkp");
+    ASSERT_TRUE(ini.deleteKey(QStringLiteral("Update"), QStringLiteral("LastDbBackupFile")));
+    EXPECT_EQ(dm->GetLastDbBackupFile(), "config.bkp");
+
+    // An ini file that cannot be read is logged and holds no pending restore.
+    ProgramSettings().IniFileName = programDir.path();
+    EXPECT_EQ(dm->GetLastDbBackupFile(), "config.bkp");
+    EXPECT_TRUE(log().contains(QStringLiteral("Cannot read file ") + programDir.path()));
+    dm->ClearLastDbBackupFile();
+    EXPECT_EQ(dm->GetLastDbBackupFile(), "") << "the database's is cleared all the same";
+}
+
+TEST_F(BackupTest, DatabaseThatCannotBeOpenedIsRestoredFromTheBackupTheUserPicks) {
+    setMarker(QStringLiteral("backed up"));
     ASSERT_TRUE(BackupDatabase(true));
-    const QString file = backupMade();
+    chosenFile = backupMade();
     dm->Database.detach();
-    // What a failed start leaves: the database file is gone or unreadable.
     QFile damaged(db.path());
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
     damaged.write("garbage");
     damaged.close();
-    EXPECT_TRUE(RestoreDatabase(file));
-    EXPECT_TRUE(dm->Database.isConnected());
+
+    // The restore that opening offers; with no database to look into there is no one to ask about.
+    boxAnswer = [](const MessageBoxRequest& r) {
+        return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    };
+    ASSERT_TRUE(dm->OpenDatabase());
+    EXPECT_EQ(chooserCalls.size(), 1);
+    EXPECT_EQ(boxTexts().mid(1), QStringList{QStringLiteral("База данных успешно восстановлена из резервной копии!")});
+    EXPECT_EQ(marker(), "backed up");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "support/TestDatabase.h"
 
 #include "core/base/ErrorLog.h"
+#include "core/base/SyncServices.h"
+#include "core/data/Data.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/ProgramSettings.h"
 #include "core/data/ProgramVersion.h"
@@ -179,6 +181,32 @@ TEST_F(ProgramVersionTest, UpdateDecisions) {
             EXPECT_TRUE(quitWasAsked());
         }
     }
+}
+
+TEST_F(ProgramVersionTest, DecidesFromTheVersionsTheDataModuleReads) {
+    dvtest::TempDatabase tdb;
+    TDM dm;
+    dm.setConnectParams(tdb.params());
+    ASSERT_TRUE(dm.OpenDatabase());
+    ServerUnreachable = true;
+    ProgramSettings().DbVersion = 30000;
+    ProgramVersion() = TProgramVersion{QStringLiteral("DV"), 22003};
+    const QString forced = QStringLiteral("Требуется обязательное обновление программы!");
+
+    // A table without the running pair forces the update, even with nothing newer.
+    EXPECT_TRUE(CheckForUpdateAndRun(nullptr));
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.value(0).text, forced);
+    EXPECT_TRUE(quitWasAsked());
+
+    tdb.db().executeImmediate(
+        QStringLiteral("INSERT INTO VERSION (APP_CODE, APP_VER, DB_VER, CRITICAL) VALUES ('DV', 22003, 30000, 0)"));
+    tdb.db().executeImmediate(
+        QStringLiteral("INSERT INTO VERSION (APP_CODE, APP_VER, DB_VER, CRITICAL) VALUES ('XX', 99999, 30000, 1)"));
+    boxes.clear();
+    EXPECT_FALSE(CheckForUpdateAndRun(nullptr)) << "the other program's critical row is not ours";
+    EXPECT_TRUE(boxes.isEmpty());
+    ServerUnreachable = false;
 }
 
 TEST_F(ProgramVersionTest, UpdaterGetsTheLoginOnItsCommandLineAndThePasswordOnItsInput) {

@@ -287,6 +287,15 @@ bool RestoreFromFileCopy(const QString& file) {
     return false;
 }
 
+QString OtherConnectionsMessage(const QStringList& computers) {
+    const QString list = computers.join(QStringLiteral(", "));
+    return QStringLiteral("Обнаружено подключение к базе данных программы Дорванта") +
+           (list.isEmpty() ? QString() : QStringLiteral(" с компьютеров: ") + list) + QStringLiteral(".\r\n") +
+           QStringLiteral("Для продолжения закройте программу Дорванта") +
+           (list.isEmpty() ? QString() : QStringLiteral(" на указанных компьютерах")) +
+           QStringLiteral(" и нажмите кнопку [OK].");
+}
+
 bool CheckOtherConnections() {
     TDM* dm = TDM::instance();
     if (!dm)
@@ -325,15 +334,8 @@ bool CheckOtherConnections() {
             if (others == 0)
                 return true;
 
-            const QString list = computers.join(QStringLiteral(", "));
-            const QString text =
-                QStringLiteral("Обнаружено подключение к базе данных программы Дорванта") +
-                (list.isEmpty() ? QString() : QStringLiteral(" с компьютеров: ") + list) + QStringLiteral(".\r\n") +
-                QStringLiteral("Для продолжения закройте программу Дорванта") +
-                (list.isEmpty() ? QString() : QStringLiteral(" на указанных компьютерах")) +
-                QStringLiteral(" и нажмите кнопку [OK].");
-            if (ShowSystemMessageBox(nullptr, text, QStringLiteral("Внимание"), MsgIcon::Warning,
-                                     QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+            if (ShowSystemMessageBox(nullptr, OtherConnectionsMessage(computers), QStringLiteral("Внимание"),
+                                     MsgIcon::Warning, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
                 return false;
         }
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,6 +25,8 @@ bool RestoreFromFileCopy(const QString& file);
 // Whether the restore may go on: no other program is attached to the database, or the
 // user closed them and confirmed.
 bool CheckOtherConnections();
+// The question of CheckOtherConnections, naming the other computers when they are known.
+QString OtherConnectionsMessage(const QStringList& computers);
 
 // BackupFolder + "DB dd.mm.yyyy hh;nn;ss.bkp" for that moment.
 QString DbBackupFileName(const QDateTime& at);

@@ -1,5 +1,6 @@
 #include "core/data/Data.h"
 
+#include "core/data/Backup.h"
 #include "core/data/ProgramSettings.h"
 #include "core/data/QueryThread.h"
 #include "platform/MessageBox.h"
@@ -24,6 +25,7 @@ TDM::TDM()
       DBUpdateTransaction(Database, fb::TransactionParams::readCommitted()) {
     globalDM = this;
     connectHook = [this](const fb::ConnectParams& p) { Database.attach(p); };
+    restoreHook = [] { return RestoreDatabase(QString()); };
     fileAccessHook = [](const QString& path) {
         QFileInfo fi(path);
         return fi.isReadable() && fi.isWritable();

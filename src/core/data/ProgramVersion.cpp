@@ -2,6 +2,7 @@
 
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
+#include "core/data/Data.h"
 #include "core/data/ProgramSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/FileVersionInfo.h"
@@ -53,6 +54,13 @@ bool LoadProgramVersion() {
         WriteErrorLog(e);
     }
     return false;
+}
+
+bool CheckForUpdateAndRun(QWidget* mainWindow) {
+    TUpdateCheck check;
+    if (TDM* dm = TDM::instance())
+        check.NewerExists = dm->CheckForUpdates(check.CurrentListed, check.Critical);
+    return CheckForUpdateAndRun(mainWindow, check);
 }
 
 bool CheckForUpdateAndRun(QWidget* mainWindow, const TUpdateCheck& check) {

@@ -31,7 +31,9 @@ struct TUpdateCheck {
     bool Critical = false;
 };
 
-// Decides on the update after the login: forced when the running pair is not listed or a
-// newer version is critical, offered when a newer one exists. When the user updates, the
-// application is asked to quit and the updater is started; true when the program is ending.
+// Decides on the update after the login from what the data module answers: forced when the
+// running pair is not listed or a newer version is critical, offered when a newer one
+// exists. When the user updates, the application is asked to quit and the updater is
+// started; true when the program is ending.
+bool CheckForUpdateAndRun(QWidget* mainWindow);
 bool CheckForUpdateAndRun(QWidget* mainWindow, const TUpdateCheck& check);
