@@ -56,10 +56,11 @@ protected:
             boxes << r;
             return boxAnswer ? boxAnswer(r) : QMessageBox::Ok;
         });
-        SetRestoreFileChooser([this](const QString& title, const QString& folder, const QStringList& filters) {
-            chooserCalls << QStringList{title, folder} + filters;
-            return chosenFile;
-        });
+        SetRestoreFileChooser(
+            [this](const QString& title, const QString& folder, const QStringList& filters) {
+                chooserCalls << QStringList{title, folder} + filters;
+                return chosenFile;
+            });
         TProgressFormSimple::Register();
         const auto simple = ProgressFormSimple();
         ProgressFormSimple() = [this, simple](QWidget* owner, TProgress& progress) {
@@ -107,7 +108,9 @@ protected:
         dm->DBUpdateTransaction.commit();
         return v;
     }
-    QString marker() { return value(QStringLiteral("SELECT VAL FROM CONFIG WHERE SECTION='T' AND PARAM='MARK'")); }
+    QString marker() {
+        return value(QStringLiteral("SELECT VAL FROM CONFIG WHERE SECTION='T' AND PARAM='MARK'"));
+    }
     void setMarker(const QString& mark) {
         exec(QStringLiteral("UPDATE OR INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('T', 'MARK', '%1') "
                             "MATCHING (SECTION, PARAM)")
@@ -170,14 +173,16 @@ TEST_F(BackupTest, BackupAndRestoreBringTheRowsBackInStepWithTheServer) {
 
     ASSERT_TRUE(BackupDatabase(false));
     const QString file = backupMade();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("/BACKUP/daily/DB \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d;\\d\\d;\\d\\d\\.bkp$"))
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("/BACKUP/daily/DB \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d;\\d\\d;\\d\\d\\.bkp$"))
                     .match(file)
                     .hasMatch())
         << file.toStdString() << " (the missing folder is made with its parents)";
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Резервная копия базы данных создана успешно!")});
     EXPECT_EQ(boxes[0].caption, "Информация");
-    EXPECT_EQ(value(QStringLiteral("SELECT VAL FROM CONFIG WHERE SECTION='COMMON' AND PARAM='LAST_DB_BACKUP'")),
-              QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT VAL FROM CONFIG WHERE SECTION='COMMON' AND PARAM='LAST_DB_BACKUP'")),
+        QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     EXPECT_TRUE(windows.contains(QStringLiteral("Резервное копирование базы данных")));
     EXPECT_GT(lines, 10);
     EXPECT_EQ(lastMax, 10000);
@@ -188,8 +193,8 @@ TEST_F(BackupTest, BackupAndRestoreBringTheRowsBackInStepWithTheServer) {
     setMarker(QStringLiteral("changed since"));
     IniFile ini(ProgramSettings().IniFileName);
     ASSERT_TRUE(ini.writeString(QStringLiteral("Update"), QStringLiteral("LastDbBackupFile"), file));
-    ASSERT_TRUE(
-        dm->WriteConfig(dm->DBUpdateTransaction, QStringLiteral("UPDATE"), QStringLiteral("LAST_DB_BACKUP_FILE"), file));
+    ASSERT_TRUE(dm->WriteConfig(dm->DBUpdateTransaction, QStringLiteral("UPDATE"),
+                                QStringLiteral("LAST_DB_BACKUP_FILE"), file));
     EXPECT_EQ(dm->GetLastDbBackupFile(), file);
 
     boxes.clear();
@@ -199,10 +204,11 @@ TEST_F(BackupTest, BackupAndRestoreBringTheRowsBackInStepWithTheServer) {
     EXPECT_TRUE(boxes.isEmpty()) << "a given file restores without a box";
     EXPECT_TRUE(chooserCalls.isEmpty());
     EXPECT_TRUE(windows.contains(QStringLiteral("Восстановление базы данных из резервной копии")));
-    EXPECT_TRUE(log().contains(QStringLiteral("Зафиксировано восстановление БД из резервной копии (файл ") + file +
-                               QStringLiteral(").")));
+    EXPECT_TRUE(log().contains(QStringLiteral("Зафиксировано восстановление БД из резервной копии (файл ") +
+                               file + QStringLiteral(").")));
     EXPECT_EQ(marker(), "backed up");
-    EXPECT_EQ(value(QStringLiteral("SELECT LIST(ID || ':' || LOCAL_CHANGE_TYPE) FROM CHANGE_DATA")), "1:0,2:0");
+    EXPECT_EQ(value(QStringLiteral("SELECT LIST(ID || ':' || LOCAL_CHANGE_TYPE) FROM CHANGE_DATA")),
+              "1:0,2:0");
     EXPECT_EQ(value(QStringLiteral("SELECT LOCAL_CHANGE_TYPE FROM CHANGE_RIGHT")), "1");
     EXPECT_EQ(dm->GetLastDbBackupFile(), "");
     ASSERT_TRUE(ini.load());
@@ -261,8 +267,9 @@ TEST_F(BackupTest, FailedBackupLeavesNoFile) {
     boxes.clear();
     EXPECT_FALSE(BackupDatabase(false));
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("В ходе выполнения операции произошла ошибка")});
-    EXPECT_TRUE(log().contains(QStringLiteral("Ошибка: Не удалось создать папку для резервного копирования ") +
-                               ProgramSettings().BackupFolder));
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("Ошибка: Не удалось создать папку для резервного копирования ") +
+                       ProgramSettings().BackupFolder));
 }
 
 TEST_F(BackupTest, WindowThatRefusesToCloseStopsWithoutAWord) {
@@ -281,7 +288,8 @@ TEST_F(BackupTest, WindowThatRefusesToCloseStopsWithoutAWord) {
 
 TEST_F(BackupTest, RestoreFromACopyOfTheDatabaseFile) {
     const QString cdb = databaseCopy(QStringLiteral("copy.cdb"), QStringLiteral("from the copy"));
-    const QString upper = databaseCopy(QStringLiteral("upper.BKP"), QStringLiteral("from the upper-case copy"));
+    const QString upper =
+        databaseCopy(QStringLiteral("upper.BKP"), QStringLiteral("from the upper-case copy"));
     setMarker(QStringLiteral("current"));
 
     chosenFile = cdb;
@@ -291,7 +299,8 @@ TEST_F(BackupTest, RestoreFromACopyOfTheDatabaseFile) {
               (QStringList{"Восстановить базу данных из резервной копии ...", ProgramSettings().BackupFolder,
                            "Все копии (*.bkp *.cdb)", "Файлы резервных копий (*.bkp)",
                            "Файлы копий базы данных (*.cdb)"}));
-    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("База данных успешно восстановлена из резервной копии!")});
+    EXPECT_EQ(boxTexts(),
+              QStringList{QStringLiteral("База данных успешно восстановлена из резервной копии!")});
     EXPECT_TRUE(windows.contains(QStringLiteral("Восстановление базы данных из копии файла")));
     EXPECT_EQ(lastMax, 100);
     EXPECT_EQ(lastPosition, 100);
@@ -319,7 +328,8 @@ TEST_F(BackupTest, CopyFailingHalfWayLeavesTheOldDatabase) {
     EXPECT_TRUE(log().contains(kCutBackupText + QStringLiteral(" :\r\n")));
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("В ходе выполнения операции произошла ошибка")});
     EXPECT_EQ(QFileInfo(db.path()).size(), QFileInfo(cdb).size());
-    EXPECT_EQ(QDir(QFileInfo(db.path()).path()).entryList(QDir::Files).size(), 1) << "no temporary file is left";
+    EXPECT_EQ(QDir(QFileInfo(db.path()).path()).entryList(QDir::Files).size(), 1)
+        << "no temporary file is left";
     ASSERT_TRUE(dm->OpenDatabase());
     EXPECT_EQ(marker(), "current");
 }
@@ -331,7 +341,8 @@ TEST_F(BackupTest, CopyOfTheFileCannotGoOntoAServer) {
     ASSERT_EQ(chooserCalls.size(), 1);
     EXPECT_EQ(chooserCalls[0].mid(2), QStringList{QStringLiteral("Файлы резервных копий (*.bkp)")});
     EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_TRUE(log().contains(QStringLiteral("Невозможно восстановление базы данных на сервере dbhost из копии файла")));
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("Невозможно восстановление базы данных на сервере dbhost из копии файла")));
     EXPECT_TRUE(dm->Database.isConnected()) << "nothing was touched";
 
     chooserCalls.clear();
@@ -344,12 +355,14 @@ TEST_F(BackupTest, CopyOfTheFileCannotGoOntoAServer) {
 TEST_F(BackupTest, OtherAttachmentsAreAskedToLeave) {
     // The engine runs attachments of its own (the cache writer, the garbage collector);
     // they are no other program.
-    EXPECT_GT(value(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 1")).toInt(), 0);
+    EXPECT_GT(value(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 1")).toInt(),
+              0);
     EXPECT_TRUE(CheckOtherConnections());
     EXPECT_TRUE(boxes.isEmpty());
 
-    const QString expected = QStringLiteral("Обнаружено подключение к базе данных программы Дорванта.\r\n"
-                                            "Для продолжения закройте программу Дорванта и нажмите кнопку [OK].");
+    const QString expected =
+        QStringLiteral("Обнаружено подключение к базе данных программы Дорванта.\r\n"
+                       "Для продолжения закройте программу Дорванта и нажмите кнопку [OK].");
     db.db().attach(db.params());
     boxAnswer = [](const MessageBoxRequest&) { return QMessageBox::Cancel; };
     EXPECT_FALSE(CheckOtherConnections());
@@ -376,9 +389,10 @@ TEST(OtherConnectionsMessage, NamesTheComputersWhenKnown) {
 
 TEST_F(BackupTest, PendingRestoreIsTheIniFilesElseTheDatabases) {
     IniFile ini(ProgramSettings().IniFileName);
-    ASSERT_TRUE(ini.writeString(QStringLiteral("Update"), QStringLiteral("LastDbBackupFile"), QStringLiteral("ini.bkp")));
-    ASSERT_TRUE(dm->WriteConfig(dm->DBUpdateTransaction, QStringLiteral("UPDATE"), QStringLiteral("LAST_DB_BACKUP_FILE"),
-                                QStringLiteral("config.bkp")));
+    ASSERT_TRUE(ini.writeString(QStringLiteral("Update"), QStringLiteral("LastDbBackupFile"),
+                                QStringLiteral("ini.bkp")));
+    ASSERT_TRUE(dm->WriteConfig(dm->DBUpdateTransaction, QStringLiteral("UPDATE"),
+                                QStringLiteral("LAST_DB_BACKUP_FILE"), QStringLiteral("config.bkp")));
     EXPECT_EQ(dm->GetLastDbBackupFile(), "ini.bkp");
     ASSERT_TRUE(ini.deleteKey(QStringLiteral("Update"), QStringLiteral("LastDbBackupFile")));
     EXPECT_EQ(dm->GetLastDbBackupFile(), "config.bkp");
@@ -407,7 +421,8 @@ TEST_F(BackupTest, DatabaseThatCannotBeOpenedIsRestoredFromTheBackupTheUserPicks
     };
     ASSERT_TRUE(dm->OpenDatabase());
     EXPECT_EQ(chooserCalls.size(), 1);
-    EXPECT_EQ(boxTexts().mid(1), QStringList{QStringLiteral("База данных успешно восстановлена из резервной копии!")});
+    EXPECT_EQ(boxTexts().mid(1),
+              QStringList{QStringLiteral("База данных успешно восстановлена из резервной копии!")});
     EXPECT_EQ(marker(), "backed up");
 }
 

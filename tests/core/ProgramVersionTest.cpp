@@ -3,8 +3,8 @@
 
 #include "core/base/ErrorLog.h"
 #include "core/base/SyncServices.h"
-#include "core/data/Data.h"
 #include "core/data/CurrentUser.h"
+#include "core/data/Data.h"
 #include "core/data/ProgramSettings.h"
 #include "core/data/ProgramVersion.h"
 #include "core/data/VersionList.h"
@@ -44,6 +44,7 @@ protected:
         ProgramSettings() = saved;
         ProgramVersion() = TProgramVersion();
         CurrentUser() = TCurrentUser();
+        ServerUnreachable = false;
     }
     QString log() {
         QFile f(ErrorLogFileName());
@@ -146,9 +147,10 @@ TEST_F(ProgramVersionTest, UpdateDecisions) {
         bool ending;
         QStringList texts; // the boxes, in order
     };
-    const QString network = QStringLiteral("Внимание!!! Перед обновлением закройте программу Дорванта на всех "
-                                           "компьютерах в локальной сети, иначе обновление может пройти с "
-                                           "ошибкой!\r\nПосле этого нажмите на кнопку [ОК]");
+    const QString network =
+        QStringLiteral("Внимание!!! Перед обновлением закройте программу Дорванта на всех "
+                       "компьютерах в локальной сети, иначе обновление может пройти с "
+                       "ошибкой!\r\nПосле этого нажмите на кнопку [ОК]");
     const Case cases[] = {
         {"up to date", {false, true, false}, QMessageBox::Ok, false, false, {}},
         {"current pair not listed", {false, false, false}, QMessageBox::Ok, false, true, {forced}},
@@ -199,14 +201,13 @@ TEST_F(ProgramVersionTest, DecidesFromTheVersionsTheDataModuleReads) {
     EXPECT_EQ(boxes.value(0).text, forced);
     EXPECT_TRUE(quitWasAsked());
 
-    tdb.db().executeImmediate(
-        QStringLiteral("INSERT INTO VERSION (APP_CODE, APP_VER, DB_VER, CRITICAL) VALUES ('DV', 22003, 30000, 0)"));
-    tdb.db().executeImmediate(
-        QStringLiteral("INSERT INTO VERSION (APP_CODE, APP_VER, DB_VER, CRITICAL) VALUES ('XX', 99999, 30000, 1)"));
+    tdb.db().executeImmediate(QStringLiteral(
+        "INSERT INTO VERSION (APP_CODE, APP_VER, DB_VER, CRITICAL) VALUES ('DV', 22003, 30000, 0)"));
+    tdb.db().executeImmediate(QStringLiteral(
+        "INSERT INTO VERSION (APP_CODE, APP_VER, DB_VER, CRITICAL) VALUES ('XX', 99999, 30000, 1)"));
     boxes.clear();
     EXPECT_FALSE(CheckForUpdateAndRun(nullptr)) << "the other program's critical row is not ours";
     EXPECT_TRUE(boxes.isEmpty());
-    ServerUnreachable = false;
 }
 
 TEST_F(ProgramVersionTest, UpdaterGetsTheLoginOnItsCommandLineAndThePasswordOnItsInput) {

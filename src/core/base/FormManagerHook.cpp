@@ -7,6 +7,10 @@ CloseAllFormsHook& closeAllHook() {
 }
 } // namespace
 
-void SetFormManagerCloseAll(CloseAllFormsHook hook) { closeAllHook() = std::move(hook); }
+void SetFormManagerCloseAll(CloseAllFormsHook hook) {
+    closeAllHook() = std::move(hook);
+}
 
-bool FormManagerCloseAll() { return !closeAllHook() || closeAllHook()(); }
+bool FormManagerCloseAll() {
+    return !closeAllHook() || closeAllHook()();
+}

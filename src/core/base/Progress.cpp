@@ -25,7 +25,9 @@ void TProgress::SetPosition(int level, int position) {
     emit Changed();
 }
 
-void TProgress::AddLine(const QString& line) { emit LineAdded(line); }
+void TProgress::AddLine(const QString& line) {
+    emit LineAdded(line);
+}
 
 TProgressController::TProgressController(QWidget* owner, const FormClass& formClass)
     : m_progress(std::make_unique<TProgress>()) {
@@ -35,7 +37,9 @@ TProgressController::TProgressController(QWidget* owner, const FormClass& formCl
         m_form->show();
 }
 
-TProgressController::~TProgressController() { delete m_form.data(); }
+TProgressController::~TProgressController() {
+    delete m_form.data();
+}
 
 TProgressController::FormClass& ProgressFormSimple() {
     static TProgressController::FormClass formClass;

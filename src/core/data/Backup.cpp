@@ -1,8 +1,8 @@
 #include "core/data/Backup.h"
 
 #include "core/base/ErrorLog.h"
-#include "core/base/FormatSettings.h"
 #include "core/base/FormManagerHook.h"
+#include "core/base/FormatSettings.h"
 #include "core/base/Progress.h"
 #include "core/base/SyncServices.h"
 #include "core/data/Data.h"
@@ -46,14 +46,18 @@ QString chooseFile(const QString& title, const QString& folder, const QStringLis
     return dialog.selectedFiles().constFirst();
 }
 
-bool localDatabase() { return ProgramSettings().DbServer.isEmpty(); }
+bool localDatabase() {
+    return ProgramSettings().DbServer.isEmpty();
+}
 
 void disconnectDatabase(TDM& dm) {
     if (dm.Database.isConnected())
         dm.Database.detach();
 }
 
-void connectDatabase(TDM& dm) { dm.connectHook(dm.connectParams()); }
+void connectDatabase(TDM& dm) {
+    dm.connectHook(dm.connectParams());
+}
 
 // Puts the file in the place of the target in one step, so that the target is never half
 // written: the old database stays until the new one is whole.
@@ -105,11 +109,13 @@ bool copyOver(const QString& source, const QString& target, TProgress& progress,
 
 } // namespace
 
-void SetRestoreFileChooser(RestoreFileChooser chooser) { fileChooser() = std::move(chooser); }
+void SetRestoreFileChooser(RestoreFileChooser chooser) {
+    fileChooser() = std::move(chooser);
+}
 
 QString DbBackupFileName(const QDateTime& at) {
-    return ProgramSettings().BackupFolder + QStringLiteral("DB ") + at.toString(QStringLiteral("dd.MM.yyyy hh;mm;ss")) +
-           QStringLiteral(".bkp");
+    return ProgramSettings().BackupFolder + QStringLiteral("DB ") +
+           at.toString(QStringLiteral("dd.MM.yyyy hh;mm;ss")) + QStringLiteral(".bkp");
 }
 
 fb::ServiceParams BackupServiceParams() {
@@ -146,8 +152,8 @@ bool BackupDatabase(bool silent) {
 
     const QString folder = ProgramSettings().BackupFolder;
     if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        WriteErrorLog(QStringLiteral("Ошибка: Не удалось создать папку для резервного копирования ") + folder, nullptr,
-                      true);
+        WriteErrorLog(QStringLiteral("Ошибка: Не удалось создать папку для резервного копирования ") + folder,
+                      nullptr, true);
         ShowErrorMessage();
         return false;
     }
@@ -155,10 +161,11 @@ bool BackupDatabase(bool silent) {
     bool ok = false;
     {
         TProgressController controller(nullptr, ProgressFormSimple());
-        controller.Progress().Start(QStringLiteral("Резервное копирование базы данных"),
-                                    QStringLiteral("Резервное копирование базы данных. Во избежание повреждения "
-                                                   "ваших данных дождитесь окончания процесса!"),
-                                    10000);
+        controller.Progress().Start(
+            QStringLiteral("Резервное копирование базы данных"),
+            QStringLiteral("Резервное копирование базы данных. Во избежание повреждения "
+                           "ваших данных дождитесь окончания процесса!"),
+            10000);
         TServiceOutputProgress follow(controller.Progress());
         const QString file = DbBackupFileName(QDateTime::currentDateTime());
         try {
@@ -192,11 +199,10 @@ bool RestoreDatabase(const QString& file) {
     QString chosen = file;
     if (chosen.isEmpty()) {
         const QString backups = QStringLiteral("Файлы резервных копий (*.bkp)");
-        const QStringList filters =
-            server.isEmpty()
-                ? QStringList{QStringLiteral("Все копии (*.bkp *.cdb)"), backups,
-                              QStringLiteral("Файлы копий базы данных (*.cdb)")}
-                : QStringList{backups};
+        const QStringList filters = server.isEmpty()
+                                        ? QStringList{QStringLiteral("Все копии (*.bkp *.cdb)"), backups,
+                                                      QStringLiteral("Файлы копий базы данных (*.cdb)")}
+                                        : QStringList{backups};
         chosen = chooseFile(QStringLiteral("Восстановить базу данных из резервной копии ..."),
                             ProgramSettings().BackupFolder, filters);
         if (chosen.isEmpty())
@@ -290,8 +296,8 @@ bool RestoreFromFileCopy(const QString& file) {
 QString OtherConnectionsMessage(const QStringList& computers) {
     const QString list = computers.join(QStringLiteral(", "));
     return QStringLiteral("Обнаружено подключение к базе данных программы Дорванта") +
-           (list.isEmpty() ? QString() : QStringLiteral(" с компьютеров: ") + list) + QStringLiteral(".\r\n") +
-           QStringLiteral("Для продолжения закройте программу Дорванта") +
+           (list.isEmpty() ? QString() : QStringLiteral(" с компьютеров: ") + list) +
+           QStringLiteral(".\r\n") + QStringLiteral("Для продолжения закройте программу Дорванта") +
            (list.isEmpty() ? QString() : QStringLiteral(" на указанных компьютерах")) +
            QStringLiteral(" и нажмите кнопку [OK].");
 }
@@ -316,9 +322,10 @@ bool CheckOtherConnections() {
             int others = 0;
             QStringList computers;
             {
-                fb::Query q(dm->DBUpdateTransaction,
-                            QStringLiteral("SELECT MON$REMOTE_ADDRESS FROM MON$ATTACHMENTS "
-                                           "WHERE MON$SYSTEM_FLAG = 0 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+                fb::Query q(
+                    dm->DBUpdateTransaction,
+                    QStringLiteral("SELECT MON$REMOTE_ADDRESS FROM MON$ATTACHMENTS "
+                                   "WHERE MON$SYSTEM_FLAG = 0 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
                 q.open();
                 while (q.next()) {
                     ++others;
@@ -335,7 +342,8 @@ bool CheckOtherConnections() {
                 return true;
 
             if (ShowSystemMessageBox(nullptr, OtherConnectionsMessage(computers), QStringLiteral("Внимание"),
-                                     MsgIcon::Warning, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+                                     MsgIcon::Warning,
+                                     QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
                 return false;
         }
     } catch (const std::exception& e) {

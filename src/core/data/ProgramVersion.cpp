@@ -70,20 +70,22 @@ bool CheckForUpdateAndRun(QWidget* mainWindow, const TUpdateCheck& check) {
                              QStringLiteral("Внимание"), MsgIcon::Warning, QMessageBox::Ok);
         update = true;
     } else if (check.NewerExists) {
-        update = ShowSystemMessageBox(mainWindow,
-                                      QStringLiteral("Обнаружена новая версия программы. Желаете обновить сейчас?"),
-                                      QStringLiteral("Обновить?"), MsgIcon::Question,
-                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        update =
+            ShowSystemMessageBox(
+                mainWindow, QStringLiteral("Обнаружена новая версия программы. Желаете обновить сейчас?"),
+                QStringLiteral("Обновить?"), MsgIcon::Question,
+                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
     if (!update)
         return false;
 
     if (ProgramSettings().NetworkMode)
-        ShowSystemMessageBox(mainWindow,
-                             QStringLiteral("Внимание!!! Перед обновлением закройте программу Дорванта на всех "
-                                            "компьютерах в локальной сети, иначе обновление может пройти с "
-                                            "ошибкой!\r\nПосле этого нажмите на кнопку [ОК]"),
-                             QStringLiteral("Внимание"), MsgIcon::Warning, QMessageBox::Ok);
+        ShowSystemMessageBox(
+            mainWindow,
+            QStringLiteral("Внимание!!! Перед обновлением закройте программу Дорванта на всех "
+                           "компьютерах в локальной сети, иначе обновление может пройти с "
+                           "ошибкой!\r\nПосле этого нажмите на кнопку [ОК]"),
+            QStringLiteral("Внимание"), MsgIcon::Warning, QMessageBox::Ok);
 
     // Queued, so that the quit takes effect once control is back in the event loop.
     if (QCoreApplication* app = QCoreApplication::instance())

@@ -16,8 +16,9 @@ void TVersionList::Load() {
     m_loadFailed = false;
     m_items.clear();
     try {
-        fb::Query q(m_tr, QStringLiteral("SELECT * FROM VERSION WHERE APP_CODE=:APP_CODE AND (APP_VER>:APP_VER OR "
-                                         "DB_VER>:DB_VER OR (APP_VER=:APP_VER AND DB_VER=:DB_VER)) ORDER BY APP_VER"));
+        fb::Query q(m_tr, QStringLiteral(
+                              "SELECT * FROM VERSION WHERE APP_CODE=:APP_CODE AND (APP_VER>:APP_VER OR "
+                              "DB_VER>:DB_VER OR (APP_VER=:APP_VER AND DB_VER=:DB_VER)) ORDER BY APP_VER"));
         q.setParam(QStringLiteral("APP_CODE"), m_appCode);
         q.setParam(QStringLiteral("APP_VER"), m_programVersion);
         q.setParam(QStringLiteral("DB_VER"), m_dbVersion);

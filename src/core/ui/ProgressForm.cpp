@@ -37,7 +37,9 @@ TProgressFormSimple::TProgressFormSimple(QWidget* owner, TProgress& progress) : 
 }
 
 void TProgressFormSimple::Register() {
-    ProgressFormSimple() = [](QWidget* owner, TProgress& progress) { return new TProgressFormSimple(owner, progress); };
+    ProgressFormSimple() = [](QWidget* owner, TProgress& progress) {
+        return new TProgressFormSimple(owner, progress);
+    };
 }
 
 void TProgressFormSimple::showProgress(const TProgress& progress) {

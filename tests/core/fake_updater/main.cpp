@@ -1,7 +1,7 @@
 // Stands in for the updater in the tests of the update start: it writes its arguments, one
 // a line, then a line "stdin:" and its standard input, to "updater-run.txt" beside itself.
-#include <fstream>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
