@@ -149,8 +149,8 @@ TfmDefaultStringEdit::TfmDefaultStringEdit(QWidget* owner, const QString& captio
                                            TDefaultValidate onValidate, TDefaultFill onFill,
                                            TDefaultFieldChange onFieldChange, const QList<quint8>& kinds,
                                            const QStringList& values, const QStringList& captions)
-    : QDialog(owner ? owner->window() : nullptr), OnValidate(std::move(onValidate)),
-      OnFill(std::move(onFill)), OnFieldChange(std::move(onFieldChange)), m_fields(*this) {
+    : TParentedForm(owner), OnValidate(std::move(onValidate)), OnFill(std::move(onFill)),
+      OnFieldChange(std::move(onFieldChange)), m_fields(*this) {
     if (captions.isEmpty() || kinds.size() != captions.size() || values.size() != captions.size())
         throw EInvalidArgument(QStringLiteral("The field dialog needs one kind, value and caption per row"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -190,7 +190,7 @@ TfmDefaultStringEdit::TfmDefaultStringEdit(QWidget* owner, const QString& captio
 TfmDefaultStringEdit::~TfmDefaultStringEdit() = default;
 
 void TfmDefaultStringEdit::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
+    TParentedForm::resizeEvent(event);
     placeButtons();
 }
 
@@ -202,7 +202,7 @@ void TfmDefaultStringEdit::placeButtons() {
 }
 
 void TfmDefaultStringEdit::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    TParentedForm::showEvent(event);
     if (m_shown)
         return;
     m_shown = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/DVForm.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -66,7 +68,7 @@ using TDefaultFill = std::function<void(TDefaultFieldList& fields)>;
 using TDefaultFieldChange = std::function<void(TDefaultFieldList& fields, int index)>;
 
 // The modal dialog that asks for a few values at once: one row per value, built at run time.
-class TfmDefaultStringEdit : public QDialog {
+class TfmDefaultStringEdit : public TParentedForm {
     Q_OBJECT
 public:
     // EInvalidArgument for no rows or arrays of different lengths.
