@@ -1,0 +1,139 @@
+#include "exchange/import/CSVReader.h"
+
+#include "platform/Win1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+// --- TCSVRow ---------------------------------------------------------------------------
+
+QString TCSVRow::At(int position) const {
+    if (position < 1 || position > Size)
+        return QString();
+    return m_fields[size_t(position - 1)];
+}
+
+void TCSVRow::Set(int position, const QString& value) {
+    if (position < 1 || position > Size)
+        throw ERangeError(QStringLiteral("Range check error"));
+    m_fields[size_t(position - 1)] = value;
+}
+
+void TCSVRow::Clear() {
+    for (QString& f : m_fields)
+        f.clear();
+}
+
+// --- TCSVReader ------------------------------------------------------------------------
+
+TCSVReader::TCSVReader(const QString& fileName) : FileName(fileName) {}
+
+QChar TCSVReader::SeparatorForFile(const QString& fileName) {
+    return QFileInfo(fileName).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0 ? QChar(u'\t')
+                                                                                                : QChar(u';');
+}
+
+void TCSVReader::Open() {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
+                              .arg(QDir::toNativeSeparators(FileName), file.errorString()));
+    QByteArray bytes = file.readAll();
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    SetText(Win1251::decode(bytes));
+}
+
+void TCSVReader::SetText(const QString& text) {
+    m_lines.clear();
+    m_next = 0;
+    qsizetype end = text.indexOf(QChar(0));
+    if (end < 0)
+        end = text.size();
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        m_lines << text.mid(begin, i - begin);
+        if (c == u'\r' && i + 1 < end && text.at(i + 1) == u'\n')
+            ++i;
+        begin = i + 1;
+    }
+    // A final line break ends the last line; it does not start another.
+    if (begin < end)
+        m_lines << text.mid(begin, end - begin);
+}
+
+bool TCSVReader::NextLine(QString& text) {
+    if (m_next >= m_lines.size())
+        return false;
+    if (!text.isEmpty())
+        text += QStringLiteral("\r\n");
+    text += m_lines.at(m_next++);
+    return true;
+}
+
+void TCSVReader::AddField(const QString& text, qsizetype from, qsizetype to) {
+    QString field = text.mid(from, to - from);
+    if (field.size() >= 2 && field.front() == QuoteChar && field.back() == QuoteChar)
+        field = field.mid(1, field.size() - 2);
+    field.replace(QString(2, QuoteChar), QString(QuoteChar));
+    if (m_fieldCount < TCSVRow::Size)
+        m_row.Set(++m_fieldCount, field);
+}
+
+// The text of the row grows as lines are taken; the fields already read stay in front of
+// `start` instead of being cut off, and the positions of the next separator and quote are
+// kept while the search has not passed them, so that a row is read in one pass.
+bool TCSVReader::ReadRow() {
+    m_row.Clear();
+    m_fieldCount = 0;
+    QString text;
+    if (!NextLine(text))
+        return false;
+    constexpr qsizetype kUnknown = -2;
+    qsizetype start = 0; // where the next field begins
+    qsizetype pos = 0;   // where the search goes on
+    qsizetype sepAt = kUnknown, quoteAt = kUnknown;
+    for (;;) {
+        if (sepAt == kUnknown || (sepAt >= 0 && sepAt < pos))
+            sepAt = text.indexOf(Separator, pos);
+        if (quoteAt == kUnknown || (quoteAt >= 0 && quoteAt < pos))
+            quoteAt = text.indexOf(QuoteChar, pos);
+        qsizetype sep = sepAt;
+        if (sep < 0 && start < text.size())
+            sep = text.size(); // the last field runs to the end
+        if (sep < 0)
+            break; // nothing left
+        if (quoteAt < 0 || quoteAt > sep) {
+            AddField(text, start, sep);
+            start = pos = qMin(sep + 1, text.size());
+            continue;
+        }
+        // A quote before the separator opens a quoted stretch, wherever it stands in the field.
+        const qsizetype lengthBefore = text.size();
+        const int nextBefore = m_next;
+        qsizetype close = text.indexOf(QuoteChar, quoteAt + 1);
+        while (close < 0) {
+            const qsizetype from = text.size();
+            if (!NextLine(text))
+                break;
+            close = text.indexOf(QuoteChar, from);
+        }
+        if (close >= 0) {
+            pos = close + 1;
+            if (text.size() != lengthBefore)
+                sepAt = quoteAt = kUnknown;
+        } else {
+            // Never closed: the quote is an ordinary character, and the lines read in search
+            // of its end go back to be rows of their own rather than vanish into this field.
+            text.truncate(lengthBefore);
+            m_next = nextBefore;
+            pos = quoteAt + 1;
+        }
+    }
+    return true;
+}

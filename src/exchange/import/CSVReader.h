@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/Exceptions.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// A file that cannot be opened for reading, or created for writing.
+DV_DECLARE_EXCEPTION(EFOpenError, Exception)
+DV_DECLARE_EXCEPTION(EFCreateError, Exception)
+
+// The fields of one row of an import file, positions 1 to 256.
+class TCSVRow {
+public:
+    static constexpr int Size = 256;
+
+    // Empty outside 1..256.
+    QString At(int position) const;
+    // ERangeError outside 1..256.
+    void Set(int position, const QString& value);
+    void Clear();
+
+private:
+    std::array<QString, Size> m_fields;
+};
+
+// An import file split into rows of fields. The file is Windows-1251 text read whole;
+// lines end at CR LF, CR or LF and a NUL character ends the text. A field enclosed in
+// quotes may hold separators and line breaks; two quotes inside stand for one.
+class TCSVReader {
+public:
+    // Reads nothing yet.
+    explicit TCSVReader(const QString& fileName);
+
+    // TAB for a ".txt" file (letter case aside), ";" for any other.
+    static QChar SeparatorForFile(const QString& fileName);
+
+    QString FileName;
+    QChar Separator = u';';
+    QChar QuoteChar = u'"';
+
+    // Loads every line of the file; EFOpenError when it cannot be read.
+    void Open();
+    // The same from text already decoded (a NUL ends it).
+    void SetText(const QString& text);
+
+    // Consumes one row (a line, or several when a quoted field spans them). False when no
+    // line is left; an empty line gives a row without fields. Fields beyond 256 are dropped.
+    bool ReadRow();
+
+    const TCSVRow& Row() const { return m_row; }
+    int FieldCount() const { return m_fieldCount; }
+    int LinesLeft() const { return int(m_lines.size()) - m_next; }
+
+private:
+    bool NextLine(QString& text);
+    void AddField(const QString& text, qsizetype from, qsizetype to);
+
+    QStringList m_lines;
+    int m_next = 0; // the first line not consumed
+    TCSVRow m_row;
+    int m_fieldCount = 0;
+};

@@ -1,0 +1,147 @@
+#include "support/Printers.h"
+
+#include "exchange/import/CSVReader.h"
+
+#include "platform/Win1251.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList fields(const TCSVReader& reader) {
+    QStringList out;
+    for (int i = 1; i <= reader.FieldCount(); ++i)
+        out << reader.Row().At(i);
+    return out;
+}
+
+struct RowCase {
+    const char* name;
+    QString text;
+    QChar separator;
+    QStringList expected; // the first row
+    int linesLeft;        // after the first row
+};
+
+TEST(CSVReader, ReadRowSplitsFieldsAsTheFormatSays) {
+    const QChar semicolon = u';';
+    const RowCase cases[] = {
+        {"trailing separator", "a;b;", semicolon, {"a", "b"}, 0},
+        {"empty field", "a;;b", semicolon, {"a", "", "b"}, 0},
+        {"empty line", "\nx", semicolon, {}, 1},
+        {"quoted separator", "\"x;y\";z", semicolon, {"x;y", "z"}, 0},
+        {"doubled quotes", "\"say \"\"hi\"\"\";1", semicolon, {"say \"hi\"", "1"}, 0},
+        {"line break inside quotes",
+         "\"line one\r\nline two\";next\r\nlast",
+         semicolon,
+         {"line one\r\nline two", "next"},
+         1},
+        {"quotes inside a field", "ab\"c;d\"e", semicolon, {"ab\"c;d\"e"}, 0},
+        // Never closed: taken literally, and the next line stays a row of its own.
+        {"unclosed quote", "a;\"b;c\r\nd;e", semicolon, {"a", "\"b", "c"}, 1},
+        {"unclosed quote on the last line", "a;\"b", semicolon, {"a", "\"b"}, 0},
+        {"tab", "x\ty;z\t", u'\t', {"x", "y;z"}, 0},
+    };
+    for (const RowCase& c : cases) {
+        TCSVReader reader(QStringLiteral("x.csv"));
+        reader.Separator = c.separator;
+        reader.SetText(c.text);
+        ASSERT_TRUE(reader.ReadRow()) << c.name;
+        EXPECT_EQ(fields(reader), c.expected) << c.name;
+        EXPECT_EQ(reader.LinesLeft(), c.linesLeft) << c.name;
+    }
+}
+
+TEST(CSVReader, RowsEndAtEveryLineBreakAndTheText) {
+    TCSVReader reader(QStringLiteral("x.csv"));
+    reader.SetText(QStringLiteral("a\rb\nc\r\n\r\nd\r\n") + QChar(0) + QStringLiteral("lost"));
+    QList<QStringList> rows;
+    while (reader.ReadRow())
+        rows << fields(reader);
+    EXPECT_EQ(rows, (QList<QStringList>{{"a"}, {"b"}, {"c"}, {}, {"d"}}));
+    EXPECT_FALSE(reader.ReadRow());
+    EXPECT_EQ(reader.FieldCount(), 0);
+    EXPECT_TRUE(reader.Row().At(1).isEmpty());
+
+    // The previous row's fields never leak into a shorter one.
+    reader.SetText(QStringLiteral("a;b;c\r\nx"));
+    ASSERT_TRUE(reader.ReadRow());
+    ASSERT_TRUE(reader.ReadRow());
+    EXPECT_EQ(reader.Row().At(2), QString());
+}
+
+TEST(CSVReader, FieldsBeyond256AreDropped) {
+    QStringList many;
+    for (int i = 1; i <= 300; ++i)
+        many << QStringLiteral("f%1").arg(i);
+    TCSVReader reader(QStringLiteral("x.csv"));
+    reader.SetText(many.join(u';') + QStringLiteral("\r\nnext"));
+    ASSERT_TRUE(reader.ReadRow());
+    EXPECT_EQ(reader.FieldCount(), 256);
+    EXPECT_EQ(reader.Row().At(256), QStringLiteral("f256"));
+    EXPECT_EQ(reader.Row().At(257), QString());
+    ASSERT_TRUE(reader.ReadRow());
+    EXPECT_EQ(fields(reader), QStringList{"next"});
+}
+
+// Each field, quote and line is looked at a bounded number of times: a long line of quoted
+// fields and a file whose first quote is never closed read in one pass.
+TEST(CSVReader, ReadsLongInputInOnePass) {
+    QString line;
+    for (int i = 0; i < 200000; ++i)
+        line += QStringLiteral("\"x\"\"y\";");
+    line += u'"';
+    TCSVReader reader(QStringLiteral("x.csv"));
+    reader.SetText(line);
+    ASSERT_TRUE(reader.ReadRow());
+    EXPECT_EQ(reader.FieldCount(), 256);
+    EXPECT_EQ(reader.Row().At(1), QStringLiteral("x\"y"));
+
+    // A quote far behind many separators.
+    reader.SetText(QString(QStringLiteral("a;")).repeated(200000) + QStringLiteral("\"b"));
+    ASSERT_TRUE(reader.ReadRow());
+    EXPECT_EQ(reader.FieldCount(), 256);
+
+    QStringList lines{QStringLiteral("\"open")};
+    for (int i = 0; i < 100000; ++i)
+        lines << QStringLiteral("a;b");
+    reader.SetText(lines.join(QStringLiteral("\r\n")));
+    int rows = 0;
+    while (reader.ReadRow())
+        ++rows;
+    EXPECT_EQ(rows, 100001);
+}
+
+TEST(CSVReader, OpensWindows1251FilesAndChoosesTheSeparatorByExtension) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Квартиры.TXT"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray bytes = Win1251::encode(QStringLiteral("Улица\tДом;1\r\nЛенина\t12"));
+    bytes += '\0';
+    bytes += "tail";
+    file.write(bytes);
+    file.close();
+
+    EXPECT_EQ(TCSVReader::SeparatorForFile(path), QChar(u'\t'));
+    EXPECT_EQ(TCSVReader::SeparatorForFile(QStringLiteral("a.csv")), QChar(u';'));
+    EXPECT_EQ(TCSVReader::SeparatorForFile(QStringLiteral("txt")), QChar(u';'));
+
+    TCSVReader reader(path);
+    EXPECT_EQ(reader.Separator, QChar(u';'));
+    reader.Separator = TCSVReader::SeparatorForFile(path);
+    reader.Open();
+    ASSERT_TRUE(reader.ReadRow());
+    EXPECT_EQ(fields(reader), (QStringList{"Улица", "Дом;1"}));
+    ASSERT_TRUE(reader.ReadRow());
+    EXPECT_EQ(fields(reader), (QStringList{"Ленина", "12"}));
+    EXPECT_FALSE(reader.ReadRow());
+
+    TCSVReader missing(dir.filePath(QStringLiteral("нет.csv")));
+    EXPECT_THROW(missing.Open(), EFOpenError);
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include "ImportFixture.h"
+
+#include "support/TestDatabase.h"
+
+#include "framework/itemlist/ItemListProvider.h"
+
+#include "firebird/Error.h"
+#include "firebird/Field.h"
+#include "firebird/Query.h"
+
+namespace {
+
+using namespace importtest;
+
+// The items of the import against the real tables: every field with a database name is a
+// column that holds whatever the readers may put into it.
+class ImportSchemaTest : public ImportTest {
+protected:
+    // The columns of a table as the engine describes them.
+    std::map<QString, fb::FieldInfo> Columns(const QString& table) {
+        fb::Transaction tr(tdb.db());
+        fb::Query q(tr, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
+        q.open();
+        std::map<QString, fb::FieldInfo> columns;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            columns[q.fieldInfo(i).name] = q.fieldInfo(i);
+        return columns;
+    }
+
+    void CheckFields(const TImportEntity& entity, const QString& table) {
+        const auto columns = Columns(table);
+        const TImportFields& fields = entity.Fields();
+        for (int i = 0; i < fields.Count(); ++i) {
+            const QString name = fields.GetField(i)->GetName();
+            if (name.isEmpty())
+                continue;
+            const std::string where = (table + u'.' + name).toStdString();
+            const auto it = columns.find(name);
+            ASSERT_NE(it, columns.end()) << where;
+            const fb::FieldInfo& c = it->second;
+            const double limit = fields.Limit(i);
+            switch (fields.GetField(i)->GetDataKind()) {
+            case ekString:
+                if (c.kind == fb::FieldKind::VarChar && !name.endsWith(QStringLiteral("_IDS")))
+                    EXPECT_TRUE(limit > 0 && limit <= c.size) << where << " holds " << c.size;
+                else
+                    EXPECT_TRUE(c.kind == fb::FieldKind::VarChar || c.isTextBlob()) << where;
+                break;
+            case ekInteger:
+                EXPECT_TRUE(c.isInteger()) << where;
+                // Only ids from the books, flags and values checked on reading go into
+                // columns narrower than the readers' numbers.
+                if (c.kind == fb::FieldKind::SmallInt && name != QStringLiteral("FULL_PRICE_DEPEND")) {
+                    EXPECT_TRUE(limit > 0 && limit <= 32767) << where;
+                }
+                break;
+            case ekFloat:
+                if (c.kind == fb::FieldKind::Numeric)
+                    EXPECT_TRUE(limit > 0 && limit <= 9.2e18 / std::pow(10, -c.scale)) << where;
+                else
+                    EXPECT_EQ(c.kind, fb::FieldKind::Double) << where;
+                break;
+            case ekBoolean:
+                EXPECT_EQ(c.kind, fb::FieldKind::SmallInt) << where;
+                break;
+            case ekDateTime:
+                EXPECT_EQ(c.kind, fb::FieldKind::Timestamp) << where;
+                break;
+            }
+        }
+    }
+
+    // Inserts every item through the item-list provider by the fields with database names.
+    void Insert(TImportEntity& entity, const QString& table) {
+        QStringList names, params;
+        for (int i = 0; i < entity.Fields().Count(); ++i)
+            if (const QString name = entity.Fields().GetField(i)->GetName(); !name.isEmpty()) {
+                names << name;
+                params << u':' + name;
+            }
+        fb::Transaction tr(tdb.db());
+        TImportFields& fields = const_cast<TImportFields&>(entity.Fields());
+        auto provider = CreateFIBItemListProvider(
+            &tr, &fields, &entity.Items(), {}, {}, {}, {}, {}, {}, {}, false, {},
+            QStringLiteral("INSERT INTO %1 (AGENT_ID, %2) VALUES (%3, %4) RETURNING ID")
+                .arg(table, names.join(u','))
+                .arg(kUser)
+                .arg(params.join(u',')),
+            {}, {});
+        for (int i = 0; i < entity.Items().Count(); ++i) {
+            TekItemInt& item = *entity.Items().GetItem(i);
+            try {
+                provider->Insert(item);
+            } catch (const fb::Error& e) {
+                ADD_FAILURE() << table.toStdString() << " row " << i << ": " << e.message().toStdString();
+            }
+            EXPECT_NE(entity.ValueOf(item, QStringLiteral("ID"))->GetAsInt64(), 0);
+        }
+        tr.commit();
+    }
+
+    dvtest::TempDatabase tdb;
+};
+
+TEST_F(ImportSchemaTest, EveryNamedFieldIsAColumnThatHoldsItsValues) {
+    for (const DataClass dataClass : {DC_COMMERCE, DC_FLAT, DC_HOUSE, DC_GARAGE, DC_LAND}) {
+        ImportRun run(dataClass);
+        CheckFields(*run.objects, DataClassToTableName(dataClass));
+    }
+    ImportRun run(DC_FLAT);
+    CheckFields(*run.clients, QStringLiteral("CONTACT"));
+}
+
+// Rows of every kind with overlong texts, oversized numbers and ordinary values are written
+// whole; what does not fit a column was turned into a warning while reading.
+TEST_F(ImportSchemaTest, ParsedRowsOfEveryKindAreWritten) {
+    for (const DataClass dataClass : {DC_COMMERCE, DC_FLAT, DC_HOUSE, DC_GARAGE, DC_LAND}) {
+        ImportRun run(dataClass);
+        const int count = run.columns->Count();
+        const QStringList fills{QString(400, u'Я'), QStringLiteral("9").repeated(25),
+                                QStringLiteral("-99999"), QStringLiteral("99999/99999/99999"),
+                                QStringLiteral("7,5")};
+        for (const QString& fill : fills) {
+            TCSVRow header, data;
+            for (int i = 0; i < count; ++i) {
+                header.Set(i + 1, run.columns->GetColumn(i)->Name);
+                data.Set(i + 1, fill);
+            }
+            run.columns->MatchHeader(header);
+            run.objects->ParseRow(data);
+            run.clients->ParseRow(data);
+        }
+        // Prices per metre derived beyond what their columns hold, and a delivery date read
+        // only for new buildings.
+        run.Parse({{"Тип предложения", "Продажа"},
+                   {"Цена", "80000000000000000"},
+                   {"Цена за объект", "80000000000000000"},
+                   {"Площадь", "0,001/0/0"},
+                   {"Площадь помещения", "0,001"},
+                   {"Новостройка", "Новостройка"},
+                   {"Срок сдачи", "99999/99999"},
+                   {"Этаж", "подвал, 1-3"},
+                   {"Клиент", "Иванов 8-912-345-67-89"}});
+        Insert(*run.objects, DataClassToTableName(dataClass));
+        Insert(*run.clients, QStringLiteral("CONTACT"));
+    }
+}
+
+} // namespace
