@@ -7,6 +7,13 @@
 #include "firebird/Error.h"
 #include "firebird/Field.h"
 #include "firebird/Query.h"
+#include "firebird/RowWriter.h"
+
+#include "core/base/ErrorLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -144,6 +151,58 @@ TEST_F(ImportSchemaTest, ParsedRowsOfEveryKindAreWritten) {
         Insert(*run.objects, DataClassToTableName(dataClass));
         Insert(*run.clients, QStringLiteral("CONTACT"));
     }
+}
+
+// The coordinates and the district of a known building come from the address book through
+// the data module; a building whose parameters cannot be read leaves the object without them.
+TEST_F(ImportSchemaTest, BuildingsComeFromTheAddressBook) {
+    QTemporaryDir logs;
+    SetErrorLogFolder(logs.path());
+    {
+        fb::Transaction tr(tdb.db());
+        fb::insertRow(tr, QStringLiteral("ADDRESS3"),
+                      {{QStringLiteral("ID"), 1},
+                       {QStringLiteral("CITY_ID"), kCity},
+                       {QStringLiteral("STREET_ID"), kStreet},
+                       {QStringLiteral("BUILDING_NUM"), 12},
+                       {QStringLiteral("CORPUS"), QStringLiteral("А")},
+                       {QStringLiteral("PARAMS"), QStringLiteral("1997=55.75,37.61|1004=11")}});
+        fb::insertRow(tr, QStringLiteral("ADDRESS3"),
+                      {{QStringLiteral("ID"), 2},
+                       {QStringLiteral("CITY_ID"), kCity},
+                       {QStringLiteral("STREET_ID"), kStreet},
+                       {QStringLiteral("BUILDING_NUM"), 14},
+                       {QStringLiteral("CORPUS"), QString()},
+                       {QStringLiteral("PARAMS"), QStringLiteral("1997=north")}});
+        tr.commit();
+    }
+    TDM dm;
+    dm.setConnectParams(tdb.params());
+    ASSERT_TRUE(dm.OpenDatabase());
+
+    const auto columns = CreateImportColumns(DC_FLAT, false, TProgramSettings::MultiListingCaption);
+    TImportRunParams params;
+    params.dataClass = DC_FLAT;
+    const auto objects = CreateImportEstate(*columns, params);
+    TCSVRow header, row;
+    header.Set(1, QStringLiteral("Улица"));
+    header.Set(2, QStringLiteral("Номер дома"));
+    columns->MatchHeader(header);
+    row.Set(1, QStringLiteral("Ленина"));
+    for (const char* number : {"12а", "14"}) {
+        row.Set(2, QString::fromUtf8(number));
+        objects->ParseRow(row);
+    }
+    const TekItemInt& known = *objects->Items().GetItem(0);
+    EXPECT_EQ(objects->ValueOf(known, QStringLiteral("LATITUDE"))->GetAsFloat(), 55.75);
+    EXPECT_EQ(objects->ValueOf(known, QStringLiteral("LONGITUDE"))->GetAsFloat(), 37.61);
+    EXPECT_EQ(objects->ValueOf(known, QStringLiteral("DISTRICT_ID"))->GetAsInt64(), 11);
+    EXPECT_EQ(objects->ValueOf(known, QStringLiteral("#DISTRICT"))->GetAsString(), QStringLiteral("Арбат"));
+    const TekItemInt& damaged = *objects->Items().GetItem(1);
+    EXPECT_EQ(objects->ValueOf(damaged, QStringLiteral("LATITUDE"))->GetAsFloat(), 0);
+    EXPECT_EQ(objects->GetState(damaged), kImportNoRemark);
+    EXPECT_TRUE(QFile::exists(QDir(logs.path()).filePath(QStringLiteral("Error.log"))));
+    SetErrorLogFolder(QString());
 }
 
 } // namespace

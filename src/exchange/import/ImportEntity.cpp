@@ -68,6 +68,8 @@ QString NormalizeImportPhone(const QString& phone) {
 void TImportFields::AddFields(std::span<const TImportFieldDef> defs) {
     for (const TImportFieldDef& d : defs) {
         const QString key = QString::fromLatin1(d.key);
+        if (m_keys.contains(key))
+            throw EListError(QStringLiteral("Field '%1' is listed twice").arg(key));
         const QString name = key.startsWith(u'#') ? QString() : key;
         const QString caption = d.caption ? QString::fromUtf16(d.caption) : QString();
         const int index =

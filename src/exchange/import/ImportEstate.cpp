@@ -1,5 +1,6 @@
 #include "exchange/import/ImportEstate.h"
 
+#include "core/base/ErrorLog.h"
 #include "core/base/IdList.h"
 #include "core/base/TextUtils.h"
 #include "core/data/Data.h"
@@ -96,10 +97,18 @@ QString abbreviate(QString text, std::span<const Rule> rules) {
     return text;
 }
 
+// A building whose stored parameters cannot be read counts as unknown: the object is
+// imported without its coordinates rather than stopping the run.
 bool dataModuleBuildingInfo(int streetId, int buildingNum, const QString& corpus, TBuildingParams& params) {
     params = TBuildingParams();
     TDM* dm = TDM::instance();
-    return dm && dm->GetBuildingInfo(streetId, buildingNum, corpus, params);
+    try {
+        return dm && dm->GetBuildingInfo(streetId, buildingNum, corpus, params);
+    } catch (const Exception& e) {
+        WriteErrorLog(e);
+        params = TBuildingParams();
+        return false;
+    }
 }
 
 const QString kComma = QStringLiteral(", ");
