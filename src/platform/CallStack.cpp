@@ -16,6 +16,14 @@ QString demangled(const char* name) {
     return status == 0 && text ? QString::fromUtf8(text.get()) : QString::fromUtf8(name);
 }
 
+} // namespace
+
+QString DemangledName(const char* mangled) {
+    return demangled(mangled);
+}
+
+namespace {
+
 // The lines backtrace_symbols makes, with demangled names: the fallback when the
 // process's modules cannot be read.
 QStringList plainLines(const std::vector<void*>& frames) {

@@ -21,6 +21,9 @@ private:
     std::vector<void*> m_frames;
 };
 
+// A C++ type name as written in the source ("TEFComboBox" for typeid(...).name()).
+QString DemangledName(const char* mangled);
+
 // The current call stack as text lines, at most maxFrames frames.
 QStringList CaptureCallStack(int skip = 1, int maxFrames = 64);
 

@@ -4,7 +4,7 @@ Exception::Exception(const QString& message)
     : std::runtime_error(message.toStdString()), TThrowSite(1), m_message(message) {}
 
 void RaiseAbstractError(const QString& className, const QString& method) {
-    throw EInvalidOperation(QStringLiteral("У класса %1 не определен метод %2").arg(className, method));
+    throw EAbstractError(QStringLiteral("У класса %1 не определен метод %2").arg(className, method));
 }
 
 QStringList ExceptionCallStack(const std::exception& e) {

@@ -38,8 +38,12 @@ DV_DECLARE_EXCEPTION(EGenerateIdError, Exception)
 DV_DECLARE_EXCEPTION(ERangeError, Exception)
 DV_DECLARE_EXCEPTION(EListError, Exception)
 DV_DECLARE_EXCEPTION(EConvertError, Exception)
+// An operation that a base class leaves to its descendants, called on a class that has none.
+DV_DECLARE_EXCEPTION(EAbstractError, Exception)
+// An object of a class that the caller cannot work with.
+DV_DECLARE_EXCEPTION(EInvalidCast, Exception)
 
-// The error of an operation that a base class leaves to its descendants.
+// EAbstractError "У класса <className> не определен метод <method>".
 [[noreturn]] void RaiseAbstractError(const QString& className, const QString& method);
 
 // The call stack captured for an exception (empty when it captured none).

@@ -19,8 +19,6 @@ class ItemTreeModel;
 class ItemDelegate;
 } // namespace Internal
 
-DV_DECLARE_EXCEPTION(EInvalidCast, Exception)
-
 // The items in a tree grid: one column per displayed field, children under their
 // parent's row when the list is a tree, sorting and keyboard search by cell text.
 class TekVSTItemListViewer : public TekCustomItemListViewer {

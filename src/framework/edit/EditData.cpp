@@ -1,0 +1,288 @@
+#include "framework/edit/EditData.h"
+
+#include "core/base/ErrorLog.h"
+#include "framework/edit/EditDataSet.h"
+#include "platform/MessageBox.h"
+
+#include "firebird/Transaction.h"
+
+#include <QWidget>
+
+namespace {
+
+// A transaction that never started has nothing to commit.
+void commitIfActive(fb::Transaction& tr) {
+    if (tr.isActive())
+        tr.commit();
+}
+
+} // namespace
+
+TEditData::TEditData(QWidget* form, TEditDataSet& dataSet, ::DataClass dataClass, quint8 lookupMode,
+                     qint64 recordId, qint64 cloneSourceId, quint8 cloneMode)
+    : FieldList(std::make_unique<TEditFieldsList>(&dataSet)), RecordId(recordId),
+      CloneSourceId(cloneSourceId), CloneMode(cloneMode), DataSet(&dataSet), Form(form), DataClass(dataClass),
+      LookupMode(lookupMode) {}
+
+TEditData::~TEditData() = default;
+
+int TEditData::AddField(QWidget* control, const QString& fieldName, const QString& caption,
+                        const TFillProc& fill, bool alwaysVisible, quint8 flags, bool clearWhenUnavailable) {
+    return FieldList->Add(control, fieldName, caption, fill, alwaysVisible, flags, clearWhenUnavailable);
+}
+
+int TEditData::AddMemoField(QWidget* memo, const QString& fieldName, const QString& caption,
+                            bool alwaysVisible, quint8 flags, bool clearWhenUnavailable, int minHeight,
+                            int maxHeight) {
+    return FieldList->AddMemo(memo, fieldName, caption, alwaysVisible, flags, clearWhenUnavailable, minHeight,
+                              maxHeight);
+}
+
+int TEditData::AddDualListField(QAbstractItemView* available, QAbstractItemView* chosen,
+                                QAbstractButton* addButton, QAbstractButton* removeButton,
+                                const TDVDualList::TChangeEvent& onChange, const QString& fieldName,
+                                const QString& caption, const TFillProc& fill, bool alwaysVisible,
+                                quint8 flags, bool clearWhenUnavailable, QLineEdit* search,
+                                const QString& prompt) {
+    return FieldList->AddDualList(available, chosen, addButton, removeButton, onChange, fieldName, caption,
+                                  fill, alwaysVisible, flags, clearWhenUnavailable, search, prompt);
+}
+
+int TEditData::AddFieldGroup(QWidget* edit, QWidget* captionControl, QToolButton* dropDownButton,
+                             const QString& indexFieldName, const QString& caption,
+                             const QStringList& fieldNames, const QStringList& captions,
+                             const std::function<void(int)>& onIndexChange, bool alwaysVisible, quint8 flags,
+                             bool clearWhenUnavailable) {
+    return FieldList->AddFieldGroup(edit, captionControl, dropDownButton, indexFieldName, caption, fieldNames,
+                                    captions, onIndexChange, alwaysVisible, flags, clearWhenUnavailable);
+}
+
+int TEditData::AddDetail(std::unique_ptr<TDVDetail> detail, bool alwaysVisible, const QString& fieldName) {
+    if (!fieldName.isEmpty())
+        detail->FieldName = fieldName;
+    return FieldList->AddDetail(std::move(detail), alwaysVisible);
+}
+
+void TEditData::SetParam(const QString& name, const QString& value) {
+    if (DataSet->HasParam(name))
+        DataSet->SetParam(name, value);
+}
+
+void TEditData::Fail(const std::exception& e) {
+    WriteErrorLog(e);
+    Failed = true;
+}
+
+void TEditData::SetParams() {
+    SetParam(QStringLiteral("ID"), QString::number(RecordId));
+}
+
+int TEditData::ConfirmRequired(const QString& missingFields) {
+    ShowSystemMessageBox(Form, QStringLiteral("Необходимо заполнить следующие поля:\r\n") + missingFields,
+                         QStringLiteral("Внимание"), MsgIcon::Warning, QMessageBox::Ok);
+    return 1;
+}
+
+bool TEditData::AfterPost() {
+    return OnAfterPost ? OnAfterPost() : true;
+}
+
+void TEditData::LoadLookups() {
+    FieldList->RefillLookups(0, 0);
+    if (OnAfterLookups)
+        OnAfterLookups();
+}
+
+void TEditData::NewId() {
+    RecordId = 0;
+    Failed = true;
+}
+
+void TEditData::Clone(quint8, qint64) {
+    Failed = true;
+}
+
+void TEditData::Open() {
+    Failed = false;
+    if (CloneSourceId != 0) {
+        Clone(CloneMode, CloneSourceId);
+        if (Failed)
+            return;
+    }
+    IsNew = CloneSourceId != 0 || RecordId == 0;
+    if (OwnTransaction && RecordId == 0) {
+        NewId();
+        if (Failed)
+            return;
+    }
+    if (OwnTransaction && IsNew && CloneSourceId == 0) {
+        // The new row is written at once, so that detail rows can refer to it while the
+        // window is open.
+        try {
+            DataSet->Open();
+            DataSet->Append();
+            if (OnNewRecord && !OnNewRecord(RecordId == 0)) {
+                Failed = true;
+                return;
+            }
+            DataSet->Post();
+            commitIfActive(DataSet->UpdateTransaction());
+        } catch (const std::exception& e) {
+            Fail(e);
+            return;
+        }
+    }
+    ReOpen();
+    if (Failed)
+        return;
+    LoadLookups();
+    LoadControls();
+}
+
+void TEditData::ReOpen() {
+    Failed = false;
+    try {
+        DataSet->Close();
+        SetParams();
+        DataSet->Open();
+        AfterOpen();
+    } catch (const std::exception& e) {
+        Fail(e);
+    }
+}
+
+void TEditData::LoadControls() {
+    Failed = false;
+    if (OnBeforeLoad) {
+        Failed = !OnBeforeLoad();
+        if (Failed)
+            return;
+    }
+    try {
+        Failed = !FieldList->LoadAll();
+    } catch (const std::exception& e) {
+        Fail(e);
+    }
+    if (!Failed && OnAfterLoad)
+        Failed = !OnAfterLoad();
+}
+
+bool TEditData::ValidateRequired() {
+    int answer = 1;
+    do {
+        if (OnValidate && !OnValidate())
+            return false;
+        FieldList->CheckRequired();
+        if (OnRequiredChecked)
+            OnRequiredChecked();
+        if (FieldList->MissingFields.isEmpty())
+            break;
+        answer = ConfirmRequired(FieldList->MissingFields);
+    } while (answer == 2);
+    if (!FieldList->MissingFields.isEmpty())
+        return false;
+    bool result = FieldList->CheckWarnIfEmpty(Form);
+    if (result && OnAfterCheck)
+        result = OnAfterCheck();
+    return result;
+}
+
+bool TEditData::Save() {
+    Failed = false;
+    // Text still being typed is taken over.
+    if (Form)
+        if (QWidget* active = Form->focusWidget())
+            ShowAndFocusControl(active);
+    FieldList->ClearUnavailable();
+    if (!ValidateRequired())
+        return false;
+    try {
+        DataSet->Edit();
+        if (OnBeforeSave)
+            OnBeforeSave();
+        if (!FieldList->SaveAll()) {
+            Failed = true;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        Fail(e);
+        return false;
+    }
+    if (IsNew && OnNewRecord) {
+        Failed = !OnNewRecord(RecordId == 0);
+        if (Failed)
+            return false;
+    }
+    if (OnBeforePost) {
+        Failed = !OnBeforePost();
+        if (Failed)
+            return false;
+    }
+    try {
+        DataSet->Post();
+        if (RecordId == 0) {
+            const int id = DataSet->FieldIndex(QStringLiteral("ID"));
+            if (id >= 0)
+                RecordId = DataSet->FieldInfo(id).kind == fb::FieldKind::BigInt
+                               ? DataSet->AsInt64(id)
+                               : qint64(qint32(DataSet->AsInt64(id)));
+        }
+    } catch (const std::exception& e) {
+        Fail(e);
+        return false;
+    }
+    Failed = !AfterPost();
+    if (Failed)
+        return false;
+    if (OwnTransaction) {
+        try {
+            commitIfActive(DataSet->UpdateTransaction());
+        } catch (const std::exception& e) {
+            Fail(e);
+            return false;
+        }
+    }
+    IsNew = false;
+    CloneSourceId = 0;
+    CloneMode = 0;
+    if (OnAfterSave)
+        OnAfterSave();
+    ClearModified();
+    return true;
+}
+
+void TEditData::Cancel() {
+    // Nothing is shown and nothing raised; a row that could not be deleted leaves a trace
+    // in the error log.
+    try {
+        if (IsNew) {
+            if (DataSet->IsOpen()) {
+                DataSet->Delete();
+                if (OwnTransaction)
+                    commitIfActive(DataSet->UpdateTransaction());
+            }
+        } else if (OwnTransaction && DataSet->UpdateTransaction().isActive()) {
+            DataSet->UpdateTransaction().rollback();
+        }
+    } catch (const std::exception& e) {
+        WriteErrorLog(e);
+    }
+    try {
+        if (OnCancel)
+            OnCancel();
+    } catch (const std::exception& e) {
+        WriteErrorLog(e);
+    }
+}
+
+bool TEditData::GetModified() const {
+    if (FieldList->GetModified())
+        return true;
+    return OnIsModified ? OnIsModified() : false;
+}
+
+void TEditData::ClearModified() {
+    FieldList->SetModified(false);
+    if (OnModifiedCleared)
+        OnModifiedCleared();
+}
