@@ -128,7 +128,7 @@ void THttpClient::Post(const QString& url, const THttpForm& form, QIODevice& ans
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400)
+    if (status < 200 || status >= 300)
         throw EHttpError(QStringLiteral("HTTP/1.1 %1").arg(status));
 }
 

@@ -12,8 +12,8 @@ class QIODevice;
 
 namespace upd {
 
-// A transfer that failed: no connection, a time-out, a broken answer, or an HTTP error
-// status of the server.
+// A transfer that failed: no connection, a time-out, a broken answer, or an answer whose
+// HTTP status is not a success (2xx).
 DV_DECLARE_EXCEPTION(EHttpError, Exception)
 
 // The proxy of CONFIG "PROXY"; an empty host means a direct connection (the

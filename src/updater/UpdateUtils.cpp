@@ -1,6 +1,9 @@
 #include "updater/UpdateUtils.h"
 
+#include "updater/UpdateLog.h"
+
 #include "platform/Exceptions.h"
+#include "platform/Win1251.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +15,11 @@
 #include <vector>
 
 #include <cerrno>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -150,41 +156,173 @@ bool DeleteDirTree(const QString& folder) {
     return true;
 }
 
-bool CopyFileWithProgress(const QString& source, const QString& destination, const CopyProgress& progress,
-                          QString* errorText) {
-    auto fail = [&](const QString& text) {
+namespace {
+
+bool copyFile(const QString& source, const QString& destination, const CopyProgress& progress,
+              bool sourceMode, QString* errorText, int* errorCode) {
+    auto fail = [&](const QString& text, int code) {
         if (errorText)
             *errorText = text;
+        if (errorCode)
+            *errorCode = code != 0 ? code : EIO;
         return false;
     };
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return fail(in.errorString());
+        return fail(in.errorString(), errno);
+    struct stat st {};
+    if (::fstat(in.handle(), &st) != 0)
+        return fail(in.errorString(), errno);
     const qint64 total = in.size();
     QSaveFile out(destination);
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
+        return fail(out.errorString(), errno);
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     qint64 copied = 0;
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0)
-            return fail(in.errorString());
+            return fail(in.errorString(), errno);
         if (n == 0)
             break;
         if (out.write(buffer.constData(), n) != n)
-            return fail(out.errorString());
+            return fail(out.errorString(), errno);
         copied += n;
         if (progress)
             progress(copied, total);
     }
     // A source that changed its size under the copy gives no trustworthy copy.
     if (copied != total || in.size() != total)
-        return fail(QStringLiteral("The copy of %1 is incomplete").arg(source));
+        return fail(QStringLiteral("The copy of %1 is incomplete").arg(source), EIO);
+    if (sourceMode && (!out.flush() || ::fchmod(out.handle(), st.st_mode & 0777) != 0))
+        return fail(QStringLiteral("Cannot set the mode of %1").arg(destination), errno);
     if (!out.commit())
-        return fail(out.errorString());
+        return fail(out.errorString(), errno);
     return true;
+}
+
+} // namespace
+
+bool CopyFileWithProgress(const QString& source, const QString& destination, const CopyProgress& progress,
+                          QString* errorText, int* errorCode) {
+    return copyFile(source, destination, progress, false, errorText, errorCode);
+}
+
+bool CopyProgramFile(const QString& source, const QString& destination, QString* errorText, int* errorCode) {
+    return copyFile(source, destination, {}, true, errorText, errorCode);
+}
+
+QString ReadTextFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, f.errorString()));
+    static const QByteArray bom("\xEF\xBB\xBF");
+    return bytes.startsWith(bom) ? QString::fromUtf8(bytes.mid(bom.size())) : Win1251::decode(bytes);
+}
+
+QStringList TextLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
+}
+
+QString NativePath(const QString& path) {
+    QString out = path;
+    return out.replace(u'\\', u'/');
+}
+
+namespace {
+
+bool hasParentPart(const QString& path) {
+    const QStringList parts = path.split(u'/');
+    return parts.contains(QStringLiteral(".."));
+}
+
+} // namespace
+
+QString PathInFolder(const QString& folder, const QString& relative) {
+    const QString rel = NativePath(relative);
+    if (rel.isEmpty() || rel.startsWith(u'/') || (rel.size() >= 2 && rel[1] == u':') || hasParentPart(rel))
+        return {};
+    return folder + rel;
+}
+
+bool IsPathInFolders(const QString& path, const QStringList& folders) {
+    const QString p = NativePath(path);
+    if (!QDir::isAbsolutePath(p) || hasParentPart(p))
+        return false;
+    const QString clean = QDir::cleanPath(p);
+    for (const QString& folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        const QString root = QDir::cleanPath(folder);
+        if (clean == root || clean.startsWith(root.endsWith(u'/') ? root : root + u'/'))
+            return true;
+    }
+    return false;
+}
+
+TFileArgs SplitFileArgs(const QString& arguments) {
+    const QString text = arguments.trimmed();
+    TFileArgs args;
+    const qsizetype q1 = text.indexOf(u'"');
+    if (q1 < 0) {
+        const qsizetype blank = text.indexOf(u' ');
+        if (blank < 0) {
+            args.Source = text;
+        } else {
+            args.Source = text.left(blank).trimmed();
+            args.Destination = text.mid(blank + 1).trimmed();
+        }
+        return args;
+    }
+    const qsizetype q2 = text.indexOf(u'"', q1 + 1);
+    if (q2 < 0)
+        return args;
+    args.Source = text.mid(q1 + 1, q2 - q1 - 1).trimmed();
+    QString dest = text.mid(q2 + 1).trimmed();
+    if (const qsizetype d1 = dest.indexOf(u'"'); d1 >= 0) {
+        const qsizetype d2 = dest.indexOf(u'"', d1 + 1);
+        dest = (d2 < 0 ? dest.mid(d1 + 1) : dest.mid(d1 + 1, d2 - d1 - 1)).trimmed();
+    }
+    args.Destination = dest;
+    return args;
+}
+
+QString ReadHandedOverPassword() {
+    if (::isatty(STDIN_FILENO))
+        return {};
+    QByteArray line;
+    for (;;) {
+        pollfd pfd{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, line.isEmpty() ? 1000 : 5000);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char c = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || c == '\n' || line.size() >= 64 * 1024)
+            break;
+        line += c;
+    }
+    return QString::fromUtf8(line);
 }
 
 } // namespace upd

@@ -56,11 +56,44 @@ qint64 FileSizeOf(const QString& path);
 bool DeleteDirTree(const QString& folder);
 
 // Copies a file, replacing the destination, through a temporary file beside it so that
-// the destination is either the old file or the whole copy. The progress handler gets
-// the bytes copied and the total. On failure the temporary file is removed, false is
-// returned and the error text set.
+// the destination is either the old file or the whole copy; a replaced file keeps its
+// permissions. The progress handler gets the bytes copied and the total. On failure the
+// temporary file is removed, false is returned and the error text and the system's error
+// code set.
 using CopyProgress = std::function<void(qint64 copied, qint64 total)>;
 bool CopyFileWithProgress(const QString& source, const QString& destination, const CopyProgress& progress,
-                          QString* errorText = nullptr);
+                          QString* errorText = nullptr, int* errorCode = nullptr);
+// The same for the files of the program: the copy takes the source's mode bits, so that a
+// program stays executable.
+bool CopyProgramFile(const QString& source, const QString& destination, QString* errorText = nullptr,
+                     int* errorCode = nullptr);
+
+// The text of a list file of a package: UTF-8 after a byte-order mark, else
+// Windows-1251. Raises EInOutError when the file cannot be read.
+QString ReadTextFile(const QString& path);
+// The lines of a text as a text list takes them: CR LF, LF and CR each end a line, and a
+// break at the end adds no empty line.
+QStringList TextLines(const QString& text);
+
+// Windows paths of the lists ("Bin\x.dll") with "/" between their parts.
+QString NativePath(const QString& path);
+// The relative path in the folder (which ends with "/"), or an empty text when the path
+// is absolute, names a drive or has a ".." part: what a package names must stay inside.
+QString PathInFolder(const QString& folder, const QString& relative);
+// Whether the absolute path, without a ".." part, lies inside one of the folders.
+bool IsPathInFolders(const QString& path, const QStringList& folders);
+
+// The two paths of "CopyFile" and "MoveFile": either two paths without blanks separated
+// by a blank, or two paths each in double quotes. Both are empty when a quote is not
+// closed; the destination is empty when only one path is given.
+struct TFileArgs {
+    QString Source;
+    QString Destination;
+};
+TFileArgs SplitFileArgs(const QString& arguments);
+
+// The password the main program hands over on standard input: one UTF-8 line. Empty
+// when standard input is a terminal or gives nothing within a second.
+QString ReadHandedOverPassword();
 
 } // namespace upd

@@ -4,6 +4,7 @@
 
 #include "firebird/Query.h"
 #include "platform/IniFile.h"
+#include "platform/SingleInstance.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +14,7 @@ namespace upd {
 namespace {
 
 // The address of the service's main web site, for an installation without dev.ini.
-const QString kDefaultMainUrl = QStringLiteral("http://dorvanta.ru/");
+const QString kDefaultMainUrl = QStringLiteral("https://dorvanta.ru/");
 
 QString withSlash(const QString& folder) {
     return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
@@ -48,6 +49,7 @@ void TUpdater::SetAppFolder(const QString& folder) {
     UpdAppPath = TempPath + QStringLiteral("UpdAPP/");
     UpdDbPath = TempPath + QStringLiteral("UpdDB/");
     DllPath = AppPath + QStringLiteral("UPDATE/DLL/");
+    CompanionFileName = AppPath + QStringLiteral("DVDLLUpd");
     SetUpdateLogFile(LogFileName);
 }
 
@@ -72,9 +74,14 @@ void TUpdater::setOperation(const QString& text) {
         OnOperation(text);
 }
 
-void TUpdater::showProgress(double fraction) {
+void TUpdater::setVersionText(const QString& text) {
+    if (OnVersion)
+        OnVersion(text);
+}
+
+void TUpdater::ShowProgress(double fraction) {
     if (OnProgress)
-        OnProgress(fraction);
+        OnProgress(StepsDone * StepWeight + VersionIndex * 100 + fraction);
 }
 
 bool TUpdater::LoadINI() {
@@ -85,6 +92,14 @@ bool TUpdater::LoadINI() {
         DbName = ini.readString(QStringLiteral("DB"), QStringLiteral("DBName"), QStringLiteral("Dorva.FDB"));
         DbUser = ini.readString(QStringLiteral("DB"), QStringLiteral("User"), QStringLiteral("SYSDBA"));
         DbPassword = ini.readString(QStringLiteral("DB"), QStringLiteral("Password"));
+        // The time-outs of the main program's requests, so that a download cannot hang for ever.
+        auto number = [&](const char* key, int def) {
+            bool ok = false;
+            const int n = ini.readString(QStringLiteral("Web"), QLatin1String(key)).trimmed().toInt(&ok);
+            return ok ? n : def;
+        };
+        ConnectTimeOut = number("ConnectTimeOut", 10000);
+        ReadTimeOut = number("ReadTimeOut", 120000);
         IniFile dev(DevIniFileName);
         LoadIniFile(dev);
         MainUrl = dev.readString(QStringLiteral("Web"), QStringLiteral("MainURL"), kDefaultMainUrl);

@@ -1,6 +1,9 @@
 #include "updater/UpdateUtils.h"
 
+#include "updater/UpdateLog.h"
+
 #include "platform/Exceptions.h"
+#include "platform/Win1251.h"
 #include "support/Printers.h"
 
 #include <QDir>
@@ -61,6 +64,60 @@ TEST(UpdaterCommandLists, PathMacrosAreReplacedWhateverTheirCase) {
     EXPECT_EQ(ReplacePathMacros("[BACKUP_PATH]|[files_path]|[UPDATE_PATH]|[app_path]|[TEMP_PATH]x.sql", p),
               "/b/|/f/|/u/|/app/|/app/Temp/UpdDB/x.sql");
     EXPECT_EQ(ReplacePathMacros("[APP_PATH", p), "[APP_PATH");
+}
+
+TEST(UpdaterCommandLists, FileArgumentsArePlainOrQuoted) {
+    const struct {
+        const char* text;
+        const char* source;
+        const char* destination;
+    } cases[] = {
+        {"/a/x.txt /b/y.txt", "/a/x.txt", "/b/y.txt"},
+        {"  /a/x.txt   /b/y.txt ", "/a/x.txt", "/b/y.txt"},
+        {"/a/only.txt", "/a/only.txt", ""},
+        {"\"/a/my file.txt\" \"/b/new dir/f.txt\"", "/a/my file.txt", "/b/new dir/f.txt"},
+        {"\"/a/my file.txt\" /b/y.txt", "/a/my file.txt", "/b/y.txt"},
+        {"\"/a/my file.txt\" \"/b/y.txt", "/a/my file.txt", "/b/y.txt"},
+        {"\"/a/my file.txt /b/y.txt", "", ""},
+    };
+    for (const auto& c : cases) {
+        const TFileArgs a = SplitFileArgs(QString::fromUtf8(c.text));
+        EXPECT_EQ(a.Source, QString::fromUtf8(c.source)) << c.text;
+        EXPECT_EQ(a.Destination, QString::fromUtf8(c.destination)) << c.text;
+    }
+}
+
+TEST(UpdaterCommandLists, NamedPathsStayInsideTheirFolders) {
+    const struct {
+        const char* relative;
+        const char* inFolder;
+    } cases[] = {
+        {"a.txt", "/app/a.txt"}, {"lib\\x.so", "/app/lib/x.so"}, {"./a.txt", "/app/./a.txt"},
+        {"../a.txt", ""},        {"lib/../../a.txt", ""},        {"..\\a.txt", ""},
+        {"/etc/passwd", ""},     {"C:/Windows/x.dll", ""},       {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PathInFolder("/app/", QString::fromUtf8(c.relative)), QString::fromUtf8(c.inFolder))
+            << c.relative;
+
+    const QStringList roots{"/app/", "/srv/files/"};
+    EXPECT_TRUE(IsPathInFolders("/app/lib/x.so", roots));
+    EXPECT_TRUE(IsPathInFolders("/srv/files/t.xlsx", roots));
+    EXPECT_FALSE(IsPathInFolders("/app/../etc/passwd", roots));
+    EXPECT_FALSE(IsPathInFolders("/application/x", roots));
+    EXPECT_FALSE(IsPathInFolders("app/x", roots));
+}
+
+TEST(UpdaterCommandLists, ListTextsAreWindows1251UnlessMarkedAsUtf8) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath("ansi.cmd"), Win1251::encode("//Обновление\r\nCopyFile a b\rlast"));
+    writeFile(dir.filePath("utf8.cmd"), QByteArray("\xEF\xBB\xBF") + QString("//Обновление\nx\r\n").toUtf8());
+    EXPECT_EQ(TextLines(ReadTextFile(dir.filePath("ansi.cmd"))),
+              QStringList({"//Обновление", "CopyFile a b", "last"}));
+    EXPECT_EQ(TextLines(ReadTextFile(dir.filePath("utf8.cmd"))), QStringList({"//Обновление", "x"}));
+    EXPECT_EQ(TextLines("a\r\n\r\nb"), QStringList({"a", "", "b"}));
+    EXPECT_THROW(ReadTextFile(dir.filePath("none.cmd")), EInOutError);
 }
 
 TEST(UpdaterCommandLine, LoginAndPasswordTakeTheNextArgument) {

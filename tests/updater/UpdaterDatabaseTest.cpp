@@ -14,18 +14,6 @@ using namespace upd;
 
 namespace {
 
-// Answers every message box with the given button and keeps what was asked.
-struct BoxAnswers {
-    explicit BoxAnswers(std::function<QMessageBox::StandardButton(const MessageBoxRequest&)> answer) {
-        SetMessageBoxAnswerer([this, answer](const MessageBoxRequest& r) {
-            asked.append(r);
-            return answer(r);
-        });
-    }
-    ~BoxAnswers() { SetMessageBoxAnswerer({}); }
-    QList<MessageBoxRequest> asked;
-};
-
 class UpdaterDatabaseTest : public UpdaterFixture {
 protected:
     QString iniKey() {
@@ -243,7 +231,7 @@ TEST(UpdaterSettings, TheIniFilesNameTheDatabaseItsCredentialsAndTheWebAddress) 
     EXPECT_EQ(u.DbPassword, "Пароль1");
     EXPECT_EQ(u.ConnectionString(), "dbhost:Dorva.FDB");
     EXPECT_EQ(u.LocalDbPath(), dir.filePath("Dorva.FDB"));
-    EXPECT_EQ(u.MainUrl, "http://dorvanta.ru/");
+    EXPECT_EQ(u.MainUrl, "https://dorvanta.ru/");
 
     write("dev.ini", "[Web]\r\nMainURL=http://test.local/\r\n");
     write("Dorvanta.ini", "[DB]\r\nDBName=/data/dv.fdb\r\n");

@@ -4,6 +4,7 @@
 
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
+#include "platform/MessageBox.h"
 #include "platform/Win1251.h"
 #include "support/TestDatabase.h"
 
@@ -11,6 +12,28 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+// Answers every message box with the given button and keeps what was asked.
+struct BoxAnswers {
+    explicit BoxAnswers(std::function<QMessageBox::StandardButton(const MessageBoxRequest&)> answer) {
+        SetMessageBoxAnswerer([this, answer](const MessageBoxRequest& r) {
+            asked.append(r);
+            return answer(r);
+        });
+    }
+    ~BoxAnswers() { SetMessageBoxAnswerer({}); }
+    BoxAnswers(const BoxAnswers&) = delete;
+    BoxAnswers& operator=(const BoxAnswers&) = delete;
+    QStringList texts() const {
+        QStringList out;
+        for (const MessageBoxRequest& r : asked)
+            out << r.text;
+        return out;
+    }
+    QList<MessageBoxRequest> asked;
+};
 
 // An application folder whose "Dorvanta.ini" names a database made from db/schema, and
 // an updater connected to it as the run would be.

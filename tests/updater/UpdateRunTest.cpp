@@ -1,0 +1,314 @@
+#include "UpdateTestSupport.h"
+#include "UpdaterFixture.h"
+
+#include "updater/UpdateLog.h"
+#include "updater/UpdateUtils.h"
+
+#include "platform/IniFile.h"
+#include "platform/SingleInstance.h"
+#include "support/Printers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+using namespace upd;
+using namespace updtest;
+
+namespace {
+
+// An installed program: the main program (DVTEST 2.14.7, database 3.0) with its ini
+// files, the companion program and a tool for the command lists, and the loopback server
+// as the central server. The run's boxes are answered with OK.
+class UpdateRunTest : public UpdaterFixture {
+protected:
+    void SetUp() override {
+        UpdaterFixture::SetUp();
+        ASSERT_TRUE(QFile::copy(DV_PROBE_FULL, path("Dorvanta")));
+        probe = ReadFile(path("Dorvanta"));
+        ASSERT_TRUE(QFile::copy(DV_RECORDER, path("DVDLLUpd")));
+        ASSERT_TRUE(QFile::copy(DV_RECORDER, path("tool")));
+        WriteFile(path("dev.ini"), ("[Web]\r\nMainURL=" + server.baseUrl() + "\r\n").toUtf8());
+        for (const char* folder : {"FILES", "UPDATE", "BACKUP"})
+            exec(QStringLiteral("INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('DIRECTORIES', '%1', '%2')")
+                     .arg(QLatin1String(folder), path(QLatin1String(folder))));
+        exec("INSERT INTO VERSION (APP_CODE, APP_VER, DB_VER) VALUES ('DVTEST', 21407, 30000)");
+        ASSERT_EQ(u.Prepare(app.path()), "") << logText().toStdString();
+        u.Login = "L";
+        u.Password = "secret";
+    }
+
+    QString path(const QString& relative) const { return QDir(app.path()).filePath(relative); }
+
+    // A version and its two packages on the server.
+    void addVersion(int appVer, int dbVer, const QByteArray& appPackage, const QByteArray& dbPackage) {
+        exec(QStringLiteral("INSERT INTO VERSION (APP_CODE, APP_VER, DB_VER) VALUES ('DVTEST', %1, %2)")
+                 .arg(appVer)
+                 .arg(dbVer));
+        server.add(TUpdater::PackageName("DVTEST", appVer, 0), appPackage);
+        server.add(TUpdater::PackageName("DVTEST", 0, dbVer), dbPackage);
+    }
+    // A program package: a new main program and plug-in, and a command.
+    static QByteArray appPackage(int n, const QString& extraList = {},
+                                 const QList<ZipEntry>& extraFiles = {}) {
+        const QByteArray N = QByteArray::number(n);
+        return MakePackage(
+            "Dorvanta\r\nlib/plugin.so\r\n" + extraList,
+            "//Файлы программы\r\n"
+            "CopyFile [TEMP_PATH]Dorvanta [APP_PATH]Dorvanta\r\n"
+            "CopyFile \"[TEMP_PATH]lib/plugin.so\" \"[APP_PATH]lib/plugin.so\"\r\n" +
+                QString(extraList.isEmpty() ? ""
+                                            : "CopyFile [TEMP_PATH]lib/new.so [APP_PATH]lib/new.so\r\n") +
+                "[APP_PATH]tool --no-stdin app" + N + "\r\n",
+            QList<ZipEntry>{{"Dorvanta", "program " + N, 0755}, {"lib/plugin.so", "plugin " + N, 0644}} +
+                extraFiles);
+    }
+    static QByteArray dbPackage(const QString& sql, const QString& extraCommands = {}) {
+        return MakePackage("", "SQL [TEMP_PATH]update.sql\r\n" + extraCommands,
+                           {{"update.sql", sql.toUtf8()}});
+    }
+
+    QString dbVer() { return value("SELECT VAL FROM CONFIG WHERE SECTION = 'VERSION' AND PARAM = 'DB_VER'"); }
+    bool tableExists(const QString& name) {
+        return value("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + name + "'") == "1";
+    }
+    QString record(const QString& program) { return WaitForRecord(path(program)); }
+
+    PackageServer server;
+    QByteArray probe;
+};
+
+TEST_F(UpdateRunTest, VersionsAreInstalledInOrderAndTheCompanionGetsTheHandOver) {
+    addVersion(21500, 30100, appPackage(1),
+               dbPackage("CREATE TABLE T_V1 (ID INTEGER);\nINSERT INTO T_V1 (ID) VALUES (1);\n"));
+    addVersion(21600, 30200, appPackage(2), dbPackage("CREATE TABLE T_V2 (ID INTEGER);\n"));
+    BoxAnswers boxes([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+    QStringList versionTexts;
+    u.OnVersion = [&](const QString& t) { versionTexts << t; };
+
+    EXPECT_EQ(u.Run(), TRunEnd::Closed);
+    EXPECT_EQ(boxes.texts(), QStringList()) << logText().toStdString();
+    EXPECT_FALSE(u.Database.isConnected());
+
+    EXPECT_EQ(ReadFile(path("Dorvanta")), "program 2");
+    EXPECT_TRUE(QFileInfo(path("Dorvanta")).isExecutable());
+    EXPECT_EQ(ReadFile(path("lib/plugin.so")), "plugin 2");
+    EXPECT_EQ(ReadFile(path("tool.rec")),
+              "arg:--no-stdin\narg:app1\nstdin:|end\narg:--no-stdin\narg:app2\nstdin:|end\n");
+    ASSERT_TRUE(u.DBConnect());
+    EXPECT_EQ(dbVer(), "30200");
+    EXPECT_TRUE(tableExists("T_V1"));
+    EXPECT_TRUE(tableExists("T_V2"));
+    EXPECT_EQ(u.GetLastDbBackupFile(), "");
+
+    // What each version replaced went to the folder of the version before it.
+    EXPECT_EQ(ReadFile(path("BACKUP/DVSTD_A21407/Dorvanta")), probe);
+    EXPECT_EQ(ReadFile(path("BACKUP/DVSTD_A21500/Dorvanta")), "program 1");
+    EXPECT_EQ(QDir(path("BACKUP/DVSTD_D30000")).entryList({"DB *.cdb"}).size(), 1);
+    EXPECT_EQ(QDir(path("BACKUP/DVSTD_D30100")).entryList({"DB *.cdb"}).size(), 1);
+    EXPECT_TRUE(ReadFile(path("UPDATE/Logs/DVTEST_A21500.log"))
+                    .contains(Win1251::encode("Обновление программы до версии 2.15\r\n")));
+    EXPECT_TRUE(ReadFile(path("UPDATE/Logs/DVTEST_D30200.log"))
+                    .contains(Win1251::encode("Обновление базы данных до версии 3.2\r\n")));
+    EXPECT_TRUE(QFileInfo::exists(path("UPDATE/Logs/DVTEST_A21600.log")));
+    EXPECT_TRUE(QFileInfo::exists(path("UPDATE/Logs/DVTEST_D30100.log")));
+    EXPECT_EQ(
+        versionTexts,
+        QStringList({"Обновление программы до версии 2.15", "Обновление базы данных до версии 3.1",
+                     "Обновление программы до версии 2.16", "Обновление базы данных до версии 3.2", ""}));
+    EXPECT_FALSE(QFileInfo::exists(path("Temp")));
+    EXPECT_TRUE(server.logUploads().isEmpty());
+
+    EXPECT_EQ(record("DVDLLUpd"), "arg:-login\narg:L\nstdin:secret\n|end\n");
+}
+
+TEST_F(UpdateRunTest, AFailingVersionIsRolledBackAndTheOnesBeforeItStay) {
+    addVersion(21500, 30100, appPackage(1), dbPackage("CREATE TABLE T_V1 (ID INTEGER);\n"));
+    addVersion(21600, 30200, appPackage(2, "lib/new.so\r\n", {{"lib/new.so", "new"}}),
+               dbPackage("CREATE TABLE T_V2 (ID INTEGER);\nINSERT INTO NO_SUCH_TABLE VALUES (1);\n"));
+    addVersion(21700, 30300, appPackage(3), dbPackage("CREATE TABLE T_V3 (ID INTEGER);\n"));
+    BoxAnswers boxes([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+
+    EXPECT_EQ(u.Run(), TRunEnd::Closed);
+    ASSERT_EQ(boxes.texts(), QStringList({"Ошибка при обновлении базы данных",
+                                          "Восстановление из резервной копии выполнено успешно!"}))
+        << logText().toStdString();
+    EXPECT_EQ(boxes.asked[0].caption, "Ошибка");
+    EXPECT_EQ(boxes.asked[1].caption, "Информация");
+    EXPECT_EQ(boxes.asked[1].icon, MsgIcon::Information);
+
+    // Every package was fetched before the installation began.
+    EXPECT_EQ(server.downloads().size(), 6);
+    // Version 1 stays; version 2's files and database changes are gone; version 3 never ran.
+    EXPECT_EQ(ReadFile(path("Dorvanta")), "program 1");
+    EXPECT_EQ(ReadFile(path("lib/plugin.so")), "plugin 1");
+    EXPECT_FALSE(QFileInfo::exists(path("lib/new.so")));
+    EXPECT_EQ(ReadFile(path("tool.rec")),
+              "arg:--no-stdin\narg:app1\nstdin:|end\narg:--no-stdin\narg:app2\nstdin:|end\n");
+    ASSERT_TRUE(u.DBConnect());
+    EXPECT_EQ(dbVer(), "30100");
+    EXPECT_TRUE(tableExists("T_V1"));
+    EXPECT_FALSE(tableExists("T_V2"));
+    EXPECT_FALSE(tableExists("T_V3"));
+    EXPECT_EQ(u.GetLastDbBackupFile(), "");
+
+    // The log of the failing package and of the rollback goes to the server, with the
+    // numbers of the version that stays.
+    const auto uploads = server.logUploads();
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].files.value("FIELD[APP_VER]"), "21500");
+    EXPECT_EQ(uploads[0].files.value("FIELD[DB_VER]"), "30100");
+    const QString uploaded = Win1251::decode(uploads[0].files.value("FIELD[LOG_TEXT]"));
+    EXPECT_TRUE(uploaded.contains("Обновление базы данных до версии 3.2\r\n")) << uploaded.toStdString();
+    EXPECT_FALSE(uploaded.contains("до версии 2.15"));
+    EXPECT_TRUE(uploaded.contains("SQL=INSERT INTO NO_SUCH_TABLE VALUES (1)\r\nMessage="));
+    EXPECT_TRUE(uploaded.contains("Восстановление файлов из папки " + path("BACKUP/DVSTD_A21500/") + ":"));
+    EXPECT_TRUE(uploaded.contains("Удалён файл: lib/new.so\r\n"));
+    EXPECT_TRUE(uploaded.contains("База данных восстановлена\r\n"));
+
+    // A failed run hands no credentials on.
+    EXPECT_EQ(record("DVDLLUpd"), "stdin:|end\n");
+}
+
+class DllRunTest : public UpdateRunTest {
+protected:
+    // Three versions that change only the database; the one given names the DLL folder.
+    void runWithDllIn(int version) {
+        server.add(TUpdater::PackageName("DVTEST", 21407, 0), MakePackage("", ""));
+        for (int i = 0; i < 3; ++i) {
+            const QString n = QString::number(i + 1);
+            exec(
+                QStringLiteral("INSERT INTO VERSION (APP_CODE, APP_VER, DB_VER) VALUES ('DVTEST', 21407, %1)")
+                    .arg(30000 + (i + 1) * 100));
+            server.add(
+                TUpdater::PackageName("DVTEST", 0, 30000 + (i + 1) * 100),
+                dbPackage("CREATE TABLE T_V" + n + " (ID INTEGER);\n",
+                          "[APP_PATH]tool --no-stdin db" + n + "\r\n" +
+                              (i == version ? "CopyFile [TEMP_PATH]update.sql [DLL_PATH]v.sql\r\n" : "")));
+        }
+        BoxAnswers boxes([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+        EXPECT_EQ(u.Run(), TRunEnd::Closed);
+        EXPECT_EQ(boxes.texts(), QStringList()) << logText().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(u.DllPath + "v.sql"));
+        // The program package of the installed program number was fetched, not installed.
+        EXPECT_EQ(ReadFile(path("Dorvanta")), probe);
+        ASSERT_TRUE(u.DBConnect());
+    }
+};
+
+TEST_F(DllRunTest, TheDllFolderInTheFirstOfThreeStopsAfterItForTheCompanion) {
+    runWithDllIn(0);
+    EXPECT_EQ(dbVer(), "30100");
+    EXPECT_EQ(ReadFile(path("tool.rec")), "arg:--no-stdin\narg:db1\nstdin:|end\n");
+    EXPECT_EQ(record("DVDLLUpd"), "arg:next-update\narg:-login\narg:L\nstdin:secret\n|end\n");
+}
+
+TEST_F(DllRunTest, TheDllFolderInTheLastVersionGivesNoNextUpdate) {
+    runWithDllIn(2);
+    EXPECT_EQ(dbVer(), "30300");
+    EXPECT_TRUE(ReadFile(path("tool.rec")).contains("arg:db3"));
+    EXPECT_EQ(record("DVDLLUpd"), "arg:-login\narg:L\nstdin:secret\n|end\n");
+}
+
+TEST_F(UpdateRunTest, AFailedDownloadEndsTheRunWithoutInstallingOrTheCompanion) {
+    addVersion(21500, 30100, appPackage(1), dbPackage("CREATE TABLE T_V1 (ID INTEGER);\n"));
+    server.fail(TUpdater::PackageName("DVTEST", 0, 30100), 500);
+    BoxAnswers boxes([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+
+    EXPECT_EQ(u.Run(), TRunEnd::Closed);
+    ASSERT_EQ(boxes.texts(), QStringList({"Ошибка при загрузке файла обновлений!"}));
+    EXPECT_EQ(boxes.asked[0].caption, "Ошибка");
+    EXPECT_EQ(boxes.asked[0].icon, MsgIcon::Error);
+    EXPECT_EQ(QDir(path("UPDATE/Files")).entryList(QDir::Files), QStringList({"DVTEST_A21500.upd"}));
+    EXPECT_EQ(ReadFile(path("Dorvanta")), probe);
+    EXPECT_EQ(dbVer(), "30000");
+    QThread::msleep(300);
+    EXPECT_FALSE(QFileInfo::exists(path("DVDLLUpd.rec")));
+}
+
+TEST_F(UpdateRunTest, NothingToInstallStillStartsTheCompanionAndALoginWithoutValueHandsNothingOn) {
+    WriteFile(path("Temp/UpdAPP/left.txt"), "from a killed run");
+    const TCommandLine commandLine = ParseCommandLine({"-login"});
+    u.Login = commandLine.Login;
+    BoxAnswers boxes([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+
+    EXPECT_EQ(u.Run(), TRunEnd::Closed);
+    EXPECT_EQ(boxes.texts(), QStringList());
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path("Temp")));
+    EXPECT_EQ(record("DVDLLUpd"), "stdin:|end\n");
+}
+
+TEST_F(UpdateRunTest, APendingRestoreThatFailsEndsTheProgram) {
+    addVersion(21500, 30100, appPackage(1), dbPackage("CREATE TABLE T_V1 (ID INTEGER);\n"));
+    IniFile ini(u.IniFileName);
+    ASSERT_TRUE(ini.load());
+    ASSERT_TRUE(ini.writeString("Update", "LastDbBackupFile", path("BACKUP/DB 01.01.2020 10;00;00.cdb")));
+    BoxAnswers boxes([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+
+    EXPECT_EQ(u.Run(), TRunEnd::Terminated);
+    EXPECT_EQ(boxes.texts(), QStringList({"При восстановлении базы данных произошла ошибка"}));
+    EXPECT_EQ(server.logUploads().size(), 1);
+    EXPECT_TRUE(server.downloads().isEmpty());
+    QThread::msleep(300);
+    EXPECT_FALSE(QFileInfo::exists(path("DVDLLUpd.rec")));
+}
+
+TEST(UpdaterStart, WaitsWhileTheMainProgramRunsAndThenHoldsItsLock) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    {
+        platform::SingleInstanceLock mainProgram("Dorvanta");
+        ASSERT_TRUE(mainProgram.TryAcquire());
+        // The user closes the main program and presses OK.
+        BoxAnswers boxes([&](const MessageBoxRequest&) {
+            mainProgram.Release();
+            return QMessageBox::Ok;
+        });
+        TUpdater u;
+        u.WaitForMainProgram(10);
+        ASSERT_EQ(boxes.asked.size(), 1);
+        EXPECT_EQ(boxes.asked[0].text, "В системе обнаружен запущенный экземпляр программы Дорванта.\r\n"
+                                       "Для продолжения необходимо закрыть его и нажать на кнопку OK");
+        EXPECT_EQ(boxes.asked[0].caption, "Внимание");
+        EXPECT_EQ(boxes.asked[0].icon, MsgIcon::Warning);
+        EXPECT_TRUE(u.HoldsMainProgramLock());
+        // The main program cannot start during the update.
+        EXPECT_FALSE(mainProgram.TryAcquire());
+    }
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+// The program itself: the hand-over from the main program, its lock, the window and the
+// run, as the main program starts it.
+TEST_F(UpdateRunTest, TheProgramTakesTheHandOverAndPassesItOn) {
+    addVersion(21500, 30100, appPackage(1), dbPackage("CREATE TABLE T_V1 (ID INTEGER);\n"));
+    ASSERT_TRUE(QFile::copy(DV_UPDATER, path("DVUpdate")));
+    u.DBDisconnect();
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess updater;
+    updater.setProcessEnvironment(env);
+    updater.setProcessChannelMode(QProcess::ForwardedChannels);
+    updater.start(path("DVUpdate"), {"-login", "L"});
+    ASSERT_TRUE(updater.waitForStarted());
+    updater.write("пароль 1\n");
+    updater.closeWriteChannel();
+    const bool ended = updater.waitForFinished(60000);
+    if (!ended)
+        updater.kill();
+    ASSERT_TRUE(ended) << logText().toStdString();
+    EXPECT_EQ(updater.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(updater.exitCode(), 0);
+    EXPECT_EQ(record("DVDLLUpd"), "arg:-login\narg:L\nstdin:пароль 1\n|end\n");
+    EXPECT_EQ(ReadFile(path("Dorvanta")), "program 1");
+    ASSERT_TRUE(u.DBConnect());
+    EXPECT_EQ(dbVer(), "30100");
+}
+
+} // namespace
