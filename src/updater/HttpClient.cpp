@@ -95,6 +95,9 @@ void THttpClient::Post(const QString& url, const THttpForm& form, QIODevice& ans
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, ""); // every compression libcurl can inflate
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    // Packages carry programs: only the server whose certificate checks out is believed.
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
