@@ -131,17 +131,17 @@ void TDVControl::SetCaption(const QString& caption) {
 
 void TDVControl::SetValue(const QString& value) {
     InternalSetValue(value);
-    Modified = true;
+    SetModified(true);
 }
 
 void TDVControl::SetId(qint64 id) {
     InternalSetId(id);
-    Modified = true;
+    SetModified(true);
 }
 
 void TDVControl::SetItemIndex(int index) {
     InternalSetItemIndex(index);
-    Modified = true;
+    SetModified(true);
 }
 
 void TDVControl::ExcludeFlags(quint8 bits) {

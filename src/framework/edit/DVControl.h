@@ -75,7 +75,7 @@ public:
     virtual bool Save();
 
     void SetCaption(const QString& caption);
-    // As the user would: the value, then Modified.
+    // As the user would: the value, then the modified state (a chooser's own included).
     void SetValue(const QString& value);
     void SetId(qint64 id);
     void SetItemIndex(int index);

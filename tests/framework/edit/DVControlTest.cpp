@@ -7,6 +7,7 @@
 #include "framework/edit/EditField.h"
 #include "framework/edit/EditWidgets.h"
 #include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -368,6 +369,45 @@ TEST(DVControlTest, DateEditShowsBlanksForUnfilledPositions) {
     date.SetDate(QDate(2024, 5, 6));
     EXPECT_EQ(wrapper.GetValue(), QStringLiteral("06.05.2024"));
     EXPECT_TRUE(wrapper.Modified);
+}
+
+TEST(DVControlTest, UnavailableControlsAreClearedOnlyWhenMarkedAndNeverWarnedAbout) {
+    QWidget window;
+    auto* disabledMarked = new QLineEdit(QStringLiteral("старое"), &window);
+    auto* hiddenUnmarked = new QLineEdit(QStringLiteral("своё"), &window);
+    auto* requiredDisabled = new QLineEdit(&window);
+    auto* warnDisabled = new QLineEdit(&window);
+    auto* noCaption = new QLineEdit(&window);
+    TEditFieldsList list(nullptr);
+    list.Add(disabledMarked, QStringLiteral("A"), QString(), {}, false, 0, true);
+    list.Add(hiddenUnmarked, QStringLiteral("B"));
+    list.Add(requiredDisabled, QStringLiteral("C"), QStringLiteral("Обязательное:"), {}, false, dcfRequired);
+    list.Add(warnDisabled, QStringLiteral("D"), QStringLiteral("Желательное"), {}, false, dcfWarnIfEmpty);
+    list.Add(noCaption, QStringLiteral("E"), QString(), {}, false, dcfRequired);
+    disabledMarked->setEnabled(false);
+    hiddenUnmarked->hide();
+    requiredDisabled->setEnabled(false);
+    warnDisabled->setEnabled(false);
+
+    list.ClearUnavailable();
+    EXPECT_EQ(disabledMarked->text(), QString());
+    EXPECT_TRUE(list.GetItem(0)->Modified);
+    EXPECT_EQ(hiddenUnmarked->text(), QStringLiteral("своё"));
+
+    EXPECT_FALSE(list.CheckRequired());
+    EXPECT_EQ(list.MissingFields, QStringLiteral("Обязательное, E"));
+    EXPECT_FALSE(list.FocusDone); // neither can take the focus: the window is not shown
+    list.AddMissingField(&window, QString());
+    EXPECT_EQ(list.MissingFields, QStringLiteral("Обязательное, E, [unknown]"));
+    // No box: a disabled control is not asked about.
+    int boxes = 0;
+    SetMessageBoxAnswerer([&](const MessageBoxRequest&) {
+        ++boxes;
+        return QMessageBox::Yes;
+    });
+    EXPECT_TRUE(list.CheckWarnIfEmpty(&window));
+    SetMessageBoxAnswerer({});
+    EXPECT_EQ(boxes, 0);
 }
 
 } // namespace

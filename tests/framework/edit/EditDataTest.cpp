@@ -217,4 +217,79 @@ TEST_F(EditDataTest, WithoutItsOwnTransactionANewRecordIsPostedButNotCommitted) 
     EXPECT_EQ(otherValue(kNewId, QStringLiteral("NAME")).toString(), QStringLiteral("а"));
 }
 
+// A copy made in the database, as the record editors make theirs.
+class TCopyEditData : public TTestEditData {
+public:
+    using TTestEditData::TTestEditData;
+    qint64 CopyId = 0;
+
+protected:
+    void Clone(quint8, qint64 sourceId) override {
+        fb::Query q(
+            DataSet->UpdateTransaction(),
+            QStringLiteral(
+                "INSERT INTO EDIT_TEST (ID, NAME) SELECT :NEW_ID, NAME FROM EDIT_TEST WHERE ID = :SRC"));
+        q.setParam(QStringLiteral("NEW_ID"), CopyId);
+        q.setParam(QStringLiteral("SRC"), sourceId);
+        q.execute();
+        DataSet->UpdateTransaction().commit();
+        RecordId = CopyId;
+    }
+};
+
+TEST_F(EditDataTest, CopyIsNewWithoutAnAppendedRowAndCancelDeletesIt) {
+    otherInsert(20, QStringLiteral("NAME"), QStringLiteral("исходная"));
+    QWidget window;
+    auto* edName = new QLineEdit(&window);
+    TCopyEditData ed(&window, *record, 0, 0, 0, 20);
+    ed.CopyId = 21;
+    ed.AddField(edName, QStringLiteral("NAME"));
+    int newRecords = 0;
+    ed.OnNewRecord = [&](bool) { return ++newRecords > 0; };
+
+    ed.Open();
+    ASSERT_FALSE(ed.Failed);
+    EXPECT_TRUE(ed.IsNew);
+    EXPECT_EQ(ed.RecordId, 21);
+    EXPECT_EQ(newRecords, 0);
+    EXPECT_EQ(edName->text(), QStringLiteral("исходная"));
+
+    ed.Cancel();
+    EXPECT_EQ(otherCount(21), 0);
+    EXPECT_EQ(otherCount(20), 1);
+}
+
+// The first answer to the missing fields fills one in and asks for the check again.
+class TRecheckEditData : public TTestEditData {
+public:
+    using TTestEditData::TTestEditData;
+    QLineEdit* FillIn = nullptr;
+    int Confirmations = 0;
+
+protected:
+    int ConfirmRequired(const QString&) override {
+        ++Confirmations;
+        FillIn->setText(QStringLiteral("заполнено"));
+        return 2;
+    }
+};
+
+TEST_F(EditDataTest, ConfirmationAskingForAnotherCheckRunsTheWholePassAgain) {
+    otherInsert(22);
+    QWidget window;
+    auto* edName = new QLineEdit(&window);
+    TRecheckEditData ed(&window, *record, 0, 0, 22);
+    ed.FillIn = edName;
+    ed.AddField(edName, QStringLiteral("NAME"), QStringLiteral("Название"), {}, false, dcfRequired);
+    int validations = 0;
+    ed.OnValidate = [&] { return ++validations > 0; };
+    ed.Open();
+
+    EXPECT_TRUE(ed.Save());
+    EXPECT_EQ(ed.Confirmations, 1);
+    EXPECT_EQ(validations, 2);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(otherValue(22, QStringLiteral("NAME")).toString(), QStringLiteral("заполнено"));
+}
+
 } // namespace

@@ -2,14 +2,19 @@
 
 #include "core/base/IdList.h"
 #include "framework/choice/CheckedComboBox.h"
+#include "framework/choice/DualListParam.h"
 #include "framework/edit/EditWidgets.h"
 #include "platform/Exceptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <functional>
@@ -135,12 +140,12 @@ TEST_F(EditFieldTest, EditorsRoundTripTheirColumns) {
          [](QWidget*, TDVControl& b) { b.SetValue(QStringLiteral("1|2")); }, QStringLiteral("1|2")},
         {"checked combo box field with a piece that is no number fails to load",
          QStringLiteral("IDS"),
-         QStringLiteral("1|x"),
+         QStringLiteral("5|x"),
          [](QWidget* w) { return new TekCheckedComboBox(w); },
          letters,
          QString(),
          {},
-         QStringLiteral("1|x"),
+         QStringLiteral("5|x"),
          true},
         {"radio group with none ticked saves NULL",
          QStringLiteral("KIND_ID"),
@@ -283,6 +288,48 @@ TEST_F(EditFieldTest, BindingAControlOfNoKindFails) {
                                  "Используется QLineEdit"));
     }
     EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(EditFieldTest, ChoosersReadAndWriteThroughTheRecord) {
+    otherExec(QStringLiteral("INSERT INTO EDIT_TEST_REF (ID, CAPTION) VALUES (2, 'Справка')"));
+    otherExec(
+        QStringLiteral("INSERT INTO EDIT_TEST (ID, NAME, NOTE, KIND_ID, IDS) VALUES (30, 'а', 'б', 2, '2')"));
+    QWidget window;
+    auto* left = new QListView(&window);
+    auto* right = new QListView(&window);
+    auto* add = new QPushButton(&window);
+    auto* remove = new QPushButton(&window);
+    auto* edPhone = new QLineEdit(&window);
+    auto* laPhone = new QLabel(&window);
+    auto* btPhone = new QToolButton(&window);
+    TTestEditData ed(&window, *record, 0, 0, 30);
+    int dualChanges = 0;
+    const int dual = ed.AddDualListField(
+        left, right, add, remove, [&](TDualListParam*) { ++dualChanges; }, QStringLiteral("IDS"), QString(),
+        entries({{QStringLiteral("А"), 1}, {QStringLiteral("Б"), 2}, {QStringLiteral("В"), 3}}));
+    // The index column picks the second field; the joined caption is shown but never written.
+    const int group =
+        ed.AddFieldGroup(edPhone, laPhone, btPhone, QStringLiteral("KIND_ID"), QStringLiteral("Телефон"),
+                         {QStringLiteral("NAME"), QStringLiteral("NOTE"), QStringLiteral("CAPTION")},
+                         {QStringLiteral("Первый"), QStringLiteral("Второй"), QStringLiteral("Справка")}, {});
+    ed.Open();
+    ASSERT_FALSE(ed.Failed);
+    EXPECT_EQ(ed.GetControl(dual)->GetValue(), QStringLiteral("2"));
+    EXPECT_EQ(dualChanges, 0);
+    EXPECT_EQ(edPhone->text(), QStringLiteral("б"));
+    EXPECT_FALSE(ed.GetModified());
+    EXPECT_TRUE(record->ReadOnly(QStringLiteral("CAPTION")));
+    EXPECT_FALSE(record->ReadOnly(QStringLiteral("NOTE")));
+
+    ed.GetControl(dual)->SetValue(QStringLiteral("3|1"));
+    edPhone->setText(QStringLiteral("новый"));
+    EXPECT_TRUE(ed.GetControl(group)->GetModified());
+
+    ASSERT_TRUE(ed.Save());
+    EXPECT_EQ(otherValue(30, QStringLiteral("IDS")).toString(), QStringLiteral("1|3"));
+    EXPECT_EQ(otherValue(30, QStringLiteral("NOTE")).toString(), QStringLiteral("новый"));
+    EXPECT_EQ(otherValue(30, QStringLiteral("NAME")).toString(), QStringLiteral("а"));
+    EXPECT_EQ(otherValue(30, QStringLiteral("KIND_ID")).toInt(), 2);
 }
 
 } // namespace
