@@ -106,8 +106,8 @@ QValidator::State TSpinEdit::validate(QString& input, int&) const {
 
 namespace {
 
-// The format with two digits for the day, the month and the hours, and its input mask:
-// "dd.MM.yyyy" gives "99.99.9999;_".
+// The format with two digits for the day, the month and the hours, and its input mask with
+// blanks for the unfilled positions: "dd.MM.yyyy" gives "99.99.9999; ".
 void maskOf(const QString& format, QString& fixed, QString& mask) {
     fixed.clear();
     mask.clear();
@@ -129,7 +129,7 @@ void maskOf(const QString& format, QString& fixed, QString& mask) {
         }
         i += run;
     }
-    mask += QStringLiteral(";_");
+    mask += QStringLiteral("; ");
 }
 
 } // namespace

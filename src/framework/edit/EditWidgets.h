@@ -59,7 +59,8 @@ private:
 };
 
 // A date edit whose text may hold no date: the positions of the short date format are
-// typed in; a calendar drops down from the button at its end (or Alt+Down).
+// typed in (unfilled ones blank); a calendar drops down from the button at its end (or
+// Alt+Down).
 class TDateEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -80,7 +81,8 @@ private:
     QString m_format;
 };
 
-// A time edit (hours and minutes, with ShowSeconds also seconds) whose text may hold no time.
+// A time edit (hours and minutes, with ShowSeconds also seconds) whose text may hold no time;
+// unfilled positions are blank.
 class TTimeEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -363,6 +363,7 @@ TEST(DVControlTest, WindowHandlersRunAfterTheBindingAndAloneOnceItIsGone) {
 
 TEST(DVControlTest, DateEditShowsBlanksForUnfilledPositions) {
     TDateEdit date;
+    date.setInputMask(QStringLiteral("99.99.9999;_"));
     TDVDateEdit wrapper(nullptr, &date, QStringLiteral("D"));
     EXPECT_EQ(date.displayText(), QStringLiteral("  .  .    "));
     EXPECT_FALSE(wrapper.Modified);
