@@ -107,6 +107,18 @@ bool copyOver(const QString& source, const QString& target, TProgress& progress,
     return true;
 }
 
+// Drops a database of the configured server, if there is one by that name.
+void dropServerDatabase(const TDM& dm, const QString& path) {
+    fb::ConnectParams p = dm.connectParams();
+    p.database = ProgramSettings().DbServer + u':' + path;
+    try {
+        fb::Database db;
+        db.attach(p);
+        db.drop();
+    } catch (const std::exception&) {
+    }
+}
+
 } // namespace
 
 void SetRestoreFileChooser(RestoreFileChooser chooser) {
@@ -247,24 +259,31 @@ bool RestoreFromBackupFile(const QString& file) {
                                 10000);
     TServiceOutputProgress follow(controller.Progress());
     const QString target = BackupDatabaseName();
-    // A local database is restored beside itself and takes its place only when whole, so
-    // that a damaged backup leaves the database as it was.
-    const QString restored = localDatabase() ? target + QStringLiteral(".restoring") : target;
+    // The backup is restored beside the database first, so that a damaged one leaves the
+    // database as it was: the engine leaves a half-restored database behind. A local file
+    // then takes the database's place; a server's files are out of reach, so there the
+    // backup, now known to be whole, is restored once more over the database.
+    const QString restored = target + QStringLiteral(".restoring");
+    bool ok = false;
     try {
         disconnectDatabase(*dm);
         fb::restoreDatabase(BackupServiceParams(), file, restored, true, std::ref(follow));
-        if (restored != target)
+        if (localDatabase())
             replaceFile(restored, target);
+        else
+            fb::restoreDatabase(BackupServiceParams(), file, target, true, std::ref(follow));
         connectDatabase(*dm);
-        if (dm->Database.isConnected())
-            return true;
-        WriteErrorLog(kRestoreFailed, nullptr, true);
+        ok = dm->Database.isConnected();
+        if (!ok)
+            WriteErrorLog(kRestoreFailed, nullptr, true);
     } catch (const std::exception& e) {
         WriteErrorLog(kRestoreFailed, &e, true);
     }
-    if (restored != target)
+    if (localDatabase())
         QFile::remove(restored);
-    return false;
+    else
+        dropServerDatabase(*dm, restored);
+    return ok;
 }
 
 bool RestoreFromFileCopy(const QString& file) {

@@ -70,18 +70,21 @@ bool TDM::OpenDatabase() {
             WriteErrorLog(QString(), &e, true);
         }
 
+        // The program never widens folder permissions: a local file that exists but is
+        // closed to this user is the administrator's to open. So are the user name and
+        // password that a server refuses (isc_login): no backup would open the database.
+        bool noAccess = gdsCode == 335544472;
         if (gdsCode == 335544344 || gdsCode == 335544352) {
-            // The program never widens folder permissions: a local file that exists but
-            // is closed to this user is the administrator's to open.
             const QString path = m_connect.database;
             const bool local = !path.contains(u':') || (path.size() > 1 && path[1] == u':');
-            if (local && QFileInfo::exists(path) && !fileAccessHook(path)) {
-                ShowSystemMessageBox(nullptr,
-                                     QStringLiteral("Программа не может получить доступ к файлу базы данных. "
-                                                    "Пожалуйста обратитесь к системному администратору."),
-                                     QStringLiteral("Ошибка"), MsgIcon::Error, QMessageBox::Ok);
-                return false;
-            }
+            noAccess = local && QFileInfo::exists(path) && !fileAccessHook(path);
+        }
+        if (noAccess) {
+            ShowSystemMessageBox(nullptr,
+                                 QStringLiteral("Программа не может получить доступ к файлу базы данных. "
+                                                "Пожалуйста обратитесь к системному администратору."),
+                                 QStringLiteral("Ошибка"), MsgIcon::Error, QMessageBox::Ok);
+            return false;
         }
 
         QString text = message;
