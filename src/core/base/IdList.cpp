@@ -61,19 +61,21 @@ QString TIdList::GetCommaText() const {
 
 void TIdList::SetCommaText(const QString& text) {
     Clear();
-    QString rest = text;
+    // Views, not copies: candidate lists of a matching run hold thousands of ids.
+    QStringView rest(text);
     while (!rest.isEmpty()) {
         const qsizetype comma = rest.indexOf(u',');
-        const QString part = comma < 0 ? rest : rest.left(comma);
-        rest = comma < 0 ? QString() : rest.mid(comma + 1);
+        const QStringView part = comma < 0 ? rest : rest.left(comma);
+        rest = comma < 0 ? QStringView() : rest.mid(comma + 1);
         // Leading blanks are read over, as the program always did; nothing else is.
         qsizetype digits = 0;
         while (digits < part.size() && part.at(digits) == u' ')
             ++digits;
+        const QStringView number = part.mid(digits);
         bool ok = false;
-        const qint64 id = part.mid(digits).toLongLong(&ok);
-        if (!ok || part.mid(digits).trimmed() != part.mid(digits))
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(part));
+        const qint64 id = number.toLongLong(&ok);
+        if (!ok || number.trimmed() != number)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(part.toString()));
         Add(id);
     }
 }

@@ -1,0 +1,271 @@
+// The matching run against the bare limit of its reads: a database from db/schema, db/demo and
+// bench/matching-data (20 000 offers, 5 000 demands, 2 000 private adverts; the user owns
+// 1 000 offers and 250 demands with auto-search on). For each data class it times
+// TAutoMatch::Execute with id 0, the storage replaced by a sink, and a bare loop over
+// Firebird's interface that fetches the same main and counterpart SELECTs once per pass;
+// then the storage time of a first and of a second real run. Best of five after a warm-up.
+//
+//   bench_matching [DATABASE]   reuses DATABASE when it exists, else makes it there
+#include "core/base/ErrorLog.h"
+#include "core/data/CurrentUser.h"
+#include "firebird/DataSet.h"
+#include "firebird/Database.h"
+#include "firebird/Error.h"
+#include "firebird/SchemaBuilder.h"
+#include "firebird/Transaction.h"
+#include "matching/AutoMatch.h"
+#include "matching/AutoMatchResult.h"
+#include "platform/Exceptions.h"
+
+#include <firebird/Interface.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+using namespace Firebird;
+
+namespace {
+
+constexpr int kRounds = 5;
+constexpr int kUser = 102;
+
+// The run with its results counted instead of stored.
+class SinkMatch : public TAutoMatch {
+public:
+    using TAutoMatch::TAutoMatch;
+    int Results = 0;
+
+protected:
+    void SaveResults(const TAutoMatchResultList& results) override { Results += results.Count(); }
+};
+
+// The run with the time of its storage measured.
+class TimedStorageMatch : public TAutoMatch {
+public:
+    using TAutoMatch::TAutoMatch;
+    qint64 StorageNs = 0;
+
+protected:
+    void SaveResults(const TAutoMatchResultList& results) override {
+        QElapsedTimer timer;
+        timer.start();
+        TAutoMatch::SaveResults(results);
+        StorageNs += timer.nsecsElapsed();
+    }
+};
+
+// The dataset's text with its parameter values written in.
+QString LiteralSql(fb::DataSet& ds) {
+    QString sql = ds.sql();
+    for (const QString& name : ds.query().paramNames())
+        sql.replace(
+            QRegularExpression(QStringLiteral(":%1\\b").arg(name), QRegularExpression::CaseInsensitiveOption),
+            ds.param(name).toString());
+    return sql;
+}
+
+// Fetches every row and touches every value; BLOBs are read whole. Returns a checksum.
+qint64 BareFetch(fb::Database& db, fb::Transaction& tr, const QString& sql) {
+    IMaster* master = fb_get_master_interface();
+    ThrowStatusWrapper st(master->getStatus());
+    qint64 sum = 0;
+    const QByteArray text = sql.toUtf8();
+    IStatement* stmt = db.attachment()->prepare(&st, tr.handle(), 0, text.constData(), 3,
+                                                IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* meta = stmt->getOutputMetadata(&st);
+    const unsigned n = meta->getCount(&st);
+    std::vector<unsigned> off(n), nul(n), type(n);
+    for (unsigned i = 0; i < n; ++i) {
+        off[i] = meta->getOffset(&st, i);
+        nul[i] = meta->getNullOffset(&st, i);
+        type[i] = meta->getType(&st, i) & ~1u;
+    }
+    std::vector<unsigned char> buf(meta->getMessageLength(&st));
+    std::vector<char> segment(65535);
+    IResultSet* rs = stmt->openCursor(&st, tr.handle(), nullptr, nullptr, meta, 0);
+    while (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
+        for (unsigned i = 0; i < n; ++i) {
+            short ind;
+            std::memcpy(&ind, buf.data() + nul[i], 2);
+            if (ind)
+                continue;
+            const unsigned char* p = buf.data() + off[i];
+            switch (type[i]) {
+            case SQL_INT64: {
+                qint64 v;
+                std::memcpy(&v, p, 8);
+                sum += v;
+                break;
+            }
+            case SQL_LONG: {
+                qint32 v;
+                std::memcpy(&v, p, 4);
+                sum += v;
+                break;
+            }
+            case SQL_SHORT: {
+                qint16 v;
+                std::memcpy(&v, p, 2);
+                sum += v;
+                break;
+            }
+            case SQL_DOUBLE: {
+                double v;
+                std::memcpy(&v, p, 8);
+                sum += qint64(v);
+                break;
+            }
+            case SQL_VARYING: {
+                quint16 l;
+                std::memcpy(&l, p, 2);
+                sum += QString::fromUtf8(reinterpret_cast<const char*>(p + 2), l).size();
+                break;
+            }
+            case SQL_BLOB: {
+                ISC_QUAD id;
+                std::memcpy(&id, p, sizeof id);
+                IBlob* blob = db.attachment()->openBlob(&st, tr.handle(), &id, 0, nullptr);
+                QByteArray bytes;
+                unsigned got = 0;
+                for (;;) {
+                    const int r = blob->getSegment(&st, unsigned(segment.size()), segment.data(), &got);
+                    if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
+                        break;
+                    bytes.append(segment.data(), int(got));
+                }
+                blob->close(&st);
+                sum += QString::fromUtf8(bytes).size();
+                break;
+            }
+            default:
+                sum += 1;
+                break;
+            }
+        }
+    }
+    rs->close(&st);
+    meta->release();
+    stmt->release();
+    st.dispose();
+    return sum;
+}
+
+// The reads of one Execute: the main SELECT once, the counterparts once per pass.
+void BareRun(fb::Database& db, DataClass dataClass) {
+    fb::Transaction tr(db, fb::TransactionParams::readOnlyCommitted());
+    tr.start();
+    TAutoMatchMainDataSetFactory mainFactory(tr);
+    TAutoMatchEstateCompDataSetFactory estateFactory(tr);
+    TAutoMatchOwnCompDataSetFactory ownFactory(tr);
+    auto main = mainFactory.CreateDataSet(dataClass, 0);
+    auto estate = estateFactory.CreateDataSet(dataClass, 0);
+    auto own = ownFactory.CreateDataSet(dataClass, 0);
+    BareFetch(db, tr, LiteralSql(*main));
+    BareFetch(db, tr, LiteralSql(*estate));
+    BareFetch(db, tr, LiteralSql(*own));
+    tr.rollback();
+}
+
+double Best(const std::function<void()>& work) {
+    work(); // warm-up
+    double best = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = qMin(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    QString path = app.arguments().value(1);
+    if (path.isEmpty())
+        path = dir.filePath(QStringLiteral("matching.fdb"));
+    path = QFileInfo(path).absoluteFilePath();
+    const QDir root(QStringLiteral(DV_SOURCE_ROOT_DEFAULT));
+    try {
+        if (!QFileInfo::exists(path)) {
+            std::printf("making %s ...\n", qPrintable(path));
+            std::fflush(stdout);
+            fb::createDatabaseFromScripts(path, {root.filePath(QStringLiteral("db/schema")),
+                                                 root.filePath(QStringLiteral("db/demo")),
+                                                 root.filePath(QStringLiteral("bench/matching-data"))});
+        }
+        fb::Database db;
+        fb::ConnectParams p;
+        p.database = path;
+        db.attach(p);
+        // A database made by an earlier run starts again without matches.
+        for (const char* table : {"AUTO_MATCH_OBJECT", "AUTO_MATCH_CHECK", "DELETE_DATA"})
+            db.executeImmediate(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        SetErrorLogFolder(QDir::currentPath());
+        CurrentUser().Id = kUser;
+        CurrentUser().AgencyId = 1;
+        CurrentUser().AllowOwn = true;
+        CurrentUser().OwnAdvertService = true;
+
+        std::printf("%-5s %7s %9s %10s %10s %6s\n", "class", "records", "compared", "run ms", "bare ms",
+                    "ratio");
+        double totalRun = 0, totalBare = 0;
+        for (DataClass dataClass = DC_COMMERCE; dataClass <= DC_LAND_DEMAND; ++dataClass) {
+            int compared = 0;
+            const double run = Best([&] {
+                SinkMatch match(nullptr, nullptr, db);
+                if (!match.Execute(dataClass, 0))
+                    throw EInvalidOperation(QStringLiteral("the run failed (see Error.log)"));
+                compared = match.Results;
+            });
+            const double bare = Best([&] { BareRun(db, dataClass); });
+            fb::Transaction tr(db);
+            fb::DataSet count(tr, QStringLiteral("SELECT COUNT(*) FROM AUTO_MATCH_SWITCH WHERE DATA_CLASS=%1 "
+                                                 "AND SWITCH_ON=1")
+                                      .arg(dataClass));
+            count.open();
+            std::printf("%-5d %7lld %9d %10.1f %10.1f %6.2f\n", int(dataClass),
+                        static_cast<long long>(count.field(0, 0).asInt64()), compared, run, bare, run / bare);
+            totalRun += run;
+            totalBare += bare;
+        }
+        std::printf("%-5s %7s %9s %10.1f %10.1f %6.2f\n", "all", "", "", totalRun, totalBare,
+                    totalRun / totalBare);
+
+        for (const char* which : {"first", "second"}) {
+            qint64 storage = 0;
+            QElapsedTimer timer;
+            timer.start();
+            for (DataClass dataClass = DC_COMMERCE; dataClass <= DC_LAND_DEMAND; ++dataClass) {
+                TimedStorageMatch match(nullptr, nullptr, db);
+                if (!match.Execute(dataClass, 0))
+                    throw EInvalidOperation(QStringLiteral("the run failed (see Error.log)"));
+                storage += match.StorageNs;
+            }
+            std::printf("storage of a %s run: %.1f ms (whole run %.1f ms)\n", which, storage / 1e6,
+                        timer.nsecsElapsed() / 1e6);
+        }
+        fb::Transaction tr(db);
+        fb::DataSet stored(tr, QStringLiteral("SELECT COUNT(*) FROM AUTO_MATCH_OBJECT"));
+        stored.open();
+        std::printf("stored matches: %lld\n", static_cast<long long>(stored.field(0, 0).asInt64()));
+    } catch (const fb::Error& e) {
+        std::fprintf(stderr, "bench_matching: %s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "bench_matching: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
