@@ -1,5 +1,6 @@
 #include "platform/Hashes.h"
 
+#include "platform/Base64.h"
 #include "platform/Exceptions.h"
 #include "platform/Win1251.h"
 
@@ -136,15 +137,7 @@ QByteArray rc2EncryptBytes(const QByteArray& plain, const QByteArray& passPhrase
 QString EncryptText(const QString& plainText, const QString& passPhrase) {
     try {
         const QByteArray cipher = rc2EncryptBytes(Win1251::encode(plainText), Win1251::encode(passPhrase));
-        const QString b64 = QString::fromLatin1(cipher.toBase64());
-        // MIME layout: a line break after every full line of 76 characters, the last included.
-        QString text;
-        for (qsizetype i = 0; i < b64.size(); i += 76) {
-            text += b64.mid(i, 76);
-            if (i + 76 <= b64.size())
-                text += QStringLiteral("\r\n");
-        }
-        return text;
+        return QString::fromLatin1(Base64::encodeMime(cipher));
     } catch (const std::exception& e) {
         ReportError(e);
         return QString();

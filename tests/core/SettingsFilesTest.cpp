@@ -176,8 +176,8 @@ TEST_F(SettingsFiles, NoFilesGiveTheDefaults) {
     EXPECT_EQ(s.ConnectTimeOut, 10000);
     EXPECT_EQ(s.ReadTimeOut, 120000);
     EXPECT_EQ(s.MainUrl, TProgramSettings::BuiltInMainUrl(2));
-    EXPECT_EQ(s.ServerBaseUrl, "http://sync.dorvanta.kz/");
-    EXPECT_EQ(s.ApiBaseUrl, "http://api.dorvanta.kz/");
+    EXPECT_EQ(s.ServerBaseUrl, "https://sync.dorvanta.kz/");
+    EXPECT_EQ(s.ApiBaseUrl, "https://api.dorvanta.kz/");
     EXPECT_EQ(s.LocalChangesTimerInterval, 60000);
     EXPECT_EQ(s.MlsTimerInterval, 5400000);
     EXPECT_EQ(s.DevSendPart, 0);

@@ -116,6 +116,10 @@ QString FirebirdServer::host() const {
     return QStringLiteral("127.0.0.1/%1").arg(m_port);
 }
 
+QString FirebirdServer::outputFile() const {
+    return QDir(folder()).filePath(QStringLiteral("server.out"));
+}
+
 QString FirebirdServer::connectionString(const QString& path) const {
     return host() + u':' + path;
 }
@@ -126,14 +130,6 @@ fb::ConnectParams FirebirdServer::params(const QString& path) const {
     p.user = user();
     p.password = m_password;
     return p;
-}
-
-fb::ServiceParams FirebirdServer::serviceParams() const {
-    fb::ServiceParams sp;
-    sp.server = host();
-    sp.user = user();
-    sp.password = m_password;
-    return sp;
 }
 
 bool FirebirdServer::fail(State state, const QString& reason) {
@@ -285,7 +281,9 @@ bool FirebirdServer::makeSecurityDatabase(const QString& binDir) {
 bool FirebirdServer::runServer(const QString& serverBinary) {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(environment());
+    // Into a file rather than a pipe, which a talkative server could fill while nobody reads it.
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardOutputFile(outputFile());
     m_process->setWorkingDirectory(folder());
     // The server goes with the test program, even when that one is killed.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -301,7 +299,9 @@ FirebirdServer::Readiness FirebirdServer::waitUntilReady() {
     QString error;
     for (;;) {
         if (m_process->waitForFinished(0) || m_process->state() == QProcess::NotRunning) {
-            const QString output = QString::fromLocal8Bit(m_process->readAll()).trimmed();
+            QFile out(outputFile());
+            const QString output =
+                out.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(out.readAll()).trimmed() : QString();
             m_reason = QStringLiteral("the server ended at once (exit code %1): %2")
                            .arg(m_process->exitCode())
                            .arg(output);

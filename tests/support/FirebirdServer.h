@@ -3,7 +3,6 @@
 #include "TestDatabase.h"
 
 #include "firebird/Database.h"
-#include "firebird/Services.h"
 
 #include <QProcess>
 #include <QString>
@@ -53,7 +52,6 @@ public:
     // host() + ":" + the path of a database file on this machine.
     QString connectionString(const QString& path) const;
     fb::ConnectParams params(const QString& path) const;
-    fb::ServiceParams serviceParams() const;
 
     // The one server of the test program: started on first use, stopped when the program's
     // tests end.
@@ -67,6 +65,8 @@ private:
     enum class Readiness { Ready, Ended, NoAnswer };
     Readiness waitUntilReady();
     QProcessEnvironment environment() const;
+    // The server's standard output and error.
+    QString outputFile() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
@@ -103,6 +103,6 @@ private:
         ::dvtest::FirebirdServer& dvServer_ = ::dvtest::FirebirdServer::shared();                            \
         if (dvServer_.state() == ::dvtest::FirebirdServer::State::Unavailable)                               \
             GTEST_SKIP() << "No Firebird server on this machine: " << dvServer_.reason().toStdString();      \
-        ASSERT_EQ(dvServer_.state(), ::dvtest::FirebirdServer::State::Running)                               \
+        ASSERT_TRUE(dvServer_.state() == ::dvtest::FirebirdServer::State::Running)                           \
             << "The Firebird server did not start: " << dvServer_.reason().toStdString();                    \
     } while (false)

@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -17,9 +19,11 @@ struct LoopbackServer::Impl {
     Handler handler;
     QList<Request> requests;
 
-    void serve(const httplib::Request& in, httplib::Response& out, const QStringList& partNames = {}) {
+    void serve(const httplib::Request& in, httplib::Response& out, const QStringList& partNames = {},
+               const QList<Part>& parts = {}) {
         Request r;
         r.partNames = partNames;
+        r.parts = parts;
         r.method = QString::fromStdString(in.method);
         r.path = QString::fromStdString(in.path);
         for (const auto& [k, v] : in.headers)
@@ -44,14 +48,36 @@ struct LoopbackServer::Impl {
                 answer.status = 404;
             }
         }
+        // Outside the lock: a slow answer does not hold up the test's own calls.
+        if (answer.delayBeforeHeadersMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayBeforeHeadersMs));
         out.status = answer.status;
         for (auto it = answer.headers.cbegin(); it != answer.headers.cend(); ++it)
             out.set_header(it.key().toStdString(), it.value().toStdString());
-        out.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+        if (answer.chunkSize <= 0 && answer.cutAfter < 0) {
+            out.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+            return;
+        }
+        auto body = std::make_shared<const QByteArray>(answer.body);
+        const size_t chunk = answer.chunkSize > 0 ? size_t(answer.chunkSize) : body->size();
+        const int pause = answer.chunkDelayMs;
+        const qint64 cut = answer.cutAfter;
+        out.set_content_provider(
+            size_t(body->size()), answer.contentType.toStdString(),
+            [body, chunk, pause, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                if (cut >= 0 && qint64(offset) >= cut)
+                    return false; // closes the connection short of the announced length
+                if (pause > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                size_t n = std::min({chunk, length, size_t(body->size()) - offset});
+                if (cut >= 0)
+                    n = std::min(n, size_t(cut - qint64(offset)));
+                return sink.write(body->constData() + offset, n);
+            });
     }
 };
 
-LoopbackServer::LoopbackServer() : d(std::make_unique<Impl>()) {
+LoopbackServer::LoopbackServer(int port) : d(std::make_unique<Impl>()) {
     auto h = [this](const httplib::Request& in, httplib::Response& out) { d->serve(in, out); };
     d->server.Get(".*", h);
     // POST reads its body itself so that the order of multipart parts is kept.
@@ -59,16 +85,22 @@ LoopbackServer::LoopbackServer() : d(std::make_unique<Impl>()) {
         ".*", [this](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& read) {
             httplib::Request req = in;
             QStringList order;
+            QList<Part> parts;
             if (in.is_multipart_form_data()) {
                 httplib::MultipartFormData* part = nullptr;
                 read(
                     [&](const httplib::MultipartFormData& header) {
                         order << QString::fromStdString(header.name);
                         part = &req.files.emplace(header.name, header)->second;
+                        parts.append({QString::fromStdString(header.name),
+                                      QString::fromStdString(header.filename),
+                                      QString::fromStdString(header.content_type),
+                                      {}});
                         return true;
                     },
                     [&](const char* data, size_t size) {
                         part->content.append(data, size);
+                        parts.last().data.append(data, qsizetype(size));
                         return true;
                     });
             } else {
@@ -80,11 +112,14 @@ LoopbackServer::LoopbackServer() : d(std::make_unique<Impl>()) {
                 if (req.get_header_value("Content-Type").find("application/x-www-form-urlencoded") == 0)
                     httplib::detail::parse_query_text(req.body, req.params);
             }
-            d->serve(req, out, order);
+            d->serve(req, out, order, parts);
         });
     d->server.Put(".*", h);
     d->server.Delete(".*", h);
-    d->port = d->server.bind_to_any_port("127.0.0.1");
+    if (port > 0)
+        d->port = d->server.bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        d->port = d->server.bind_to_any_port("127.0.0.1");
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
     for (int i = 0; i < 500 && !d->server.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -15,6 +15,13 @@ namespace dvtest {
 // records every request and answers from a script (first in, first out) or a handler.
 class LoopbackServer {
 public:
+    // One part of a multipart body, as it came.
+    struct Part {
+        QString name;
+        QString fileName;
+        QString contentType;
+        QByteArray data;
+    };
     struct Request {
         QString method;
         QString path;
@@ -23,6 +30,7 @@ public:
         QMap<QString, QByteArray> files; // multipart parts by field name
         QMap<QString, QString> fileNames;
         QStringList partNames;           // names of the multipart parts in the order they came
+        QList<Part> parts;               // the multipart parts in the order they came, raw bytes
         QByteArray body;
     };
     struct Response {
@@ -30,10 +38,18 @@ public:
         QByteArray body;
         QString contentType = QStringLiteral("text/plain");
         QMap<QString, QString> headers;
+        // Faults of a slow or broken peer: a pause before the status line; the body in
+        // pieces of chunkSize bytes with a pause before each; the connection closed after
+        // cutAfter bytes of the announced body.
+        int delayBeforeHeadersMs = 0;
+        int chunkSize = 0;
+        int chunkDelayMs = 0;
+        qint64 cutAfter = -1;
     };
     using Handler = std::function<Response(const Request&)>;
 
-    LoopbackServer();
+    // On a free port, or on the given one.
+    explicit LoopbackServer(int port = 0);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;

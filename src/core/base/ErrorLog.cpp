@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QRecursiveMutex>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -48,6 +49,56 @@ bool appendEntry(const QString& fileName, const QByteArray& bytes) {
     qWarning("Error.log cannot be written: %s", qPrintable(f.errorString()));
     f.resize(before);
     return false;
+}
+
+// The call stack of an error as the logs write it: the program is named "DV".
+QString logStack(const std::exception& e) {
+    QString stack = GetLastExceptionStack(e);
+    const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    if (!exe.isEmpty())
+        stack.replace(exe, QStringLiteral("DV"));
+    stack.replace(QStringLiteral("Dorvanta"), QStringLiteral("DV"));
+    return stack;
+}
+
+QString nowText() {
+    const TFormatSettings& fs = SystemFormatSettings();
+    return QDateTime::currentDateTime().toString(fs.shortDateFormat + u' ' + fs.longTimeFormat);
+}
+
+void appendWebLog(const QString& entry) {
+    QMutexLocker lock(&logMutex);
+    if (!logFolder.isEmpty())
+        appendEntry(QDir(logFolder).filePath(QStringLiteral("Web.log")),
+                    Win1251::encode(MaskWebLogSecrets(entry)));
+}
+
+bool isSecretName(QStringView name) {
+    return name.compare(u"password", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"skey", Qt::CaseInsensitive) == 0 || name.compare(u"pass", Qt::CaseInsensitive) == 0;
+}
+
+// A table of the server's answer: header, names and rows split by 0x02, the values of a
+// part by 0x01. The values under a secret name are masked.
+QString maskTable(const QString& table) {
+    QStringList parts = table.split(QChar(0x02));
+    if (parts.size() < 3)
+        return table;
+    const QStringList names = parts[1].split(QChar(0x01));
+    QList<qsizetype> secret;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (isSecretName(names[i].trimmed()))
+            secret << i;
+    if (secret.isEmpty())
+        return table;
+    for (qsizetype r = 2; r < parts.size(); ++r) {
+        QStringList values = parts[r].split(QChar(0x01));
+        for (qsizetype i : secret)
+            if (i < values.size() && !values[i].isEmpty())
+                values[i] = QStringLiteral("***");
+        parts[r] = values.join(QChar(0x01));
+    }
+    return parts.join(QChar(0x02));
 }
 
 // The system stand-ins report the failures they swallow into this log.
@@ -117,13 +168,8 @@ QString FormatErrorLogEntry(const QString& text, const std::exception* e, bool h
             out += u"IBErrorCode: "_qs + QString::number(db->gdsCode()) + kCrLf;
         }
         out += u"Win: "_qs + GetOSVersionText() + kCrLf;
-        QString stack = GetLastExceptionStack(*e);
-        const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-        if (!exe.isEmpty())
-            stack.replace(exe, QStringLiteral("DV"));
-        stack.replace(QStringLiteral("Dorvanta"), QStringLiteral("DV"));
         // The stack's own last line break and one more: the entry ends with an empty line.
-        out += u"CallStack:"_qs + kCrLf + stack + kCrLf;
+        out += u"CallStack:"_qs + kCrLf + logStack(*e) + kCrLf;
     }
     return out;
 }
@@ -143,14 +189,54 @@ void WriteErrorLog(const QString& text, const std::exception* e, bool header) {
     }
 }
 
-void WriteWebLog(const QString& text, const std::exception* e, bool header) {
+QString MaskWebLogSecrets(const QString& text) {
+    static const QRegularExpression pair(
+        QStringLiteral("(?<![A-Za-z0-9_])(password|skey|pass)=[^&\\r\\n\\x01-\\x04]*"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(pair, QStringLiteral("\\1=***"));
+    if (!out.contains(QChar(0x02)))
+        return out;
+    // Answer tables lie between the frame's and the tables' separators.
+    static const QRegularExpression separators(QStringLiteral("[\\x03\\x04]"));
+    QString masked;
+    qsizetype from = 0;
+    for (auto it = separators.globalMatch(out); it.hasNext();) {
+        const auto m = it.next();
+        masked += maskTable(out.mid(from, m.capturedStart() - from)) + m.captured();
+        from = m.capturedEnd();
+    }
+    return masked + maskTable(out.mid(from));
+}
+
+void WriteWebLogHeader(const QString& text) {
     try {
-        const QString entry = FormatErrorLogEntry(text, e, header, QDateTime::currentDateTime());
-        QMutexLocker lock(&logMutex);
-        if (!logFolder.isEmpty())
-            appendEntry(QDir(logFolder).filePath(QStringLiteral("Web.log")), Win1251::encode(entry));
+        appendWebLog(kCrLf + kRule + kCrLf + nowText() + u" - "_qs + text + kCrLf + kRule + kCrLf);
     } catch (...) {
     }
+}
+
+void WriteWebLog(const QString& text, const std::exception* e, bool withDate) {
+    try {
+        QString entry;
+        if (withDate)
+            entry += nowText() + kCrLf;
+        if (!text.isEmpty())
+            entry += text + kCrLf;
+        if (e) {
+            entry += u"ErrorClass="_qs + ExceptionClassName(*e) + kCrLf;
+            entry += u"Message="_qs + ExceptionMessage(*e) + kCrLf;
+            entry += u"CallStack:"_qs + kCrLf + logStack(*e);
+        }
+        appendWebLog(entry);
+    } catch (...) {
+    }
+}
+
+void DeleteWebLog() {
+    QMutexLocker lock(&logMutex);
+    if (!logFolder.isEmpty())
+        QFile::remove(QDir(logFolder).filePath(QStringLiteral("Web.log")));
 }
 
 void SendErrorLog(int kind) {

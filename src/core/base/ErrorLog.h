@@ -28,9 +28,18 @@ void SetLogUploader(LogUploader uploader);
 void WriteErrorLog(const QString& text, const std::exception* e = nullptr, bool header = true);
 inline void WriteErrorLog(const std::exception& e) { WriteErrorLog(QString(), &e, true); }
 
-// Appends an entry of the same form to "Web.log", the log of the exchanges with the server.
-// Never raises into its caller; safe from any thread.
-void WriteWebLog(const QString& text, const std::exception* e = nullptr, bool header = true);
+// "Web.log", the log of the exchanges with the server. Each entry is appended whole under
+// the log's lock, so entries of several threads never interleave; values of passwords and
+// workstation keys are written as "***". Never raise into their caller.
+// An operation's header: an empty line, a rule, the date and time " - " the text, a rule.
+void WriteWebLogHeader(const QString& text);
+// With date: a line with the date and time; then the text when there is one; then the
+// exception's class, message and call stack.
+void WriteWebLog(const QString& text, const std::exception* e = nullptr, bool withDate = true);
+void DeleteWebLog();
+// The text with the values of "password", "skey" and "pass" (any case) replaced by "***":
+// in "name=value" pairs and in the columns of that name of the server's answer tables.
+QString MaskWebLogSecrets(const QString& text);
 
 // Offers the log of that kind to the server unless NoSendError is set. From a worker
 // thread the upload is handed to the main thread.

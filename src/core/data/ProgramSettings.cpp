@@ -45,9 +45,9 @@ bool loadIniFile(IniFile& ini) {
 QString TProgramSettings::BuiltInMainUrl(int country) {
     switch (country) {
     case 1:
-        return QStringLiteral("http://dorvanta.ru/");
+        return QStringLiteral("https://dorvanta.ru/");
     case 2:
-        return QStringLiteral("http://dorvanta.kz/");
+        return QStringLiteral("https://dorvanta.kz/");
     default:
         return {};
     }

@@ -1,0 +1,307 @@
+#include "platform/HttpClient.h"
+
+#include "platform/Win1251.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QIODevice>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+void THttpForm::AddField(const QString& name, const QString& value) {
+    m_parts.append({name, Win1251::encode(value), {}, {}});
+}
+
+void THttpForm::AddField(const QString& name, const QByteArray& bytes) {
+    m_parts.append({name, bytes, {}, {}});
+}
+
+void THttpForm::AddFile(const QString& name, const QString& fileName, const QString& contentType,
+                        const QByteArray& bytes) {
+    m_parts.append({name, bytes, fileName, contentType});
+}
+
+THttpClient::THttpClient(THttpSettings settings) : m_settings(std::move(settings)) {}
+
+bool THttpClient::IsLoopbackHost(const QUrl& url) {
+    const QString host = url.host().toLower();
+    if (host == QStringLiteral("localhost") || host.endsWith(QStringLiteral(".localhost")))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+namespace {
+
+void ensureGlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool isRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The state of one request across its redirects.
+struct Transfer {
+    THttpClient* client = nullptr;
+    CURL* curl = nullptr;
+    QIODevice* answer = nullptr;
+    bool sending = false; // a form goes out on the first hop only
+    bool sendBegun = false;
+    bool sendEnded = false;
+    curl_off_t sent = -1;
+    bool hopStarted = false; // the current hop's body has begun
+    bool hopIsRedirect = false;
+    bool receiveBegun = false;
+    curl_off_t received = -1;
+    bool cancelled = false;
+    bool writeFailed = false;
+    // The read time-out: milliseconds without a byte moving once connected.
+    qint64 readTimeOut = 0;
+    bool timedOut = false;
+    QElapsedTimer sinceMove;
+    curl_off_t movedDown = -1;
+    curl_off_t movedUp = -1;
+
+    bool pollCancel() {
+        if (!cancelled && client->IsCancelled && client->IsCancelled())
+            cancelled = true;
+        return cancelled;
+    }
+    void endSend() {
+        if (sendBegun && !sendEnded) {
+            sendEnded = true;
+            if (client->OnWorkEnd)
+                client->OnWorkEnd(THttpClient::Direction::Send);
+        }
+    }
+    void beginReceive(qint64 expected) {
+        endSend();
+        receiveBegun = true;
+        if (client->OnWorkBegin)
+            client->OnWorkBegin(THttpClient::Direction::Receive, expected);
+    }
+    // Bytes of the answer as they came over the wire (compressed ones count as sent).
+    void receivedSoFar(curl_off_t bytes) {
+        if (!receiveBegun || hopIsRedirect || bytes == received)
+            return;
+        received = bytes;
+        if (client->OnWork)
+            client->OnWork(THttpClient::Direction::Receive, qint64(bytes));
+    }
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (t->pollCancel())
+        return 0;
+    if (!t->hopStarted) {
+        t->hopStarted = true;
+        long status = 0;
+        char* location = nullptr;
+        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(t->curl, CURLINFO_REDIRECT_URL, &location);
+        t->hopIsRedirect = isRedirect(status) && location;
+        if (!t->hopIsRedirect) {
+            curl_off_t length = -1;
+            curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            t->beginReceive(length > 0 ? qint64(length) : 0);
+        }
+    }
+    if (t->hopIsRedirect)
+        return n; // the body of a redirect is not the answer
+    if (t->answer->write(data, qint64(n)) != qint64(n)) {
+        t->writeFailed = true;
+        return 0;
+    }
+    return n;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->pollCancel())
+        return 1; // closes the connection; the transfer fails at once
+    if (t->readTimeOut > 0) {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(t->curl, CURLINFO_CONNECT_TIME_T, &connected);
+        if (connected == 0 || dlnow != t->movedDown || ulnow != t->movedUp) {
+            t->movedDown = dlnow;
+            t->movedUp = ulnow;
+            t->sinceMove.restart();
+        } else if (t->sinceMove.elapsed() > t->readTimeOut) {
+            t->timedOut = true;
+            return 1;
+        }
+    }
+    t->receivedSoFar(dlnow);
+    if (!t->sending)
+        return 0;
+    if (!t->sendBegun && ultotal > 0) {
+        t->sendBegun = true;
+        if (t->client->OnWorkBegin)
+            t->client->OnWorkBegin(THttpClient::Direction::Send, qint64(ultotal));
+    }
+    if (t->sendBegun && !t->sendEnded && ulnow != t->sent) {
+        t->sent = ulnow;
+        if (t->client->OnWork)
+            t->client->OnWork(THttpClient::Direction::Send, qint64(ulnow));
+        if (ulnow >= ultotal)
+            t->endSend();
+    }
+    return 0;
+}
+
+QByteArray utf8(const QString& s) {
+    return s.toUtf8();
+}
+
+} // namespace
+
+void THttpClient::perform(const QString& url, const THttpForm* form, QIODevice& answer) {
+    ensureGlobalInit();
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl)
+        throw EHttpError(QStringLiteral("Cannot create an HTTP client"), EHttpError::Kind::Failed);
+    CURL* h = curl.get();
+
+    std::unique_ptr<curl_mime, void (*)(curl_mime*)> mime(nullptr, curl_mime_free);
+    if (form) {
+        mime.reset(curl_mime_init(h));
+        for (const THttpForm::Part& p : form->Parts()) {
+            curl_mimepart* part = curl_mime_addpart(mime.get());
+            curl_mime_name(part, utf8(p.Name).constData());
+            curl_mime_data(part, p.Value.constData(), size_t(p.Value.size()));
+            if (!p.FileName.isEmpty())
+                curl_mime_filename(part, utf8(p.FileName).constData());
+            if (!p.ContentType.isEmpty())
+                curl_mime_type(part, utf8(p.ContentType).constData());
+        }
+        curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+    } else {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    }
+
+    struct curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Expect:");
+    if (m_settings.Http10)
+        headers = curl_slist_append(headers, "Connection: close");
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(headers, curl_slist_free_all);
+
+    const QByteArray proxyHost = utf8(m_settings.Proxy.Host);
+    const QByteArray proxyUser = utf8(m_settings.Proxy.UserName);
+    const QByteArray proxyPassword = utf8(m_settings.Proxy.Password);
+    Transfer t;
+    t.client = this;
+    t.curl = h;
+    t.answer = &answer;
+    t.sending = form != nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, ""); // every compression libcurl can inflate
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    // An empty proxy text switches the proxy off, environment variables included.
+    curl_easy_setopt(h, CURLOPT_PROXY, proxyHost.constData());
+    if (!m_settings.Proxy.Host.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_PROXYPORT, long(m_settings.Proxy.Port));
+        if (!m_settings.Proxy.UserName.isEmpty()) {
+            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+        }
+    }
+    if (m_settings.Http10)
+        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+    if (m_settings.ConnectTimeOut > 0)
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_settings.ConnectTimeOut));
+    // The read time-out is an inactivity limit, never a total one: an answer that keeps
+    // moving is never cut, one that stops moving for that long is (see onProgress).
+    t.readTimeOut = m_settings.ReadTimeOut;
+
+    QUrl target(url);
+    for (int hop = 0;; ++hop) {
+        const QString scheme = target.scheme().toLower();
+        if (!target.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
+            (m_settings.AllowUrl && !m_settings.AllowUrl(target)))
+            throw EHttpError(QStringLiteral("The address is refused: ") +
+                                 target.toString(QUrl::RemoveUserInfo),
+                             EHttpError::Kind::Refused);
+        const QByteArray urlBytes = target.toEncoded();
+        curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
+        t.hopStarted = false;
+        t.hopIsRedirect = false;
+        t.received = -1;
+        t.movedDown = t.movedUp = -1;
+        t.sinceMove.start();
+        error[0] = 0;
+
+        const CURLcode rc = curl_easy_perform(h);
+        t.sending = false;
+        if (t.cancelled)
+            throw EHttpError(QStringLiteral("The transfer was cancelled"), EHttpError::Kind::Cancelled);
+        if (t.timedOut)
+            throw EHttpError(QStringLiteral("Read timed out after %1 ms without data").arg(t.readTimeOut),
+                             EHttpError::Kind::TimedOut);
+        if (t.writeFailed)
+            throw EHttpError(QStringLiteral("Cannot write the answer: ") + answer.errorString(),
+                             EHttpError::Kind::Failed);
+        if (rc != CURLE_OK) {
+            const QString detail =
+                (error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(rc))).trimmed();
+            throw EHttpError(detail, rc == CURLE_OPERATION_TIMEDOUT ? EHttpError::Kind::TimedOut
+                                                                    : EHttpError::Kind::Failed);
+        }
+        long status = 0;
+        char* location = nullptr;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+        if (isRedirect(status) && location) {
+            if (hop >= m_settings.MaxRedirects)
+                throw EHttpError(QStringLiteral("Too many redirects"), EHttpError::Kind::Failed, int(status));
+            target = QUrl(QString::fromUtf8(location));
+            continue;
+        }
+        if (status >= 400)
+            throw EHttpError(QStringLiteral("HTTP/1.1 %1").arg(status), EHttpError::Kind::Failed,
+                             int(status));
+        if (!t.receiveBegun)
+            t.beginReceive(0);
+        curl_off_t total = 0;
+        curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &total);
+        t.receivedSoFar(total);
+        if (OnWorkEnd)
+            OnWorkEnd(Direction::Receive);
+        return;
+    }
+}
+
+void THttpClient::Post(const QString& url, const THttpForm& form, QIODevice& answer) {
+    perform(url, &form, answer);
+}
+
+QByteArray THttpClient::Post(const QString& url, const THttpForm& form) {
+    QByteArray body;
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::WriteOnly);
+    Post(url, form, buffer);
+    return body;
+}
+
+void THttpClient::Get(const QString& url, QIODevice& answer) {
+    perform(url, nullptr, answer);
+}

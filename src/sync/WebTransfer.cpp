@@ -1,0 +1,529 @@
+#include "sync/WebTransfer.h"
+
+#include "core/base/ErrorLog.h"
+#include "core/base/SyncServices.h"
+#include "core/base/TextUtils.h"
+#include "platform/Base64.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
+#include "platform/Win1251.h"
+
+#include "firebird/Database.h"
+#include "firebird/Field.h"
+#include "firebird/Query.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <limits>
+
+namespace WebProtocol {
+QString EndMark() {
+    return QChar(FrameSeparator) + QStringLiteral("THE=END") + QChar(FrameSeparator);
+}
+} // namespace WebProtocol
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+// The date-time of the protocol, and the zero date-time that stands for NULL.
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+const QString kZeroDateTime = QStringLiteral("1899-12-30 00:00:00.000");
+// The size of a transfer whose size is not announced.
+constexpr qint64 kUnknownTransferSize = 102400;
+
+int clampToInt(qint64 v) {
+    return int(std::clamp<qint64>(v, 0, std::numeric_limits<int>::max()));
+}
+
+// Whether a column goes to the server at all.
+bool isSent(const fb::FieldInfo& f, const QString& exceptFields) {
+    if (f.kind == fb::FieldKind::Blob && f.subType != 1 && f.subType != -2)
+        return false;
+    if (f.name.compare(u"SERVER_DT", Qt::CaseInsensitive) == 0 ||
+        f.name.compare(u"LOCAL_CHANGE_TYPE", Qt::CaseInsensitive) == 0)
+        return false;
+    return !IsExceptField(exceptFields, f.name);
+}
+
+QString sendValue(const fb::FieldValue& v) {
+    const fb::FieldInfo& f = v.info();
+    switch (f.kind) {
+    case fb::FieldKind::Date:
+        return v.isNull() ? kZeroDateTime : QDateTime(v.asDate(), QTime(0, 0)).toString(kDateTimeFormat);
+    case fb::FieldKind::Time:
+        return v.isNull() ? kZeroDateTime
+                          : QDateTime(QDate(1899, 12, 30), v.asTime()).toString(kDateTimeFormat);
+    case fb::FieldKind::Timestamp:
+        return v.isNull() ? kZeroDateTime : v.asDateTime().toString(kDateTimeFormat);
+    case fb::FieldKind::Blob:
+        if (f.subType == -2)
+            return v.isNull() ? QStringLiteral("NULL") : QString::fromLatin1(BlobToBase64(v));
+        return v.asString();
+    case fb::FieldKind::Float:
+    case fb::FieldKind::Double:
+        // The program writes numbers with the workstation's decimal comma; the server reads ".".
+        return v.isNull() ? QStringLiteral("NULL") : FloatToStrGeneral(v.asDouble()).replace(u',', u'.');
+    case fb::FieldKind::SmallInt:
+    case fb::FieldKind::Integer:
+    case fb::FieldKind::BigInt:
+    case fb::FieldKind::Numeric:
+    case fb::FieldKind::Boolean:
+        return v.isNull() ? QStringLiteral("NULL") : v.asString().replace(u',', u'.');
+    default:
+        return v.asString();
+    }
+}
+
+// Lines of a parameter text, cut at CR, LF or both.
+QStringList paramLines(const QString& text) {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    return text.split(breaks, Qt::SkipEmptyParts);
+}
+
+// The text of a log file as lines each ended by CR LF, in the file's own bytes.
+QByteArray logText(const QByteArray& bytes) {
+    QByteArray text = bytes;
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        text += '\n';
+    text.replace("\n", "\r\n");
+    return text;
+}
+
+} // namespace
+
+QString WebResultText(int code) {
+    static const QString noConnection = QStringLiteral(
+        "Не удалось выполнить операцию. Возможно нет связи с сервером.\r\nПопробуйте повторить позднее.");
+    switch (code) {
+    case wrOK:
+        return QStringLiteral("OK");
+    case wrCancelled:
+        return QStringLiteral("Операция отменена пользователем");
+    case wrNoConnection:
+    case wrTimeout:
+        return noConnection;
+    case wrBadAnswer:
+        return QStringLiteral("Неверный ответ сервера");
+    case wrBadHeader:
+        return QStringLiteral("Неверный заголовок ответа сервера");
+    case wrConnectionBroken:
+        return QStringLiteral("Не удалось выполнить операцию. Произошел обрыв связи с сервером.");
+    case wrInvalidLogin:
+        return QStringLiteral("Неверный логин");
+    case wrInvalidPassword:
+        return QStringLiteral("Неверный пароль");
+    case wrAccessDenied:
+        return QStringLiteral("Доступ запрещен");
+    case wrInvalidAgency:
+        return QStringLiteral("Неверное агентство");
+    case wrServerError:
+        return QStringLiteral("Ошибка на сервере");
+    case wrServerMaintenance:
+        return QStringLiteral("На сервере ведутся работы. Попробуйте выполнить операцию позднее.");
+    case wrInvalidRequest:
+        return QStringLiteral("Недопустимая операция");
+    case wrScriptGenerationError:
+        return QStringLiteral("Ошибка при генерировании скрипта для базы данных");
+    case wrScriptExecutionError:
+        return QStringLiteral("Ошибка при выполнении скрипта для базы данных");
+    case wrOperationError:
+        return QStringLiteral("Ошибка при выполнении операции");
+    case wrDatabaseConnectionError:
+        return QStringLiteral("Ошибка подключения к базе данных");
+    default:
+        return {};
+    }
+}
+
+void ShowWebResult(QWidget* window, int code) {
+    if (code == wrCancelled)
+        return;
+    ShowSystemMessageBox(window, WebResultText(code), QStringLiteral("Ошибка"), MsgIcon::Error);
+}
+
+void ShowWebSuccess(QWidget* window) {
+    ShowSystemMessageBox(window, QStringLiteral("Обновление данных завершено успешно"),
+                         QStringLiteral("Информация"), MsgIcon::Information);
+}
+
+QString GetTableExceptFields(const QString& table) {
+    static const QStringList serverStampOnly{
+        QStringLiteral("CONTACT"),         QStringLiteral("COMPANY"),       QStringLiteral("COMMERCE"),
+        QStringLiteral("COMMERCE_DEMAND"), QStringLiteral("FLAT"),          QStringLiteral("FLAT_DEMAND"),
+        QStringLiteral("HOUSE"),           QStringLiteral("HOUSE_DEMAND"),  QStringLiteral("GARAGE"),
+        QStringLiteral("GARAGE_DEMAND"),   QStringLiteral("LAND"),          QStringLiteral("LAND_DEMAND"),
+        QStringLiteral("OBJECT_FILE"),     QStringLiteral("OBJECT_LAW_DOC")};
+    if (table == QStringLiteral("OBJECT_PHOTO"))
+        return QStringLiteral("|SERVER_DT|PHOTO_LIST|PHOTO_THUMB|PHOTO_CARD|PHOTO_VIEW|");
+    if (serverStampOnly.contains(table))
+        return QStringLiteral("|SERVER_DT|");
+    return {};
+}
+
+bool IsExceptField(const QString& exceptFields, const QString& fieldName) {
+    return exceptFields.contains(u'|' + fieldName + u'|');
+}
+
+QByteArray BlobToBase64(const fb::FieldValue& field) {
+    return Base64::encodeMime(field.asBytes());
+}
+
+qint64 Base64ToStream(const QByteArray& text, QIODevice& stream) {
+    const QByteArray bytes = Base64::decodeLenient(text);
+    if (!stream.seek(stream.size()))
+        return 0;
+    const qint64 written = stream.write(bytes);
+    return written < 0 ? 0 : written;
+}
+
+TWebTransfer::TWebTransfer(fb::Database& database, const QString& blobFileName, bool smallParts,
+                           TSyncContext context)
+    : m_context(std::move(context)), m_transaction(database, fb::TransactionParams::snapshot()),
+      m_blobFileName(m_context.TempFolder + blobFileName) {
+    QObject::connect(&m_progress, &TProgress::Changed, [this](TProgressChangeKind kind) {
+        if (m_onProgress)
+            m_onProgress(kind, m_progress);
+    });
+    const TTransferParts parts = smallParts ? TTransferParts{50, 100, 300} : TransferParts();
+    SendPart = parts.Send;
+    SmallPart = parts.Small;
+    MediumPart = parts.Medium;
+}
+
+TWebTransfer::~TWebTransfer() {
+    m_onProgress = nullptr;
+    QObject::disconnect(&m_progress, &TProgress::Changed, nullptr, nullptr);
+}
+
+void TWebTransfer::SetOnProgress(ProgressHandler handler) {
+    m_onProgress = std::move(handler);
+    if (m_onProgress)
+        m_onProgress(pcStart, m_progress);
+}
+
+void TWebTransfer::StartProgress(const QString& caption, const QString& text, const QString& cancelCaption,
+                                 bool canCancel, int max) {
+    m_progress.Start(caption, text, max, canCancel, cancelCaption);
+}
+
+void TWebTransfer::Cancel() {
+    m_progress.Cancel();
+}
+
+// Request building -------------------------------------------------------------------
+
+void TWebTransfer::BeginRequest() {
+    m_request = std::make_unique<THttpForm>();
+}
+
+void TWebTransfer::EndRequest() {
+    m_request.reset();
+}
+
+THttpForm& TWebTransfer::form() {
+    if (!m_request)
+        throw EInvalidOperation(QStringLiteral("No request is being built"));
+    return *m_request;
+}
+
+QString TWebTransfer::tableField(const QString& table, int block, const QString& rest) {
+    return u"TABLE["_qs + table + u"]["_qs + QString::number(block) + u"]"_qs + rest;
+}
+
+void TWebTransfer::AddCommonFields(const QString& requestKind) {
+    THttpForm& f = form();
+    f.AddField(QStringLiteral("req_type"), requestKind);
+    f.AddField(QStringLiteral("user"), m_context.Login);
+    f.AddField(QStringLiteral("password"), m_context.Password);
+    f.AddField(QStringLiteral("skey"), m_context.WorkstationKey);
+    f.AddField(QStringLiteral("app_ver"), QString::number(m_context.AppVersion));
+    f.AddField(QStringLiteral("db_ver"), QString::number(m_context.DbVersion));
+}
+
+void TWebTransfer::AddTableCommand(const QString& table, int block, const QString& params,
+                                   const QString& command) {
+    THttpForm& f = form();
+    f.AddField(tableField(table, block, QStringLiteral("[COMMAND]")), command);
+    for (const QString& line : paramLines(params)) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0)
+            f.AddField(tableField(table, block, u"[PARAMS]["_qs + line.left(eq) + u']'), line.mid(eq + 1));
+        else
+            f.AddField(tableField(table, block, QStringLiteral("[PARAMS][IDS][]")), line);
+    }
+}
+
+void TWebTransfer::AddTableData(const QString& table, int block, const QString& rows,
+                                const QString& fieldNames) {
+    THttpForm& f = form();
+    f.AddField(tableField(table, block, QStringLiteral("[COMMAND]")), QStringLiteral("UPDATE"));
+    f.AddField(tableField(table, block, QStringLiteral("[FIELDS]")), fieldNames);
+    QStringList parts = rows.split(QChar(WebProtocol::RowSeparator));
+    if (rows.isEmpty() || rows.endsWith(QChar(WebProtocol::RowSeparator)))
+        parts.removeLast();
+    for (const QString& row : parts)
+        f.AddField(tableField(table, block, QStringLiteral("[DATA][]")), row);
+}
+
+void TWebTransfer::AddTableQuery(const QString& sqlTemplate, const QString& table, const QString& ids,
+                                 int block, int dataClass) {
+    try {
+        THttpForm& f = form();
+        QString sql = sqlTemplate;
+        sql.replace(QStringLiteral("[TABLE]"), table);
+        sql.replace(QStringLiteral("[DATA_CLASS]"), QString::number(dataClass));
+        sql.replace(QStringLiteral("[IDS]"), ids);
+        fb::Query q(m_transaction, sql);
+        q.open();
+        if (!q.next())
+            return;
+        const QString exceptFields = GetTableExceptFields(table);
+        f.AddField(tableField(table, block, QStringLiteral("[COMMAND]")), QStringLiteral("UPDATE"));
+        f.AddField(tableField(table, block, QStringLiteral("[FIELDS]")), GetSendFieldNames(q, exceptFields));
+        int row = 0;
+        do {
+            f.AddField(tableField(table, block, u"[DATA]["_qs + QString::number(row++) + u']'),
+                       GetSendFieldValues(q, exceptFields));
+        } while (q.next());
+    } catch (const std::exception& e) {
+        m_resultCode = wrOperationError;
+        WriteWebLog(QString(), &e, true);
+    }
+}
+
+void TWebTransfer::AddTableDelete(const QString& table, int block, const QString& ids) {
+    THttpForm& f = form();
+    f.AddField(tableField(table, block, QStringLiteral("[COMMAND]")), QStringLiteral("DELETE"));
+    for (const QString& id : ids.split(u',', Qt::SkipEmptyParts)) {
+        const QString trimmed = id.trimmed();
+        if (!trimmed.isEmpty())
+            f.AddField(tableField(table, block, QStringLiteral("[IDS][]")), trimmed);
+    }
+}
+
+void TWebTransfer::AddFile(const QString& fileType, const QString& filePath) {
+    THttpForm& f = form();
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(u"Cannot read file "_qs + filePath + u": "_qs + file.errorString());
+    const QByteArray bytes = file.readAll();
+    const QFileInfo info(filePath);
+    const QString suffix = info.suffix().toLower();
+    const bool jpeg = suffix == QStringLiteral("jpg") || suffix == QStringLiteral("jpeg");
+    f.AddField(QStringLiteral("file_type"), fileType);
+    f.AddFile(QStringLiteral("FILE"), info.fileName(),
+              jpeg ? QStringLiteral("image/jpeg") : QStringLiteral("application/octet-stream"), bytes);
+}
+
+QString TWebTransfer::GetSendFieldNames(const fb::Query& query, const QString& exceptFields) {
+    QStringList names;
+    for (int i = 0; i < query.fieldCount(); ++i)
+        if (isSent(query.fieldInfo(i), exceptFields))
+            names << query.fieldInfo(i).name;
+    return names.join(QChar(WebProtocol::ValueSeparator));
+}
+
+QString TWebTransfer::GetSendFieldValues(const fb::Query& query, const QString& exceptFields) {
+    QStringList values;
+    for (int i = 0; i < query.fieldCount(); ++i)
+        if (isSent(query.fieldInfo(i), exceptFields))
+            values << sendValue(query.field(i));
+    return values.join(QChar(WebProtocol::ValueSeparator));
+}
+
+// Exchanges ----------------------------------------------------------------------------
+
+QString TWebTransfer::proxyText() const {
+    return m_context.Proxy.Host + u':' + QString::number(m_context.Proxy.Port);
+}
+
+THttpSettings TWebTransfer::httpSettings(bool carriesSecrets) const {
+    THttpSettings s;
+    s.Proxy = m_context.Proxy;
+    s.ConnectTimeOut = m_context.ConnectTimeOut;
+    s.ReadTimeOut = m_context.ReadTimeOut;
+    s.Http10 = true;
+    if (carriesSecrets) {
+        // The password and the workstation key go only where TLS protects them; plain
+        // http reaches this computer alone.
+        s.AllowUrl = [](const QUrl& url) {
+            return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ||
+                   THttpClient::IsLoopbackHost(url);
+        };
+    }
+    return s;
+}
+
+void TWebTransfer::attachProgress(THttpClient& client) {
+    client.IsCancelled = [this] { return m_progress.Cancelled(); };
+    client.OnWorkBegin = [this](THttpClient::Direction, qint64 expected) {
+        m_transferMax = expected > 0 ? expected : kUnknownTransferSize;
+        if (m_progress.Level() < TProgress::MaxLevel)
+            m_progress.SetMax(m_progress.Level() + 1, clampToInt(m_transferMax));
+    };
+    client.OnWork = [this](THttpClient::Direction, qint64 done) {
+        if (m_progress.Level() < TProgress::MaxLevel)
+            m_progress.SetPosition(m_progress.Level() + 1, clampToInt(done));
+    };
+    client.OnWorkEnd = [this](THttpClient::Direction) { m_progress.Step(); };
+}
+
+void TWebTransfer::exchange(Exchange kind, const QString& url) {
+    bool pushed = false;
+    try {
+        const THttpForm* request = kind == Exchange::Post ? &form() : nullptr;
+        m_progress.PushLevel();
+        pushed = true;
+        m_progress.SetCurrentMax(2); // one step for sending, one for receiving
+        for (;;) {
+            bool refused = false;
+            // A repeated attempt that gets through leaves the server reachable.
+            ServerUnreachable = false;
+            try {
+                THttpClient client(httpSettings(kind == Exchange::Post));
+                m_progress.SetCurrentPosition(0);
+                attachProgress(client);
+                QByteArray body;
+                QBuffer buffer(&body);
+                buffer.open(QIODevice::WriteOnly);
+                if (request)
+                    client.Post(url, *request, buffer);
+                else
+                    client.Get(url, buffer);
+                if (kind == Exchange::Post)
+                    m_answer = Win1251::decode(body);
+                if (m_progress.Cancelled()) {
+                    m_resultCode = wrCancelled;
+                } else if (kind == Exchange::Post) {
+                    m_resultCode = CheckAnswer(m_answer);
+                    if (m_resultCode != wrOK) {
+                        QString text = WebResultText(m_resultCode);
+                        if (m_resultCode == wrBadAnswer)
+                            text += u"\r\nAnsfer="_qs + m_answer.left(1000);
+                        WriteWebLog(text, nullptr, true);
+                    }
+                } else {
+                    QDir().mkpath(m_context.TempFolder);
+                    QSaveFile file(m_context.TempFolder + QStringLiteral("file.tmp"));
+                    if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit()) {
+                        m_resultCode = wrOK;
+                    } else {
+                        m_resultCode = wrOperationError;
+                        WriteWebLog(WebResultText(m_resultCode) + u"\r\nFile="_qs + file.fileName() +
+                                        u"\r\n"_qs + file.errorString(),
+                                    nullptr, true);
+                    }
+                }
+            } catch (const std::exception& e) {
+                ServerUnreachable = true;
+                const auto* http = dynamic_cast<const EHttpError*>(&e);
+                refused = http && http->kind() == EHttpError::Kind::Refused;
+                if (m_progress.Cancelled())
+                    m_resultCode = wrCancelled;
+                else if (http && http->kind() == EHttpError::Kind::TimedOut)
+                    m_resultCode = wrTimeout;
+                else
+                    m_resultCode = wrNoConnection;
+                WriteWebLog(WebResultText(m_resultCode) + u"\r\nURL="_qs + url + u"\r\nProxy="_qs +
+                                proxyText(),
+                            &e, true);
+            }
+            // An address refused by the client's own rule stays refused however often it is tried.
+            const bool repeatable =
+                !refused && (m_resultCode == wrNoConnection || m_resultCode == wrTimeout ||
+                             m_resultCode == wrConnectionBroken);
+            if (!(repeatable && OnRetry && OnRetry()))
+                break;
+        }
+        m_progress.PopLevel();
+    } catch (const std::exception& e) {
+        // Only a misuse ends here (no request built, the scale at its deepest level).
+        m_resultCode = wrOperationError;
+        WriteWebLog(QString(), &e, true);
+        if (pushed && m_progress.Level() > 1)
+            m_progress.PopLevel();
+    }
+}
+
+void TWebTransfer::Post(const QString& url) {
+    exchange(Exchange::Post, url);
+}
+
+void TWebTransfer::GetFile(const QString& url) {
+    exchange(Exchange::Get, url);
+}
+
+int TWebTransfer::CheckAnswer(const QString& answer) {
+    const QChar frame(WebProtocol::FrameSeparator);
+    const qsizetype p1 = answer.indexOf(frame);
+    if (p1 < 0 || p1 > 1)
+        return wrBadAnswer;
+    const qsizetype p2 = answer.indexOf(frame, p1 + 1);
+    if (p2 < 0)
+        return wrBadAnswer;
+    if (!answer.endsWith(WebProtocol::EndMark()))
+        return wrConnectionBroken;
+    if (answer.contains(frame + QStringLiteral("SERVER ERROR") + frame))
+        return wrServerError;
+    const QString status = answer.mid(p1 + 1, p2 - p1 - 1);
+    if (status == QStringLiteral("OK"))
+        return wrOK;
+    if (status == QStringLiteral("INVALID LOGIN"))
+        return wrInvalidLogin;
+    if (status == QStringLiteral("INVALID PASSWORD"))
+        return wrInvalidPassword;
+    if (status == QStringLiteral("ACCESS DENIED"))
+        return wrAccessDenied;
+    if (status == QStringLiteral("SERVER ERROR"))
+        return wrServerError;
+    if (status == QStringLiteral("SERVICE")) {
+        ServerUnreachable = true;
+        return wrServerMaintenance;
+    }
+    if (status == QStringLiteral("INVALID REQUEST"))
+        return wrInvalidRequest;
+    return wrBadHeader;
+}
+
+void TWebTransfer::SendLog(int logKind) {
+    ServerUnreachable = false;
+    try {
+        QString fileName;
+        if (logKind == LogKindError)
+            fileName = ErrorLogFileName();
+        else if (logKind == LogKindWeb)
+            fileName = WebLogFileName();
+        else
+            throw EInvalidArgument(u"Unknown log kind "_qs + QString::number(logKind));
+        QFile file(fileName);
+        if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+            throw Exception(u"Cannot read file "_qs + fileName);
+        const QByteArray text = logText(file.readAll());
+        file.close();
+
+        THttpForm f;
+        f.AddField(QStringLiteral("server"), QStringLiteral("data"));
+        f.AddField(QStringLiteral("FIELD[DBUSER_ID]"), QString::number(m_context.UserId));
+        f.AddField(QStringLiteral("FIELD[APP_CODE]"), m_context.AppCode);
+        f.AddField(QStringLiteral("FIELD[APP_VER]"), QString::number(m_context.AppVersion));
+        f.AddField(QStringLiteral("FIELD[DB_VER]"), QString::number(m_context.DbVersion));
+        f.AddField(QStringLiteral("FIELD[LOG_TYPE]"), QString::number(logKind));
+        f.AddField(QStringLiteral("FIELD[LOG_TEXT]"), text);
+        THttpClient client(httpSettings(false));
+        m_answer = Win1251::decode(client.Post(m_context.BaseUrl + QStringLiteral("app/log/bdlog.html"), f));
+        m_resultCode = wrOK;
+        QFile::remove(fileName);
+    } catch (const std::exception& e) {
+        ServerUnreachable = true;
+        const auto* http = dynamic_cast<const EHttpError*>(&e);
+        m_resultCode = http && http->kind() == EHttpError::Kind::TimedOut ? wrTimeout : wrNoConnection;
+    }
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "core/base/Progress.h"
+#include "core/base/ServerLink.h"
+#include "platform/HttpClient.h"
+#include "sync/SyncContext.h"
+
+#include "firebird/Transaction.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+class QWidget;
+
+namespace fb {
+class Database;
+class Query;
+class FieldValue;
+} // namespace fb
+
+// The control characters of the server protocol: between the values of a row, between
+// the parts of a table, between tables, and around the status and the end mark.
+namespace WebProtocol {
+constexpr char16_t ValueSeparator = 0x01;
+constexpr char16_t RowSeparator = 0x02;
+constexpr char16_t TableSeparator = 0x03;
+constexpr char16_t FrameSeparator = 0x04;
+// The last nine characters of every complete answer.
+QString EndMark();
+} // namespace WebProtocol
+
+// The text of a result code ("OK" for 0); empty above 17.
+QString WebResultText(int code);
+// A box with the code's text over the window; nothing for a cancelled operation (1).
+void ShowWebResult(QWidget* window, int code);
+void ShowWebSuccess(QWidget* window);
+inline int IfThenInt(bool flag, int a, int b) {
+    return flag ? a : b;
+}
+
+// The fields a table never sends, each framed by "|" ("|SERVER_DT|"); empty for a table
+// that sends every field. Names match exactly.
+QString GetTableExceptFields(const QString& table);
+bool IsExceptField(const QString& exceptFields, const QString& fieldName);
+
+// A BLOB value in Base64, a line break after every 76 characters.
+QByteArray BlobToBase64(const fb::FieldValue& field);
+// Decodes Base64 text (anything outside the alphabet skipped) onto the end of the stream;
+// the number of bytes written.
+qint64 Base64ToStream(const QByteArray& text, QIODevice& stream);
+
+// The client of the central server's synchronisation protocol, made for one server
+// operation and freed after it. It builds a request as a multipart form (texts in
+// Windows-1251), posts it with one new HTTP client per attempt, checks the answer's frame
+// and status and ends every step with a result code in ResultCode(); nothing is raised to
+// the caller of an exchange. Its queries run in one snapshot transaction of its own on the
+// database given. One thread uses a client at a time.
+class TWebTransfer {
+public:
+    using RetryHandler = std::function<bool()>;
+    using MessageHandler =
+        std::function<int(const QString& text, const QString& caption, const QStringList& buttonCaptions,
+                          const QList<int>& buttonResults, int icon)>;
+    using ProgressHandler = std::function<void(TProgressChangeKind kind, TProgress& progress)>;
+
+    // The BLOB side file of the answers is the temporary folder plus blobFileName
+    // ("blob.tmp" interactively, "bg_blob.tmp" in the background). Small parts give the
+    // batch sizes 50, 100 and 300, else the program-wide ones in force now.
+    TWebTransfer(fb::Database& database, const QString& blobFileName, bool smallParts,
+                 TSyncContext context = TSyncContext::FromProgram());
+    ~TWebTransfer();
+    TWebTransfer(const TWebTransfer&) = delete;
+    TWebTransfer& operator=(const TWebTransfer&) = delete;
+
+    const TSyncContext& Context() const { return m_context; }
+    fb::Transaction& Transaction() { return m_transaction; }
+    const QString& BlobFileName() const { return m_blobFileName; }
+    // The body of the last HTTP answer.
+    const QString& Answer() const { return m_answer; }
+    int ResultCode() const { return m_resultCode; }
+    void SetResultCode(int code) { m_resultCode = code; }
+    TProgress& Progress() { return m_progress; }
+    // The size announced for the running HTTP transfer.
+    qint64 TransferMax() const { return m_transferMax; }
+
+    // Batch sizes of this client.
+    int SendPart = 0;
+    int SmallPart = 0;
+    int MediumPart = 0;
+
+    // Asked whether to repeat a failed exchange; not set means never.
+    RetryHandler OnRetry;
+    // Lets an operation ask the user.
+    MessageHandler OnMessage;
+    // Receives every event of Progress(); a new handler is called at once with pcStart, so
+    // that a viewer attached late shows the current state.
+    void SetOnProgress(ProgressHandler handler);
+
+    void StartProgress(const QString& caption, const QString& text, const QString& cancelCaption,
+                       bool canCancel, int max);
+    // Cuts the running HTTP transfer at its next progress event.
+    void Cancel();
+
+    // Request building: the form exists from BeginRequest to EndRequest.
+    void BeginRequest();
+    void EndRequest();
+    // req_type, user, password, skey, app_ver, db_ver.
+    void AddCommonFields(const QString& requestKind);
+    // The command, then a parameter per "key=value" line and an id per line without "=".
+    void AddTableCommand(const QString& table, int block, const QString& params, const QString& command);
+    // UPDATE with the field names and one row per 0x02-separated part (a final 0x02 adds none).
+    void AddTableData(const QString& table, int block, const QString& rows, const QString& fieldNames);
+    // UPDATE with the rows of a query ("[TABLE]", "[DATA_CLASS]" and "[IDS]" replaced);
+    // nothing when it returns no row; a failure sets 16.
+    void AddTableQuery(const QString& sqlTemplate, const QString& table, const QString& ids, int block,
+                       int dataClass = 0);
+    void AddTableDelete(const QString& table, int block, const QString& ids);
+    // "file_type" and the file part "FILE"; raises when the file cannot be read.
+    void AddFile(const QString& fileType, const QString& filePath);
+
+    // The names and the current row's values of the columns that are sent, joined by 0x01.
+    static QString GetSendFieldNames(const fb::Query& query, const QString& exceptFields);
+    static QString GetSendFieldValues(const fb::Query& query, const QString& exceptFields);
+
+    // Exchanges; the result is in ResultCode().
+    void Post(const QString& url);
+    // Writes the body to "file.tmp" in the temporary folder.
+    void GetFile(const QString& url);
+    // Posts "Error.log" (1) or "Web.log" (2) to the log address and deletes it once sent.
+    void SendLog(int logKind);
+
+    // The result code of an answer's frame and status.
+    int CheckAnswer(const QString& answer);
+
+private:
+    enum class Exchange { Post, Get };
+    void exchange(Exchange kind, const QString& url);
+    THttpSettings httpSettings(bool carriesSecrets) const;
+    void attachProgress(THttpClient& client);
+    THttpForm& form();
+    static QString tableField(const QString& table, int block, const QString& rest);
+    QString proxyText() const;
+
+    TSyncContext m_context;
+    fb::Transaction m_transaction;
+    QString m_blobFileName;
+    QString m_answer;
+    int m_resultCode = wrOK;
+    std::unique_ptr<THttpForm> m_request;
+    TProgress m_progress;
+    ProgressHandler m_onProgress;
+    qint64 m_transferMax = 0;
+};

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "support/LoopbackServer.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace fb {
+class Database;
+}
+
+namespace dvtest {
+
+// One TABLE[T][n][...] block of a synchronisation request, decoded from Windows-1251.
+struct SyncBlock {
+    QString table;
+    int number = 0;
+    QString command;
+    QStringList fields;
+    QList<QStringList> rows;               // DATA[] and DATA[r], in the order they came
+    QStringList ids;                       // IDS[] and PARAMS[IDS][]
+    QList<QPair<QString, QString>> params; // PARAMS[key]: the key as the client wrote it ("CITY][7")
+    // The first parameter of that key; empty when there is none.
+    QString param(const QString& key) const;
+    // The values of the keys that begin with the prefix ("CITY][" gives the cities' stamps).
+    QMap<QString, QString> paramsWithPrefix(const QString& prefix) const;
+};
+
+// A request as the central server receives it.
+struct SyncRequest {
+    LoopbackServer::Request http;
+    QString path;
+    // Every part of the form in the order it came, with its raw bytes.
+    QList<LoopbackServer::Part> parts;
+    QStringList partNames() const;
+    // The decoded text of the first part of that name; empty when there is none.
+    QString value(const QString& name) const;
+    // The common fields.
+    QString reqType, user, password, skey, appVer, dbVer;
+    QList<SyncBlock> blocks;
+    // The first block of the table with that command ("*": any).
+    const SyncBlock* block(const QString& table, const QString& command = QStringLiteral("*")) const;
+};
+
+// A table of an answer: its header "NAME=COMMAND:STATUS", the field names and the rows.
+struct SyncTable {
+    QString name;
+    QString command;
+    QString status = QStringLiteral("OK");
+    QStringList fields;
+    QList<QStringList> rows;
+};
+
+// A stand-in of the agency's central server on the loopback interface. It speaks the
+// synchronisation protocol: requests are multipart forms whose texts are Windows-1251, answers
+// are the frame 0x04 status 0x04 payload 0x04 "THE=END" 0x04 whose tables are separated by
+// 0x03, the parts of a table by 0x02 and values by 0x01, binary BLOBs travelling as Base64.
+//
+// Modes: Recording answers every block with "T=COMMAND:OK" and nothing else; Scripted
+// answers the tables given by script() and echoes the rest; Stateful keeps rows per table
+// (keyed by ID unless told otherwise), stamps SERVER_DT on UPDATE with its clock, deletes
+// on DELETE, answers ALL and the checks in the scope of the login's agent and agency, drops
+// the rows of command queues once the client confirms them, keeps uploaded photos at its
+// own links and records log uploads; scripted tables override it. Every request is
+// recorded in every mode.
+class FakeSyncServer {
+public:
+    enum class Mode { Recording, Scripted, Stateful };
+
+    explicit FakeSyncServer(int port = 0);
+    ~FakeSyncServer();
+    FakeSyncServer(const FakeSyncServer&) = delete;
+    FakeSyncServer& operator=(const FakeSyncServer&) = delete;
+
+    int port() const;
+    // "http://127.0.0.1:<port>/": the synchronisation base address.
+    QString baseUrl() const;
+    // The address of the log upload.
+    static QString LogPath() { return QStringLiteral("/app/log/bdlog.html"); }
+
+    void setMode(Mode mode);
+    QList<SyncRequest> requests() const;
+    void clearRequests();
+
+    // Scripted answers per table and command; each given answer is used once, the last
+    // one stays until clearScripts().
+    void script(const SyncTable& table);
+    void clearScripts();
+
+    // Faults of the next `count` answers (-1: every answer until cleared).
+    struct Faults {
+        QString status = {};          // frame status instead of "OK" ("SERVICE", ...)
+        QString tableStatus = {};     // the status of every table instead of "OK"
+        int httpStatus = 0;           // an HTTP error status with the body as it is
+        int delayBeforeHeadersMs = 0; // a server that does not answer in time
+        int chunkSize = 0;            // a body that comes in pieces ...
+        int chunkDelayMs = 0;         // ... with a pause before each
+        qint64 cutAfter = -1;         // the connection closed after that many bytes
+        QByteArray junk = {};         // bytes before the frame
+        bool noEndMark = false;       // the frame without "THE=END"
+        bool gzip = false;            // the body compressed with gzip
+        QString redirectTo = {};      // 302 to this address (a path of this server or a URL)
+    };
+    void setFaults(const Faults& faults, int count = -1);
+    void clearFaults();
+
+    // Stateful store.
+    using Row = QMap<QString, QString>;
+    void setClock(std::function<QDateTime()> clock);
+    void setKeyFields(const QString& table, const QStringList& fields);
+    void setCommandQueue(const QString& table, bool queue = true);
+    // Adds or replaces a row (by its key fields) as it stands, without a new stamp.
+    void putRow(const QString& table, const Row& row);
+    QList<Row> rows(const QString& table) const;
+    void clearTable(const QString& table);
+    // Photos uploaded or given, by OBJECT_PHOTO id; served at photoLink(id).
+    void putPhoto(qint64 id, const QByteArray& bytes);
+    QByteArray photo(qint64 id) const;
+    QString photoLink(qint64 id) const;
+    // The log uploads received (their form fields by name).
+    QList<QMap<QString, QString>> logUploads() const;
+    // Copies the agency, its filials, its users and the reference rows of a database made
+    // from db/schema (and db/demo); true when it could be read.
+    bool seed(fb::Database& db);
+
+    // The answer bytes for a status and tables, as the server writes them.
+    static QByteArray frame(const QString& status, const QList<SyncTable>& tables = {});
+    static QByteArray tableText(const SyncTable& table);
+    // The rows of a request decoded as the server decodes them.
+    static SyncRequest decode(const LoopbackServer::Request& http);
+    // The date-time text of the protocol.
+    static QString stamp(const QDateTime& dt);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace dvtest

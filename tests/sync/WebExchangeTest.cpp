@@ -1,0 +1,247 @@
+#include "SyncFixture.h"
+
+#include "platform/MessageBox.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+using Faults = dvtest::FakeSyncServer::Faults;
+
+class WebExchangeTest : public SyncTest {
+protected:
+    // OnRetry answering the given answers in turn (then no), counting the questions.
+    void retryAnswers(QList<bool> answers) {
+        web->OnRetry = [this, answers]() mutable {
+            ++retryQuestions;
+            return answers.isEmpty() ? false : answers.takeFirst();
+        };
+    }
+    int retryQuestions = 0;
+};
+
+TEST_F(WebExchangeTest, AnswerOfTheFrameIsKeptAndGivesZero) {
+    server.setMode(dvtest::FakeSyncServer::Mode::Scripted);
+    server.script({QStringLiteral("FLAT"),
+                   QStringLiteral("ALL"),
+                   QStringLiteral("OK"),
+                   {"ID", "NOTE"},
+                   {{"5", "Кухня"}}});
+    EXPECT_EQ(postAll(), wrOK);
+    const QString expected =
+        u"\x04OK\x04"_qs + u"FLAT=ALL:OK\x02ID\x01NOTE\x02"_qs + u"5\x01Кухня"_qs + u"\x04THE=END\x04"_qs;
+    EXPECT_EQ(web->Answer(), expected);
+    EXPECT_FALSE(ServerUnreachable);
+    EXPECT_EQ(web->Progress().Level(), 1) << "the exchange leaves the level it found";
+}
+
+TEST_F(WebExchangeTest, FrameAndStatusGiveTheirCodes) {
+    struct Case {
+        const char* name;
+        Faults faults;
+        int code;
+    };
+    const Case cases[] = {
+        {"one byte before the frame", {.junk = "x"}, wrOK},
+        {"gzip", {.gzip = true}, wrOK},
+        {"two bytes before the frame", {.junk = "xy"}, wrBadAnswer},
+        {"no end mark", {.noEndMark = true}, wrConnectionBroken},
+        {"no end mark whatever the status",
+         {.status = "ACCESS DENIED", .noEndMark = true},
+         wrConnectionBroken},
+        {"invalid login", {.status = "INVALID LOGIN"}, wrInvalidLogin},
+        {"invalid password", {.status = "INVALID PASSWORD"}, wrInvalidPassword},
+        {"access denied", {.status = "ACCESS DENIED"}, wrAccessDenied},
+        {"server error", {.status = "SERVER ERROR"}, wrServerError},
+        {"invalid request", {.status = "INVALID REQUEST"}, wrInvalidRequest},
+        {"unknown status", {.status = "BUSY"}, wrBadHeader},
+        {"HTTP 500", {.httpStatus = 500}, wrNoConnection},
+        {"cut body", {.cutAfter = 5}, wrNoConnection},
+    };
+    for (const Case& c : cases) {
+        server.setFaults(c.faults);
+        EXPECT_EQ(postAll(), c.code) << c.name;
+    }
+}
+
+TEST_F(WebExchangeTest, MaintenanceSetsTheServerUnreachableFlag) {
+    server.setFaults({.status = "SERVICE"});
+    EXPECT_EQ(postAll(), wrServerMaintenance);
+    EXPECT_TRUE(ServerUnreachable);
+    server.clearFaults();
+    EXPECT_EQ(postAll(), wrOK);
+    EXPECT_FALSE(ServerUnreachable) << "every exchange starts by clearing it";
+}
+
+TEST_F(WebExchangeTest, ReadTimeOutRepeatedOnceThenSucceeds) {
+    server.setFaults({.delayBeforeHeadersMs = 3000}, 1);
+    retryAnswers({true});
+    EXPECT_EQ(postAll(), wrOK);
+    EXPECT_EQ(retryQuestions, 1);
+    EXPECT_EQ(server.requests().size(), 2);
+    const QString log = webLog();
+    EXPECT_TRUE(log.contains(WebResultText(wrTimeout))) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"\r\nURL="_qs + server.baseUrl() + u"\r\n"_qs));
+    EXPECT_TRUE(log.contains(QStringLiteral("\r\nProxy=:0\r\n")));
+    EXPECT_FALSE(log.contains(QStringLiteral("agent1"))) << "no password in the log";
+    EXPECT_TRUE(ServerUnreachable == false);
+}
+
+TEST_F(WebExchangeTest, TimeOutWithoutRepeatGivesThree) {
+    server.setFaults({.delayBeforeHeadersMs = 3000}, 1);
+    EXPECT_EQ(postAll(), wrTimeout);
+    EXPECT_TRUE(ServerUnreachable);
+}
+
+TEST_F(WebExchangeTest, BadFramesAreNeverRepeated) {
+    server.setFaults({.junk = "xy"});
+    retryAnswers({true, true});
+    EXPECT_EQ(postAll(), wrBadAnswer);
+    EXPECT_EQ(retryQuestions, 0);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(webLog().contains(u"Неверный ответ сервера\r\nAnsfer=xy\x04OK\x04"_qs))
+        << webLog().toStdString();
+}
+
+TEST_F(WebExchangeTest, BrokenAnswerIsRepeatedWhileTheUserSaysSo) {
+    server.setFaults({.noEndMark = true});
+    retryAnswers({true});
+    EXPECT_EQ(postAll(), wrConnectionBroken);
+    EXPECT_EQ(retryQuestions, 2);
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST_F(WebExchangeTest, CancelDuringASlowBodyGivesOneWithoutAsking) {
+    server.setFaults({.chunkSize = 4, .chunkDelayMs = 300});
+    retryAnswers({true});
+    web->SetOnProgress([this](TProgressChangeKind, TProgress& p) {
+        if (p.Level() < TProgress::MaxLevel && p.Position(p.Level() + 1) > 0)
+            web->Cancel();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(postAll(), wrCancelled);
+    EXPECT_LT(timer.elapsed(), 3000) << "the connection is closed at once, not read to its end";
+    EXPECT_EQ(retryQuestions, 0);
+    EXPECT_TRUE(web->Progress().Cancelled());
+}
+
+TEST_F(WebExchangeTest, TransferMovesTheLevelBelowTheExchange) {
+    server.setMode(dvtest::FakeSyncServer::Mode::Scripted);
+    QList<QStringList> rows;
+    for (int i = 0; i < 200; ++i)
+        rows << QStringList{QString::number(i), QString(100, u'я')};
+    server.script(
+        {QStringLiteral("FLAT"), QStringLiteral("ALL"), QStringLiteral("OK"), {"ID", "NOTE"}, rows});
+    web->StartProgress(QStringLiteral("Загрузка"), QStringLiteral("Квартиры"), QStringLiteral("Стоп"), true,
+                       3);
+    QList<QPair<int, int>> seen; // (position of level 2, maximum of level 3)
+    web->SetOnProgress([&](TProgressChangeKind kind, TProgress& p) {
+        if (kind == pcPosition && p.Level() == 2)
+            seen << qMakePair(p.Position(2), p.Max(3));
+    });
+    ASSERT_EQ(postAll(), wrOK);
+    EXPECT_EQ(web->Progress().Level(), 1);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last().first, 2) << "one step for sending, one for receiving";
+    // The answer may come compressed: its announced size is what the bar counts.
+    EXPECT_GT(web->TransferMax(), 0);
+    EXPECT_EQ(seen.last().second, web->TransferMax());
+}
+
+TEST_F(WebExchangeTest, PasswordGoesOnlyOverTlsOrToThisComputer) {
+    TSyncContext c = context();
+    c.BaseUrl = QStringLiteral("http://example.invalid/");
+    web = std::make_unique<TWebTransfer>(db.db(), QStringLiteral("blob.tmp"), false, c);
+    retryAnswers({true, true});
+    web->BeginRequest();
+    web->AddCommonFields(QStringLiteral("sync_data"));
+    web->Post(c.BaseUrl);
+    EXPECT_EQ(web->ResultCode(), wrNoConnection);
+    EXPECT_EQ(retryQuestions, 0) << "a refused address is not tried again";
+    EXPECT_TRUE(webLog().contains(QStringLiteral("URL=http://example.invalid/"))) << webLog().toStdString();
+
+    // A redirect may not lead the password away from this computer either.
+    server.setFaults({.redirectTo = "http://example.invalid/x"});
+    web->Post(server.baseUrl());
+    EXPECT_EQ(web->ResultCode(), wrNoConnection);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(WebExchangeTest, RedirectedPostStaysAPost) {
+    server.setFaults({.redirectTo = "/moved"}, 1);
+    EXPECT_EQ(postAll(), wrOK);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[1].path, "/moved");
+    EXPECT_EQ(requests[1].http.method, "POST");
+    EXPECT_EQ(requests[1].partNames(), requests[0].partNames());
+    EXPECT_EQ(requests[1].password, "agent1");
+}
+
+TEST_F(WebExchangeTest, RequestHeadersOfTheProtocol) {
+    ASSERT_EQ(postAll(), wrOK);
+    const auto headers = server.requests().last().http.headers;
+    EXPECT_EQ(headers.value(QStringLiteral("cache-control")), "no-cache");
+    EXPECT_EQ(headers.value(QStringLiteral("connection")), "close");
+}
+
+TEST_F(WebExchangeTest, PostWithoutARequestIsAnOperationError) {
+    web->Post(server.baseUrl());
+    EXPECT_EQ(web->ResultCode(), wrOperationError);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(web->Progress().Level(), 1);
+}
+
+TEST_F(WebExchangeTest, GetFileWritesTheBodyToTheTemporaryFile) {
+    server.setMode(dvtest::FakeSyncServer::Mode::Stateful);
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0photo", 9);
+    server.putPhoto(11, jpeg);
+    const QString file = context().TempFolder + QStringLiteral("file.tmp");
+
+    web->GetFile(server.photoLink(11));
+    EXPECT_EQ(web->ResultCode(), wrOK);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), jpeg);
+    f.close();
+
+    web->GetFile(server.photoLink(12));
+    EXPECT_EQ(web->ResultCode(), wrNoConnection) << "404";
+
+    for (const QString& url : {u"file://"_qs + file, u"ftp://127.0.0.1/x"_qs}) {
+        QFile::remove(file);
+        web->GetFile(url);
+        EXPECT_EQ(web->ResultCode(), wrNoConnection) << url.toStdString();
+        EXPECT_FALSE(QFile::exists(file)) << "a local file is never read";
+    }
+}
+
+TEST_F(WebExchangeTest, GetFileThatCannotBeWrittenGives16) {
+    server.setMode(dvtest::FakeSyncServer::Mode::Stateful);
+    server.putPhoto(11, "x");
+    QDir().mkpath(context().TempFolder + QStringLiteral("file.tmp")); // a folder in its place
+    web->GetFile(server.photoLink(11));
+    EXPECT_EQ(web->ResultCode(), wrOperationError);
+}
+
+TEST_F(WebExchangeTest, ResultBoxesShowTheCodesText) {
+    QList<MessageBoxRequest> boxes;
+    SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+        boxes << r;
+        return QMessageBox::Ok;
+    });
+    ShowWebResult(nullptr, wrCancelled);
+    ShowWebResult(nullptr, wrInvalidPassword);
+    ShowWebSuccess(nullptr);
+    SetMessageBoxAnswerer({});
+    ASSERT_EQ(boxes.size(), 2) << "a cancelled operation shows nothing";
+    EXPECT_EQ(boxes[0].text, "Неверный пароль");
+    EXPECT_EQ(boxes[0].caption, "Ошибка");
+    EXPECT_EQ(boxes[0].icon, MsgIcon::Error);
+    EXPECT_EQ(boxes[1].text, "Обновление данных завершено успешно");
+    EXPECT_EQ(boxes[1].caption, "Информация");
+    EXPECT_EQ(boxes[1].icon, MsgIcon::Information);
+}
+
+} // namespace
