@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -50,12 +51,22 @@ int OpenLockFile(const QString& path) {
 } // namespace
 
 QString RuntimeFolder() {
+    // Asked a few times per start; Qt warns on each asking when it has to fall back.
+    static QMutex mutex;
+    static QByteArray askedFor;
+    static QString answer;
+    QMutexLocker lock(&mutex);
+    const QByteArray env = qgetenv("XDG_RUNTIME_DIR");
+    if (!answer.isEmpty() && env == askedFor && QDir(answer).exists())
+        return answer;
     // Qt makes the folder when missing and insists on mode 0700 and on the user owning it.
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty() || !QDir(dir).exists())
         return {};
     if (!dir.endsWith('/'))
         dir += '/';
+    askedFor = env;
+    answer = dir;
     return dir;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/TextUtils.h"
 #include "platform/Exceptions.h"
+#include "platform/UrlScheme.h"
 
 QString MakeObjectLink(DataClass dataClass, qint64 id) {
     const QString table = DataClassToTableName(dataClass);
@@ -59,4 +60,18 @@ QString TDVLinkParser::ExtractClassCode(const QString& leftPart) {
     if (leftPart.right(3).toLower() != u".id")
         throw Exception(QStringLiteral("Неверный параметр DV-ссылки (%1).").arg(leftPart));
     return leftPart.chopped(3);
+}
+
+void RegisterLinkHandler(const QString& executablePath) {
+    using platform::SchemeRegistration;
+    switch (platform::RegisterUrlSchemeHandler(QStringLiteral("dv"), QStringLiteral("dorvanta-dv"),
+                                               QStringLiteral("Дорванта"), executablePath)) {
+    case SchemeRegistration::Written:
+    case SchemeRegistration::Existing:
+        return;
+    case SchemeRegistration::NoFolder:
+        throw Exception(QStringLiteral("Не удалось открыть ключ обработчика dv-ссылок в реестре."));
+    case SchemeRegistration::WriteError:
+        throw Exception(QStringLiteral("Cannot write the handler of dv links for ") + executablePath);
+    }
 }

@@ -23,3 +23,8 @@ public:
     // The left part without its ".id" ending.
     static QString ExtractClassCode(const QString& leftPart);
 };
+
+// Makes the program at that path the desktop's handler of "dv" links for this user, unless
+// the scheme has a handler already (whatever program it names). Raises Exception when the
+// registration cannot be written.
+void RegisterLinkHandler(const QString& executablePath);

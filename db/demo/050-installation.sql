@@ -1,0 +1,9 @@
+/* What a healthy installation carries: the program's code, and the server's row of the
+   program version that this database runs with (so the start neither restores nor forces
+   an update). APP_VER is the main program's FileVersion a.b.c as a*10000 + b*100 + c; it
+   follows the project's version in CMakeLists.txt. */
+UPDATE OR INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('VERSION', 'APP_CODE', 'DV') MATCHING (SECTION, PARAM);
+INSERT INTO VERSION (APP_CODE, APP_VER, DB_VER, CRITICAL) VALUES ('DV', 10000, 30000, 0);
+/* The administrator starts in the living-property section. */
+INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, 'DEFAULT', 'SECTION', '255');
+COMMIT;

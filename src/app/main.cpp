@@ -1,0 +1,8 @@
+// Dorvanta: the subsystems that stand above the core plug their windows and services in
+// here as they come (SetFormFactories, SetMainServices, SetServerLink); the core runs the
+// program.
+#include "core/ui/ProgramEntry.h"
+
+int main(int argc, char** argv) {
+    return RunDorvanta(argc, argv);
+}

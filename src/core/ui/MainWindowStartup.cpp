@@ -1,0 +1,430 @@
+// The main window's creation, start-up, window size and exit.
+#include "core/ui/MainWindow.h"
+
+#include "core/base/DataClasses.h"
+#include "core/base/ErrorLog.h"
+#include "core/base/FormatSettings.h"
+#include "core/base/ObjectLink.h"
+#include "core/base/SyncServices.h"
+#include "core/data/Backup.h"
+#include "core/data/CurrentUser.h"
+#include "core/data/Data.h"
+#include "core/data/ProgramSettings.h"
+#include "core/data/ProgramVersion.h"
+#include "core/data/PublicLevels.h"
+#include "core/data/References.h"
+#include "core/ui/FormManager.h"
+#include "core/ui/LoginDialog.h"
+#include "core/ui/MainServices.h"
+#include "core/ui/MessageDialog.h"
+#include "core/ui/Navigator.h"
+#include "core/ui/Selectors.h"
+#include "platform/MessageBox.h"
+#include "platform/SysUtils.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const QString kWindowSizeSection = QStringLiteral("MAIN_WINDOW_SIZE");
+
+QString dateTimeText(const QDateTime& dt) {
+    const TFormatSettings& f = SystemFormatSettings();
+    return dt.toString(f.shortDateFormat + u' ' + f.longTimeFormat);
+}
+
+} // namespace
+
+TfmDorvantaMain::TfmDorvantaMain(const QStringList& arguments, const QString& executablePath) {
+    buildWindow();
+    // What the buttons selected at first stand for.
+    ViewSelectors() = TViewSelectors();
+
+    const QStringList params = arguments.mid(1);
+    ParseLoginParams(params, m_autoLogin, m_autoPassword);
+    if (!params.isEmpty() && TDVLinkParser::IsLink(params.first()))
+        m_link = params.first();
+
+    TProgramSettings& ps = ProgramSettings();
+    ps.setProgramFile(executablePath);
+    m_tempFolder = ps.ProgramFolder + QStringLiteral("Temp/");
+    // Whatever a previous run left in the temporary folder goes.
+    DeleteFilesOlderThan(m_tempFolder);
+    QDir().mkpath(m_tempFolder);
+
+    SetErrorLogFolder(ps.ProgramFolder);
+    QFile::remove(WebLogFileName());
+    // A relative database name in the ini file is one in the program folder.
+    if (!QDir::setCurrent(ps.ProgramFolder))
+        WriteErrorLog(QStringLiteral("Ошибка смены текущего каталога Error code (%1)").arg(errno), nullptr,
+                      true);
+
+    try {
+        RegisterLinkHandler(executablePath);
+    } catch (...) {
+        // A program that cannot register its links still starts.
+    }
+    LoadPlaceholderPictures();
+}
+
+TfmDorvantaMain::~TfmDorvantaMain() {
+    m_saveSizeTimer->stop();
+    StopSyncTimers();
+    m_navigator.reset();
+    m_formManager.reset();
+    m_references.reset();
+    m_publicLevels.reset();
+    m_syncManager.reset();
+    DeleteFilesOlderThan(m_tempFolder);
+    m_dm.reset();
+    FreePlaceholderPictures();
+}
+
+void TfmDorvantaMain::terminate() {
+    m_terminating = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+// --- First showing ----------------------------------------------------------------------
+
+bool TfmDorvantaMain::Start() {
+    if (!OpenDataModule() || !PrepareDatabase())
+        return false;
+    // The program is ending and the updater has been started.
+    if (CheckForUpdateAndRun(this))
+        return false;
+    CreateShellObjects();
+    return StartRoutine();
+}
+
+bool TfmDorvantaMain::OpenDataModule() {
+    if (!LoadProgramVersion()) {
+        ShowSystemMessageBox(this, QStringLiteral("Ошибка вычисления версии программы"),
+                             QStringLiteral("Ошибка"), MsgIcon::Error);
+        return false;
+    }
+    if (!ProgramSettings().LoadIni()) {
+        ShowSystemMessageBox(this, QStringLiteral("Ошибка при загрузке файла инициализации"),
+                             QStringLiteral("Ошибка"), MsgIcon::Error);
+        return false;
+    }
+    m_dm = std::make_unique<TDM>();
+    m_dm->setConnectParams(ProgramSettings());
+    m_dm->deleteOwnMessageHook = ShowDeleteOwnMessage;
+    // The data module has told the user why.
+    return m_dm->OpenDatabase();
+}
+
+bool TfmDorvantaMain::PrepareDatabase() {
+    TProgramSettings& ps = ProgramSettings();
+    bool restored = false;
+    for (;;) {
+        if (!m_dm->LoadConfig() || !m_dm->LoadConfigPaths() || !ps.LoadDevIni()) {
+            ShowErrorMessage(this);
+            return false;
+        }
+        // A backup left to restore, or a database without the program's code, is damaged.
+        const QString pending = m_dm->GetLastDbBackupFile();
+        if (pending.isEmpty() && !ps.AppCode.isEmpty())
+            break;
+        // The restore just made left its file recorded: restoring again would not help.
+        if (restored && !pending.isEmpty())
+            return false;
+        ShowSystemMessageBox(
+            this, QStringLiteral("База данных повреждена, необходимо восстановить ее из резервной копии."),
+            QStringLiteral("Ошибка"), MsgIcon::Error);
+        if (!RestoreDatabase(pending))
+            return false;
+        restored = true;
+    }
+    ApplyServerChange();
+
+    const bool loggedIn = ShowLoginDialog(*m_dm, m_autoLogin, m_autoPassword);
+    // The command line's password served this login only.
+    m_autoPassword.clear();
+    return loggedIn;
+}
+
+void TfmDorvantaMain::ApplyServerChange() {
+    TProgramSettings& ps = ProgramSettings();
+    if (ps.LastUrl == ps.ServerBaseUrl)
+        return;
+    // Books of another server do not fit this one; a first run has none to lose.
+    if (!ps.LastUrl.isEmpty())
+        m_dm->DeleteReferences();
+    ps.LastUrl = ps.ServerBaseUrl;
+    try {
+        m_dm->SetConfig(QStringLiteral("COMMON"), QStringLiteral("LAST_URL"), ps.ServerBaseUrl);
+    } catch (const std::exception& e) {
+        WriteErrorLog(QString(), &e, true);
+    }
+}
+
+void TfmDorvantaMain::CreateShellObjects() {
+    m_navigator = std::make_unique<TDataClassNavigator>(pnMain, pnSectionName, tvDCNavigator);
+    m_formManager =
+        std::make_unique<TFormManager>(this, edSearch, laRecordCount, m_navigator.get(), tbObjectManage);
+    m_references = std::make_unique<TReferenceList>(m_dm->DBUpdateTransaction);
+    TReferenceList::setInstance(m_references.get());
+    m_publicLevels = std::make_unique<TPublicLevelList>(m_dm->DBUpdateTransaction);
+    TPublicLevelList::setInstance(m_publicLevels.get());
+    if (MainServices().CreateSyncManager)
+        m_syncManager = MainServices().CreateSyncManager(ProgramSettings().ConnectionString);
+}
+
+bool TfmDorvantaMain::StartRoutine() {
+    const TMainServices& s = MainServices();
+    m_formManager->UpdateCommentsAction();
+    m_dm->StartObjectCounts();
+    if (!m_referencesLoaded && !ServerUnreachable && s.RunLoadReferences)
+        s.RunLoadReferences(this);
+
+    m_dm->LoadAgency();
+    m_dm->LoadAgencyConfig();
+    m_dm->LoadSettings();
+    m_dm->LoadUserConfig();
+    rbInside->setText(TProgramSettings::MultiListingCaption);
+    EnableActionsByRights();
+
+    if (!m_dm->ReloadReferences()) {
+        ShowErrorMessage(this);
+        return false;
+    }
+    m_referencesLoaded = true;
+
+    // Backups of more than a week ago, and whatever the updater left in sub-folders.
+    DeleteFilesOlderThan(ProgramSettings().BackupFolder, QDate::currentDate().addDays(-7).startOfDay());
+    LoadExcelTemplateMenu();
+    if (!ServerUnreachable && s.RunLinkUsersAndCommands && !s.RunLinkUsersAndCommands(this))
+        ShowErrorMessage(this);
+    if (CurrentUser().LocalAccess)
+        m_dm->DeleteUnsavedRecords();
+    RestoreWindowSize();
+
+    m_startupDone = true;
+    ViewSelectors().ProcessedMode = 1;
+    rbProcessed->setChecked(true);
+    if (CurrentUser().LocalAccess) {
+        switch (UserSettings().Section) {
+        case SECTION_COMMERCE:
+            btCommerce->click();
+            break;
+        case SECTION_CONTACTS:
+            btContact->click();
+            break;
+        case SECTION_LIVING:
+            btLiving->click();
+            break;
+        default:
+            break;
+        }
+    }
+    CheckClock(QDateTime::currentDateTime());
+    QMetaObject::invokeMethod(this, &TfmDorvantaMain::LastStartSteps, Qt::QueuedConnection);
+    return true;
+}
+
+void TfmDorvantaMain::CheckClock(const QDateTime& now) {
+    const QDateTime lastEdit = m_dm->GetLastEditDate();
+    if (!lastEdit.isValid() || now.addSecs(10 * 60) >= lastEdit)
+        return;
+    ShowSystemMessageBox(
+        this,
+        QStringLiteral("Дата/время, установленные на компьютере (") + dateTimeText(now) +
+            QStringLiteral(") меньше даты/времени последнего редактирования обьектов (") +
+            dateTimeText(lastEdit) +
+            QStringLiteral(
+                ").\r\nРекомендуется привести системные дату/время в соответствие с реальным временем, "
+                "иначе обновление данных может проходить неверно!"),
+        QStringLiteral("Внимание"), MsgIcon::Warning);
+}
+
+void TfmDorvantaMain::LastStartSteps() {
+    const TMainServices& s = MainServices();
+    const TCurrentUser& u = CurrentUser();
+    if (u.LocalAccess) {
+        StartSyncTimers();
+        if (UserSettings().ShowCheckExposition && s.ShowCheckExposition)
+            s.ShowCheckExposition(this, 1);
+        if (s.ShowRentEndNotices)
+            s.ShowRentEndNotices(this);
+        if (s.ShowAgreementEndNotices)
+            s.ShowAgreementEndNotices(this);
+    } else if (u.IsAdmin) {
+        if (ShowSystemMessageBox(
+                this,
+                QStringLiteral("Вы не прикреплены к этому компьютеру.\r\nВ данный момент у вас есть только "
+                               "возможность управлять прикреплением пользователей через меню "
+                               "Сервис/Пользователи.\r\nПерейти к списку пользователей?"),
+                QStringLiteral("Перейти к списку пользователей?"), MsgIcon::Question,
+                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+            acViewDBUserExecute();
+    }
+    rebuildPbx();
+    if (TDVLinkParser::IsLink(m_link))
+        OpenObjectLink(m_link);
+    ServerUnreachable = false;
+}
+
+// --- Window size --------------------------------------------------------------------------
+
+void TfmDorvantaMain::RestoreWindowSize() {
+    int left = x(), top = y(), w = width(), h = height();
+    bool maximized = false;
+    m_dm->run(m_dm->DBUpdateTransaction, false,
+              QStringLiteral(
+                  "select param, val from DBUSER_CONFIG where dbuser_id=:DBUSER_ID and SECTION=:SECTION"),
+              false, [&](fb::Query& q) {
+                  q.setParam(QStringLiteral("DBUSER_ID"), CurrentUser().Id);
+                  q.setParam(QStringLiteral("SECTION"), kWindowSizeSection);
+                  q.open();
+                  while (q.next()) {
+                      const QString param = q.field(0).asString().toUpper();
+                      const QString value = q.field(1).asString();
+                      bool ok = false;
+                      const int n = value.trimmed().toInt(&ok);
+                      if (param == u"MAXIMIZED")
+                          maximized = value == u"1";
+                      else if (!ok)
+                          continue; // not a number: the current value stays
+                      else if (param == u"WIDTH")
+                          w = n;
+                      else if (param == u"HEIGHT")
+                          h = n;
+                      else if (param == u"LEFT")
+                          left = n;
+                      else if (param == u"TOP")
+                          top = n;
+                  }
+                  return true;
+              });
+    // A rectangle that lies beyond this screen (a screen of another computer) is ignored.
+    const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
+    if (screen.height() >= top + h && screen.width() >= left + w && top >= -5 && left >= -5) {
+        move(left, top);
+        resize(w, h);
+    }
+    if (maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    m_lastSavedRect = QRect(x(), y(), width(), height());
+    m_lastSavedMaximized = maximized;
+}
+
+void TfmDorvantaMain::SaveWindowSize() {
+    if (!m_startupDone || !m_dm)
+        return;
+    const QRect r(x(), y(), width(), height());
+    const bool maximized = isMaximized();
+    if (r == m_lastSavedRect && maximized == m_lastSavedMaximized)
+        return;
+    QStringList sections, params, values;
+    auto add = [&](const char* param, int value, int saved) {
+        if (value == saved)
+            return;
+        sections << kWindowSizeSection;
+        params << QLatin1String(param);
+        values << QString::number(value);
+    };
+    if (maximized == m_lastSavedMaximized) {
+        add("WIDTH", r.width(), m_lastSavedRect.width());
+        add("HEIGHT", r.height(), m_lastSavedRect.height());
+        add("LEFT", r.x(), m_lastSavedRect.x());
+        add("TOP", r.y(), m_lastSavedRect.y());
+    } else {
+        // The size kept for the restored window stays as it was.
+        sections << kWindowSizeSection;
+        params << QStringLiteral("MAXIMIZED");
+        values << (maximized ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    m_dm->WriteUserConfigValues(m_dm->DBUpdateTransaction, CurrentUser().Id, sections, params, values);
+    m_lastSavedRect = r;
+    m_lastSavedMaximized = maximized;
+}
+
+void TfmDorvantaMain::windowPositionChanged() {
+    if (m_startupDone)
+        m_saveSizeTimer->start();
+}
+
+void TfmDorvantaMain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    windowPositionChanged();
+}
+
+void TfmDorvantaMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    windowPositionChanged();
+}
+
+void TfmDorvantaMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        windowPositionChanged();
+}
+
+// --- Exit ---------------------------------------------------------------------------------
+
+void TfmDorvantaMain::closeEvent(QCloseEvent* event) {
+    // The program ends on its own (for an update): nothing is asked.
+    if (m_terminating) {
+        event->accept();
+        return;
+    }
+    if (m_formManager && !m_formManager->CloseAll()) {
+        // A window refused: everything stays as it is, the timers included.
+        event->ignore();
+        return;
+    }
+    const TMainServices& s = MainServices();
+    StopSyncTimers();
+    if (s.CancelLoadOwnAdverts)
+        s.CancelLoadOwnAdverts();
+    if (s.CancelLoadMultilisting)
+        s.CancelLoadMultilisting();
+
+    if (m_dm && CurrentUser().Id != 0) {
+        if (CurrentUser().LocalAccess && s.HasUnpublishedChanges &&
+            s.HasUnpublishedChanges(m_dm->DBTransaction, CurrentUser().Id) &&
+            ShowSystemMessageBox(
+                this,
+                QStringLiteral("Измененные данные не опубликованы и не доступны вашим коллегам и "
+                               "клиентам.\r\nОбновить данные?"),
+                QStringLiteral("Обновить данные?"), MsgIcon::Question,
+                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
+            m_syncManager) {
+            m_syncManager->AddTask(stUploadAll, true, {});
+            m_syncManager->ShowProgress(this, svWindow);
+            m_syncManager->Start();
+            // The progress window stays alive while the upload runs.
+            while (m_syncManager->HasTasks()) {
+                m_syncManager->WaitFor();
+                QCoreApplication::processEvents();
+            }
+        }
+        if (s.ClearChangeRights) {
+            try {
+                fb::Transaction tr(m_dm->Database);
+                s.ClearChangeRights(tr, CurrentUser().Id);
+                if (tr.isActive())
+                    tr.commit();
+            } catch (const std::exception& e) {
+                WriteErrorLog(QString(), &e, true);
+            }
+        }
+    }
+    event->accept();
+}

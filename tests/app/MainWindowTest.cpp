@@ -1,0 +1,447 @@
+// The main window on the demo agency, in this process: its start-up, its selectors and
+// timers, and its exit.
+#include "support/TestDatabase.h"
+
+#include "core/base/ErrorLog.h"
+#include "core/base/SyncServices.h"
+#include "core/data/Backup.h"
+#include "core/data/CurrentUser.h"
+#include "core/data/Data.h"
+#include "core/data/ProgramSettings.h"
+#include "core/ui/FormManager.h"
+#include "core/ui/MainServices.h"
+#include "core/ui/MainWindow.h"
+#include "core/ui/Selectors.h"
+#include "platform/MessageBox.h"
+#include "platform/Win1251.h"
+
+#include "firebird/Query.h"
+#include "firebird/RowWriter.h"
+#include "firebird/Transaction.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ProcessEventsFor(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Records what the window queues; its tasks end when waited for.
+class FakeSyncManager : public TSyncManagerBase {
+public:
+    void AddTask(int kind, bool, std::function<void()> completion) override {
+        kinds << kind;
+        times << clock.elapsed();
+        completions.push_back(std::move(completion));
+        ++pending;
+    }
+    void ShowProgress(QWidget*, int viewerKind) override { viewer = viewerKind; }
+    int GetViewerKind() const override { return viewer; }
+    void Start() override {}
+    bool HasTasks() const override { return pending > 0; }
+    void WaitFor() override {
+        pending = 0;
+        ++waits;
+    }
+
+    QElapsedTimer clock;
+    QList<int> kinds;
+    QList<qint64> times;
+    std::vector<std::function<void()>> completions;
+    int viewer = 0;
+    int pending = 0;
+    int waits = 0;
+};
+
+// An edit window that can refuse to close, as one with changes the user keeps does.
+class FakeEditForm : public TEditFormBase {
+public:
+    FakeEditForm(TFormManager& manager, DataClass dataClass, qint64 id)
+        : TEditFormBase(&manager, dataClass, manager.MainWindow()), m_id(id) {}
+    qint64 ObjectId() const override { return m_id; }
+    bool refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (refuse)
+            event->ignore();
+    }
+
+private:
+    qint64 m_id;
+};
+
+// A program folder with a copy of the program (whose version block the start-up reads), its
+// ini file naming a copy of the demo database, and the user's desktop folders inside it.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path() + u'/';
+        ASSERT_TRUE(QFile::copy(DV_MAIN_PROGRAM, folder + "Dorvanta"));
+        writeFile("Dorvanta.ini", "[DB]\r\nDBName=" + tdb.path() + "\r\n");
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            savedEnv[name] = qgetenv(name);
+            qputenv(name, QFile::encodeName(folder + name));
+        }
+        savedCwd = QDir::currentPath();
+        ProgramSettings() = TProgramSettings();
+        CurrentUser() = TCurrentUser();
+        UserSettings() = TUserSettings();
+        AgencySettings() = TAgencySettings();
+        SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
+            boxes << r.text;
+            return r.buttons.testFlag(QMessageBox::Yes) ? boxAnswer : QMessageBox::Ok;
+        });
+        SetRestoreFileChooser([this](const QString&, const QString&, const QStringList&) {
+            ++restoreAsked;
+            return QString();
+        });
+        TFormFactories f;
+        f.ObjectAllowEdit = [](fb::Transaction&, DataClass, int, qint64) { return true; };
+        f.CreateEditForm = [this](TFormManager& m, DataClass dc, bool, DataClass, qint64, qint64 id) {
+            opened << QStringLiteral("%1/%2").arg(dc).arg(id);
+            lastEdit = new FakeEditForm(m, dc, id);
+            return lastEdit;
+        };
+        SetFormFactories(f);
+        TMainServices s;
+        s.CreateSyncManager = [this](const QString&) {
+            auto manager = std::make_unique<FakeSyncManager>();
+            sync = manager.get();
+            sync->clock.start();
+            return manager;
+        };
+        s.HasUnpublishedChanges = [this](fb::Transaction&, int) { return unpublished; };
+        SetMainServices(s);
+    }
+    void TearDown() override {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetFormFactories({});
+        SetMainServices({});
+        SetMessageBoxAnswerer({});
+        SetRestoreFileChooser({});
+        SetErrorLogFolder(QString());
+        QDir::setCurrent(savedCwd);
+        for (auto it = savedEnv.begin(); it != savedEnv.end(); ++it) {
+            if (it.value().isNull())
+                qunsetenv(it.key());
+            else
+                qputenv(it.key(), it.value());
+        }
+        ProgramSettings() = TProgramSettings();
+        CurrentUser() = TCurrentUser();
+        UserSettings() = TUserSettings();
+        AgencySettings() = TAgencySettings();
+        ViewSelectors() = TViewSelectors();
+        ServerUnreachable = false;
+    }
+
+    void writeFile(const QString& name, const QString& text) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Win1251::encode(text));
+    }
+    void sql(const QString& statement) {
+        fb::Transaction tr(tdb.db());
+        fb::Query q(tr, statement);
+        q.execute();
+        q.close();
+        tr.commit();
+    }
+    QString scalar(const QString& statement) {
+        fb::Transaction tr(tdb.db());
+        fb::Query q(tr, statement);
+        q.open();
+        return q.next() ? q.field(0).asString() : QString();
+    }
+    TfmDorvantaMain& make(const QStringList& args = {"-login", "ADMIN", "-password", "admin"}) {
+        window = std::make_unique<TfmDorvantaMain>(QStringList{"Dorvanta"} + args, folder + "Dorvanta");
+        return *window;
+    }
+    // The whole start-up, the window on screen and its last steps run.
+    TfmDorvantaMain& started(const QStringList& args = {"-login", "ADMIN", "-password", "admin"}) {
+        TfmDorvantaMain& w = make(args);
+        EXPECT_TRUE(w.Start()) << boxes.join(" | ").toStdString();
+        w.show();
+        ProcessEventsFor(50);
+        return w;
+    }
+    QString errorLog() {
+        QFile f(folder + "Error.log");
+        return f.open(QIODevice::ReadOnly) ? Win1251::decode(f.readAll()) : QString();
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    QString savedCwd;
+    QMap<const char*, QByteArray> savedEnv;
+    dvtest::TempDatabase tdb{{dvtest::demoDir()}};
+    std::unique_ptr<TfmDorvantaMain> window;
+    QStringList boxes;
+    QMessageBox::StandardButton boxAnswer = QMessageBox::No;
+    int restoreAsked = 0;
+    QStringList opened;
+    FakeEditForm* lastEdit = nullptr;
+    FakeSyncManager* sync = nullptr;
+    bool unpublished = false;
+};
+
+} // namespace
+
+TEST(ParseLoginParams, TakesTheValueAfterEachSwitch) {
+    const struct {
+        QStringList params;
+        QString login, password;
+    } cases[] = {
+        {{"-login", "ADMIN", "-password", "admin"}, "ADMIN", "admin"},
+        {{"dv://flat.id=1", "-LOGIN", "ivanov", "-Password", "-login"}, "ivanov", "-login"},
+        {{"-password", "x", "-login"}, "", "x"},
+        {{"login", "ADMIN"}, "", ""},
+    };
+    for (const auto& c : cases) {
+        QString login = "old", password = "old";
+        ParseLoginParams(c.params, login, password);
+        EXPECT_EQ(login, c.login) << c.params.join(' ').toStdString();
+        EXPECT_EQ(password, c.password) << c.params.join(' ').toStdString();
+    }
+}
+
+// The path of `make run`: the demo administrator's login gets the main window with the
+// navigator of his start section and its counts, without a single box.
+TEST_F(MainWindowTest, DemoStartShowsTheNavigatorWithItsCounts) {
+    TfmDorvantaMain& w = started();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(CurrentUser().Id, 101);
+    EXPECT_EQ(w.windowTitle(), "Жилая недвижимость - Смирнова А.В. - Дорванта");
+    EXPECT_TRUE(w.btLiving->isChecked());
+    EXPECT_FALSE(w.pnOwnerSelector->isHidden());
+    EXPECT_EQ(w.rbInside->text(), TProgramSettings::MultiListingCaption);
+    ASSERT_EQ(w.tvDCNavigator->topLevelItemCount(), 4);
+    EXPECT_EQ(w.tvDCNavigator->topLevelItem(0)->text(0), "Квартиры");
+    QTreeWidgetItem* current = w.tvDCNavigator->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text(0), "Объекты");
+    EXPECT_EQ(current->text(1), "(0)");
+    // The first run under this server address keeps it, and the last steps ran.
+    EXPECT_EQ(scalar("SELECT VAL FROM CONFIG WHERE SECTION='COMMON' AND PARAM='LAST_URL'"),
+              ProgramSettings().ServerBaseUrl);
+    EXPECT_TRUE(w.TimersStarted());
+    EXPECT_FALSE(ServerUnreachable);
+    EXPECT_TRUE(QDir(folder + "Temp").exists());
+    EXPECT_EQ(errorLog(), QString());
+}
+
+TEST_F(MainWindowTest, DatabaseWithoutTheProgramsCodeGoesToTheRestore) {
+    sql("UPDATE CONFIG SET VAL='' WHERE SECTION='VERSION' AND PARAM='APP_CODE'");
+    TfmDorvantaMain& w = make();
+    EXPECT_FALSE(w.Start());
+    EXPECT_EQ(boxes, QStringList{"База данных повреждена, необходимо восстановить ее из резервной копии."});
+    EXPECT_EQ(restoreAsked, 1) << "the user picks the backup";
+    EXPECT_EQ(CurrentUser().Id, 0) << "no login after a failed restore";
+}
+
+TEST_F(MainWindowTest, ServerChangeDeletesTheBooksOnceAndNeverOnTheFirstRun) {
+    TfmDorvantaMain& w = make();
+    ASSERT_TRUE(w.OpenDataModule());
+    ASSERT_TRUE(w.DataModule()->LoadConfig());
+    ASSERT_TRUE(ProgramSettings().LoadDevIni());
+    const QString books = "SELECT COUNT(*) FROM REFERENCE";
+    const QString demoBooks = scalar(books);
+    ASSERT_NE(demoBooks, "0");
+    const QString lastUrl = "SELECT VAL FROM CONFIG WHERE SECTION='COMMON' AND PARAM='LAST_URL'";
+
+    w.ApplyServerChange(); // the first run ever
+    EXPECT_EQ(scalar(books), demoBooks);
+    EXPECT_EQ(scalar(lastUrl), ProgramSettings().ServerBaseUrl);
+
+    ProgramSettings().ServerBaseUrl = "http://sync.other.example/";
+    w.ApplyServerChange();
+    EXPECT_EQ(scalar(books), "0");
+    EXPECT_EQ(scalar(lastUrl), "http://sync.other.example/");
+
+    sql("INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NAME) VALUES (990001, 0, 1, 'загружено с нового "
+        "сервера')");
+    w.ApplyServerChange();
+    EXPECT_EQ(scalar(books), "1");
+}
+
+TEST_F(MainWindowTest, ClockMoreThanTenMinutesBehindTheNewestEditWarns) {
+    TfmDorvantaMain& w = make();
+    ASSERT_TRUE(w.OpenDataModule());
+    CurrentUser().Id = 101;
+    const QDateTime edit(QDate(2031, 5, 14), QTime(10, 30, 0));
+    {
+        fb::Transaction tr(tdb.db());
+        fb::insertRow(tr, "FLAT",
+                      {{"ID", 1010000001LL},
+                       {"AGENCY_ID", 1},
+                       {"AGENT_ID", 101},
+                       {"EDIT_AGENT_ID", 101},
+                       {"EDIT_DT", edit}});
+        tr.commit();
+    }
+    w.CheckClock(edit.addSecs(-9 * 60));
+    EXPECT_TRUE(boxes.isEmpty());
+    w.CheckClock(edit.addSecs(-11 * 60));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(
+        boxes[0].startsWith("Дата/время, установленные на компьютере (14.05.2031 10:19:00) меньше "
+                            "даты/времени последнего редактирования обьектов (14.05.2031 10:30:00).\r\n"
+                            "Рекомендуется привести"))
+        << boxes[0].toStdString();
+}
+
+// dev.ini's LocalChanges sets the first firing of all four timers; each then keeps its own.
+TEST_F(MainWindowTest, TimersFireFirstAfterTheLocalChangesInterval) {
+    writeFile("dev.ini", "[SyncTimer]\r\nLocalChanges=1\r\nMLS=100\r\nOwn=200\r\nMyAgency=300\r\n");
+    TfmDorvantaMain& w = started();
+    ASSERT_NE(sync, nullptr);
+    ASSERT_TRUE(w.TimersStarted());
+    const qint64 startedAt = sync->clock.elapsed();
+    QList<int> intervals;
+    for (QTimer* t : w.SyncTimerList())
+        intervals << t->interval();
+    EXPECT_EQ(intervals, (QList<int>{1000, 1000, 1000, 1000}));
+    QDeadlineTimer deadline(10000);
+    while (sync->kinds.size() < 4 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(sync->kinds, (QList<int>{stMultiListing, stOwnAdverts, stAgencyData, stUploadChanges}));
+    // Coarse timers may fire 5% early; the start was up to 50 ms before startedAt.
+    EXPECT_GE(sync->times.first() - startedAt, 800);
+    EXPECT_EQ(sync->viewer, svStatusBar);
+    intervals.clear();
+    for (QTimer* t : w.SyncTimerList())
+        intervals << t->interval();
+    EXPECT_EQ(intervals, (QList<int>{100000, 200000, 300000, 1000}));
+}
+
+// An edit window that keeps its changes keeps the program as it is; once it lets go the
+// program closes, and a user with local access and unpublished changes is asked first.
+TEST_F(MainWindowTest, EditWindowThatRefusesToCloseKeepsTheProgramRunning) {
+    TfmDorvantaMain& w = started();
+    w.OpenObjectLink("dv://flat.id=120000045");
+    ASSERT_EQ(opened, QStringList{"3/120000045"});
+    ASSERT_NE(lastEdit, nullptr);
+    lastEdit->refuse = true;
+    unpublished = true;
+
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(lastEdit->isVisible());
+    for (QTimer* t : w.SyncTimerList())
+        EXPECT_TRUE(t->isActive());
+    EXPECT_TRUE(boxes.isEmpty());
+
+    lastEdit->refuse = false;
+    boxAnswer = QMessageBox::Yes;
+    EXPECT_TRUE(w.close());
+    for (QTimer* t : w.SyncTimerList())
+        EXPECT_FALSE(t->isActive());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Измененные данные не опубликованы"));
+    EXPECT_EQ(sync->kinds.last(), stUploadAll);
+    EXPECT_EQ(sync->waits, 1);
+}
+
+TEST_F(MainWindowTest, WithoutLocalAccessTheExitAsksNothing) {
+    sql("UPDATE DBUSER SET LOCAL_ACCESS=0 WHERE ID=101");
+    TfmDorvantaMain& w = make();
+    boxAnswer = QMessageBox::No;
+    ASSERT_TRUE(w.Start());
+    w.show();
+    ProcessEventsFor(50);
+    // The administrator is offered the users window instead of the work.
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Вы не прикреплены к этому компьютеру."));
+    EXPECT_FALSE(w.TimersStarted());
+    EXPECT_FALSE(w.acViewLiving->isEnabled());
+    EXPECT_FALSE(w.tvDCNavigator->isEnabled());
+    EXPECT_FALSE(w.edSearch->isEnabled());
+    EXPECT_TRUE(w.acViewDBUser->isVisible());
+    EXPECT_FALSE(w.acObjectPublishManager->isVisible());
+    unpublished = true;
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(boxes.size(), 1);
+}
+
+TEST_F(MainWindowTest, LinksOfTheCommandLineOpenAfterTheStart) {
+    started({"dv://FLAT.ID=120000045/", "-login", "ADMIN", "-password", "admin"});
+    EXPECT_EQ(opened, QStringList{"3/120000045"});
+    window.reset();
+    opened.clear();
+    started({"dv://nothing.id=5", "-login", "ADMIN", "-password", "admin"});
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(errorLog().contains("Ошибка при вычислении объекта по ссылке")) << errorLog().toStdString();
+    EXPECT_TRUE(errorLog().contains("Класс объекта не определен (nothing)."));
+}
+
+TEST_F(MainWindowTest, SelectorsFollowTheSections) {
+    TfmDorvantaMain& w = started();
+    w.rbInside->click();
+    EXPECT_EQ(ViewSelectors().OwnerMode, 3);
+    w.btContact->click();
+    EXPECT_TRUE(w.rbAgency->isChecked());
+    EXPECT_EQ(ViewSelectors().OwnerMode, 0);
+    EXPECT_TRUE(w.rbInside->isHidden());
+    w.rbMy->click();
+    EXPECT_EQ(ViewSelectors().OwnerMode, 2);
+
+    // The demo agency has the private-advert service and the administrator may use it.
+    w.btOwn->click();
+    ASSERT_TRUE(w.btOwn->isChecked());
+    EXPECT_TRUE(w.pnOwnerSelector->isHidden());
+    EXPECT_FALSE(w.pnProcessedSelector->isHidden());
+    w.rbNotProcessed->click();
+    EXPECT_EQ(ViewSelectors().ProcessedMode, 0);
+    w.rbMakler->click();
+    EXPECT_EQ(ViewSelectors().AdvertType, 1);
+    EXPECT_TRUE(w.rbProcessed->isChecked());
+    EXPECT_EQ(ViewSelectors().ProcessedMode, 1);
+    EXPECT_TRUE(w.rbNotProcessed->isHidden());
+    EXPECT_TRUE(w.rbArchive->isHidden());
+    EXPECT_EQ(w.tvDCNavigator->window(), &w);
+}
+
+TEST_F(MainWindowTest, WindowSizeIsKeptPerUser) {
+    // A rectangle beyond this screen is ignored; the maximized flag still counts.
+    sql("INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, 'MAIN_WINDOW_SIZE', 'LEFT', "
+        "'5000')");
+    sql("INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, 'MAIN_WINDOW_SIZE', "
+        "'WIDTH', '700')");
+    sql("INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, 'MAIN_WINDOW_SIZE', "
+        "'MAXIMIZED', '1')");
+    TfmDorvantaMain& w = started();
+    EXPECT_TRUE(w.isMaximized());
+    const QString stored = "SELECT LIST(PARAM || '=' || VAL, ' ') FROM (SELECT PARAM, VAL FROM DBUSER_CONFIG "
+                           "WHERE DBUSER_ID=101 AND SECTION='MAIN_WINDOW_SIZE' ORDER BY PARAM)";
+    EXPECT_EQ(scalar(stored), "LEFT=5000 MAXIMIZED=1 WIDTH=700");
+
+    // Back to the normal size writes only the state; a move then writes what moved.
+    w.showNormal();
+    ProcessEventsFor(50);
+    w.SaveWindowSize();
+    EXPECT_EQ(scalar(stored), "LEFT=5000 MAXIMIZED=0 WIDTH=700");
+    w.move(w.x() + 7, w.y());
+    w.SaveWindowSize();
+    EXPECT_EQ(scalar(stored), QStringLiteral("LEFT=%1 MAXIMIZED=0 WIDTH=700").arg(w.x()));
+}
