@@ -5,7 +5,8 @@
 // Firebird's interface that fetches the same main and counterpart SELECTs once per pass;
 // then the storage time of a first and of a second real run. Best of five after a warm-up.
 //
-//   bench_matching [DATABASE]   reuses DATABASE when it exists, else makes it there
+//   bench_matching [DATABASE [CLASS]]   reuses DATABASE when it exists, else makes it there;
+//                                     with CLASS, times that data class alone
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "firebird/DataSet.h"
@@ -221,7 +222,10 @@ int main(int argc, char** argv) {
         std::printf("%-5s %7s %9s %10s %10s %6s\n", "class", "records", "compared", "run ms", "bare ms",
                     "ratio");
         double totalRun = 0, totalBare = 0;
+        const int only = app.arguments().value(2).toInt();
         for (DataClass dataClass = DC_COMMERCE; dataClass <= DC_LAND_DEMAND; ++dataClass) {
+            if (only != 0 && dataClass != only)
+                continue;
             int compared = 0;
             const double run = Best([&] {
                 SinkMatch match(nullptr, nullptr, db);
@@ -242,6 +246,8 @@ int main(int argc, char** argv) {
         }
         std::printf("%-5s %7s %9s %10.1f %10.1f %6.2f\n", "all", "", "", totalRun, totalBare,
                     totalRun / totalBare);
+        if (only != 0)
+            return 0;
 
         for (const char* which : {"first", "second"}) {
             qint64 storage = 0;
