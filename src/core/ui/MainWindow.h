@@ -87,11 +87,7 @@ public:
     bool StartupDone() const { return m_startupDone; }
     bool TimersStarted() const { return m_timersStarted; }
     TDM* DataModule() const { return m_dm.get(); }
-    TFormManager* FormManager() const { return m_formManager.get(); }
-    TDataClassNavigator* Navigator() const { return m_navigator.get(); }
-    TSyncManagerBase* SyncManager() const { return m_syncManager.get(); }
     QList<QTimer*> SyncTimerList() const { return m_syncTimers; }
-    const QString& CommandLineLink() const { return m_link; }
 
     // Components, named as the window manager and the list views know them.
     QWidget* pnNavButtons = nullptr;
