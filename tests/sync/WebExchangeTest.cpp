@@ -186,6 +186,23 @@ TEST_F(WebExchangeTest, RequestHeadersOfTheProtocol) {
     EXPECT_EQ(headers.value(QStringLiteral("connection")), "close");
 }
 
+// The fake stands in for the proxy: it receives the request for the other host, with the
+// proxy's credentials.
+TEST_F(WebExchangeTest, RequestsGoThroughTheProxyOfTheSettings) {
+    TSyncContext c = context();
+    c.BaseUrl = QStringLiteral("http://sync.localhost:1/");
+    c.Proxy = {QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("proxyuser"),
+               QStringLiteral("proxypass")};
+    web = std::make_unique<TWebTransfer>(db.db(), QStringLiteral("blob.tmp"), false, c);
+    EXPECT_EQ(postAll(), wrOK);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests[0].path.contains(QStringLiteral("sync.localhost:1")))
+        << requests[0].path.toStdString();
+    EXPECT_EQ(requests[0].http.headers.value(QStringLiteral("proxy-authorization")),
+              u"Basic "_qs + QString::fromLatin1(QByteArray("proxyuser:proxypass").toBase64()));
+}
+
 TEST_F(WebExchangeTest, PostWithoutARequestIsAnOperationError) {
     web->Post(server.baseUrl());
     EXPECT_EQ(web->ResultCode(), wrOperationError);

@@ -3,6 +3,7 @@
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
 
+#include <QBuffer>
 #include <QFile>
 
 namespace {
@@ -284,6 +285,16 @@ TEST_F(WebRequestTest, QueriesRunInOneSnapshot) {
     const SyncRequest r = lastRequest();
     ASSERT_EQ(r.blocks.size(), 2);
     EXPECT_EQ(r.blocks[1].rows, (QList<QStringList>{{"5"}}));
+}
+
+TEST(WebBase64, DecodingSkipsWhatIsNotBase64AndAppends) {
+    QByteArray bytes("x");
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
+    // Line breaks, blanks and padding in the middle are skipped alike.
+    EXPECT_EQ(Base64ToStream("AQ\r\nI D", buffer), 3);
+    EXPECT_EQ(Base64ToStream("/w=", buffer), 1);
+    EXPECT_EQ(bytes, QByteArray("x\x01\x02\x03\xFF"));
 }
 
 TEST(WebResultTexts, CodesHaveTheirTexts) {
