@@ -2,7 +2,9 @@
 // here as they come (SetFormFactories, SetMainServices, SetServerLink); the core runs the
 // program.
 #include "core/ui/ProgramEntry.h"
+#include "sync/SyncHooks.h"
 
 int main(int argc, char** argv) {
+    PlugSyncIntoCore();
     return RunDorvanta(argc, argv);
 }
