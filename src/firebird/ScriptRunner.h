@@ -17,9 +17,11 @@ struct ScriptStatement {
 };
 
 // Runs SQL scripts the way Firebird's own tools do: comments, strings holding the
-// terminator, SET TERM for PSQL bodies, COMMIT and ROLLBACK inside the script, DDL
-// committed as it goes (SET AUTODDL OFF turns that off), and SET BLOBFILE with
-// ":hOOOOOOOO_LLLLLLLL" references to BLOB bytes in a side file.
+// terminator, SET TERM for PSQL bodies, COMMIT and ROLLBACK [WORK] [RETAIN] inside the
+// script (ended through the Transaction, never by the engine behind its back; SET
+// TRANSACTION is refused), DDL committed as it goes (SET AUTODDL OFF turns that off), and
+// SET BLOBFILE with ":hOOOOOOOO_LLLLLLLL" references to BLOB bytes in a side file. CR, LF
+// and CR LF each end a line. A failed script leaves the transaction to its owner.
 class ScriptRunner {
 public:
     // Called for a failed statement: true goes on with the next one, false stops the
@@ -36,6 +38,7 @@ public:
     int run(const QString& script);
     int runFile(const QString& path);
 
+    // Raises ScriptError, before anything runs, for a comment that is never closed.
     static QList<ScriptStatement> split(const QString& script);
 
 private:
