@@ -1,8 +1,15 @@
 #include "Services.h"
 
 #include "Client.h"
+#include "Database.h"
+#include "Error.h"
 
+#include <QFile>
 #include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 using namespace Firebird;
 
@@ -139,6 +146,42 @@ void restoreDatabase(const ServiceParams& sp, const QString& backupFile, const Q
         b->insertTag(&run.st, isc_spb_verbose);
     });
     run.runAndRead(onLine, QStringLiteral("finishing, closing, and going home"));
+}
+
+void restoreDatabaseOver(const ServiceParams& sp, const QString& backupFile, const QString& database,
+                         const ServiceLineHandler& onLine) {
+    // The engine leaves a half-restored database behind, hence the trial beside it. A local
+    // file then takes the database's place in one step; a server's files are out of reach,
+    // so there the backup, now known to be whole, is restored once more over the database.
+    const QString beside = database + QStringLiteral(".restoring");
+    const bool local = sp.server.isEmpty();
+    auto removeBeside = [&] {
+        if (local) {
+            QFile::remove(beside);
+            return;
+        }
+        try {
+            Database db;
+            db.attach(ConnectParams{sp.server + u':' + beside, sp.user, sp.password, {}});
+            db.drop();
+        } catch (const std::exception&) {
+            // A restore that failed early left nothing there.
+        }
+    };
+    try {
+        restoreDatabase(sp, backupFile, beside, true, onLine);
+        if (local) {
+            if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(database).constData()) != 0)
+                throw Error(QStringLiteral("Cannot replace file ") + database + QStringLiteral(": ") +
+                            QString::fromLocal8Bit(std::strerror(errno)));
+        } else {
+            restoreDatabase(sp, backupFile, database, true, onLine);
+        }
+    } catch (...) {
+        removeBeside();
+        throw;
+    }
+    removeBeside();
 }
 
 } // namespace fb

@@ -23,6 +23,10 @@ void backupDatabase(const ServiceParams& sp, const QString& database, const QStr
                     const ServiceLineHandler& onLine = {});
 void restoreDatabase(const ServiceParams& sp, const QString& backupFile, const QString& database, bool replace = true,
                      const ServiceLineHandler& onLine = {});
+// Restores the backup over the database only once it has been restored whole beside it,
+// so that a cut or damaged backup leaves the database as it was. Nothing is left beside it.
+void restoreDatabaseOver(const ServiceParams& sp, const QString& backupFile, const QString& database,
+                         const ServiceLineHandler& onLine = {});
 
 namespace Internal {
 // Reads one answer of the service to a request for its output lines: each line goes to

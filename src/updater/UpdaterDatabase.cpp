@@ -142,7 +142,8 @@ bool TUpdater::CheckOtherDBConnections() {
             QString hosts;
             while (q.next()) {
                 ++count;
-                const QString address = q.field(0).asString().trimmed();
+                // "address/port" over TCP; nothing for a local attachment.
+                const QString address = q.field(0).asString().section(u'/', 0, 0).trimmed();
                 if (address.isEmpty())
                     continue;
                 const QString host = GetHostNameByAddress(address);
@@ -256,14 +257,15 @@ bool TUpdater::RestoreDB() {
     if (!CheckOtherDBConnections())
         return false;
     const bool serviceBackup = path.endsWith(QLatin1String(".bkp"));
-    if (Database.isConnected())
-        DBDisconnect();
+    // Refused before the database is touched, so that the connection stays as it was.
     if (!DbServer.isEmpty() && !serviceBackup) {
         WriteLog(QStringLiteral("Невозможно восстановление базы данных на сервере ") + DbServer +
                      QStringLiteral(" из копии файла"),
                  nullptr, QStringLiteral("TfmMain.RestoreDB"));
         return false;
     }
+    if (Database.isConnected())
+        DBDisconnect();
     const bool restored = serviceBackup ? RestoreFromBackup() : RestoreFromFile();
     if (DBConnect() && restored)
         ClearLastDbBackupFile();
@@ -273,8 +275,7 @@ bool TUpdater::RestoreDB() {
 bool TUpdater::RestoreFromBackup() {
     try {
         const fb::ServiceParams sp{DbServer, DbUser, DbPassword};
-        fb::restoreDatabase(sp, DbBackupFile, DbServer.isEmpty() ? LocalDbPath() : DbName, true,
-                            serviceProgress());
+        fb::restoreDatabaseOver(sp, DbBackupFile, DbServer.isEmpty() ? LocalDbPath() : DbName, serviceProgress());
         WriteLog(QStringLiteral("База данных восстановлена"));
         return true;
     } catch (const std::exception& e) {

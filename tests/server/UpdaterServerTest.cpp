@@ -4,7 +4,9 @@
 #include "updater/Updater.h"
 
 #include "platform/IniFile.h"
+#include "platform/SysUtils.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -90,7 +92,7 @@ TEST_F(ServerUpdaterTest, RestoreNeitherTakesAFileCopyNorPassesAnotherWorkstatio
     EXPECT_FALSE(u.RestoreDB());
     EXPECT_TRUE(updateLog().contains(QStringLiteral("Невозможно восстановление базы данных на сервере ") +
                                      server().host() + QStringLiteral(" из копии файла")));
-    ASSERT_TRUE(u.DBConnect());
+    ASSERT_TRUE(u.Database.isConnected()) << "the refusal leaves the connection as it was";
     EXPECT_EQ(updaterMarker(), "current");
 
     ASSERT_TRUE(u.BackupDB(programDir.filePath(QStringLiteral("BACKUP")))) << updateLog().toStdString();
@@ -100,11 +102,47 @@ TEST_F(ServerUpdaterTest, RestoreNeitherTakesAFileCopyNorPassesAnotherWorkstatio
     boxAnswer = [](const MessageBoxRequest&) { return QMessageBox::Cancel; };
     EXPECT_FALSE(u.RestoreDB());
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.startsWith(
-        QStringLiteral("Обнаружено подключение к базе данных программы Дорванта с компьютеров: ")))
-        << boxes[0].text.toStdString();
+    // The server gives the address with its port; the computer is named without it.
+    const QString host = GetHostNameByAddress(QStringLiteral("127.0.0.1"));
+    const QString computer = host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
+    EXPECT_EQ(boxes[0].text, upd::OtherConnectionsText(computer)) << boxes[0].text.toStdString();
+    EXPECT_TRUE(updateLog().contains(QStringLiteral("База данных занята другим соединением: ") + computer +
+                                     QStringLiteral("\r\n")))
+        << updateLog().toStdString();
     EXPECT_EQ(updaterMarker(), "after the backup");
     EXPECT_EQ(u.GetLastDbBackupFile(), u.DbBackupFile) << "the pending restore stays";
+}
+
+TEST_F(ServerUpdaterTest, DamagedBackupLeavesTheServersDatabaseAsItWas) {
+    setUpdaterMarker(QStringLiteral("before"));
+    ASSERT_TRUE(u.BackupDB(programDir.filePath(QStringLiteral("BACKUP")))) << updateLog().toStdString();
+    QFile whole(u.DbBackupFile);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    setUpdaterMarker(QStringLiteral("the current one"));
+
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {{"cut.bkp", bytes.left(bytes.size() / 2)}, {"junk.bkp", QByteArray("not a backup at all")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        u.DbBackupFile = programDir.filePath(QString::fromLatin1(c.name));
+        QFile f(u.DbBackupFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        ASSERT_TRUE(u.SetLastDbBackupFile(u.DbBackupFile));
+        EXPECT_FALSE(u.RestoreDB());
+        EXPECT_TRUE(updateLog().contains(QStringLiteral("Ошибка при восстановлении базы данных")));
+        ASSERT_TRUE(u.Database.isConnected()) << updateLog().toStdString();
+        EXPECT_EQ(updaterMarker(), "the current one");
+        EXPECT_EQ(updaterValue(QStringLiteral("SELECT COUNT(*) FROM DBUSER")), "4");
+        EXPECT_EQ(QDir(served->folder()).entryList(QDir::Files), QStringList{QStringLiteral("served.fdb")})
+            << "nothing is left beside it";
+        EXPECT_EQ(pendingInIni(), u.DbBackupFile) << "the pending restore stays";
+    }
 }
 
 } // namespace

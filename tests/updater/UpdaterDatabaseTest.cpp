@@ -101,14 +101,47 @@ TEST_F(UpdaterDatabaseTest, AServerRefusesACopyOfTheFile) {
     // The check runs on the connection already made; the server is only named.
     u.DbServer = "127.0.0.1";
     EXPECT_FALSE(u.RestoreDB());
-    EXPECT_FALSE(u.Database.isConnected());
     EXPECT_TRUE(
         logText().contains("Невозможно восстановление базы данных на сервере 127.0.0.1 из копии файла\r\n"
                            "Location=TfmMain.RestoreDB\r\n"))
         << logText().toStdString();
+    EXPECT_TRUE(u.Database.isConnected()) << "the refusal leaves the connection as it was";
     u.DbServer.clear();
-    ASSERT_TRUE(u.DBConnect());
     EXPECT_EQ(marker(), "after");
+}
+
+TEST_F(UpdaterDatabaseTest, ADamagedServiceBackupLeavesTheDatabaseAsItWas) {
+    setMarker("before");
+    u.DbBackupFile = BackupFileName(app.path(), QDateTime::currentDateTime(), true);
+    ASSERT_TRUE(u.BackupDBToBackup()) << logText().toStdString();
+    QFile whole(u.DbBackupFile);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    setMarker("current");
+    const QString tables = value("SELECT COUNT(*) FROM RDB$RELATIONS");
+    const QStringList beside = QDir(QFileInfo(tdb.path()).path()).entryList(QDir::Files);
+
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {{"cut.bkp", bytes.left(bytes.size() / 2)}, {"junk.bkp", QByteArray("not a backup at all")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        u.DbBackupFile = app.filePath(QString::fromLatin1(c.name));
+        QFile f(u.DbBackupFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        ASSERT_TRUE(u.SetLastDbBackupFile(u.DbBackupFile));
+        EXPECT_FALSE(u.RestoreDB());
+        EXPECT_TRUE(logText().contains("Ошибка при восстановлении базы данных")) << logText().toStdString();
+        EXPECT_TRUE(u.Database.isConnected());
+        EXPECT_EQ(marker(), "current");
+        EXPECT_EQ(value("SELECT COUNT(*) FROM RDB$RELATIONS"), tables);
+        EXPECT_EQ(QDir(QFileInfo(tdb.path()).path()).entryList(QDir::Files), beside) << "nothing is left beside it";
+        EXPECT_EQ(u.GetLastDbBackupFile(), u.DbBackupFile) << "the pending restore stays";
+    }
 }
 
 TEST_F(UpdaterDatabaseTest, FailuresOfTheBackupAreLoggedAndRememberNothing) {

@@ -20,10 +20,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -57,14 +54,6 @@ void disconnectDatabase(TDM& dm) {
 
 void connectDatabase(TDM& dm) {
     dm.connectHook(dm.connectParams());
-}
-
-// Puts the file in the place of the target in one step, so that the target is never half
-// written: the old database stays until the new one is whole.
-void replaceFile(const QString& file, const QString& target) {
-    if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) != 0)
-        throw EInvalidOperation(QStringLiteral("Cannot replace file ") + target + QStringLiteral(": ") +
-                                QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // Copies the file over the target through a temporary file beside it, moving the bar to
@@ -105,18 +94,6 @@ bool copyOver(const QString& source, const QString& target, TProgress& progress,
         return false;
     }
     return true;
-}
-
-// Drops a database of the configured server, if there is one by that name.
-void dropServerDatabase(const TDM& dm, const QString& path) {
-    fb::ConnectParams p = dm.connectParams();
-    p.database = ProgramSettings().DbServer + u':' + path;
-    try {
-        fb::Database db;
-        db.attach(p);
-        db.drop();
-    } catch (const std::exception&) {
-    }
 }
 
 } // namespace
@@ -258,20 +235,11 @@ bool RestoreFromBackupFile(const QString& file) {
                                                "повреждения ваших данных дождитесь окончания процесса!"),
                                 10000);
     TServiceOutputProgress follow(controller.Progress());
-    const QString target = BackupDatabaseName();
-    // The backup is restored beside the database first, so that a damaged one leaves the
-    // database as it was: the engine leaves a half-restored database behind. A local file
-    // then takes the database's place; a server's files are out of reach, so there the
-    // backup, now known to be whole, is restored once more over the database.
-    const QString restored = target + QStringLiteral(".restoring");
     bool ok = false;
     try {
         disconnectDatabase(*dm);
-        fb::restoreDatabase(BackupServiceParams(), file, restored, true, std::ref(follow));
-        if (localDatabase())
-            replaceFile(restored, target);
-        else
-            fb::restoreDatabase(BackupServiceParams(), file, target, true, std::ref(follow));
+        // A damaged backup leaves the database as it was.
+        fb::restoreDatabaseOver(BackupServiceParams(), file, BackupDatabaseName(), std::ref(follow));
         connectDatabase(*dm);
         ok = dm->Database.isConnected();
         if (!ok)
@@ -279,10 +247,6 @@ bool RestoreFromBackupFile(const QString& file) {
     } catch (const std::exception& e) {
         WriteErrorLog(kRestoreFailed, &e, true);
     }
-    if (localDatabase())
-        QFile::remove(restored);
-    else
-        dropServerDatabase(*dm, restored);
     return ok;
 }
 
