@@ -22,14 +22,20 @@ const QStringList kLookupAttributes = {
     QStringLiteral("NAME"),    QStringLiteral("ABBR"),    QStringLiteral("VAL"),     QStringLiteral("EXTRA_1"),
     QStringLiteral("EXTRA_2"), QStringLiteral("EXTRA_3"), QStringLiteral("EXTRA_4"), QStringLiteral("EXTRA_5")};
 
+// A failed writing operation leaves nothing of its work in the transaction for a later commit
+// to store.
 template <typename F>
-bool guarded(F&& body) {
+bool guarded(fb::Transaction& tr, bool writes, F&& body) {
     try {
         body();
         return true;
     } catch (const Exception& e) {
+        if (writes)
+            TDM::rollbackQuietly(tr);
         WriteErrorLog(e);
     } catch (const fb::Error& e) {
+        if (writes)
+            TDM::rollbackQuietly(tr);
         WriteErrorLog(e);
     }
     return false;
@@ -146,7 +152,7 @@ void TViewFieldOptions::Load(quint8 subClass) {
     Applied = false;
     m_items.clear();
     if (UseStored) {
-        Failed = !guarded([&] {
+        Failed = !guarded(m_tr, true, [&] {
             fb::Query q(m_tr, QStringLiteral("SELECT * FROM GET_VIEW_FIELD_SETTINGS(:DBUSER_ID, :DATA_CLASS, "
                                              ":DATA_SUB_CLASS, :APP_CODE)"));
             q.setParam(QStringLiteral("DBUSER_ID"), CurrentUser().Id);
@@ -198,7 +204,7 @@ void TViewFieldOptions::SaveWidth(int column) {
         return;
     const int width = Grid->ColumnWidth(column);
     GetItem(column)->Width = qint16(width);
-    if (!guarded([&] {
+    if (!guarded(m_tr, true, [&] {
             fb::Query q(m_tr, QStringLiteral("UPDATE view_field_settings SET width=:width WHERE (dbuser_id=:dbuser_id) "
                                              "and (data_class=:data_class) and (field_id=:field_id)"));
             q.setParam(QStringLiteral("width"), width);
@@ -212,17 +218,48 @@ void TViewFieldOptions::SaveWidth(int column) {
 }
 
 void TViewFieldOptions::MoveColumn(int from, int to) {
-    if (!UseStored || from == to)
+    if (from == to || from < 1 || to < 1 || from > Count() || to > Count() || !GetItem(from - 1)->Shown ||
+        !GetItem(to - 1)->Shown)
         return;
-    if (!guarded([&] {
+    const int movedId = GetItem(from - 1)->FieldId;
+    const int targetId = GetItem(to - 1)->FieldId;
+    // Grid column i shows setting i, also after the drag.
+    auto moved = std::move(m_items[size_t(from - 1)]);
+    m_items.erase(m_items.begin() + (from - 1));
+    m_items.insert(m_items.begin() + (to - 1), std::move(moved));
+    if (!UseStored)
+        return;
+    if (!guarded(m_tr, true, [&] {
+            // The stored layout also holds the columns the grid leaves out (object contacts the
+            // user may not see, columns of other programs), so grid positions are not stored ones.
+            QList<int> stored;
+            {
+                fb::Query q(m_tr, QStringLiteral(
+                                      "SELECT TF.FIELD_ID FROM VIEW_TABLE_TEMPLATE_FIELD TF WHERE TF.TEMPLATE_ID = "
+                                      "(SELECT FIRST 1 T.ID FROM VIEW_TABLE_TEMPLATE T WHERE T.DBUSER_ID=:DBUSER_ID "
+                                      "AND T.DATA_CLASS=:DATA_CLASS AND T.DATA_SUB_CLASS=:DATA_SUB_CLASS AND "
+                                      "T.NAME=:NAME ORDER BY T.ID) ORDER BY TF.NPP, TF.FIELD_ID"));
+                q.setParam(QStringLiteral("DBUSER_ID"), CurrentUser().Id);
+                q.setParam(QStringLiteral("DATA_CLASS"), DataClass);
+                q.setParam(QStringLiteral("DATA_SUB_CLASS"), SubClass);
+                q.setParam(QStringLiteral("NAME"), QStringLiteral("Текущий"));
+                q.open();
+                while (q.next())
+                    stored << q.value(QStringLiteral("FIELD_ID")).toInt();
+                q.close();
+            }
+            const int fromPos = int(stored.indexOf(movedId)) + 1;
+            const int toPos = int(stored.indexOf(targetId)) + 1;
+            if (fromPos == 0 || toPos == 0)
+                throw Exception(QStringLiteral("The column layout changed in the database"));
             fb::Query q(m_tr, QStringLiteral("EXECUTE PROCEDURE MOVE_VIEW_FIELD(:NAME, :DBUSER_ID, :DATA_CLASS, "
                                              ":DATA_SUB_CLASS, :FROM_POS, :TO_POS)"));
             q.setParam(QStringLiteral("NAME"), QStringLiteral("Текущий"));
             q.setParam(QStringLiteral("DBUSER_ID"), CurrentUser().Id);
             q.setParam(QStringLiteral("DATA_CLASS"), DataClass);
             q.setParam(QStringLiteral("DATA_SUB_CLASS"), SubClass);
-            q.setParam(QStringLiteral("FROM_POS"), from);
-            q.setParam(QStringLiteral("TO_POS"), to);
+            q.setParam(QStringLiteral("FROM_POS"), fromPos);
+            q.setParam(QStringLiteral("TO_POS"), toPos);
             q.execute();
             m_tr.commit();
         }))
@@ -237,7 +274,7 @@ TTableTemplates::TTableTemplates(fb::Transaction& transaction, quint8 dataClass)
 void TTableTemplates::Load() {
     m_entries.clear();
     m_entries.append({-1, QStringLiteral("По умолчанию")});
-    Failed = !guarded([&] {
+    Failed = !guarded(m_tr, false, [&] {
         fb::Query q(m_tr, QStringLiteral("SELECT ID, NAME FROM VIEW_TABLE_TEMPLATE WHERE (DATA_CLASS=:DATA_CLASS) and "
                                          "(DATA_SUB_CLASS=0) and (DBUSER_ID=:DBUSER_ID) ORDER BY NAME"));
         q.setParam(QStringLiteral("DATA_CLASS"), DataClass);
@@ -274,7 +311,7 @@ void TTableTemplates::FillMenu(QMenu* menu, const std::function<void(int id)>& o
 }
 
 bool TTableTemplates::ApplyTemplate(int templateId, quint8 subClass) {
-    return guarded([&] {
+    return guarded(m_tr, true, [&] {
         fb::Query q(m_tr, QStringLiteral("EXECUTE PROCEDURE COPY_VIEW_FIELD_TEMPLATE(:SOURCE_ID, :NAME, :DBUSER_ID, "
                                          ":DATA_CLASS, :DATA_SUB_CLASS, :APP_CODE)"));
         q.setParam(QStringLiteral("SOURCE_ID"), templateId);

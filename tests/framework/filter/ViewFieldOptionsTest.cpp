@@ -141,6 +141,61 @@ TEST_F(ViewFieldOptionsTest, ApplyBuildsTheGridMovesAndWidthsAreStored) {
     EXPECT_EQ(other.GetItem(0)->FieldName, "PRICE");
 }
 
+// With contacts hidden the grid has fewer columns than the stored layout; a drag still moves
+// the column that was dragged, and the settings stay in step with the grid.
+TEST_F(ViewFieldOptionsTest, MovesWithHiddenContactsMoveTheDraggedColumn) {
+    QTreeView view;
+    TTreeViewColumns columns(&view);
+    TViewFieldOptions o(&ds, 1, &columns, tr);
+    o.Apply(false, 2);
+    ASSERT_EQ(names(2), (QStringList{"PRICE", "ROOM_COUNT", "DISTRICT_ID", "REG_DATE"}));
+    o.MoveColumn(3, 1);
+    EXPECT_FALSE(o.Failed);
+    EXPECT_EQ(o.GetItem(0)->FieldName, "DISTRICT_ID");
+    EXPECT_EQ(names(2), (QStringList{"DISTRICT_ID", "PRICE", "ROOM_COUNT", "REG_DATE"}));
+    o.MoveColumn(2, 4);
+    EXPECT_FALSE(o.Failed);
+    EXPECT_EQ(names(2), (QStringList{"DISTRICT_ID", "ROOM_COUNT", "REG_DATE", "PRICE"}));
+    view.setColumnWidth(0, 77);
+    o.SaveWidth(0);
+    AgencySettings().ShowObjectContact = true;
+    EXPECT_EQ(names(2), (QStringList{"DISTRICT_ID", "ROOM_COUNT", "CONTACT_PHONE", "REG_DATE", "PRICE"}));
+    TViewFieldOptions shown(&ds, 1, nullptr, tr);
+    shown.Load(2);
+    EXPECT_EQ(shown.GetItem(0)->Width, 77);
+}
+
+// A failed write is rolled back, so that the transaction holds nothing for a later commit.
+TEST_F(ViewFieldOptionsTest, AFailedColumnOperationRollsItsTransactionBack) {
+    QTreeView view;
+    TTreeViewColumns columns(&view);
+    TViewFieldOptions o(&ds, 1, &columns, tr);
+    o.Apply(false, 1);
+    ASSERT_TRUE(o.Applied);
+    tdb.db().executeImmediate(QStringLiteral("CREATE EXCEPTION E_NO_CHANGE 'no change'"));
+    tdb.db().executeImmediate(QStringLiteral(
+        "CREATE TRIGGER T_NO_WIDTH FOR VIEW_FIELD_SETTINGS BEFORE UPDATE AS BEGIN EXCEPTION E_NO_CHANGE; END"));
+    tdb.db().executeImmediate(QStringLiteral(
+        "CREATE TRIGGER T_NO_MOVE FOR VIEW_TABLE_TEMPLATE_FIELD BEFORE UPDATE AS BEGIN EXCEPTION E_NO_CHANGE; END"));
+    const std::function<void()> operations[] = {[&] { o.SaveWidth(0); }, [&] { o.MoveColumn(2, 1); }};
+    for (const auto& operation : operations) {
+        o.Failed = false;
+        // Work of the transaction left over from before the operation goes with it.
+        fb::Query pending(tr, QStringLiteral("INSERT INTO VIEW_TABLE_TEMPLATE (NAME, DATA_CLASS, DATA_SUB_CLASS, "
+                                             "DBUSER_ID) VALUES ('Лишний', 1, 0, 101)"));
+        pending.execute();
+        operation();
+        EXPECT_TRUE(o.Failed);
+        EXPECT_FALSE(tr.isActive());
+        fb::Query q(tr, QStringLiteral("SELECT COUNT(*) FROM VIEW_TABLE_TEMPLATE WHERE NAME='Лишний'"));
+        q.open();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.field(0).asVariant().toInt(), 0);
+        q.close();
+        tr.commit();
+    }
+}
+
 TEST_F(ViewFieldOptionsTest, TemplatesAreStoredListedAndApplied) {
     auto store = [this](int id, const QString& name, quint8 sub, const QString& ids) {
         fb::Query q(tr, QStringLiteral("EXECUTE PROCEDURE SET_VIEW_FIELD_TEMPLATE(:TEMPLATE_ID, :NAME, :DBUSER_ID, "
