@@ -9,6 +9,7 @@
 #include "platform/Win1251.h"
 
 #include "firebird/Database.h"
+#include "firebird/Error.h"
 #include "firebird/Field.h"
 #include "firebird/Query.h"
 
@@ -187,7 +188,8 @@ qint64 Base64ToStream(const QByteArray& text, QIODevice& stream) {
 TWebTransfer::TWebTransfer(fb::Database& database, const QString& blobFileName, bool smallParts,
                            TSyncContext context)
     : m_context(std::move(context)), m_transaction(database, fb::TransactionParams::snapshot()),
-      m_blobFileName(m_context.TempFolder + blobFileName) {
+      m_blobFileName(m_context.TempFolder + blobFileName),
+      m_response(std::make_unique<TWebResponse>(m_blobFileName, &m_transaction)) {
     QObject::connect(&m_progress, &TProgress::Changed, [this](TProgressChangeKind kind) {
         if (m_onProgress)
             m_onProgress(kind, m_progress);
@@ -474,8 +476,23 @@ int TWebTransfer::CheckAnswer(const QString& answer) {
     if (answer.contains(frame + QStringLiteral("SERVER ERROR") + frame))
         return wrServerError;
     const QString status = answer.mid(p1 + 1, p2 - p1 - 1);
-    if (status == QStringLiteral("OK"))
-        return wrOK;
+    if (status == QStringLiteral("OK")) {
+        QDir().mkpath(QFileInfo(m_blobFileName).absolutePath());
+        const qsizetype start = p2 + 1;
+        const qsizetype end = answer.size() - WebProtocol::EndMark().size();
+        m_response->Parse(end > start ? answer.mid(start, end - start) : QString());
+        int code = wrOK;
+        for (int i = 0; i < m_response->Count(); ++i) {
+            const QString& s = m_response->GetTable(i).Status;
+            if (s == QStringLiteral("OK"))
+                continue;
+            code = s == QStringLiteral("SERVER ERROR")      ? wrServerError
+                   : s == QStringLiteral("INVALID REQUEST") ? wrInvalidRequest
+                   : s == QStringLiteral("ACCESS DENIED")   ? wrAccessDenied
+                                                            : wrBadHeader;
+        }
+        return code;
+    }
     if (status == QStringLiteral("INVALID LOGIN"))
         return wrInvalidLogin;
     if (status == QStringLiteral("INVALID PASSWORD"))
@@ -525,5 +542,65 @@ void TWebTransfer::SendLog(int logKind) {
         ServerUnreachable = true;
         const auto* http = dynamic_cast<const EHttpError*>(&e);
         m_resultCode = http && http->kind() == EHttpError::Kind::TimedOut ? wrTimeout : wrNoConnection;
+    }
+}
+
+void TWebTransfer::ScriptRefused(const TWebResponseTable& table) {
+    m_resultCode = wrScriptGenerationError;
+    WriteWebLog(table.RefusalText(), nullptr, true);
+}
+
+bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan) {
+    m_scriptErrorText.clear();
+    const TWebApplyStep* failedStep = nullptr;
+    size_t failedRow = 0;
+    try {
+        if (!m_transaction.isActive())
+            m_transaction.start();
+        for (const TWebApplyStep& step : plan.Steps) {
+            fb::Query q(m_transaction, step.Sql);
+            try {
+                q.prepare();
+            } catch (const fb::Error&) {
+                failedStep = &step;
+                throw;
+            }
+            for (size_t r = 0; r < step.Rows.size(); ++r) {
+                const std::vector<TWebBoundValue>& values = step.Values[r];
+                for (size_t k = 0; k < values.size(); ++k) {
+                    const TWebBoundValue& v = values[k];
+                    q.setParam(u"P"_qs + QString::number(k),
+                               v.BlobOffset >= 0 ? QVariant(m_response->ReadBlob(v.BlobOffset, v.BlobLength))
+                                                 : v.Value);
+                }
+                try {
+                    q.execute();
+                } catch (const fb::Error&) {
+                    failedStep = &step;
+                    failedRow = r;
+                    throw;
+                }
+            }
+        }
+        m_transaction.commit();
+        WriteWebLog(QStringLiteral("OK"), nullptr, true);
+        return true;
+    } catch (const std::exception& e) {
+        if (failedStep) {
+            m_resultCode = wrScriptExecutionError;
+            m_scriptErrorText = u"SQL="_qs + failedStep->LiteralText(failedRow) + u"\r\nMessage="_qs +
+                                QString::fromUtf8(e.what());
+        } else if (m_resultCode != wrScriptExecutionError) {
+            m_resultCode = wrOperationError;
+            WriteWebLog(QString(), &e, true);
+        }
+        WriteWebLog(m_scriptErrorText, nullptr, true);
+        try {
+            if (m_transaction.isActive())
+                m_transaction.rollback();
+        } catch (const std::exception& re) {
+            WriteWebLog(QString(), &re, true);
+        }
+        return false;
     }
 }

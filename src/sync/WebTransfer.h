@@ -4,6 +4,7 @@
 #include "core/base/ServerLink.h"
 #include "platform/HttpClient.h"
 #include "sync/SyncContext.h"
+#include "sync/WebResponse.h"
 
 #include "firebird/Transaction.h"
 
@@ -135,8 +136,17 @@ public:
     // Posts "Error.log" (1) or "Web.log" (2) to the log address and deletes it once sent.
     void SendLog(int logKind);
 
-    // The result code of an answer's frame and status.
+    // The result code of an answer's frame and status; an OK answer fills Response().
     int CheckAnswer(const QString& answer);
+    TWebResponse& Response() { return *m_response; }
+
+    // Sets 14 and logs a table's refused generation.
+    void ScriptRefused(const TWebResponseTable& table);
+    // Runs the plan's statements with their bound values in Transaction() and commits;
+    // a failing statement sets 15 with ScriptErrorText(), any other error 16; both roll
+    // back. Nothing is raised. True when committed.
+    bool ExecutePlan(const TWebApplyPlan& plan);
+    const QString& ScriptErrorText() const { return m_scriptErrorText; }
 
 private:
     enum class Exchange { Post, Get };
@@ -151,6 +161,8 @@ private:
     fb::Transaction m_transaction;
     QString m_blobFileName;
     QString m_answer;
+    std::unique_ptr<TWebResponse> m_response;
+    QString m_scriptErrorText;
     int m_resultCode = wrOK;
     std::unique_ptr<THttpForm> m_request;
     TProgress m_progress;

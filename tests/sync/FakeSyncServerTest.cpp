@@ -53,7 +53,7 @@ protected:
                       {{"ID", "9"}, {"LOGIN", "OTHER"}, {"PASS", sha1("x")}, {"AGENCY_ID", "2"}});
     }
     // One block per (table, command, params) and the answer's tables.
-    QList<AnswerTable> ask(const QList<std::tuple<QString, QString, QString>>& blocks) {
+    QList<AnswerTable> ask(const QList<std::tuple<QString, QString, QString>>& blocks, int expected = wrOK) {
         web->BeginRequest();
         web->AddCommonFields(QStringLiteral("sync_data"));
         int number = 0;
@@ -61,7 +61,7 @@ protected:
             web->AddTableCommand(table, number++, params, command);
         web->Post(server.baseUrl());
         web->EndRequest();
-        EXPECT_EQ(web->ResultCode(), wrOK);
+        EXPECT_EQ(web->ResultCode(), expected);
         return tablesOf(web->Answer());
     }
     int send(const QString& table, const QString& fields, const QStringList& rows) {
@@ -174,7 +174,7 @@ TEST_F(FakeSyncServerTest, ScriptedTablesOverrideTheStoreOnceEach) {
     EXPECT_EQ(ids(ask({{"AGENCY", "ALL", ""}}).value(0)), (QStringList{"8"}));
     EXPECT_EQ(ids(ask({{"AGENCY", "ALL", ""}}).value(0)), (QStringList{"8"})) << "the last answer stays";
     server.setFaults({.tableStatus = "ACCESS DENIED"}, 1);
-    EXPECT_EQ(ask({{"AGENCY", "ALL", ""}}).value(0).header, "AGENCY=ALL:ACCESS DENIED");
+    EXPECT_EQ(ask({{"AGENCY", "ALL", ""}}, wrAccessDenied).value(0).header, "AGENCY=ALL:ACCESS DENIED");
 }
 
 TEST_F(FakeSyncServerTest, ReferenceRowsByCityStamps) {

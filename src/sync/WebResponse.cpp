@@ -1,0 +1,623 @@
+#include "sync/WebResponse.h"
+
+#include "sync/WebTransfer.h"
+
+#include "platform/Exceptions.h"
+
+#include "firebird/Field.h"
+#include "firebird/Query.h"
+#include "firebird/Transaction.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNull = QStringLiteral("NULL");
+const QString kZeroDate = QStringLiteral("0000-00-00 00:00:00");
+
+// Cuts at every separator; a trailing one adds no empty part.
+QStringList cutValues(const QString& text) {
+    QStringList parts = text.split(QChar(WebProtocol::ValueSeparator));
+    if (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    return parts;
+}
+
+QStringList nameList(const QString& names) {
+    QStringList out;
+    for (const QString& n : names.split(u','))
+        out << n.trimmed();
+    return out;
+}
+
+QString blobReference(qint64 offset, qint64 length) {
+    return u":h"_s + QStringLiteral("%1").arg(offset, 8, 16, QChar(u'0')).toUpper() + u'_' +
+           QStringLiteral("%1").arg(length, 8, 16, QChar(u'0')).toUpper();
+}
+
+TWebResponseFieldKind kindOf(const fb::FieldInfo& info) {
+    switch (info.kind) {
+    case fb::FieldKind::SmallInt:
+    case fb::FieldKind::Integer:
+    case fb::FieldKind::BigInt:
+    case fb::FieldKind::Numeric:
+    case fb::FieldKind::Boolean:
+        return fkInteger;
+    case fb::FieldKind::Float:
+    case fb::FieldKind::Double:
+        return fkFloat;
+    case fb::FieldKind::Char:
+    case fb::FieldKind::VarChar:
+        return fkString;
+    case fb::FieldKind::Date:
+    case fb::FieldKind::Time:
+    case fb::FieldKind::Timestamp:
+        return fkDateTime;
+    case fb::FieldKind::Blob:
+        return info.subType == 1 ? fkString : fkBlob;
+    case fb::FieldKind::Unknown:
+        break;
+    }
+    return fkOther;
+}
+
+// Reads a value as its field's kind; false when it does not read.
+bool bindValue(const TWebResponseField& field, const QString& v, TWebBoundValue& out) {
+    static const QRegularExpression integer(u"^[-+]?[0-9]{1,19}$"_s);
+    static const QRegularExpression decimal(u"^[-+]?[0-9]{1,18}(\\.[0-9]{1,18})?$"_s);
+    static const QRegularExpression number(u"^[-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]{1,3})?$"_s);
+    static const QRegularExpression dateTime(
+        u"^[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]{1,3})?)?$"_s);
+    static const QRegularExpression blobRef(u"^:h([0-9A-F]{8})_([0-9A-F]{8})$"_s);
+    switch (field.Kind) {
+    case fkInteger:
+        if (v == kNull) {
+            out.Value = QVariant();
+        } else if (v.isEmpty()) {
+            out.Value = qint64(0);
+        } else if (field.Decimal) {
+            if (!decimal.match(v).hasMatch())
+                return false;
+            out.Value = v;
+        } else {
+            bool ok = false;
+            const qint64 n = integer.match(v).hasMatch() ? v.toLongLong(&ok) : 0;
+            if (!ok)
+                return false;
+            out.Value = n;
+        }
+        return true;
+    case fkFloat:
+        if (v == kNull) {
+            out.Value = QVariant();
+        } else if (v.isEmpty()) {
+            out.Value = 0.0;
+        } else {
+            bool ok = false;
+            const double d = number.match(v).hasMatch() ? QLocale::c().toDouble(v, &ok) : 0;
+            if (!ok)
+                return false;
+            out.Value = d;
+        }
+        return true;
+    case fkDateTime: {
+        if (v.isEmpty() || v == kZeroDate) {
+            out.Value = QVariant();
+            return true;
+        }
+        if (!dateTime.match(v).hasMatch())
+            return false;
+        QDateTime dt;
+        if (v.size() == 10)
+            dt = QDateTime(QDate::fromString(v, u"yyyy-MM-dd"_s), QTime(0, 0));
+        else if (v.size() == 19)
+            dt = QDateTime::fromString(v, u"yyyy-MM-dd HH:mm:ss"_s);
+        else
+            dt = QDateTime::fromString(v.leftJustified(23, u'0'), u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+        if (!dt.isValid())
+            return false;
+        out.Value = dt;
+        return true;
+    }
+    case fkString:
+    case fkOther:
+        out.Value = v;
+        return true;
+    case fkBlob: {
+        if (v == kNull || v.isEmpty()) {
+            out.Value = QVariant();
+            return true;
+        }
+        const QRegularExpressionMatch m = blobRef.match(v);
+        if (!m.hasMatch())
+            return false;
+        out.BlobOffset = m.captured(1).toLongLong(nullptr, 16);
+        out.BlobLength = m.captured(2).toLongLong(nullptr, 16);
+        return true;
+    }
+    case fkMissing:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsPlainIdentifier(const QString& name) {
+    static const QRegularExpression re(u"^[A-Za-z][A-Za-z0-9_$]{0,62}$"_s);
+    return re.match(name).hasMatch();
+}
+
+// Fields -------------------------------------------------------------------------------
+
+void TWebResponseFieldList::ParseNames(const QString& text) {
+    m_fields.clear();
+    m_resolved = false;
+    for (const QString& name : cutValues(text))
+        m_fields.push_back(TWebResponseField{name, fkInteger, QString(), false});
+}
+
+void TWebResponseFieldList::ResolveKinds(const QString& tableName, fb::Transaction* transaction) {
+    m_resolved = false;
+    // The name comes from the answer: only a plain identifier is ever put into the query.
+    if (!transaction || !IsPlainIdentifier(tableName))
+        return;
+    try {
+        fb::Query q(*transaction, u"SELECT * FROM "_s + tableName + u" ROWS 1 TO 1"_s);
+        q.prepare();
+        for (TWebResponseField& f : m_fields) {
+            const int i = q.fieldIndex(f.Name);
+            if (i < 0 || !IsPlainIdentifier(f.Name)) {
+                f.Kind = fkMissing;
+                continue;
+            }
+            const fb::FieldInfo& info = q.fieldInfo(i);
+            f.Kind = kindOf(info);
+            f.Column = info.name;
+            f.Decimal = info.kind == fb::FieldKind::Numeric && info.scale < 0;
+        }
+        m_resolved = true;
+    } catch (const std::exception&) {
+        // A table this database lacks: the kinds stay, and nothing of it is applied.
+    }
+}
+
+int TWebResponseFieldList::IndexOf(const QString& name) const {
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].Name == name)
+            return int(i);
+    return -1;
+}
+
+const TWebResponseField* TWebResponseFieldList::FindField(const QString& name) const {
+    const int i = IndexOf(name);
+    return i < 0 ? nullptr : &m_fields[size_t(i)];
+}
+
+QString TWebResponseFieldList::MissingFields(const QString& names) const {
+    QStringList out;
+    for (const QString& n : nameList(names))
+        if (IndexOf(n) < 0)
+            out << n;
+    return out.join(u", "_s);
+}
+
+QString TWebResponseFieldList::SelectFields(const QString& names, std::vector<int>& indexes) const {
+    indexes.clear();
+    QStringList out;
+    for (const QString& n : nameList(names)) {
+        const int i = IndexOf(n);
+        if (i >= 0 && m_fields[size_t(i)].Kind != fkMissing) {
+            out << n;
+            indexes.push_back(i);
+        }
+    }
+    return out.join(u", "_s);
+}
+
+QString TWebResponseFieldList::GetFieldNames() const {
+    QStringList out;
+    for (const TWebResponseField& f : m_fields)
+        if (f.Kind != fkMissing)
+            out << f.Name;
+    return out.join(u", "_s);
+}
+
+// Rows ---------------------------------------------------------------------------------
+
+TWebResponseRow::TWebResponseRow(const TWebResponseFieldList& fields, QFile* blobStream, const QString& text)
+    : m_fields(&fields) {
+    const QStringList values = cutValues(text);
+    if (values.size() > fields.Count())
+        throw EInvalidArgument(u"List index out of bounds (%1)"_s.arg(fields.Count()));
+    for (const QString& v : values)
+        append(blobStream, v);
+    while (m_values.size() < fields.Count())
+        append(blobStream, QString());
+}
+
+void TWebResponseRow::append(QFile* blobStream, const QString& value) {
+    const TWebResponseField& field = m_fields->GetField(int(m_values.size()));
+    if (field.Kind != fkBlob) {
+        m_values << value;
+    } else if (value.isEmpty() || !blobStream) {
+        m_values << kNull;
+    } else {
+        const qint64 offset = blobStream->size();
+        blobStream->seek(offset);
+        const qint64 length = Base64ToStream(value.toLatin1(), *blobStream);
+        m_values << blobReference(offset, length);
+    }
+}
+
+QString TWebResponseRow::GetValueByName(const QString& name) const {
+    const int i = m_fields->IndexOf(name);
+    return i < 0 ? QString() : m_values.at(i);
+}
+
+void TWebResponseRow::SetValueByName(const QString& name, const QString& text) {
+    const int i = m_fields->IndexOf(name);
+    if (i >= 0)
+        m_values[i] = text;
+}
+
+QString TWebResponseRow::GetSQLValue(int index, TWebResponseFieldKind kind) const {
+    const QString v = m_values.at(index);
+    QString out;
+    switch (kind) {
+    case fkInteger:
+    case fkFloat:
+        out = v.isEmpty() ? u"0"_s : v;
+        break;
+    case fkDateTime:
+        out = v.isEmpty() || v == kZeroDate ? kNull : u'\'' + v + u'\'';
+        break;
+    case fkBlob:
+        out = v;
+        break;
+    case fkString:
+    case fkOther:
+    case fkMissing:
+        out = u'\'' + QString(v).replace(u"'"_s, u"''"_s) + u'\'';
+        break;
+    }
+    return out.isEmpty() ? u" "_s : out;
+}
+
+QString TWebResponseRow::GetSQLValueByName(const QString& name) const {
+    const int i = m_fields->IndexOf(name);
+    return i < 0 ? QString() : GetSQLValue(i, m_fields->GetField(i).Kind);
+}
+
+QString TWebResponseRow::GetValueList(const std::vector<int>& indexes) const {
+    QStringList out;
+    for (int i : indexes)
+        out << GetSQLValue(i, m_fields->GetField(i).Kind);
+    return out.join(u", "_s);
+}
+
+QString TWebResponseRow::GetAssignList(const std::vector<int>& indexes, const QString& separator) const {
+    QStringList out;
+    for (int i : indexes)
+        out << m_fields->GetField(i).Name + u'=' + GetSQLValue(i, m_fields->GetField(i).Kind);
+    return out.join(separator);
+}
+
+namespace {
+QString namesOf(const TWebResponseFieldList& fields, const std::vector<int>& indexes) {
+    QStringList out;
+    for (int i : indexes)
+        out << fields.GetField(i).Name;
+    return out.join(u", "_s);
+}
+} // namespace
+
+QString TWebResponseRow::GetUpdateOrInsert(const QString& table, const std::vector<int>& fields,
+                                           const QString& keys) const {
+    return u"UPDATE OR INSERT INTO "_s + table + u" ("_s + namesOf(*m_fields, fields) + u") VALUES ("_s +
+           GetValueList(fields) + u") MATCHING ("_s + keys + u");"_s;
+}
+
+QString TWebResponseRow::GetUpdate(const QString& table, const std::vector<int>& setFields,
+                                   const std::vector<int>& whereFields, const QString& condition) const {
+    QString where = GetAssignList(whereFields, u" AND "_s);
+    if (!condition.isEmpty())
+        where = where.isEmpty() ? u'(' + condition + u')' : where + u" AND ("_s + condition + u')';
+    QString s = u"UPDATE  "_s + table + u" SET "_s + GetAssignList(setFields, u", "_s);
+    if (!where.isEmpty())
+        s += u" WHERE "_s + where;
+    return s + u';';
+}
+
+QString TWebResponseRow::GetInsert(const QString& table, const std::vector<int>& fields) const {
+    return u"INSERT INTO "_s + table + u" ("_s + namesOf(*m_fields, fields) + u") VALUES ("_s +
+           GetValueList(fields) + u");"_s;
+}
+
+// Index --------------------------------------------------------------------------------
+
+void TWebResponseRowIndexer::Sort() {
+    std::stable_sort(m_items.begin(), m_items.end(), [](const auto& a, const auto& b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
+}
+
+TWebResponseRow* TWebResponseRowIndexer::Find(const QString& key) const {
+    auto it = std::lower_bound(m_items.begin(), m_items.end(), key, [](const auto& item, const QString& k) {
+        return item.first.compare(k, Qt::CaseInsensitive) < 0;
+    });
+    return it != m_items.end() && it->first.compare(key, Qt::CaseInsensitive) == 0 ? it->second : nullptr;
+}
+
+// Apply steps --------------------------------------------------------------------------
+
+QString TWebApplyStep::LiteralText(size_t row) const {
+    const TWebResponseRow& r = Table->GetRow(Rows.at(row));
+    switch (StatementKind) {
+    case Kind::UpdateOrInsert:
+        return r.GetUpdateOrInsert(Table->Name, Fields, Keys);
+    case Kind::Update:
+        return r.GetUpdate(Table->Name, Fields, WhereFields, Condition);
+    case Kind::Insert:
+        return r.GetInsert(Table->Name, Fields);
+    }
+    return QString();
+}
+
+// Tables -------------------------------------------------------------------------------
+
+TWebResponseTable::TWebResponseTable(const QString& text, QFile* blobStream, fb::Transaction* transaction) {
+    if (text.isEmpty())
+        return;
+    const QStringList parts = text.split(QChar(WebProtocol::RowSeparator));
+    const QString& header = parts.at(0);
+    const qsizetype eq = header.indexOf(u'=');
+    if (eq >= 0) {
+        Name = header.left(eq);
+        Command = header.mid(eq + 1);
+        const qsizetype colon = Command.indexOf(u':');
+        if (colon >= 0) {
+            Status = Command.mid(colon + 1);
+            Command = Command.left(colon);
+        }
+    }
+    if (parts.size() > 1) {
+        m_fields.ParseNames(parts.at(1));
+        m_fields.ResolveKinds(Name, transaction);
+    }
+    for (qsizetype i = 2; i < parts.size(); ++i) {
+        m_rows.push_back(std::make_unique<TWebResponseRow>(m_fields, blobStream, parts.at(i)));
+        if (KeyField == u"ID"_s)
+            m_index.Add(m_rows.back()->GetValueByName(u"ID"_s), m_rows.back().get());
+    }
+    m_index.Sort();
+}
+
+TWebResponseRow* TWebResponseTable::FindRow(qint64 id) const {
+    const QString key = QString::number(id);
+    if (KeyField == u"ID"_s)
+        return m_fields.IndexOf(KeyField) < 0 ? nullptr : m_index.Find(key);
+    const int field = m_fields.IndexOf(KeyField);
+    if (field < 0)
+        return nullptr;
+    for (const auto& row : m_rows)
+        if (row->GetValue(field) == key)
+            return row.get();
+    return nullptr;
+}
+
+QString TWebResponseTable::GetKeyList() const {
+    QStringList out;
+    for (const auto& row : m_rows)
+        out << row->GetValueByName(KeyField);
+    return out.join(u',');
+}
+
+bool TWebResponseTable::applicable() {
+    m_badValue = false;
+    if (IsPlainIdentifier(Name) && m_fields.Resolved())
+        return true;
+    MissingFields = u"Table="_s + Name;
+    m_badValue = true;
+    return false;
+}
+
+bool TWebResponseTable::bindRows(TWebApplyStep& step) {
+    std::vector<int> all = step.Fields;
+    all.insert(all.end(), step.WhereFields.begin(), step.WhereFields.end());
+    step.Rows.reserve(m_rows.size());
+    step.Values.reserve(m_rows.size());
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        std::vector<TWebBoundValue> values(all.size());
+        for (size_t k = 0; k < all.size(); ++k) {
+            const TWebResponseField& f = m_fields.GetField(all[k]);
+            const QString v = m_rows[r]->GetValue(all[k]);
+            if (!bindValue(f, v, values[k])) {
+                m_badValue = true;
+                MissingFields = u"Field="_s + f.Name + u"\r\nID="_s + m_rows[r]->GetValueByName(KeyField);
+                return false;
+            }
+        }
+        step.Rows.push_back(int(r));
+        step.Values.push_back(std::move(values));
+    }
+    return true;
+}
+
+namespace {
+QString columnList(const TWebResponseFieldList& fields, const std::vector<int>& indexes) {
+    QStringList out;
+    for (int i : indexes)
+        out << fields.GetField(i).Column;
+    return out.join(u", "_s);
+}
+
+QString paramList(size_t from, size_t count) {
+    QStringList out;
+    for (size_t i = 0; i < count; ++i)
+        out << u":P"_s + QString::number(from + i);
+    return out.join(u", "_s);
+}
+
+QString assignParams(const TWebResponseFieldList& fields, const std::vector<int>& indexes, size_t from,
+                     const QString& separator) {
+    QStringList out;
+    for (size_t i = 0; i < indexes.size(); ++i)
+        out << fields.GetField(indexes[i]).Column + u"=:P"_s + QString::number(from + i);
+    return out.join(separator);
+}
+
+bool plainNames(const QString& names) {
+    const QStringList list = nameList(names);
+    return std::all_of(list.begin(), list.end(), IsPlainIdentifier);
+}
+} // namespace
+
+bool TWebResponseTable::GetUpdateOrInsertScript(const QString& fieldNames, const QString& keyNames,
+                                                TWebApplyPlan& plan) {
+    m_badValue = false;
+    MissingFields = m_fields.MissingFields(keyNames);
+    if (!MissingFields.isEmpty())
+        return false;
+    if (!applicable() || !plainNames(keyNames))
+        return false;
+    TWebApplyStep step;
+    step.StatementKind = TWebApplyStep::Kind::UpdateOrInsert;
+    step.Table = this;
+    step.Keys = keyNames;
+    m_fields.SelectFields(fieldNames, step.Fields);
+    if (step.Fields.empty())
+        return true;
+    step.Sql = u"UPDATE OR INSERT INTO "_s + Name + u" ("_s + columnList(m_fields, step.Fields) + u") VALUES ("_s +
+               paramList(0, step.Fields.size()) + u") MATCHING ("_s + nameList(keyNames).join(u", "_s) + u')';
+    if (!bindRows(step))
+        return false;
+    if (!step.Rows.empty())
+        plan.Steps.push_back(std::move(step));
+    return true;
+}
+
+bool TWebResponseTable::GetUpdateScript(const QString& setNames, const QString& whereNames, TWebApplyPlan& plan,
+                                        const QString& condition) {
+    m_badValue = false;
+    MissingFields = m_fields.MissingFields(whereNames);
+    if (!MissingFields.isEmpty())
+        return false;
+    if (!applicable())
+        return false;
+    TWebApplyStep step;
+    step.StatementKind = TWebApplyStep::Kind::Update;
+    step.Table = this;
+    step.Condition = condition;
+    m_fields.SelectFields(setNames, step.Fields);
+    m_fields.SelectFields(whereNames, step.WhereFields);
+    if (step.Fields.empty())
+        return true;
+    QString where = assignParams(m_fields, step.WhereFields, step.Fields.size(), u" AND "_s);
+    if (!condition.isEmpty())
+        where = where.isEmpty() ? u'(' + condition + u')' : where + u" AND ("_s + condition + u')';
+    step.Sql = u"UPDATE "_s + Name + u" SET "_s + assignParams(m_fields, step.Fields, 0, u", "_s);
+    if (!where.isEmpty())
+        step.Sql += u" WHERE "_s + where;
+    if (!bindRows(step))
+        return false;
+    if (!step.Rows.empty())
+        plan.Steps.push_back(std::move(step));
+    return true;
+}
+
+bool TWebResponseTable::GetInsertScript(const QString& fieldNames, TWebApplyPlan& plan) {
+    if (!applicable())
+        return false;
+    TWebApplyStep step;
+    step.StatementKind = TWebApplyStep::Kind::Insert;
+    step.Table = this;
+    m_fields.SelectFields(fieldNames, step.Fields);
+    if (step.Fields.empty())
+        return true;
+    step.Sql = u"INSERT INTO "_s + Name + u" ("_s + columnList(m_fields, step.Fields) + u") VALUES ("_s +
+               paramList(0, step.Fields.size()) + u')';
+    if (!bindRows(step))
+        return false;
+    if (!step.Rows.empty())
+        plan.Steps.push_back(std::move(step));
+    return true;
+}
+
+QString TWebResponseTable::RefusalText() const {
+    if (m_badValue)
+        return u"Ошибка при генерации скрипта, значение в ответе сервера не подходит к полю!\r\nTable="_s + Name +
+               u"\r\n"_s + MissingFields;
+    return u"Ошибка при генерации скрипта, в ответе сервера не найдены ключевые поля!\r\nTable="_s + Name +
+           u"\r\nFields="_s + MissingFields;
+}
+
+// Response -----------------------------------------------------------------------------
+
+TWebResponse::TWebResponse(const QString& blobFileName, fb::Transaction* transaction)
+    : m_blobFileName(blobFileName), m_transaction(transaction) {}
+
+TWebResponse::~TWebResponse() {
+    m_tables.clear();
+    CloseBlobFile();
+    if (!m_blobFileName.isEmpty() && QFile::exists(m_blobFileName))
+        QFile::remove(m_blobFileName);
+}
+
+void TWebResponse::OpenBlobFile() {
+    CloseBlobFile();
+    m_blobStream = std::make_unique<QFile>(m_blobFileName);
+    if (!m_blobStream->open(QIODevice::ReadWrite | QIODevice::Truncate))
+        throw Exception(u"Cannot create file "_s + m_blobFileName + u": "_s + m_blobStream->errorString());
+}
+
+void TWebResponse::CloseBlobFile() {
+    m_blobStream.reset();
+}
+
+QByteArray TWebResponse::ReadBlob(qint64 offset, qint64 length) const {
+    QFile f(m_blobFileName);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(offset))
+        throw Exception(u"Cannot read file "_s + m_blobFileName);
+    QByteArray bytes = f.read(length);
+    if (bytes.size() != length)
+        throw Exception(u"The BLOB file ends early: "_s + m_blobFileName);
+    return bytes;
+}
+
+void TWebResponse::Parse(const QString& payload) {
+    m_tables.clear();
+    OpenBlobFile();
+    try {
+        QStringList parts = payload.split(QChar(WebProtocol::TableSeparator));
+        if (payload.startsWith(QChar(WebProtocol::TableSeparator)))
+            parts.removeFirst();
+        // An empty payload holds no table: a bare acknowledgement.
+        if (payload.isEmpty())
+            parts.clear();
+        for (const QString& part : parts)
+            m_tables.push_back(std::make_unique<TWebResponseTable>(part, m_blobStream.get(), m_transaction));
+    } catch (...) {
+        CloseBlobFile();
+        throw;
+    }
+    CloseBlobFile();
+}
+
+int TWebResponse::IndexOfTable(const QString& name, const QString& command) const {
+    for (size_t i = 0; i < m_tables.size(); ++i)
+        if (m_tables[i]->Name == name && (command == u"*"_s || m_tables[i]->Command == command))
+            return int(i);
+    return -1;
+}
+
+TWebResponseTable* TWebResponse::FindTable(const QString& name, const QString& command) const {
+    const int i = IndexOfTable(name, command);
+    return i < 0 ? nullptr : m_tables[size_t(i)].get();
+}
