@@ -2,9 +2,11 @@
 // here as they come (SetFormFactories, SetMainServices, SetServerLink); the core runs the
 // program.
 #include "core/ui/ProgramEntry.h"
+#include "matching/AutoMatch.h"
 #include "sync/SyncHooks.h"
 
 int main(int argc, char** argv) {
     PlugSyncIntoCore();
+    InstallAutoMatchRunHook();
     return RunDorvanta(argc, argv);
 }
