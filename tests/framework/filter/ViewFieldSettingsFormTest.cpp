@@ -6,11 +6,15 @@
 #include "core/data/ProgramSettings.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
+#include "framework/filter/EditFieldSettingForm.h"
 #include "framework/filter/ViewFieldOptions.h"
 #include "framework/filter/ViewFieldSettingsForm.h"
 #include "platform/MessageBox.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -181,6 +185,33 @@ TEST_F(ViewFieldSettingsTest, EmptyNamesMakeNumberedNewTemplates) {
     EXPECT_EQ(d->findChild<QComboBox*>(QStringLiteral("cbTemplate"))->currentText(), "Новый шаблон 3");
     choose(*d, QStringLiteral("Новый шаблон 2"));
     EXPECT_EQ(texts(*d, "gdFieldTemplates", 1), (QStringList{"Цена", "Комнат", "Район"}));
+}
+
+TEST_F(ViewFieldSettingsTest, AnEditedColumnIsStoredAndShownInBothGrids) {
+    auto d = open();
+    QApplication::setActiveWindow(d.get());
+    grid(*d, "gdFieldTemplates")->setFocus();
+    focusRow(*d, "gdFieldTemplates", "Комнат", 1);
+    bool edited = false;
+    QTimer::singleShot(0, [&edited] {
+        auto* editor = qobject_cast<TfmEditFieldSetting*>(QApplication::activeModalWidget());
+        if (!editor)
+            return;
+        editor->findChild<QLineEdit*>(QStringLiteral("edCaption"))->setText(QStringLiteral("Комнаты"));
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("btOK")), Qt::LeftButton);
+        edited = true;
+    });
+    click(*d, "btEdit");
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(texts(*d, "gdFieldTemplates", 1), (QStringList{"Цена", "Комнаты", "Район"}));
+    // Committed at once: the settings dialog's Cancel does not take it back.
+    click(*d, "btCancel");
+    fb::Transaction t(tdb.db());
+    fb::Query q(t, QStringLiteral("SELECT CAPTION FROM VIEW_FIELD_SETTINGS WHERE DBUSER_ID=101 AND DATA_CLASS=1 AND "
+                                  "FIELD_ID=2"));
+    q.open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(QStringLiteral("CAPTION")).toString(), "Комнаты");
 }
 
 TEST_F(ViewFieldSettingsTest, CancelStoresNothing) {
