@@ -50,6 +50,15 @@ const QStringList& SyncTableNames() {
     return names;
 }
 
+bool IsSyncTable(const QString& tableName) {
+    return SyncTableNames().contains(tableName, Qt::CaseInsensitive);
+}
+
+void ResetTableLocalChanges(fb::Transaction& tr, const QString& table) {
+    fb::Query q(tr, u"UPDATE "_qs + table + u" SET LOCAL_CHANGE_TYPE=0 WHERE LOCAL_CHANGE_TYPE>0"_qs);
+    q.execute();
+}
+
 bool ResetLocalChanges(fb::Transaction& tr) {
     auto fail = [&](const std::exception& e) {
         if (tr.isActive())
@@ -58,10 +67,8 @@ bool ResetLocalChanges(fb::Transaction& tr) {
         return false;
     };
     try {
-        for (const QString& table : SyncTableNames()) {
-            fb::Query q(tr, u"UPDATE "_qs + table + u" SET LOCAL_CHANGE_TYPE = 0 WHERE LOCAL_CHANGE_TYPE > 0"_qs);
-            q.execute();
-        }
+        for (const QString& table : SyncTableNames())
+            ResetTableLocalChanges(tr, table);
         tr.commit();
         return true;
     } catch (const fb::Error& e) {

@@ -31,6 +31,13 @@ extern std::atomic<bool> ServerUnreachable;
 // The tables exchanged with the central server, in the order of exchange.
 const QStringList& SyncTableNames();
 
+// True for a name of SyncTableNames, whatever its case.
+bool IsSyncTable(const QString& tableName);
+
+// Marks every row of one table as in step with the server. The name must come from the
+// program's own lists, never from outside input. Errors reach the caller.
+void ResetTableLocalChanges(fb::Transaction& tr, const QString& table);
+
 // Marks every row of the synchronised tables as in step with the server (LOCAL_CHANGE_TYPE
 // 0), in one transaction with commit; false after a rollback and the error log.
 bool ResetLocalChanges(fb::Transaction& tr);
