@@ -1,6 +1,6 @@
 #include "sync/SQLScriptHelper.h"
 
-#include <algorithm>
+#include "core/base/IdList.h"
 
 TSQLScriptHelper::TSQLScriptHelper(QStringList& lines, int chunkSize)
     : m_lines(&lines), m_chunkSize(chunkSize > 0 ? chunkSize : 1) {}
@@ -26,16 +26,15 @@ void TSQLScriptHelper::AddUpdate(const QString& table, const QList<qint64>& ids,
 }
 
 void TSQLScriptHelper::AddChunked(const QString& pattern, const QList<qint64>& ids) {
+    TIdList list(false);
+    for (qint64 id : ids)
+        list.Add(id);
     // Only the first "%s" is the id slot; anything else in the pattern stays as written.
     const qsizetype slot = pattern.indexOf(QStringLiteral("%s"));
-    for (qsizetype start = 0; start < ids.size(); start += m_chunkSize) {
-        const qsizetype end = std::min<qsizetype>(start + m_chunkSize, ids.size());
-        QString text;
-        for (qsizetype i = start; i < end; ++i) {
-            if (i > start)
-                text += u',';
-            text += QString::number(ids[i]);
-        }
+    for (int page = 1;; ++page) {
+        const QString text = list.GetPageText(page, m_chunkSize);
+        if (text.isEmpty())
+            break;
         QString line = pattern;
         if (slot >= 0)
             line.replace(slot, 2, text);

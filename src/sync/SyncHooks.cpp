@@ -1,7 +1,9 @@
 #include "sync/SyncHooks.h"
 
 #include "core/base/ErrorLog.h"
+#include "core/base/SyncServices.h"
 #include "core/data/Data.h"
+#include "core/ui/MainServices.h"
 #include "sync/WebTransfer.h"
 
 #include "firebird/Database.h"
@@ -15,4 +17,8 @@ void PlugSyncIntoCore() {
         TWebTransfer transfer(dm ? dm->Database : offline, QStringLiteral("blob.tmp"), false);
         transfer.SendLog(kind);
     });
+    // Other subsystems plug in beside: only this service is set.
+    TMainServices services = MainServices();
+    services.HasUnpublishedChanges = HasUnpublishedChanges;
+    SetMainServices(std::move(services));
 }

@@ -163,29 +163,52 @@ void TWebResponseFieldList::ParseNames(const QString& text) {
         m_fields.push_back(TWebResponseField{name, fkInteger, QString(), false});
 }
 
-void TWebResponseFieldList::ResolveKinds(const QString& tableName, fb::Transaction* transaction) {
-    m_resolved = false;
+TWebColumnKinds::TWebColumnKinds(fb::Transaction* transaction) : m_transaction(transaction) {}
+
+TWebColumnKinds::~TWebColumnKinds() = default;
+
+const std::vector<fb::FieldInfo>* TWebColumnKinds::Columns(const QString& tableName) {
     // The name comes from the answer: only a plain identifier is ever put into the query.
-    if (!transaction || !IsPlainIdentifier(tableName))
-        return;
+    if (!m_transaction || !IsPlainIdentifier(tableName))
+        return nullptr;
+    const QString key = tableName.toUpper();
+    for (const auto& [name, columns] : m_tables)
+        if (name == key)
+            return &columns;
     try {
-        fb::Query q(*transaction, u"SELECT * FROM "_s + tableName + u" ROWS 1 TO 1"_s);
+        fb::Query q(*m_transaction, u"SELECT * FROM "_s + tableName + u" ROWS 1 TO 1"_s);
         q.prepare();
-        for (TWebResponseField& f : m_fields) {
-            const int i = q.fieldIndex(f.Name);
-            if (i < 0 || !IsPlainIdentifier(f.Name)) {
-                f.Kind = fkMissing;
-                continue;
-            }
-            const fb::FieldInfo& info = q.fieldInfo(i);
-            f.Kind = kindOf(info);
-            f.Column = info.name;
-            f.Decimal = info.kind == fb::FieldKind::Numeric && info.scale < 0;
-        }
-        m_resolved = true;
+        ++m_reads;
+        std::vector<fb::FieldInfo> columns;
+        columns.reserve(size_t(q.fieldCount()));
+        for (int i = 0; i < q.fieldCount(); ++i)
+            columns.push_back(q.fieldInfo(i));
+        m_tables.emplace_back(key, std::move(columns));
+        return &m_tables.back().second;
     } catch (const std::exception&) {
-        // A table this database lacks: the kinds stay, and nothing of it is applied.
+        // A table this database lacks: nothing of it is applied.
+        return nullptr;
     }
+}
+
+void TWebResponseFieldList::ResolveKinds(const QString& tableName, TWebColumnKinds* kinds) {
+    m_resolved = false;
+    const std::vector<fb::FieldInfo>* columns = kinds ? kinds->Columns(tableName) : nullptr;
+    if (!columns)
+        return;
+    for (TWebResponseField& f : m_fields) {
+        const QString up = f.Name.toUpper();
+        const auto column = std::find_if(columns->begin(), columns->end(),
+                                         [&](const fb::FieldInfo& c) { return c.name.toUpper() == up; });
+        if (column == columns->end() || !IsPlainIdentifier(f.Name)) {
+            f.Kind = fkMissing;
+            continue;
+        }
+        f.Kind = kindOf(*column);
+        f.Column = column->name;
+        f.Decimal = column->kind == fb::FieldKind::Numeric && column->scale < 0;
+    }
+    m_resolved = true;
 }
 
 int TWebResponseFieldList::IndexOf(const QString& name) const {
@@ -372,7 +395,7 @@ QString TWebApplyStep::LiteralText(size_t row) const {
 
 // Tables -------------------------------------------------------------------------------
 
-TWebResponseTable::TWebResponseTable(const QString& text, QFile* blobStream, fb::Transaction* transaction) {
+TWebResponseTable::TWebResponseTable(const QString& text, QFile* blobStream, TWebColumnKinds* kinds) {
     if (text.isEmpty())
         return;
     const QStringList parts = text.split(QChar(WebProtocol::RowSeparator));
@@ -389,7 +412,7 @@ TWebResponseTable::TWebResponseTable(const QString& text, QFile* blobStream, fb:
     }
     if (parts.size() > 1) {
         m_fields.ParseNames(parts.at(1));
-        m_fields.ResolveKinds(Name, transaction);
+        m_fields.ResolveKinds(Name, kinds);
     }
     for (qsizetype i = 2; i < parts.size(); ++i) {
         m_rows.push_back(std::make_unique<TWebResponseRow>(m_fields, blobStream, parts.at(i)));
@@ -561,7 +584,7 @@ QString TWebResponseTable::RefusalText() const {
 // Response -----------------------------------------------------------------------------
 
 TWebResponse::TWebResponse(const QString& blobFileName, fb::Transaction* transaction)
-    : m_blobFileName(blobFileName), m_transaction(transaction) {}
+    : m_blobFileName(blobFileName), m_kinds(transaction) {}
 
 TWebResponse::~TWebResponse() {
     m_tables.clear();
@@ -602,7 +625,7 @@ void TWebResponse::Parse(const QString& payload) {
         if (payload.isEmpty())
             parts.clear();
         for (const QString& part : parts)
-            m_tables.push_back(std::make_unique<TWebResponseTable>(part, m_blobStream.get(), m_transaction));
+            m_tables.push_back(std::make_unique<TWebResponseTable>(part, m_blobStream.get(), &m_kinds));
     } catch (...) {
         CloseBlobFile();
         throw;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "firebird/Field.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,12 +36,33 @@ struct TWebResponseField {
     bool Decimal = false;
 };
 
+// The columns of the local tables as one client's answers meet them: each table's are read
+// once, from its prepared "SELECT * FROM T ROWS 1 TO 1" on the client's own transaction.
+class TWebColumnKinds {
+public:
+    explicit TWebColumnKinds(fb::Transaction* transaction);
+    ~TWebColumnKinds();
+    TWebColumnKinds(const TWebColumnKinds&) = delete;
+    TWebColumnKinds& operator=(const TWebColumnKinds&) = delete;
+
+    // The columns of a local table (a plain identifier); nullptr when it cannot be read,
+    // for a table this database lacks for instance. A failed read is tried again next time.
+    const std::vector<fb::FieldInfo>* Columns(const QString& tableName);
+    // How many tables were read from the database so far.
+    int Reads() const { return m_reads; }
+
+private:
+    fb::Transaction* m_transaction;
+    std::deque<std::pair<QString, std::vector<fb::FieldInfo>>> m_tables; // stays in place as it grows
+    int m_reads = 0;
+};
+
 class TWebResponseFieldList {
 public:
     void ParseNames(const QString& text);
     // Kinds from the columns of the local table; a lookup that fails leaves them as they
     // are and Resolved() false.
-    void ResolveKinds(const QString& tableName, fb::Transaction* transaction);
+    void ResolveKinds(const QString& tableName, TWebColumnKinds* kinds);
     bool Resolved() const { return m_resolved; }
 
     int Count() const { return int(m_fields.size()); }
@@ -131,7 +155,7 @@ struct TWebApplyPlan {
 
 class TWebResponseTable {
 public:
-    TWebResponseTable(const QString& text, QFile* blobStream, fb::Transaction* transaction);
+    TWebResponseTable(const QString& text, QFile* blobStream, TWebColumnKinds* kinds);
 
     QString Name;
     QString Command;
@@ -188,10 +212,11 @@ public:
     void CloseBlobFile();
     // Bytes of the side file, for a bound BLOB value.
     QByteArray ReadBlob(qint64 offset, qint64 length) const;
+    TWebColumnKinds& ColumnKinds() { return m_kinds; }
 
 private:
     QString m_blobFileName;
-    fb::Transaction* m_transaction;
+    TWebColumnKinds m_kinds;
     std::unique_ptr<QFile> m_blobStream;
     std::vector<std::unique_ptr<TWebResponseTable>> m_tables;
 };

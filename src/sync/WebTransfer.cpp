@@ -188,12 +188,13 @@ qint64 Base64ToStream(const QByteArray& text, QIODevice& stream) {
 TWebTransfer::TWebTransfer(fb::Database& database, const QString& blobFileName, bool smallParts,
                            TSyncContext context)
     : m_context(std::move(context)), m_transaction(database, fb::TransactionParams::snapshot()),
-      m_blobFileName(m_context.TempFolder + blobFileName),
+      m_scripter(m_transaction), m_blobFileName(m_context.TempFolder + blobFileName),
       m_response(std::make_unique<TWebResponse>(m_blobFileName, &m_transaction)) {
     QObject::connect(&m_progress, &TProgress::Changed, [this](TProgressChangeKind kind) {
         if (m_onProgress)
             m_onProgress(kind, m_progress);
     });
+    m_scripter.setErrorHook([this](const fb::ScriptError& e) { return ScriptError(e); });
     const TTransferParts parts = smallParts ? TTransferParts{50, 100, 300} : TransferParts();
     SendPart = parts.Send;
     SmallPart = parts.Small;
@@ -550,47 +551,38 @@ void TWebTransfer::ScriptRefused(const TWebResponseTable& table) {
     WriteWebLog(table.RefusalText(), nullptr, true);
 }
 
-bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan) {
+void TWebTransfer::statementFailed(const QString& statement, const QString& message) {
+    m_statementFailed = true;
+    m_resultCode = wrScriptExecutionError;
+    QString sql;
+    for (const QString& line : QString(statement).replace(u"\r\n"_qs, u"\n"_qs).split(u'\n'))
+        sql += line + u"\r\n"_qs;
+    m_scriptErrorText = u"SQL="_qs + sql + u"Message="_qs + message;
+}
+
+bool TWebTransfer::ScriptError(const fb::ScriptError& error) {
+    // The runner's text is "Line N: <the database's message>\n<statement>"; the log wants
+    // the database's own words.
+    QString message = error.message();
+    message.remove(QRegularExpression(u"^Line [0-9]+: "_qs));
+    if (message.endsWith(u'\n' + error.statement()))
+        message.chop(error.statement().size() + 1);
+    statementFailed(error.statement(), message);
+    return false;
+}
+
+bool TWebTransfer::runCommitted(const std::function<void()>& body) {
     m_scriptErrorText.clear();
-    const TWebApplyStep* failedStep = nullptr;
-    size_t failedRow = 0;
+    m_statementFailed = false;
     try {
         if (!m_transaction.isActive())
             m_transaction.start();
-        for (const TWebApplyStep& step : plan.Steps) {
-            fb::Query q(m_transaction, step.Sql);
-            try {
-                q.prepare();
-            } catch (const fb::Error&) {
-                failedStep = &step;
-                throw;
-            }
-            for (size_t r = 0; r < step.Rows.size(); ++r) {
-                const std::vector<TWebBoundValue>& values = step.Values[r];
-                for (size_t k = 0; k < values.size(); ++k) {
-                    const TWebBoundValue& v = values[k];
-                    q.setParam(u"P"_qs + QString::number(k),
-                               v.BlobOffset >= 0 ? QVariant(m_response->ReadBlob(v.BlobOffset, v.BlobLength))
-                                                 : v.Value);
-                }
-                try {
-                    q.execute();
-                } catch (const fb::Error&) {
-                    failedStep = &step;
-                    failedRow = r;
-                    throw;
-                }
-            }
-        }
+        body();
         m_transaction.commit();
         WriteWebLog(QStringLiteral("OK"), nullptr, true);
         return true;
     } catch (const std::exception& e) {
-        if (failedStep) {
-            m_resultCode = wrScriptExecutionError;
-            m_scriptErrorText = u"SQL="_qs + failedStep->LiteralText(failedRow) + u"\r\nMessage="_qs +
-                                QString::fromUtf8(e.what());
-        } else if (m_resultCode != wrScriptExecutionError) {
+        if (!m_statementFailed) {
             m_resultCode = wrOperationError;
             WriteWebLog(QString(), &e, true);
         }
@@ -603,4 +595,37 @@ bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan) {
         }
         return false;
     }
+}
+
+bool TWebTransfer::ExecuteScript(const QString& script) {
+    return runCommitted([&] { m_scripter.run(script); });
+}
+
+bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan) {
+    return runCommitted([&] {
+        for (const TWebApplyStep& step : plan.Steps) {
+            fb::Query q(m_transaction, step.Sql);
+            try {
+                q.prepare();
+            } catch (const fb::Error& e) {
+                statementFailed(step.LiteralText(0), e.message());
+                throw;
+            }
+            for (size_t r = 0; r < step.Rows.size(); ++r) {
+                const std::vector<TWebBoundValue>& values = step.Values[r];
+                for (size_t k = 0; k < values.size(); ++k) {
+                    const TWebBoundValue& v = values[k];
+                    q.setParam(u"P"_qs + QString::number(k),
+                               v.BlobOffset >= 0 ? QVariant(m_response->ReadBlob(v.BlobOffset, v.BlobLength))
+                                                 : v.Value);
+                }
+                try {
+                    q.execute();
+                } catch (const fb::Error& e) {
+                    statementFailed(step.LiteralText(r), e.message());
+                    throw;
+                }
+            }
+        }
+    });
 }

@@ -6,9 +6,11 @@
 #include "sync/SyncContext.h"
 #include "sync/WebResponse.h"
 
+#include "firebird/ScriptRunner.h"
 #include "firebird/Transaction.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -142,23 +144,64 @@ public:
 
     // Sets 14 and logs a table's refused generation.
     void ScriptRefused(const TWebResponseTable& table);
+    // The runner of the program's own scripts (chunked deletions and updates), on Transaction()
+    // with ScriptError as its error hook.
+    fb::ScriptRunner& Scripter() { return m_scripter; }
+    // Runs a script of the program in Transaction() and commits, as ExecutePlan.
+    bool ExecuteScript(const QString& script);
+    // The error hook of Scripter(): 15 and ScriptErrorText() for the failed statement; the
+    // run stops there.
+    bool ScriptError(const fb::ScriptError& error);
     // Runs the plan's statements with their bound values in Transaction() and commits;
     // a failing statement sets 15 with ScriptErrorText(), any other error 16; both roll
     // back. Nothing is raised. True when committed.
     bool ExecutePlan(const TWebApplyPlan& plan);
     const QString& ScriptErrorText() const { return m_scriptErrorText; }
 
+    // Newest server stamps held locally in a scope; a null date-time when the scope holds no
+    // stamp or the query fails (written to "Web.log"). Table and field names come from the
+    // program's own lists; the agency, the user, classes and types are bound or numbers.
+    QDateTime NewestVersionStamp();
+    QDateTime NewestStamp(const QString& table, bool commonOnly);
+    QDateTime NewestStampNotAgency(const QString& table, const QString& field);
+    QDateTime NewestStampOthersObjects();
+    QDateTime NewestStampColleagues(const QString& table);
+    QDateTime NewestStampColleaguesOfClasses(const QString& table, const QList<int>& dataClasses);
+    QDateTime NewestStampOtherAgencies(const QString& table);
+    QDateTime NewestStampOtherAgenciesOfClasses(const QString& table, const QList<int>& dataClasses);
+    QDateTime NewestStampOfAdvertType(const QString& table, int advertType);
+    // The greatest ID of a table; 0 when empty or on an error.
+    qint64 LastId(const QString& table);
+    // Where the server's deletion logs are read from: the newest local stamp of the log, else
+    // a month before the newest stamp of the data it belongs to, else a month before now.
+    QDateTime InsideListDeletionsStamp();
+    QDateTime DeletionsStamp();
+    QDateTime OwnLogStamp(const QString& table, int advertType);
+    // "CITY][<id>=<newest stamp>" per city (per region for ADDRESS1), and "CITY][<extra>=0"
+    // when extraCityId is not 0; lines joined by CR LF, for AddTableCommand.
+    QString CityStamps(const QString& table, int extraCityId);
+
 private:
     enum class Exchange { Post, Get };
+    // The first column of the first row of the query that sql() builds, in Transaction().
+    QVariant firstValue(const std::function<QString()>& sql, const std::function<void(fb::Query&)>& bind);
+    QDateTime newestStamp(const std::function<QString()>& sql, const std::function<void(fb::Query&)>& bind = {});
+    // dataClasses null: rows of every class.
+    QDateTime colleaguesStamp(const QString& table, const QList<int>* dataClasses);
+    QDateTime otherAgenciesStamp(const QString& table, const QList<int>* dataClasses);
     void exchange(Exchange kind, const QString& url);
     THttpSettings httpSettings(bool carriesSecrets) const;
     void attachProgress(THttpClient& client);
     THttpForm& form();
     static QString tableField(const QString& table, int block, const QString& rest);
     QString proxyText() const;
+    void statementFailed(const QString& statement, const QString& message);
+    bool runCommitted(const std::function<void()>& body);
 
     TSyncContext m_context;
     fb::Transaction m_transaction;
+    fb::ScriptRunner m_scripter;
+    bool m_statementFailed = false;
     QString m_blobFileName;
     QString m_answer;
     std::unique_ptr<TWebResponse> m_response;

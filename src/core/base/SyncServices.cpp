@@ -10,6 +10,9 @@
 #include <mutex>
 
 std::atomic<bool> ServerUnreachable{false};
+std::atomic<bool> PublicLevelsChanged{false};
+std::atomic<bool> ExcelTemplatesChanged{false};
+std::atomic<bool> RightsTransferPending{false};
 
 namespace {
 std::mutex partsMutex;
@@ -76,4 +79,42 @@ bool ResetLocalChanges(fb::Transaction& tr) {
     } catch (const Exception& e) {
         return fail(e);
     }
+}
+
+bool HasLocalChanges(fb::Transaction& tr, int userId) {
+    // Every synchronised table but the three read apart below, through its check view.
+    static const QStringList viewed{
+        QStringLiteral("COMMERCE"),        QStringLiteral("COMMERCE_DEMAND"),   QStringLiteral("FLAT"),
+        QStringLiteral("FLAT_DEMAND"),     QStringLiteral("HOUSE"),             QStringLiteral("HOUSE_DEMAND"),
+        QStringLiteral("GARAGE"),          QStringLiteral("GARAGE_DEMAND"),     QStringLiteral("LAND"),
+        QStringLiteral("LAND_DEMAND"),     QStringLiteral("CONTACT"),           QStringLiteral("COMPANY"),
+        QStringLiteral("OBJECT_FILE"),     QStringLiteral("OBJECT_WEBLINK"),    QStringLiteral("OBJECT_PHOTO"),
+        QStringLiteral("OBJECT_LAW_DOC"),  QStringLiteral("BUILDING_SCHEME"),   QStringLiteral("BUILDING_FLOOR"),
+        QStringLiteral("AUTO_MATCH_SWITCH"), QStringLiteral("AUTO_MATCH_OBJECT"), QStringLiteral("AUTO_MATCH_SPAM"),
+        QStringLiteral("OBJECT_COMMENT"),  QStringLiteral("OBJECT_VIEW")};
+    static const QString sql = [] {
+        const QString where = QStringLiteral(" WHERE AGENT_ID=:DBUSER_ID and LOCAL_CHANGE_TYPE > 0");
+        QStringList branches;
+        for (const QString& table : viewed)
+            branches << u"SELECT ID FROM V_CHECK_"_qs + table + where;
+        branches << u"SELECT ID FROM OBJECT_FROM_OWN"_qs + where;
+        branches << u"SELECT ID FROM V_CHECK_CHANGE_DATA"_qs + where;
+        branches << u"SELECT ID FROM V_CHECK_DELETE_DATA"_qs + where;
+        return branches.join(u"\nUNION "_qs) + u"\nROWS 1"_qs;
+    }();
+    try {
+        fb::Query q(tr, sql);
+        q.setParam(QStringLiteral("DBUSER_ID"), userId);
+        q.open();
+        return q.next() && q.field(0).asInt64() > 0;
+    } catch (const std::exception& e) {
+        WriteErrorLog(e);
+        return false;
+    }
+}
+
+bool HasUnpublishedChanges(fb::Transaction& tr, int userId) {
+    if (PublicLevelsChanged || ExcelTemplatesChanged || RightsChanged)
+        return true;
+    return HasLocalChanges(tr, userId);
 }

@@ -9,8 +9,8 @@ class Transaction;
 }
 
 // What the application core needs of synchronisation before that subsystem plugs in:
-// the transfer batch sizes, the program-wide server-unreachable flag and the local
-// change marks of the synchronised tables.
+// the transfer batch sizes, the program-wide server-unreachable flag, the local change
+// marks of the synchronised tables and the changes waiting for the upload.
 struct TTransferParts {
     int Send = 100;
     int Small = 1000;
@@ -41,3 +41,18 @@ void ResetTableLocalChanges(fb::Transaction& tr, const QString& table);
 // Marks every row of the synchronised tables as in step with the server (LOCAL_CHANGE_TYPE
 // 0), in one transaction with commit; false after a rollback and the error log.
 bool ResetLocalChanges(fb::Transaction& tr);
+
+// Changes that no row marks, each set by the editor concerned and cleared by the upload that
+// sends it: openness levels edited, Excel templates changed, a transfer of rights made.
+extern std::atomic<bool> PublicLevelsChanged;
+extern std::atomic<bool> ExcelTemplatesChanged;
+extern std::atomic<bool> RightsTransferPending;
+// The synchronisation's name for RightsTransferPending: one flag.
+inline std::atomic<bool>& RightsChanged = RightsTransferPending;
+
+// Whether any row of the user's waits for the upload: a marked row of a synchronised table,
+// a marked publication or deletion record. False after writing an error to the error log.
+bool HasLocalChanges(fb::Transaction& tr, int userId);
+
+// A flag above set, or else HasLocalChanges.
+bool HasUnpublishedChanges(fb::Transaction& tr, int userId);

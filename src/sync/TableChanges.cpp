@@ -1,0 +1,45 @@
+#include "sync/TableChanges.h"
+
+#include <algorithm>
+
+void TTableChanges::AddStamp(const QDateTime& stamp) {
+    if (!stamp.isValid())
+        return;
+    if (!MinStamp.isValid() || stamp < MinStamp)
+        MinStamp = stamp;
+    if (!MaxStamp.isValid() || stamp > MaxStamp)
+        MaxStamp = stamp;
+}
+
+void TTableChangesList::Parse(const QString& tableNames) {
+    m_items.clear();
+    if (tableNames.isEmpty())
+        return;
+    for (const QString& name : tableNames.split(u','))
+        Add(name);
+}
+
+TTableChanges& TTableChangesList::Add(const QString& tableName) {
+    m_items.push_back(std::make_unique<TTableChanges>(tableName));
+    return *m_items.back();
+}
+
+int TTableChangesList::IndexOf(const QString& tableName) const {
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i]->TableName == tableName)
+            return int(i);
+    return -1;
+}
+
+TTableChanges* TTableChangesList::Find(const QString& tableName) const {
+    const int i = IndexOf(tableName);
+    return i < 0 ? nullptr : m_items[size_t(i)].get();
+}
+
+bool TTableChangesList::HasPublish() const {
+    return std::any_of(m_items.begin(), m_items.end(), [](const auto& t) { return !t->Ids.isEmpty(); });
+}
+
+bool TTableChangesList::HasDelete() const {
+    return std::any_of(m_items.begin(), m_items.end(), [](const auto& t) { return !t->DeleteIds.isEmpty(); });
+}
