@@ -1,13 +1,84 @@
 #include "framework/list/ViewData.h"
 
+#include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
+#include "core/base/IdList.h"
+#include "core/base/TextUtils.h"
 #include "core/data/CurrentUser.h"
+#include "core/data/Data.h"
+#include "core/data/References.h"
+#include "core/fieldtexts/FieldRow.h"
 #include "firebird/DataSet.h"
-#include "firebird/SqlText.h"
 #include "firebird/Transaction.h"
 #include "framework/filter/Filter.h"
+#include "framework/filter/ViewFieldOptions.h"
+#include "framework/filter/ViewFieldSettingsForm.h"
+#include "framework/list/ViewSort.h"
+#include "platform/MessageBox.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSet>
+#include <QTreeView>
 
 #include <exception>
+
+namespace Internal {
+
+// The grid's side of a list: header clicks, column widths at the end of a drag, column
+// moves.
+class ViewGridHooks : public QObject {
+public:
+    ViewGridHooks(TViewData& data, QTreeView* grid) : m_data(data), m_grid(grid) {
+        grid->setUniformRowHeights(true);
+        grid->setSortingEnabled(false);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        QHeaderView* header = grid->header();
+        header->setSectionsClickable(true);
+        header->setSectionsMovable(true);
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        header->viewport()->installEventFilter(this);
+        connect(header, &QHeaderView::sectionClicked, this, [this](int column) { m_data.HeaderClick(column); });
+        connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
+            if (m_pressed)
+                m_resized.insert(column);
+        });
+        connect(header, &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+            if (m_restoring)
+                return;
+            // The model takes the new order, so that grid column i stays setting i.
+            m_restoring = true;
+            m_grid->header()->moveSection(to, from);
+            m_restoring = false;
+            m_data.ColumnMoved(from, to);
+        });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressed = true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_pressed = false;
+            const QSet<int> resized = std::exchange(m_resized, {});
+            for (int column : resized)
+                m_data.ColumnResized(column);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TViewData& m_data;
+    QPointer<QTreeView> m_grid;
+    QSet<int> m_resized;
+    bool m_pressed = false;
+    bool m_restoring = false;
+};
+
+} // namespace Internal
 
 namespace {
 
@@ -19,22 +90,58 @@ void appendPart(QString& text, const QString& part) {
     text += part;
 }
 
+// Dates sort as the days since 30 December 1899 with the time as the fraction.
+double dateTimeNumber(const fb::FieldValue& value) {
+    if (value.isNull())
+        return 0;
+    const QDateTime dt = value.asDateTime();
+    const double days = value.info().kind == fb::FieldKind::Time ? 0 : double(QDate(1899, 12, 30).daysTo(dt.date()));
+    return days + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+bool isFloatKind(fb::FieldKind kind) {
+    return kind == fb::FieldKind::Float || kind == fb::FieldKind::Double || kind == fb::FieldKind::Numeric;
+}
+
+bool isDateKind(fb::FieldKind kind) {
+    return kind == fb::FieldKind::Date || kind == fb::FieldKind::Time || kind == fb::FieldKind::Timestamp;
+}
+
 } // namespace
 
-TViewData::TViewData(fb::DataSet& dataSet, quint8 dataClass)
+TViewData::TViewData(fb::DataSet& dataSet, quint8 dataClass) : TViewData(nullptr, nullptr, dataClass, nullptr, dataSet) {}
+
+TViewData::TViewData(QWidget* owner, QLabel* countLabel, quint8 dataClass, QTreeView* grid, fb::DataSet& dataSet)
     : m_dataSet(dataSet),
       m_readTransaction(std::make_unique<fb::Transaction>(dataSet.transaction().database())),
-      m_dataClass(dataClass) {
+      m_updateTransaction(
+          std::make_unique<fb::Transaction>(dataSet.transaction().database(), fb::TransactionParams::readCommitted())),
+      m_dataClass(dataClass), m_owner(owner), m_countLabel(countLabel), m_model(std::make_unique<TViewModel>(*this)) {
     m_dataSet.setTransaction(*m_readTransaction);
     m_sqlWhere = m_dataSet.mainWhere();
+    m_columns = std::make_unique<TViewFieldOptions>(&m_dataSet, dataClass, m_model.get(), *m_updateTransaction);
+    m_columns->OnLoaded = [this](TViewFieldOptions&) { AfterColumnsLoaded(); };
+    if (grid) {
+        m_model->SetView(grid);
+        m_hooks = std::make_unique<Internal::ViewGridHooks>(*this, grid);
+    }
 }
 
 TViewData::~TViewData() {
+    m_hooks.reset();
+    if (QTreeView* grid = Grid())
+        grid->setModel(nullptr);
     m_dataSet.close();
 }
 
-bool TViewData::BuildWhere(int subClass, QString& text) {
+QTreeView* TViewData::Grid() const { return m_model->View(); }
+QWidget* TViewData::Owner() const { return m_owner ? m_owner.data() : Grid(); }
+
+// WHERE and refresh ------------------------------------------------------------------
+
+bool TViewData::BuildWhere(int subClass, QString& text, bool& subClassChanged) {
     const quint8 s = subClass == 0 ? 1 : quint8(subClass);
+    subClassChanged = s != m_subClass;
     m_subClass = s;
     GetBaseWhere(text);
     Prepare();
@@ -90,12 +197,20 @@ void TViewData::SetParams(fb::DataSet& dataSet) const {
 
 void TViewData::Refresh(int subClass, bool force) {
     m_failed = false;
+    bool filling = false;
     try {
         QString text;
-        const bool changed = BuildWhere(subClass, text);
+        bool subClassChanged = false;
+        const bool changed = BuildWhere(subClass, text, subClassChanged);
         if (!changed && !force)
             return;
-        m_rows.clear();
+        m_model->BeginFill();
+        filling = true;
+        RecordRowsChanged();
+        if (GroupDataSet) {
+            GroupDataSet->close();
+            GroupDataSet->open();
+        }
         m_dataSet.close();
         // An empty text drops the clause an earlier refresh set, so an ended search
         // leaves no condition behind.
@@ -103,23 +218,78 @@ void TViewData::Refresh(int subClass, bool force) {
         ApplyRowLimit(m_dataSet, m_rowLimited);
         SetParams(m_dataSet);
         m_dataSet.open();
-        FillRows();
+        if (subClassChanged || force || !m_columns->Loaded)
+            m_columns->Apply(true, m_subClass);
+        else if (!m_columns->Applied)
+            m_columns->Apply(false, m_subClass);
+        m_failed = m_columns->Failed;
+        if (!m_failed) {
+            if (GroupDataSet)
+                FillGroups();
+            FillRows();
+        }
+        if (GroupDataSet)
+            GroupDataSet->close();
+        filling = false;
+        m_model->EndFill();
+        UpdateCountLabel();
+        if (!m_failed) {
+            RestoreSort();
+            if (OnAfterFill)
+                OnAfterFill();
+        }
     } catch (const std::exception& e) {
+        if (filling)
+            m_model->EndFill();
         m_failed = true;
         WriteErrorLog(e);
+        UpdateCountLabel();
+    }
+}
+
+void TViewData::FillGroups() {
+    fb::DataSet& groups = *GroupDataSet;
+    const int idField = groups.fieldIndex(QStringLiteral("ID"));
+    const int captionField = groups.fieldIndex(GroupCaptionField);
+    for (int r = 0; r < groups.rowCount(); ++r) {
+        TViewNode* node =
+            m_model->AddNode(nullptr, {r, true, idField >= 0 ? groups.field(r, idField).asInt64() : 0});
+        TViewFieldValue caption;
+        if (captionField >= 0)
+            caption.Text = groups.field(r, captionField).asString();
+        node->Values.Cells.push_back(caption);
+        node->HasCells = true;
     }
 }
 
 void TViewData::FillRows() {
     const int idField = m_dataSet.fieldIndex(QStringLiteral("ID"));
+    const bool grouped = GroupDataSet != nullptr;
+    const int linkField = grouped ? m_dataSet.fieldIndex(GroupLinkField) : -1;
+    QHash<qint64, TViewNode*> groups;
+    if (grouped)
+        for (const auto& node : m_model->TopNodes())
+            groups.insert(node->Values.Id, node.get());
+    qint64 lastGroup = -1;
+    TViewNode* parent = nullptr;
     for (int r = 0; r < m_dataSet.rowCount(); ++r) {
         m_dataSet.setRecNo(r);
         if (OnAcceptRecord && !OnAcceptRecord(m_dataSet))
             continue;
-        m_rows.push_back({r, false, idField >= 0 ? m_dataSet.field(r, idField).asInt64() : 0});
+        if (grouped) {
+            const qint64 group = linkField >= 0 ? m_dataSet.field(r, linkField).asInt() : 0;
+            if (group != lastGroup) {
+                parent = groups.value(group, nullptr);
+                lastGroup = group;
+            }
+            // A record of a missing group would be a childless top-level row, which goes.
+            if (!parent)
+                continue;
+        }
+        m_model->AddNode(parent, {r, false, idField >= 0 ? m_dataSet.field(r, idField).asInt64() : 0});
     }
-    if (OnAfterFill)
-        OnAfterFill();
+    if (grouped)
+        m_model->RemoveChildlessTopNodes();
 }
 
 void TViewData::Search(const QString& text) {
@@ -134,41 +304,135 @@ void TViewData::SetRowLimit(int n) {
     m_rowsClause = n < 1 ? QString() : QStringLiteral(" ROWS 1 TO ") + QString::number(n);
 }
 
+// Cells ------------------------------------------------------------------------------
+
+void TViewData::InitRecord(fb::DataSet&) {}
+bool TViewData::NeedsValue(const QString&) { return true; }
+
+void TViewData::AfterColumnsLoaded() {
+    if (OnColumnsLoaded)
+        OnColumnsLoaded();
+}
+
+int TViewData::GetRowColor(TViewNode*, int) { return -1; }
+
+int TViewData::GetColumnColor(TViewNode*, int column) {
+    return column >= 0 && column < m_columns->Count() ? m_columns->GetItem(column)->FgColor : -1;
+}
+
+void TViewData::ComputeCells(fb::DataSet& ds, TViewFieldValues& values) {
+    if (TDM* dm = TDM::instance())
+        dm->SetDataSetCityTag(ds);
+    InitRecord(ds);
+    values.Cells.clear();
+    values.Cells.reserve(size_t(m_columns->Count()));
+    const int rec = ds.recNo();
+    const TDataSetFieldRow row(ds);
+    for (int i = 0; i < m_columns->Count(); ++i) {
+        const TViewFieldOption& o = *m_columns->GetItem(i);
+        const bool needed = NeedsValue(o.FieldName);
+        const int f = ds.fieldIndex(o.FieldName);
+        const int raw = o.RawField.isEmpty() ? -1 : ds.fieldIndex(o.RawField);
+        TViewFieldValue cell;
+        if (o.ValueKind == 6) {
+            cell.Number = raw >= 0 ? double(ds.field(rec, raw).asInt64()) : 0;
+            if (needed && f >= 0)
+                cell.Picture.loadFromData(ds.field(rec, f).asBytes());
+            if (cell.Picture.isNull() && cell.Number == 1)
+                AssignPlaceholderPicture(cell.Picture, m_dataClass, PhotoKindByImageName(o.FieldName));
+            cell.Text = QStringLiteral(" ");
+            values.Cells.push_back(std::move(cell));
+            continue;
+        }
+        if (needed || !o.Shown) {
+            if (f < 0) {
+                if (OnGetCellText)
+                    OnGetCellText(row, o.FieldName, cell.Text);
+            } else {
+                const fb::FieldValue v = ds.field(rec, f);
+                const fb::FieldKind kind = v.info().kind;
+                if (o.LookupId != 0) {
+                    const int attr = o.LookupAttribute >= rfID && o.LookupAttribute <= rfEXTRA_5 ? o.LookupAttribute : int(rfNAME);
+                    if (v.info().isText())
+                        cell.Text = References().GetValuesText(ds.tag(), o.LookupId, v.asString(), attr);
+                    else
+                        cell.Text = References().GetValueText(ds.tag(), o.LookupId, v.asInt64(), attr);
+                } else if (kind == fb::FieldKind::Boolean) {
+                    cell.Text = v.asBool() ? o.Caption : QString();
+                } else if (v.info().isNumeric()) {
+                    if (!v.isNull() && v.asDouble() != 0)
+                        cell.Text = isFloatKind(kind) ? FloatToTextTrimmed(v.asDouble(), 2) : v.asString();
+                } else {
+                    cell.Text = row.Text(o.FieldName);
+                }
+                if (raw >= 0)
+                    cell.Number = ds.field(rec, raw).asDouble();
+                else if (kind == fb::FieldKind::Boolean)
+                    cell.Number = v.asBool() ? 1 : 0;
+                else if (v.info().isNumeric())
+                    cell.Number = v.asDouble();
+                else if (isDateKind(kind))
+                    cell.Number = dateTimeNumber(v);
+            }
+            if (f < 0 && raw >= 0)
+                cell.Number = ds.field(rec, raw).asDouble();
+            if (!cell.Text.isEmpty() && !o.Unit.isEmpty())
+                cell.Text += u' ' + o.Unit;
+        }
+        if (o.Shown && cell.Text.isEmpty())
+            cell.Text = QStringLiteral(" ");
+        values.Cells.push_back(std::move(cell));
+    }
+}
+
+TViewFieldValues* TViewData::GetNodeValues(TViewNode* node) {
+    if (!node)
+        return nullptr;
+    if (!node->HasCells && !node->Values.IsGroup) {
+        node->HasCells = true;
+        try {
+            m_dataSet.setRecNo(node->Values.RecNo);
+            ComputeCells(m_dataSet, node->Values);
+        } catch (const std::exception& e) {
+            // Painting asks again for every row: one entry per failing row is enough.
+            WriteErrorLog(e);
+        }
+    }
+    return &node->Values;
+}
+
+// Rows and readers -------------------------------------------------------------------
+
+void TViewData::RecordRowsChanged() { m_recordsValid = false; }
+
+int TViewData::RowCount() const {
+    if (!m_recordsValid) {
+        m_records.clear();
+        m_model->ForEachNode([this](TViewNode* node) {
+            if (!node->Values.IsGroup)
+                m_records.push_back(node);
+        });
+        m_recordsValid = true;
+    }
+    return int(m_records.size());
+}
+
+const TViewRow& TViewData::Row(int i) const {
+    if (i < 0 || i >= RowCount())
+        throw std::out_of_range("row index out of range");
+    return m_records[size_t(i)]->Values;
+}
+
 int TViewData::IndexOfId(qint64 id) const {
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (!m_rows[i].IsGroup && m_rows[i].Id == id)
-            return int(i);
+    for (int i = 0; i < RowCount(); ++i)
+        if (m_records[size_t(i)]->Values.Id == id)
+            return i;
     return -1;
 }
 
-bool TViewData::RefreshRecord(qint64 id) {
-    m_failed = false;
-    try {
-        Prepare();
-        SetParams(m_dataSet);
-        const QString key = QStringLiteral("ID");
-        const int index = IndexOfId(id);
-        if (index >= 0) {
-            const int recNo = m_rows[size_t(index)].RecNo;
-            if (m_dataSet.refreshRow(recNo, key, id))
-                return true;
-            // The dataset dropped the record: the rows behind it move up by one.
-            m_rows.erase(m_rows.begin() + index);
-            for (TViewRow& row : m_rows)
-                if (row.RecNo > recNo)
-                    --row.RecNo;
-            return false;
-        }
-        const int recNo = m_dataSet.appendByKey(key, id);
-        if (recNo < 0)
-            return false;
-        m_rows.push_back({recNo, false, id});
-        return true;
-    } catch (const std::exception& e) {
-        m_failed = true;
-        WriteErrorLog(e);
-        return false;
-    }
+TViewNode* TViewData::FindRecordNode(qint64 id) const {
+    const int i = IndexOfId(id);
+    return i < 0 ? nullptr : m_records[size_t(i)];
 }
 
 QString TViewData::CountText() const {
@@ -178,4 +442,219 @@ QString TViewData::CountText() const {
     else if (m_rowLimited && RowCount() == m_rowLimit)
         text += QStringLiteral(" (ограничено)");
     return text;
+}
+
+void TViewData::UpdateCountLabel() {
+    if (m_countLabel)
+        m_countLabel->setText(CountText());
+}
+
+TViewNode* TViewData::FocusedNode() const {
+    QTreeView* grid = Grid();
+    return grid ? m_model->NodeAt(grid->currentIndex()) : nullptr;
+}
+
+TViewFieldValues* TViewData::GetFocusedValues() { return GetNodeValues(FocusedNode()); }
+
+qint64 TViewData::GetFocusedId() const {
+    const TViewNode* node = FocusedNode();
+    return node ? node->Values.Id : 0;
+}
+
+std::unique_ptr<TIdList> TViewData::GetSelectedIds() const {
+    auto ids = std::make_unique<TIdList>(true);
+    QTreeView* grid = Grid();
+    if (!grid || !grid->selectionModel())
+        return ids;
+    QSet<const TViewNode*> selected;
+    for (const QModelIndex& index : grid->selectionModel()->selectedIndexes())
+        selected.insert(m_model->NodeAt(index));
+    if (selected.isEmpty())
+        return ids;
+    m_model->ForEachNode([&](TViewNode* node) {
+        if (!node->Values.IsGroup && selected.contains(node))
+            ids->Add(node->Values.Id);
+    });
+    return ids;
+}
+
+const TViewFieldValue* TViewData::GetFocusedValue(const QString& fieldName) {
+    TViewNode* node = FocusedNode();
+    const int column = m_columns->IndexOf(fieldName);
+    if (!node || column < 0)
+        return nullptr;
+    return GetNodeValues(node)->Cell(column);
+}
+
+void TViewData::FocusNode(TViewNode* node) {
+    QTreeView* grid = Grid();
+    if (!grid || !node)
+        return;
+    const QModelIndex index = m_model->IndexOf(node);
+    grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid->scrollTo(index);
+}
+
+bool TViewData::RefreshRecord(qint64 id, bool focus) {
+    m_failed = false;
+    bool found = false;
+    try {
+        Prepare();
+        SetParams(m_dataSet);
+        const QString key = QStringLiteral("ID");
+        if (TViewNode* node = FindRecordNode(id)) {
+            const int recNo = node->Values.RecNo;
+            if (m_dataSet.refreshRow(recNo, key, id)) {
+                node->HasCells = false;
+                GetNodeValues(node);
+                m_model->NodeChanged(node);
+                if (focus)
+                    FocusNode(node);
+                found = true;
+            } else {
+                // The dataset dropped the record: the rows behind it move up by one.
+                m_model->ForEachNode([recNo](TViewNode* n) {
+                    if (!n->Values.IsGroup && n->Values.RecNo > recNo)
+                        --n->Values.RecNo;
+                });
+                const auto& siblings = node->Parent->Children;
+                TViewNode* next = size_t(node->Pos + 1) < siblings.size() ? siblings[size_t(node->Pos + 1)].get()
+                                  : node->Pos > 0                         ? siblings[size_t(node->Pos - 1)].get()
+                                                                          : nullptr;
+                m_model->RemoveNode(node);
+                RecordRowsChanged();
+                FocusNode(next);
+            }
+        } else {
+            const int recNo = m_dataSet.appendByKey(key, id);
+            if (recNo >= 0) {
+                TViewNode* added = m_model->InsertTopNode({recNo, false, id});
+                RecordRowsChanged();
+                GetNodeValues(added);
+                if (focus)
+                    FocusNode(added);
+                found = true;
+            }
+        }
+        UpdateCountLabel();
+    } catch (const std::exception& e) {
+        m_failed = true;
+        WriteErrorLog(e);
+    }
+    return found;
+}
+
+void TViewData::FilterNodes(const QStringList& fieldNames, bool matchAll, const QStringList& patterns) {
+    QList<QPair<int, QString>> pairs;
+    for (qsizetype i = 0; i < fieldNames.size() && i < patterns.size(); ++i)
+        pairs.append({m_columns->IndexOf(fieldNames[i]), patterns[i]});
+    QTreeView* grid = Grid();
+    m_model->ForEachNode([&](TViewNode* node) {
+        if (node->Values.IsGroup)
+            return;
+        bool visible = true;
+        for (const auto& [column, pattern] : pairs) {
+            if (pattern.isEmpty())
+                continue;
+            const TViewFieldValue* cell = GetNodeValues(node)->Cell(column);
+            visible = cell && cell->Text.contains(pattern, Qt::CaseInsensitive);
+            if (matchAll != visible)
+                break;
+        }
+        node->Hidden = !visible;
+        if (grid)
+            grid->setRowHidden(node->Pos, m_model->IndexOf(node->Parent), node->Hidden);
+    });
+}
+
+// Columns ----------------------------------------------------------------------------
+
+void TViewData::SetUseStoredColumns(bool on) { m_columns->UseStored = on; }
+
+void TViewData::EditColumns() {
+    if (ShowViewFieldSettings(Owner(), m_dataClass, m_subClass))
+        Refresh(m_subClass, true);
+}
+
+void TViewData::ColumnResized(int column) {
+    m_columns->Failed = false;
+    m_columns->SaveWidth(column);
+    if (m_columns->Failed)
+        ShowErrorMessage(Owner());
+}
+
+void TViewData::ColumnMoved(int from, int to) {
+    if (from == to || from < 0 || to < 0 || from >= m_model->columnCount() || to >= m_model->columnCount())
+        return;
+    TViewNode* focused = FocusedNode();
+    // Widths dragged but never stored go with their columns.
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_columns->GetItem(c)->Width = qint16(m_model->ColumnWidth(c));
+    m_columns->Failed = false;
+    m_columns->MoveColumn(from + 1, to + 1);
+    const bool failed = m_columns->Failed;
+    if (m_filter)
+        m_filter->MoveSortColumn(from, to);
+    if (m_sortColumn == from)
+        m_sortColumn = to;
+    else if (from < to && m_sortColumn > from && m_sortColumn <= to)
+        --m_sortColumn;
+    else if (from > to && m_sortColumn >= to && m_sortColumn < from)
+        ++m_sortColumn;
+    m_columns->Apply(false, m_subClass);
+    if (QTreeView* grid = Grid())
+        grid->header()->setSortIndicator(m_sortColumn, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    FocusNode(focused);
+    if (failed)
+        ShowErrorMessage(Owner());
+}
+
+// Sorting ----------------------------------------------------------------------------
+
+void TViewData::HeaderClick(int column) {
+    if (column < 0)
+        return;
+    if (column < m_model->columnCount()) {
+        const bool descending = column == m_sortColumn && !m_sortDescending;
+        if (!m_filter)
+            m_filter = FilterManager().GetFilter(m_dataClass, m_subClass == 255 ? 1 : m_subClass);
+        m_filter->AddSort(m_model->Column(column)->FieldName, column, descending);
+        m_sortColumn = column;
+        m_sortDescending = descending;
+        if (QTreeView* grid = Grid())
+            grid->header()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        if (m_rowLimited)
+            Refresh(m_subClass, true); // the sort list is no longer empty: every row is loaded
+        else
+            SortNow();
+    }
+    if (QTreeView* grid = Grid()) {
+        grid->setFocus();
+        if (!grid->currentIndex().isValid() && !m_model->TopNodes().empty())
+            FocusNode(m_model->TopNodes().front().get());
+    }
+}
+
+void TViewData::RestoreSort() {
+    if (!m_filter || m_filter->IsSortEmpty())
+        return;
+    const TSortField* first = m_filter->GetSortField(0);
+    const int column = ResolveSortColumn(*m_columns, *first);
+    m_sortColumn = column < m_model->columnCount() ? column : -1;
+    m_sortDescending = first->Descending;
+    if (QTreeView* grid = Grid())
+        grid->header()->setSortIndicator(m_sortColumn, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    SortNow();
+}
+
+void TViewData::SortNow() {
+    if (!m_filter || m_filter->IsSortEmpty())
+        return;
+    const TViewSortOrder order(*m_columns, m_filter->SortFields);
+    if (order.IsEmpty())
+        return;
+    m_model->SortNodes([&](std::vector<TViewNode*>& nodes) {
+        order.Sort(nodes, [this](TViewNode* node) -> const TViewFieldValues& { return *GetNodeValues(node); });
+    });
+    RecordRowsChanged();
 }
