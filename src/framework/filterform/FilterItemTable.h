@@ -60,20 +60,21 @@ using TFilterExtensionFactory = std::function<std::unique_ptr<TFilterEditExtensi
 // use such controls.
 struct TFilterItemRow {
     TFilterControlKind Control = TFilterControlKind::Edit;
-    QString Name;    // objectName of the control
-    QString Caption; // the label before the control (the text of a check box) and the
-                     // item's name in the invalid-fields message
-    QString Field;
-    QString Field2;
+    QString Name{}; // objectName of the control
+    // The label before the control (the text of a check box) and the item's name in the
+    // invalid-fields message.
+    QString Caption{};
+    QString Field{};
+    QString Field2{};
     quint8 Kind = 1; // condition kind 1-7
     bool Exclude = false;
-    TFilterFill Fill;
-    TFilterExtensionFactory Extension;
-    QString Name2;   // the second control of a range, of the same kind
-    QString Prompt;  // grey prompts of spin edits
-    QString Prompt2;
+    TFilterFill Fill{};
+    TFilterExtensionFactory Extension{};
+    QString Name2{};  // the second control of a range, of the same kind
+    QString Prompt{}; // grey prompts of spin edits
+    QString Prompt2{};
     int Tag = 0;
-    QStringList Items;
+    QStringList Items{};
     bool SameLine = false; // placed after the previous row's controls
 };
 
