@@ -5,11 +5,14 @@
 #include "core/base/IdList.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/ProgramSettings.h"
+#include "core/data/References.h"
+#include "core/base/TextUtils.h"
 #include "core/fieldtexts/FieldRow.h"
 #include "firebird/DataSet.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
 #include "framework/filter/Filter.h"
+#include "framework/filter/ViewFieldOptions.h"
 #include "framework/list/ViewData.h"
 
 #include <QAbstractItemModelTester>
@@ -39,6 +42,12 @@ protected:
             "CREATE TABLE SRT (ID BIGINT NOT NULL PRIMARY KEY, NAME VARCHAR(20), GRP INTEGER, "
             "PRICE_TXT VARCHAR(20), PRICE INTEGER, URGENT BOOLEAN, NOTE VARCHAR(20))"));
         db.executeImmediate(QStringLiteral("CREATE TABLE GRPS (ID INTEGER, CAPTION VARCHAR(20))"));
+        db.executeImmediate(QStringLiteral("CREATE TABLE CT (ID BIGINT, DISTRICT_ID INTEGER, DISTRICT_IDS VARCHAR(20), "
+                                           "AREA DOUBLE PRECISION, QTY INTEGER, NOTE VARCHAR(20), PRICE INTEGER)"));
+        // The column settings of class 46 cannot be written, so its columns never load.
+        db.executeImmediate(QStringLiteral("CREATE EXCEPTION E_NO_COLUMNS 'no columns'"));
+        db.executeImmediate(QStringLiteral("CREATE TRIGGER VFS_NO_46 FOR VIEW_FIELD_SETTINGS BEFORE INSERT AS BEGIN "
+                                           "IF (NEW.DATA_CLASS = 46) THEN EXCEPTION E_NO_COLUMNS; END"));
         fb::Transaction tr(db);
         fb::Query(tr, QStringLiteral(
             "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 1200) DO BEGIN"
@@ -54,6 +63,8 @@ protected:
         };
         for (const char* r : rows)
             fb::Query(tr, QStringLiteral("INSERT INTO SRT VALUES (%1)").arg(QString::fromUtf8(r))).execute();
+        fb::Query(tr, QStringLiteral("INSERT INTO CT VALUES (1, 2, '1|2', 45.678, 0, 'a' || ASCII_CHAR(13) || "
+                                     "ASCII_CHAR(10) || 'b', 1500)")).execute();
         for (const char* r : {"1, 'Первая'", "2, 'Вторая'", "4, 'Пустая'"})
             fb::Query(tr, QStringLiteral("INSERT INTO GRPS VALUES (%1)").arg(QString::fromUtf8(r))).execute();
         const char* catalogue[] = {
@@ -61,6 +72,7 @@ protected:
             "2, 40, 'QTY', 'Кол-во', 2, '|1|2|', '|DV|', 1, NULL, 0",
             "3, 40, 'PRICE', 'Цена', 3, '|1|2|', '|DV|', 1, NULL, 0",
             "4, 40, 'CALC', 'Расчёт', 4, '|1|2|', '|DV|', 1, NULL, 0",
+            "5, 46, 'NAME', 'Название', 1, '|1|2|', '|DV|', 1, NULL, 0",
         };
         for (const char* r : catalogue)
             fb::Query(tr, QStringLiteral("INSERT INTO REFERENCE_VIEW_FIELD (ID, DATA_CLASS, FIELD_NAME, CAPTION, NPP, "
@@ -359,6 +371,67 @@ TEST_F(ViewModelTest, WidthsAndMovesAreStored) {
     EXPECT_EQ(stored.GetItem(0)->Width, 155);
     EXPECT_EQ(stored.GetItem(2)->FieldName, QStringLiteral("NAME"));
     EXPECT_EQ(stored.GetItem(1)->Width, 100);
+}
+
+TEST_F(ViewModelTest, CellTextsByColumnKind) {
+    TReferenceList refs(tr);
+    TReferenceList::setInstance(&refs);
+    struct Unset {
+        ~Unset() { TReferenceList::setInstance(nullptr); }
+    } unset;
+    TReference* book = refs.AddReference(0, 5, 0);
+    for (auto [id, name, abbr] : {std::tuple{1, "Центр", "Ц"}, std::tuple{2, "Заречье", "З"}}) {
+        TReferenceItem* item = book->Add();
+        item->ID = id;
+        item->NAME = QString::fromUtf8(name);
+        item->ABBR = QString::fromUtf8(abbr);
+    }
+    fb::DataSet ds(tr, QStringLiteral("SELECT * FROM CT"));
+    TViewData list(nullptr, nullptr, 47, &grid, ds);
+    list.SetUseStoredColumns(false);
+    list.OnColumnsLoaded = [&list] {
+        TViewFieldOptions& c = list.Columns();
+        c.AddOption(0, "DISTRICT_ID", {}, "Район", 80, -1, 0x0000FF, 5, "NAME", {}, true);
+        c.AddOption(0, "DISTRICT_ID", {}, "Район", 80, -1, -1, 5, "ABBR", {}, true);
+        c.AddOption(0, "DISTRICT_IDS", {}, "Районы", 80, -1, -1, 5, "NAME", {}, true);
+        c.AddOption(0, "AREA", {}, "Площадь", 80, -1, -1, 0, {}, "м²", true);
+        c.AddOption(0, "QTY", {}, "Кол-во", 80, -1, -1, 0, {}, "шт", true);
+        c.AddOption(0, "NOTE", {}, "Примечание", 80, -1, -1, 0, {}, {}, true);
+        c.AddOption(0, "PRICE_TEXT", "PRICE", "Цена", 80, -1, -1, 0, {}, {}, true);
+        c.AddOption(0, "QTY", {}, "Кол-во", 80, -1, -1, 0, {}, {}, false);
+    };
+    list.OnGetCellText = [](const TDataSetFieldRow& row, const QString&, QString& text) {
+        text = row.Text(QStringLiteral("PRICE")) + QStringLiteral(" р.");
+    };
+    list.Refresh(1);
+    ASSERT_FALSE(list.Failed());
+    ASSERT_EQ(list.Model()->columnCount(), 7); // the hidden column is no grid column
+
+    const QStringList expected = {"Заречье", "З", "Центр, Заречье", FloatToTextTrimmed(45.68, 2) + " м²", " ", "a b",
+                                  "1500 р."};
+    EXPECT_EQ(column(list, 0).size(), 1);
+    for (int c = 0; c < expected.size(); ++c)
+        EXPECT_EQ(list.Model()->index(0, c).data().toString(), expected[c]) << c;
+    EXPECT_EQ(list.Model()->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_EQ(list.Model()->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignRight | Qt::AlignVCenter);
+
+    grid.setCurrentIndex(list.Model()->index(0, 0));
+    const TViewFieldValues* values = list.GetFocusedValues();
+    ASSERT_EQ(values->Count(), 8);
+    EXPECT_EQ(values->Cell(6)->AsInt64(), 1500); // a calculated column sorts by its raw field
+    EXPECT_EQ(values->Cell(7)->Text, QString()); // an empty hidden cell stays empty
+    EXPECT_DOUBLE_EQ(values->Cell(3)->Number, 45.678);
+}
+
+TEST_F(ViewModelTest, ColumnsThatFailToLoadLeaveTheListEmpty) {
+    fb::DataSet ds(tr, QStringLiteral("SELECT ID, NAME FROM V_LT"));
+    TViewData list(nullptr, &label, 46, &grid, ds);
+    list.Refresh(1);
+    EXPECT_TRUE(list.Failed());
+    EXPECT_EQ(list.RowCount(), 0);
+    EXPECT_EQ(list.Model()->rowCount(), 0);
+    EXPECT_EQ(label.text(), QStringLiteral("0"));
 }
 
 } // namespace
