@@ -11,13 +11,14 @@ set(DV_LAYERS
     "core/fieldtexts:core/fieldtexts,core/data,core/base,firebird,platform"
     "core/ui:core/ui,core/fieldtexts,core/data,core/base,firebird,platform"
     "framework:framework,core,firebird,platform"
+    "settings:settings,framework,core,firebird,platform"
     "editing:editing,framework,core,firebird,platform"
     "matching:matching,editing,framework,core,firebird,platform"
     "sync:sync,matching,editing,framework,core,firebird,platform"
     "cards:cards,editing,framework,core,firebird,platform"
     "exchange:exchange,editing,framework,core,firebird,platform"
     "updater:updater,core/base,firebird,platform"
-    "app:app,sync,cards,exchange,matching,editing,framework,core,firebird,platform")
+    "app:app,sync,cards,exchange,matching,editing,settings,framework,core,firebird,platform")
 
 set(keys "")
 foreach(entry IN LISTS DV_LAYERS)

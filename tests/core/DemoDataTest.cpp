@@ -151,12 +151,12 @@ TEST_F(DemoDataTest, ChoiceListsOfTheDemoAgency) {
     refrigeration(strings, &ids, 5401, 2);
     EXPECT_EQ(ids.ids(), (QList<qint64>{0, -1002, 2250, 2251, -1001}));
     TReferenceStrings::PublicLevelsFill(3)(strings, &ids, 0, 0);
-    EXPECT_EQ(strings.Lines, (QStringList{"Без контактов", "Для коллег"}));
+    EXPECT_EQ(strings.Lines, (QStringList{"Без адреса", "Без контактов", "Для коллег", "Для партнёров"}));
 
     TPublicLevelList levels(dm.DBUpdateTransaction);
     levels.Load(0);
     EXPECT_FALSE(levels.Error());
-    EXPECT_EQ(levels.Count(), 11);
+    EXPECT_EQ(levels.Count(), 15);
 }
 
 } // namespace

@@ -46,6 +46,20 @@ public:
         (void)userId;
         return false;
     }
+    // Releases the user from his computer; on success his local row has LOCAL_ACCESS = 0,
+    // SKEY = 0 and an empty PASS. With an owner a failure shows its text in a box owned by it.
+    virtual bool UnlinkUser(QWidget* owner, int userId) {
+        (void)owner;
+        (void)userId;
+        return false;
+    }
+    // Sends one CONFIG_AGENCY row (by its ID) to the server; true when the server took it.
+    virtual bool SaveAgencySettings(qint64 rowId) {
+        (void)rowId;
+        return false;
+    }
+    // Uploads the agency's openness levels; success clears PublicLevelsChanged.
+    virtual bool UploadPublicLevels() { return false; }
     // Re-binds the "|"-listed users to this computer's workstation key.
     virtual bool RelinkLocalUsers(const QString& userIds) {
         (void)userIds;

@@ -1,0 +1,139 @@
+#include "settings/DefaultEditFields.h"
+
+#include "core/base/ErrorLog.h"
+#include "core/data/Data.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
+
+#include "firebird/Error.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename F> bool logged(F&& body) {
+    try {
+        body();
+        return true;
+    } catch (const Exception& e) {
+        WriteErrorLog(QString(), &e, true);
+    } catch (const fb::Error& e) {
+        WriteErrorLog(QString(), &e, true);
+    }
+    return false;
+}
+
+QTreeWidget* fieldGrid(QWidget* parent, const QString& name) {
+    auto* grid = new QTreeWidget(parent);
+    grid->setObjectName(name);
+    grid->setHeaderHidden(true);
+    grid->setColumnCount(1);
+    grid->setRootIsDecorated(false);
+    return grid;
+}
+
+} // namespace
+
+TDefaultEditFields::TDefaultEditFields(fb::Transaction& tr, QTreeWidget* available, QTreeWidget* chosen)
+    : m_loader(tr), m_viewer(m_list, available, chosen) {}
+
+bool TDefaultEditFields::Load(int dataClass) {
+    return logged([&] { m_loader.Load(m_list, dataClass, frtEdit); });
+}
+
+bool TDefaultEditFields::SetChosen(const QString& text) {
+    return logged([&] {
+        m_list.SetChosenText(text);
+        m_viewer.Show();
+    });
+}
+
+TfmEditDefaultFields::TfmEditDefaultFields(QWidget* owner, TDM& dm, int dataClass, const QString& text)
+    : TParentedForm(owner), m_tr(dm.Database), m_dataClass(dataClass), m_text(text) {
+    setObjectName(QStringLiteral("fmEditDefaultFields"));
+    setWindowTitle(QStringLiteral("Дополнительные поля по умолчанию"));
+    setProperty("HelpContext", 711);
+    resize(ScaleValue(560), ScaleValue(420));
+
+    gdSourceFields = fieldGrid(this, QStringLiteral("gdSourceFields"));
+    gdResultFields = fieldGrid(this, QStringLiteral("gdResultFields"));
+    m_fields = std::make_unique<TDefaultEditFields>(m_tr, gdSourceFields, gdResultFields);
+
+    acAddField = new QAction(QStringLiteral("->"), this);
+    acAddField->setObjectName(QStringLiteral("acAddField"));
+    acDeleteField = new QAction(QStringLiteral("<-"), this);
+    acDeleteField->setObjectName(QStringLiteral("acDeleteField"));
+    connect(acAddField, &QAction::triggered, this, [this] { m_fields->Choose(); });
+    connect(acDeleteField, &QAction::triggered, this, [this] { m_fields->Unchoose(); });
+    connect(gdSourceFields, &QTreeWidget::itemDoubleClicked, acAddField, [this] { acAddField->trigger(); });
+    connect(gdResultFields, &QTreeWidget::itemDoubleClicked, acDeleteField, [this] { acDeleteField->trigger(); });
+    auto* btAdd = new QPushButton(QStringLiteral("->"), this);
+    auto* btDelete = new QPushButton(QStringLiteral("<-"), this);
+    connect(btAdd, &QPushButton::clicked, acAddField, &QAction::trigger);
+    connect(btDelete, &QPushButton::clicked, acDeleteField, &QAction::trigger);
+
+    btOk = new QPushButton(QStringLiteral("OK"), this);
+    btOk->setObjectName(QStringLiteral("btOk"));
+    btOk->setDefault(true);
+    btCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    connect(btOk, &QPushButton::clicked, this, &TfmEditDefaultFields::btOkClick);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* grids = new QGridLayout;
+    grids->addWidget(new QLabel(QStringLiteral("Доступные поля"), this), 0, 0);
+    grids->addWidget(new QLabel(QStringLiteral("Дополнительные поля по умолчанию"), this), 0, 2);
+    grids->addWidget(gdSourceFields, 1, 0);
+    auto* moves = new QVBoxLayout;
+    moves->addStretch();
+    moves->addWidget(btAdd);
+    moves->addWidget(btDelete);
+    moves->addStretch();
+    grids->addLayout(moves, 1, 1);
+    grids->addWidget(gdResultFields, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btOk);
+    buttons->addWidget(btCancel);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(grids, 1);
+    main->addLayout(buttons);
+}
+
+TfmEditDefaultFields::~TfmEditDefaultFields() = default;
+
+bool TfmEditDefaultFields::Prepare() {
+    if (m_prepared)
+        return true;
+    m_prepared = true;
+    if (!m_fields->Load(m_dataClass) || !m_fields->SetChosen(m_text)) {
+        ShowErrorMessage(this);
+        reject();
+        return false;
+    }
+    return true;
+}
+
+void TfmEditDefaultFields::showEvent(QShowEvent* event) {
+    TParentedForm::showEvent(event);
+    Prepare();
+}
+
+void TfmEditDefaultFields::btOkClick() {
+    m_text = m_fields->GetChosen();
+    accept();
+}
+
+bool ShowDefaultFieldsEditor(QWidget* owner, TDM& dm, int dataClass, QString& text) {
+    TfmEditDefaultFields form(owner, dm, dataClass, text);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    text = form.ResultText();
+    return true;
+}
