@@ -34,6 +34,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,6 +126,8 @@ class FakeInViewFilter : public TInViewFilterBase {
 public:
     bool Show(QWidget* panel, TFilterValueList&, quint8 dataClass, quint8, int) override {
         ++shows;
+        if (fail)
+            throw std::runtime_error("no quick filter");
         if (!form)
             form = new QLabel(QStringLiteral("quick filter"), panel);
         return dataClass == 11;
@@ -132,6 +136,7 @@ public:
     void SetOnApplied(std::function<void()> f) override { applied = std::move(f); }
     int shows = 0;
     int closes = 0;
+    bool fail = false;
     QLabel* form = nullptr;
     std::function<void()> applied;
 };
@@ -379,6 +384,12 @@ TEST_F(ViewFormTest, FilterDialogRefreshesTheListOnlyWhenItEndsWithOk) {
     EXPECT_EQ(list->ViewData()->RowCount(), 5);
     EXPECT_EQ(quick->shows, 1);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+
+    // A quick filter that cannot show leaves the panel hidden and says so.
+    quick->fail = true;
+    list->UpdateInViewFilter();
+    EXPECT_FALSE(list->FilterPanel()->isVisible());
+    EXPECT_EQ(boxes, QStringList{"В ходе выполнения операции произошла ошибка"});
 }
 
 TEST_F(ViewFormTest, MarkingStoresEachSelectedRecordAndStopsAtTheFirstFailure) {
