@@ -3,10 +3,12 @@
 // program.
 #include "core/ui/ProgramEntry.h"
 #include "matching/AutoMatch.h"
+#include "settings/SettingsHooks.h"
 #include "sync/SyncHooks.h"
 
 int main(int argc, char** argv) {
     PlugSyncIntoCore();
     InstallAutoMatchRunHook();
+    PlugSettingsIntoCore();
     return RunDorvanta(argc, argv);
 }

@@ -106,8 +106,8 @@ struct CipherCtxFree {
 
 // The key is the first 128 bits of the pass phrase's SHA-1, the full 128 bits
 // effective; the IV is zero, as CryptoAPI leaves it for a derived key.
-QByteArray rc2EncryptBytes(const QByteArray& plain, const QByteArray& passPhrase) {
-    if (plain.size() >= kCryptBufferSize)
+QByteArray rc2CryptBytes(const QByteArray& input, const QByteArray& passPhrase, bool encrypt) {
+    if (encrypt && input.size() >= kCryptBufferSize)
         throw EInvalidArgument(QStringLiteral("Текст для шифрования слишком длинный"));
     const EVP_CIPHER* cipher = rc2Cbc();
     if (!cipher)
@@ -117,17 +117,19 @@ QByteArray rc2EncryptBytes(const QByteArray& plain, const QByteArray& passPhrase
 
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
     unsigned int keyBits = 128;
-    QByteArray out(kCryptBufferSize + 8, '\0');
+    QByteArray out(input.size() + 16, '\0');
     int len = 0, tail = 0;
-    if (!ctx || !EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) ||
+    const int enc = encrypt ? 1 : 0;
+    if (!ctx || !EVP_CipherInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr, enc) ||
         !EVP_CIPHER_CTX_set_key_length(ctx.get(), key.size()) ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_SET_RC2_KEY_BITS, int(keyBits), nullptr) <= 0 ||
-        !EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
-                            reinterpret_cast<const unsigned char*>(key.constData()), iv) ||
-        !EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
-                           reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size())) ||
-        !EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &tail))
-        throw EInvalidOperation(QStringLiteral("Ошибка шифрования RC2"));
+        !EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                           iv, enc) ||
+        !EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
+                          reinterpret_cast<const unsigned char*>(input.constData()), int(input.size())) ||
+        !EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &tail))
+        throw EInvalidOperation(encrypt ? QStringLiteral("Ошибка шифрования RC2")
+                                        : QStringLiteral("Ошибка расшифровки RC2"));
     out.truncate(len + tail);
     return out;
 }
@@ -136,10 +138,22 @@ QByteArray rc2EncryptBytes(const QByteArray& plain, const QByteArray& passPhrase
 
 QString EncryptText(const QString& plainText, const QString& passPhrase) {
     try {
-        const QByteArray cipher = rc2EncryptBytes(Win1251::encode(plainText), Win1251::encode(passPhrase));
+        const QByteArray cipher = rc2CryptBytes(Win1251::encode(plainText), Win1251::encode(passPhrase), true);
         return QString::fromLatin1(Base64::encodeMime(cipher));
     } catch (const std::exception& e) {
         ReportError(e);
         return QString();
+    }
+}
+
+bool DecryptText(const QString& cipherText, const QString& passPhrase, QString& plainText) {
+    try {
+        const QByteArray cipher = Base64::decodeLenient(cipherText.toLatin1());
+        if (cipher.isEmpty() || cipher.size() % 8 != 0)
+            return false;
+        plainText = Win1251::decode(rc2CryptBytes(cipher, Win1251::encode(passPhrase), false));
+        return true;
+    } catch (const std::exception&) {
+        return false; // a wrong key or a text that was never encrypted
     }
 }

@@ -42,3 +42,6 @@ int HashText(int algorithm, const QString& text, QString& digest);
 // the pass phrase, block padding, MIME base64 (CR LF after every 76 characters).
 // Both texts are taken as Windows-1251 bytes. Empty (and logged) on any failure.
 QString EncryptText(const QString& plainText, const QString& passPhrase);
+// The reverse of EncryptText; false (plainText untouched) when the text does not decrypt
+// under the pass phrase.
+bool DecryptText(const QString& cipherText, const QString& passPhrase, QString& plainText);

@@ -2,9 +2,11 @@
 
 #include "updater/UpdateLog.h"
 
+#include "core/base/ProxyPassword.h"
 #include "firebird/Query.h"
 #include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
+#include "platform/WorkstationKey.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -166,6 +168,18 @@ bool TUpdater::LoadConfig() {
                 Proxy.Password = val;
         }
         q.close();
+        if (!Proxy.Password.isEmpty()) {
+            // Stored encrypted under the key of the computer's database, as the program keeps it.
+            QString key;
+            if (DbServer.isEmpty()) {
+                key = GetWorkstationKeyOfFile(LocalDbPath());
+            } else {
+                fb::Query k(DBTransaction, QStringLiteral("EXECUTE PROCEDURE GET_SERVER_KEY"));
+                k.execute();
+                key = k.field(QStringLiteral("SKEY")).asString();
+            }
+            Proxy.Password = DecodeProxyPassword(Proxy.Password, key);
+        }
         DBTransaction.commit();
         return true;
     } catch (const std::exception& e) {

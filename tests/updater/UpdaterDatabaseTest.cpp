@@ -2,8 +2,10 @@
 
 #include "updater/UpdateLog.h"
 
+#include "core/base/ProxyPassword.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
+#include "platform/WorkstationKey.h"
 #include "support/Printers.h"
 
 #include <QDir>
@@ -230,6 +232,9 @@ TEST_F(UpdaterDatabaseTest, SettingsComeFromConfig) {
     for (const auto& row : rows)
         exec(QStringLiteral("INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('%1', '%2', '%3')")
                  .arg(QLatin1String(row[0]), QLatin1String(row[1]), QLatin1String(row[2])));
+    // The program keeps the proxy password encrypted under the key of the database's disk.
+    exec(QStringLiteral("INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('PROXY', 'PASSWORD', '%1')")
+             .arg(EncodeProxyPassword(QStringLiteral("secret"), GetWorkstationKeyOfFile(u.LocalDbPath()))));
     ASSERT_TRUE(u.LoadConfig()) << logText().toStdString();
     EXPECT_EQ(u.FilesPath, "/srv/dv/FILES/");
     EXPECT_EQ(u.UpdatePath, "/srv/dv/UPDATE/");
@@ -239,6 +244,7 @@ TEST_F(UpdaterDatabaseTest, SettingsComeFromConfig) {
     EXPECT_EQ(u.Proxy.Host, "proxy.local");
     EXPECT_EQ(u.Proxy.Port, 0);
     EXPECT_EQ(u.Proxy.UserName, "agent");
+    EXPECT_EQ(u.Proxy.Password, "secret");
 
     // A version that is no number is a failure of the settings.
     exec("UPDATE CONFIG SET VAL = 'x' WHERE SECTION = 'VERSION' AND PARAM = 'DB_VER'");

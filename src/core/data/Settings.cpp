@@ -3,6 +3,7 @@
 
 #include "core/base/DataClasses.h"
 #include "core/data/ProgramSettings.h"
+#include "core/data/ProxyPasswordKey.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -464,6 +465,23 @@ bool TDM::LoadConfigPaths() {
     if (!readConfigRows(*this, rows))
         return false;
     ProgramSettings().applyConfigPaths([&](const QString& s, const QString& p) { return value(rows, s, p); });
+    const QString proxy = QStringLiteral("PROXY"), password = QStringLiteral("PASSWORD");
+    const QString stored = value(rows, proxy, password);
+    if (!stored.isEmpty()) {
+        const QString key = ProxyPasswordKey(*this);
+        bool clear = false;
+        ProgramSettings().ProxyPassword = DecodeProxyPassword(stored, key, &clear);
+        if (clear) {
+            // An older installation kept it in the clear: from now on it is kept encrypted.
+            try {
+                SetConfig(proxy, password, EncodeProxyPassword(stored, key));
+            } catch (const Exception& e) {
+                WriteErrorLog(QString(), &e, true);
+            } catch (const fb::Error& e) {
+                WriteErrorLog(QString(), &e, true);
+            }
+        }
+    }
     return true;
 }
 
