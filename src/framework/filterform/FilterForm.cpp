@@ -129,8 +129,8 @@ TInViewFilter::~TInViewFilter() {
     Close();
 }
 
-bool TInViewFilter::Show(QWidget* panel, TFilterValueList* values, quint8 dataClass, quint8 subClass,
-                         quint8 fillParam) {
+bool TInViewFilter::Show(QWidget* panel, TFilterValueList& conditions, quint8 dataClass, quint8 subClass,
+                         int fillParam) {
     const TInViewFilterFormClass cls = panel ? GetFormClass(dataClass, subClass) : nullptr;
     if (!panel || !cls) {
         Close();
@@ -139,7 +139,7 @@ bool TInViewFilter::Show(QWidget* panel, TFilterValueList* values, quint8 dataCl
     if (m_form && (m_form->DataClass != dataClass || m_form->SubClass != subClass))
         Close();
     if (!m_form) {
-        m_form = cls(panel, values, dataClass, subClass, fillParam);
+        m_form = cls(panel, &conditions, dataClass, subClass, quint8(fillParam));
         m_form->OnApplied = OnApplied;
         try {
             m_form->show();
@@ -151,6 +151,15 @@ bool TInViewFilter::Show(QWidget* panel, TFilterValueList* values, quint8 dataCl
         m_form->ReloadValues();
     }
     return true;
+}
+
+void TInViewFilter::SetOnApplied(std::function<void()> onApplied) {
+    if (onApplied)
+        OnApplied = [onApplied](TInViewFilterForm*) { onApplied(); };
+    else
+        OnApplied = nullptr;
+    if (m_form)
+        m_form->OnApplied = OnApplied;
 }
 
 void TInViewFilter::Close() {

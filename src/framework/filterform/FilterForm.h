@@ -2,6 +2,7 @@
 
 #include "core/ui/DVForm.h"
 #include "framework/filterform/FilterEdit.h"
+#include "framework/list/ViewFormToolbar.h"
 
 #include <QPointer>
 
@@ -110,20 +111,30 @@ TInViewFilterForm* CreateInViewFilterForm(QWidget* panel, TFilterValueList* valu
     return new T(panel, values, dataClass, subClass, fillParam);
 }
 
+// How a list makes its modal filter dialog (the list window's TFilterFormClass).
+template <typename T>
+std::unique_ptr<QDialog> CreateFilterForm(QWidget* owner, TFilterValueList& conditions, quint8 dataClass,
+                                          quint8 subClass, int fillParam) {
+    return std::make_unique<T>(owner, &conditions, dataClass, subClass, quint8(fillParam));
+}
+
 // Decides which in-view form a list shows and keeps it while the list shows the same
 // DataClass and sub-class.
-class TInViewFilter {
+class TInViewFilter : public TInViewFilterBase {
 public:
     TInViewFilter() = default;
-    virtual ~TInViewFilter();
+    ~TInViewFilter() override;
     TInViewFilter(const TInViewFilter&) = delete;
     TInViewFilter& operator=(const TInViewFilter&) = delete;
 
     // True when a form is shown in the panel.
-    bool Show(QWidget* panel, TFilterValueList* values, quint8 dataClass, quint8 subClass, quint8 fillParam);
-    void Close();
+    bool Show(QWidget* panel, TFilterValueList& conditions, quint8 dataClass, quint8 subClass,
+              int fillParam) override;
+    void Close() override;
+    void SetOnApplied(std::function<void()> onApplied) override;
     TInViewFilterForm* Form() const { return m_form; }
 
+    // Handed to every form this filter makes.
     std::function<void(TInViewFilterForm* sender)> OnApplied;
 
 protected:

@@ -104,6 +104,15 @@ std::vector<TFilterItemRow> quickRows() {
     };
 }
 
+// A dialog as a list window makes it.
+class QuickFilterDialog : public TFilterForm {
+public:
+    using TFilterForm::TFilterForm;
+
+protected:
+    void RegisterItems() override { BuildFilterItems(Items(), ScrollContent(), quickRows(), SubClass); }
+};
+
 // An in-view form of the test list kind.
 class TestInViewForm : public TInViewFilterForm {
 public:
@@ -287,7 +296,7 @@ TEST(FilterFormTest, DialogCancelKeepsTheConditionsAndTheInViewFormShowsAnApplie
     values.Add("PRICE", "", "100|", "", 5, false);
 
     TestInViewFilter inView;
-    ASSERT_TRUE(inView.Show(panel, &values, 3, 1, 1));
+    ASSERT_TRUE(inView.Show(panel, values, 3, 1, 1));
     TInViewFilterForm* form = inView.Form();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());
@@ -296,28 +305,34 @@ TEST(FilterFormTest, DialogCancelKeepsTheConditionsAndTheInViewFormShowsAnApplie
     EXPECT_EQ(form->geometry(), panel->rect());
     EXPECT_DOUBLE_EQ(child<TSpinEdit>(form, "spPriceFrom")->Value(), 100);
 
+    // The list window makes its dialog through its filter form class.
+    const TFilterFormClass makeDialog = &CreateFilterForm<QuickFilterDialog>;
     {
-        TestFilterDialog dialog(&values, quickRows());
-        dialog.show();
-        EXPECT_DOUBLE_EQ(child<TSpinEdit>(dialog.ScrollBox, "spPriceFrom")->Value(), 100);
-        child<TSpinEdit>(dialog.ScrollBox, "spPriceFrom")->SetValue(300);
-        child<QCheckBox>(dialog.ScrollBox, "cbPhoto")->setChecked(true);
-        dialog.reject();
+        std::unique_ptr<QDialog> made = makeDialog(&window, values, 3, 1, 1);
+        auto* dialog = dynamic_cast<TFilterForm*>(made.get());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->SubClass, 1);
+        dialog->show();
+        EXPECT_DOUBLE_EQ(child<TSpinEdit>(dialog->ScrollBox, "spPriceFrom")->Value(), 100);
+        child<TSpinEdit>(dialog->ScrollBox, "spPriceFrom")->SetValue(300);
+        child<QCheckBox>(dialog->ScrollBox, "cbPhoto")->setChecked(true);
+        dialog->reject();
     }
     EXPECT_EQ(conditions(values), QStringList{"PRICE=100|"});
 
     {
-        TestFilterDialog dialog(&values, quickRows());
-        dialog.show();
-        child<TSpinEdit>(dialog.ScrollBox, "spPriceFrom")->SetValue(300);
-        child<QCheckBox>(dialog.ScrollBox, "cbPhoto")->setChecked(true);
-        ASSERT_TRUE(dialog.Apply());
-        dialog.accept();
+        std::unique_ptr<QDialog> made = makeDialog(&window, values, 3, 1, 1);
+        auto* dialog = static_cast<TFilterForm*>(made.get());
+        dialog->show();
+        child<TSpinEdit>(dialog->ScrollBox, "spPriceFrom")->SetValue(300);
+        child<QCheckBox>(dialog->ScrollBox, "cbPhoto")->setChecked(true);
+        ASSERT_TRUE(dialog->Apply());
+        dialog->accept();
     }
     EXPECT_EQ(conditions(values), (QStringList{"PRICE=300|", "PHOTO=1"}));
 
     // The same list kind keeps its form, which reloads the conditions.
-    ASSERT_TRUE(inView.Show(panel, &values, 3, 1, 1));
+    ASSERT_TRUE(inView.Show(panel, values, 3, 1, 1));
     EXPECT_EQ(inView.Form(), form);
     EXPECT_EQ(static_cast<TestInViewForm*>(form)->registered, 1);
     EXPECT_DOUBLE_EQ(child<TSpinEdit>(form, "spPriceFrom")->Value(), 300);
@@ -325,14 +340,14 @@ TEST(FilterFormTest, DialogCancelKeepsTheConditionsAndTheInViewFormShowsAnApplie
 
     // Another section replaces it; a kind without an in-view form closes it.
     QPointer<TInViewFilterForm> old = form;
-    ASSERT_TRUE(inView.Show(panel, &values, 3, 2, 1));
+    ASSERT_TRUE(inView.Show(panel, values, 3, 2, 1));
     EXPECT_TRUE(old.isNull());
     EXPECT_EQ(inView.Form()->SubClass, 2);
     old = inView.Form();
-    EXPECT_FALSE(inView.Show(panel, &values, 3, 3, 1));
+    EXPECT_FALSE(inView.Show(panel, values, 3, 3, 1));
     EXPECT_TRUE(old.isNull());
     EXPECT_EQ(inView.Form(), nullptr);
-    EXPECT_FALSE(inView.Show(nullptr, &values, 3, 1, 1));
+    EXPECT_FALSE(inView.Show(nullptr, values, 3, 1, 1));
 }
 
 TEST(FilterFormTest, InViewFormHeightToggleAndApplyNotice) {
@@ -342,9 +357,10 @@ TEST(FilterFormTest, InViewFormHeightToggleAndApplyNotice) {
     window.show();
     TFilterValueList values;
     TestInViewFilter inView;
-    QList<TInViewFilterForm*> applied;
-    inView.OnApplied = [&applied](TInViewFilterForm* sender) { applied << sender; };
-    ASSERT_TRUE(inView.Show(panel, &values, 3, 1, 1));
+    int notices = 0;
+    TInViewFilterBase& asListSeesIt = inView;
+    asListSeesIt.SetOnApplied([&notices] { ++notices; });
+    ASSERT_TRUE(asListSeesIt.Show(panel, values, 3, 1, 1));
     auto* form = static_cast<TestInViewForm*>(inView.Form());
     const int basic = form->ScaleValue(121);
     EXPECT_EQ(panel->height(), basic);
@@ -361,18 +377,29 @@ TEST(FilterFormTest, InViewFormHeightToggleAndApplyNotice) {
 
     child<QCheckBox>(form, "cbPhoto")->setChecked(true);
     ASSERT_TRUE(form->Apply());
-    EXPECT_EQ(applied, QList<TInViewFilterForm*>{form});
+    EXPECT_EQ(notices, 1);
     EXPECT_EQ(conditions(values), QStringList{"PHOTO=1"});
     // A failed apply tells nobody.
     child<TSpinEdit>(form, "spPriceFrom")->SetValue(500);
     child<TSpinEdit>(form, "spPriceTo")->SetValue(100);
     EXPECT_FALSE(form->Apply());
-    EXPECT_EQ(applied.size(), 1);
+    EXPECT_EQ(notices, 1);
     EXPECT_EQ(recorder.boxes.size(), 1u);
 
     // The form keeps covering its panel.
     panel->setFixedSize(500, 140);
     EXPECT_EQ(form->geometry(), panel->rect());
+
+    // A notice set later reaches the form already shown; none leaves it silent.
+    int later = 0;
+    asListSeesIt.SetOnApplied([&later] { ++later; });
+    child<TSpinEdit>(form, "spPriceTo")->SetValue(0);
+    ASSERT_TRUE(form->Apply());
+    EXPECT_EQ(later, 1);
+    asListSeesIt.SetOnApplied({});
+    ASSERT_TRUE(form->Apply());
+    EXPECT_EQ(later, 1);
+    EXPECT_EQ(notices, 1);
 }
 
 TEST(FilterFormTest, WheelScrollsTheScrollBoxByHalfTheDelta) {
