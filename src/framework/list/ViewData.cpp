@@ -91,11 +91,8 @@ void appendPart(QString& text, const QString& part) {
 }
 
 // Dates sort as the days since 30 December 1899 with the time as the fraction.
-double dateTimeNumber(const fb::FieldValue& value) {
-    if (value.isNull())
-        return 0;
-    const QDateTime dt = value.asDateTime();
-    const double days = value.info().kind == fb::FieldKind::Time ? 0 : double(QDate(1899, 12, 30).daysTo(dt.date()));
+double dateTimeNumber(fb::FieldKind kind, const QDateTime& dt) {
+    const double days = kind == fb::FieldKind::Time ? 0 : double(QDate(1899, 12, 30).daysTo(dt.date()));
     return days + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
@@ -120,7 +117,10 @@ TViewData::TViewData(QWidget* owner, QLabel* countLabel, quint8 dataClass, QTree
     m_dataSet.setTransaction(*m_readTransaction);
     m_sqlWhere = m_dataSet.mainWhere();
     m_columns = std::make_unique<TViewFieldOptions>(&m_dataSet, dataClass, m_model.get(), *m_updateTransaction);
-    m_columns->OnLoaded = [this](TViewFieldOptions&) { AfterColumnsLoaded(); };
+    m_columns->OnLoaded = [this](TViewFieldOptions&) {
+        m_cellFieldsValid = false;
+        AfterColumnsLoaded();
+    };
     if (grid) {
         m_model->SetView(grid);
         m_hooks = std::make_unique<Internal::ViewGridHooks>(*this, grid);
@@ -218,6 +218,7 @@ void TViewData::Refresh(int subClass, bool force) {
         ApplyRowLimit(m_dataSet, m_rowLimited);
         SetParams(m_dataSet);
         m_dataSet.open();
+        m_cellFieldsValid = false;
         if (subClassChanged || force || !m_columns->Loaded)
             m_columns->Apply(true, m_subClass);
         else if (!m_columns->Applied)
@@ -328,11 +329,19 @@ void TViewData::ComputeCells(fb::DataSet& ds, TViewFieldValues& values) {
     values.Cells.reserve(size_t(m_columns->Count()));
     const int rec = ds.recNo();
     const TDataSetFieldRow row(ds);
+    // A re-read record comes from the list's own dataset, so one layout serves every row.
+    if (!m_cellFieldsValid || m_cellFields.size() != size_t(m_columns->Count())) {
+        m_cellFields.clear();
+        for (int i = 0; i < m_columns->Count(); ++i) {
+            const TViewFieldOption& o = *m_columns->GetItem(i);
+            m_cellFields.emplace_back(ds.fieldIndex(o.FieldName), o.RawField.isEmpty() ? -1 : ds.fieldIndex(o.RawField));
+        }
+        m_cellFieldsValid = true;
+    }
     for (int i = 0; i < m_columns->Count(); ++i) {
         const TViewFieldOption& o = *m_columns->GetItem(i);
         const bool needed = NeedsValue(o.FieldName);
-        const int f = ds.fieldIndex(o.FieldName);
-        const int raw = o.RawField.isEmpty() ? -1 : ds.fieldIndex(o.RawField);
+        const auto [f, raw] = m_cellFields[size_t(i)];
         TViewFieldValue cell;
         if (o.ValueKind == 6) {
             cell.Number = raw >= 0 ? double(ds.field(rec, raw).asInt64()) : 0;
@@ -362,8 +371,17 @@ void TViewData::ComputeCells(fb::DataSet& ds, TViewFieldValues& values) {
                 } else if (v.info().isNumeric()) {
                     if (!v.isNull() && v.asDouble() != 0)
                         cell.Text = isFloatKind(kind) ? FloatToTextTrimmed(v.asDouble(), 2) : v.asString();
+                } else if (isDateKind(kind) && !v.isNull()) {
+                    // As the field texts show a date column, without asking the row by name.
+                    const QDateTime dt = v.asDateTime();
+                    if (kind != fb::FieldKind::Time)
+                        cell.Text = DateTimeColumnText(dt, kind == fb::FieldKind::Timestamp);
+                    else
+                        cell.Text = v.asString();
+                    if (raw < 0)
+                        cell.Number = dateTimeNumber(kind, dt);
                 } else {
-                    cell.Text = row.Text(o.FieldName);
+                    cell.Text = v.asString();
                 }
                 if (raw >= 0)
                     cell.Number = ds.field(rec, raw).asDouble();
@@ -371,8 +389,6 @@ void TViewData::ComputeCells(fb::DataSet& ds, TViewFieldValues& values) {
                     cell.Number = v.asBool() ? 1 : 0;
                 else if (v.info().isNumeric())
                     cell.Number = v.asDouble();
-                else if (isDateKind(kind))
-                    cell.Number = dateTimeNumber(v);
             }
             if (f < 0 && raw >= 0)
                 cell.Number = ds.field(rec, raw).asDouble();
@@ -592,6 +608,7 @@ void TViewData::ColumnMoved(int from, int to) {
         m_columns->GetItem(c)->Width = qint16(m_model->ColumnWidth(c));
     m_columns->Failed = false;
     m_columns->MoveColumn(from + 1, to + 1);
+    m_cellFieldsValid = false;
     const bool failed = m_columns->Failed;
     if (m_filter)
         m_filter->MoveSortColumn(from, to);

@@ -165,4 +165,8 @@ private:
     std::unique_ptr<Internal::ViewGridHooks> m_hooks;
     mutable std::vector<TViewNode*> m_records; // record rows in grid order
     mutable bool m_recordsValid = false;
+    // The dataset's field and raw field of each column setting (-1 = none), taken once per
+    // dataset layout and column list.
+    std::vector<std::pair<int, int>> m_cellFields;
+    bool m_cellFieldsValid = false;
 };

@@ -43,7 +43,7 @@ protected:
             "PRICE_TXT VARCHAR(20), PRICE INTEGER, URGENT BOOLEAN, NOTE VARCHAR(20))"));
         db.executeImmediate(QStringLiteral("CREATE TABLE GRPS (ID INTEGER, CAPTION VARCHAR(20))"));
         db.executeImmediate(QStringLiteral("CREATE TABLE CT (ID BIGINT, DISTRICT_ID INTEGER, DISTRICT_IDS VARCHAR(20), "
-                                           "AREA DOUBLE PRECISION, QTY INTEGER, NOTE VARCHAR(20), PRICE INTEGER)"));
+                                           "AREA DOUBLE PRECISION, QTY INTEGER, NOTE VARCHAR(20), PRICE INTEGER, MADE TIMESTAMP)"));
         // The column settings of class 46 cannot be written, so its columns never load.
         db.executeImmediate(QStringLiteral("CREATE EXCEPTION E_NO_COLUMNS 'no columns'"));
         db.executeImmediate(QStringLiteral("CREATE TRIGGER VFS_NO_46 FOR VIEW_FIELD_SETTINGS BEFORE INSERT AS BEGIN "
@@ -64,7 +64,7 @@ protected:
         for (const char* r : rows)
             fb::Query(tr, QStringLiteral("INSERT INTO SRT VALUES (%1)").arg(QString::fromUtf8(r))).execute();
         fb::Query(tr, QStringLiteral("INSERT INTO CT VALUES (1, 2, '1|2', 45.678, 0, 'a' || ASCII_CHAR(13) || "
-                                     "ASCII_CHAR(10) || 'b', 1500)")).execute();
+                                     "ASCII_CHAR(10) || 'b', 1500, '2024-03-05 06:00:00')")).execute();
         for (const char* r : {"1, 'Первая'", "2, 'Вторая'", "4, 'Пустая'"})
             fb::Query(tr, QStringLiteral("INSERT INTO GRPS VALUES (%1)").arg(QString::fromUtf8(r))).execute();
         const char* catalogue[] = {
@@ -399,6 +399,7 @@ TEST_F(ViewModelTest, CellTextsByColumnKind) {
         c.AddOption(0, "NOTE", {}, "Примечание", 80, -1, -1, 0, {}, {}, true);
         c.AddOption(0, "PRICE_TEXT", "PRICE", "Цена", 80, -1, -1, 0, {}, {}, true);
         c.AddOption(0, "QTY", {}, "Кол-во", 80, -1, -1, 0, {}, {}, false);
+        c.AddOption(0, "MADE", {}, "Создан", 80, -1, -1, 0, {}, {}, false);
     };
     list.OnGetCellText = [](const TDataSetFieldRow& row, const QString&, QString& text) {
         text = row.Text(QStringLiteral("PRICE")) + QStringLiteral(" р.");
@@ -418,7 +419,9 @@ TEST_F(ViewModelTest, CellTextsByColumnKind) {
 
     grid.setCurrentIndex(list.Model()->index(0, 0));
     const TViewFieldValues* values = list.GetFocusedValues();
-    ASSERT_EQ(values->Count(), 8);
+    ASSERT_EQ(values->Count(), 9);
+    EXPECT_EQ(values->Cell(8)->Text, DateTimeColumnText(QDateTime(QDate(2024, 3, 5), QTime(6, 0)), true));
+    EXPECT_DOUBLE_EQ(values->Cell(8)->Number, 45356.25); // days since 30 December 1899
     EXPECT_EQ(values->Cell(6)->AsInt64(), 1500); // a calculated column sorts by its raw field
     EXPECT_EQ(values->Cell(7)->Text, QString()); // an empty hidden cell stays empty
     EXPECT_DOUBLE_EQ(values->Cell(3)->Number, 45.678);
