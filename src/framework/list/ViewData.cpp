@@ -482,9 +482,11 @@ std::unique_ptr<TIdList> TViewData::GetSelectedIds() const {
     QTreeView* grid = Grid();
     if (!grid || !grid->selectionModel())
         return ids;
+    // By ranges: a long selection of whole rows would give an index for every cell.
     QSet<const TViewNode*> selected;
-    for (const QModelIndex& index : grid->selectionModel()->selectedIndexes())
-        selected.insert(m_model->NodeAt(index));
+    for (const QItemSelectionRange& range : grid->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            selected.insert(m_model->NodeAt(m_model->index(row, 0, range.parent())));
     if (selected.isEmpty())
         return ids;
     m_model->ForEachNode([&](TViewNode* node) {
