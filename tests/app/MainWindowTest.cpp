@@ -241,7 +241,7 @@ TEST_F(MainWindowTest, DemoStartShowsTheNavigatorWithItsCounts) {
     QTreeWidgetItem* current = w.tvDCNavigator->currentItem();
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->text(0), "Объекты");
-    EXPECT_EQ(current->text(1), "(0)");
+    EXPECT_EQ(current->text(1), "(3)"); // the agency's active flats of the demo
     // The first run under this server address keeps it, and the last steps ran.
     EXPECT_EQ(scalar("SELECT VAL FROM CONFIG WHERE SECTION='COMMON' AND PARAM='LAST_URL'"),
               ProgramSettings().ServerBaseUrl);

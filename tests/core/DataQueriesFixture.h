@@ -28,7 +28,7 @@ public:
     static constexpr int kOtherAgent = 201;
 
 protected:
-    DataQueriesTest() : tdb({dvtest::demoDir()}) {}
+    DataQueriesTest() : tdb({dvtest::demoDir()}) { dvtest::clearDemoRecords(tdb.db()); }
 
     void SetUp() override {
         SetErrorLogFolder(logDir.path());

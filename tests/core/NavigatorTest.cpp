@@ -51,6 +51,7 @@ class NavigatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetErrorLogFolder(logDir.path());
+        dvtest::clearDemoRecords(tdb.db());
         dm.setConnectParams(tdb.params());
         ASSERT_TRUE(dm.OpenDatabase());
         CurrentUser() = TCurrentUser();

@@ -52,7 +52,7 @@ struct Stored {
 
 class AutoMatchRunTest : public ::testing::Test {
 protected:
-    AutoMatchRunTest() : tdb({dvtest::demoDir()}) {}
+    AutoMatchRunTest() : tdb({dvtest::demoDir()}) { dvtest::clearDemoRecords(tdb.db()); }
 
     void SetUp() override {
         SetErrorLogFolder(logDir.path());

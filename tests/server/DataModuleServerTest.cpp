@@ -104,6 +104,7 @@ protected:
         CurrentUser().Id = 102;
         CurrentUser().AgencyId = 1;
         other.attach(served->params());
+        dvtest::clearDemoRecords(other);
     }
     void TearDown() override {
         if (other.isConnected())

@@ -1,7 +1,9 @@
 #include "TestDatabase.h"
 
 #include "firebird/Error.h"
+#include "firebird/Query.h"
 #include "firebird/SchemaBuilder.h"
+#include "firebird/Transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +81,15 @@ fb::ConnectParams TempDatabase::params() const {
     fb::ConnectParams p;
     p.database = m_path;
     return p;
+}
+
+void clearDemoRecords(fb::Database& db) {
+    // The record tables' delete triggers take the rows that belong to each record along.
+    fb::Transaction tr(db);
+    for (const char* table : {"COMMERCE", "COMMERCE_DEMAND", "FLAT", "FLAT_DEMAND", "HOUSE", "HOUSE_DEMAND", "GARAGE",
+                              "GARAGE_DEMAND", "LAND", "LAND_DEMAND", "CONTACT", "COMPANY", "CONTACT_CATEGORY"})
+        fb::Query(tr, QStringLiteral("DELETE FROM ") + QString::fromLatin1(table)).execute();
+    tr.commit();
 }
 
 } // namespace dvtest
