@@ -602,7 +602,7 @@ BEGIN
       ALLOW_FULL_VIEW = 1;
       ALLOW_EDIT = 1;
     END
-    IF (ALLOW_EDIT = 1) THEN
+    IF (ALLOW_EDIT = 1 AND RECORD_TABLE_NAME(:DATA_CLASS) IS NOT NULL) THEN
     BEGIN
       /* The table name comes from the fixed list of record tables, never from the caller. */
       EXECUTE STATEMENT ('SELECT TO_AGENT_ID FROM ' || RECORD_TABLE_NAME(:DATA_CLASS) || ' WHERE ID = ?') (:OBJECT_ID)

@@ -182,6 +182,34 @@ protected:
     Transaction tr{tdb.db()};
 };
 
+// Without a row to run on, the engine still resolves every name of the lists' statements.
+TEST(ObjectListSchemaOnlyTest, ListStatementsPrepareOnTheBareSchema) {
+    dvtest::TempDatabase tdb;
+    Transaction tr(tdb.db());
+    const QString search = QStringLiteral("INSERT INTO TMP_SEARCH_IDS (ID) SELECT id FROM SEARCH_CONTEXT_%1 (:SEARCH_TEXT)");
+    QStringList statements;
+    for (int dc = 1; dc <= 10; ++dc) {
+        statements << withWhere(estateSelect(dc), QStringLiteral("ACTIVE_SALE=1 and AGENT_ID=102 and ") + kSearchWhere +
+                                                      QStringLiteral(" ORDER BY REG_DT DESC"));
+        statements << search.arg(QString::fromLatin1(kEstateTables[dc]));
+    }
+    for (int subClass : {6, 7, 9})
+        statements << withWhere(contactSelect(subClass),
+                                contactOwnerWhere(1, kAgent, false, false, subClass) + u" and "_qs + kSearchWhere);
+    statements << kCompanySelect + QStringLiteral(" and FILIAL_ID=11 and BUSINESS_TYPE_IDS='1' and REG_DT>'2024-01-01' and ") +
+                      kSearchWhere;
+    statements << search.arg(QStringLiteral("CONTACT")) + u" UNION "_qs + kContactPhoneSelect;
+    statements << search.arg(QStringLiteral("COMPANY")) + u" UNION "_qs + companyPhoneSelect();
+    for (const QString& sql : statements) {
+        Query q(tr, sql);
+        try {
+            q.prepare();
+        } catch (const Error& e) {
+            ADD_FAILURE() << e.message().toStdString() << "\n" << sql.toStdString();
+        }
+    }
+}
+
 TEST_F(ObjectListSchemaTest, EstateListsRunWithEverySectionOwnerModeAndSearch) {
     const char* const sections[] = {nullptr, "ACTIVE_NOT=0", "ACTIVE_SALE=1", "ACTIVE_RENT=1", "ACTIVE_NOT=1"};
     for (int dc = 1; dc <= 10; ++dc) {
