@@ -249,6 +249,7 @@ TEST_F(ViewModelTest, GroupRowsAndModelChecks) {
 TEST_F(ViewModelTest, ReReadRecordLeavesOrJoinsTheGridAndMovesTheFocus) {
     fb::DataSet ds(tr, QStringLiteral("SELECT ID, NAME, QTY FROM LT WHERE QTY = 3 AND ID < 100 ORDER BY ID"));
     TViewData list(nullptr, &label, 43, &grid, ds);
+    QAbstractItemModelTester tester(list.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ownColumns(list, {{"NAME", "", "Название"}, {"QTY", "", "Кол-во"}});
     list.Refresh(1);
     ASSERT_EQ(list.RowCount(), 10); // 3, 13, ... 93
