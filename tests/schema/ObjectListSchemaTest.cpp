@@ -291,6 +291,11 @@ TEST_F(ObjectListSchemaTest, ClientsGroupByCategoryAndTheAgentSeesSharedClients)
     EXPECT_EQ(column(QStringLiteral("SELECT CATEGORY_ID FROM V_CONTACT_BY_CATEGORY WHERE NAME_F='Захарова'")),
               QStringList{"0"});
     EXPECT_EQ(scalar(QStringLiteral("SELECT CATEGORY_STR FROM V_CONTACT WHERE NAME_F='Гусев'")), "Покупатели, Арендаторы");
+    // The group rows of that list in the order of their captions.
+    EXPECT_EQ(column(QStringLiteral("SELECT ID, 'Категория ' || NAME AS NAME FROM REFERENCE_LOCAL WHERE TYPE_ID=2001 AND "
+                                    "ID>0\nUNION SELECT ID, NAME FROM REFERENCE_LOCAL WHERE TYPE_ID=2001 AND ID=0 ORDER BY 2"))
+                  .join(u','),
+              "0,3,4,5,1,2");
     EXPECT_EQ(scalar(QStringLiteral("SELECT COMPANY_1 || '/' || COMPANY_1_STR || '/' || COMPANY_2 FROM V_CONTACT "
                                     "WHERE NAME_F='Орлов'")),
               "Ромашка/Ромашка (директор)/");
