@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -42,6 +44,14 @@ TEST_F(FilterEditTest, SpinRangeStoresItsBoundsAndRefusesAnUpperBelowTheLower) {
     EXPECT_EQ(item->Prompt2, "до");
     EXPECT_EQ(lo->Prompt(), "от");
     EXPECT_TRUE(lo->Text().isEmpty());
+    // Entering an edit that shows 0 empties it for typing.
+    lo->SetText("0");
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QCoreApplication::sendEvent(lo, &focusIn);
+    EXPECT_TRUE(lo->Text().isEmpty());
+    lo->SetText("7");
+    QCoreApplication::sendEvent(lo, &focusIn);
+    EXPECT_EQ(lo->Text(), "7");
 
     window.show();
     values.Add("OLD", "", "1", "", 1, false);
