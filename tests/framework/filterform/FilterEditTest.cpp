@@ -112,6 +112,21 @@ TEST_F(FilterEditTest, CheckBoxesStoreTheirTagOrOneAndAnUntickedBoxIsNoCondition
     EXPECT_FALSE(tagged->isChecked());
     EXPECT_FALSE(plain->isChecked());
     EXPECT_TRUE(unticked->isChecked());
+
+    // One item is loaded alone; an excluded item has a condition of its own.
+    auto* without = add(new QCheckBox("Без фото"));
+    list.AddEdit(without, nullptr, "B", "", "Без фото", {}, 1, true);
+    values.Clear();
+    values.Add("A", "", "3", "", 1, false);
+    values.Add("B", "", "1", "", 1, true);
+    list.LoadValue(without);
+    EXPECT_TRUE(without->isChecked());
+    EXPECT_FALSE(tagged->isChecked());
+    EXPECT_FALSE(plain->isChecked());
+    list.AddEmpty = false;
+    ASSERT_TRUE(list.Apply());
+    EXPECT_EQ(conditions(values), (QStringList{"C=1", "B=1"}));
+    EXPECT_TRUE(values.GetItem(1)->Exclude);
 }
 
 TEST_F(FilterEditTest, ClickingTheTickedRadioButtonClearsTheGroupAndItsCondition) {
