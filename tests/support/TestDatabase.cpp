@@ -87,7 +87,8 @@ void clearDemoRecords(fb::Database& db) {
     // The record tables' delete triggers take the rows that belong to each record along.
     fb::Transaction tr(db);
     for (const char* table : {"COMMERCE", "COMMERCE_DEMAND", "FLAT", "FLAT_DEMAND", "HOUSE", "HOUSE_DEMAND", "GARAGE",
-                              "GARAGE_DEMAND", "LAND", "LAND_DEMAND", "CONTACT", "COMPANY", "CONTACT_CATEGORY"})
+                              "GARAGE_DEMAND", "LAND", "LAND_DEMAND", "CONTACT", "COMPANY", "CONTACT_CATEGORY",
+                              "OWN_COMMERCE", "OWN_FLAT", "OWN_HOUSE", "OWN_GARAGE", "OWN_LAND", "OWN_PHOTO"})
         fb::Query(tr, QStringLiteral("DELETE FROM ") + QString::fromLatin1(table)).execute();
     tr.commit();
 }

@@ -34,8 +34,9 @@ private:
     fb::Database m_db;
 };
 
-// Removes the demo agency's records (offers, demands, clients, companies and what belongs to
-// them) for tests that count the records they write themselves; users and books stay.
+// Removes the demo agency's records (offers, demands, clients, companies, private adverts and
+// what belongs to them) for tests that count the records they write themselves; users and books
+// stay.
 void clearDemoRecords(fb::Database& db);
 
 // A template made from db/schema plus the given folders: the one the build made, or
