@@ -143,6 +143,10 @@ TEST_F(OwnDemoTest, MarksCommentsAndSearchJoinTheAdvertOfTheRow) {
         exec(QStringLiteral("INSERT INTO OBJECT_MARK (AGENT_ID, DATA_CLASS, OBJECT_ID, MARK_COLOR) VALUES (101, %1, %2, 255)")
                  .arg(kind.dataClass)
                  .arg(id));
+        exec(QStringLiteral("INSERT INTO OBJECT_COMMENT (ID, DATA_CLASS, OBJECT_ID, AGENT_ID, COMMENT, REG_DT) "
+                            "VALUES (%1, %2, %1, 102, 'Перезвонить вечером', '2026-12-01 10:00')")
+                 .arg(id)
+                 .arg(kind.dataClass));
         fillSearch(kind, QStringLiteral("+7 (913) 200-%1-00").arg(kind.dataClass),
                    QStringLiteral("913200") + QString::number(kind.dataClass) + QStringLiteral("00"));
         QString error;
@@ -155,6 +159,8 @@ TEST_F(OwnDemoTest, MarksCommentsAndSearchJoinTheAdvertOfTheRow) {
         q.open();
         ASSERT_TRUE(q.next()) << kind.table;
         EXPECT_EQ(q.field(QStringLiteral("MARK_COLOR")).asInt(), 255) << kind.table;
+        EXPECT_TRUE(q.field(QStringLiteral("COMMENTS_STR")).asString().endsWith(u"Перезвонить вечером"_qs)) << kind.table;
+        EXPECT_FALSE(q.next()) << kind.table;
     }
 }
 
