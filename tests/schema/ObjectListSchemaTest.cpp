@@ -374,6 +374,31 @@ TEST_F(ObjectListSchemaTest, EstateSearchFindsAddressNumberAndNoteInAnyCase) {
     EXPECT_EQ(column(QStringLiteral("SELECT ID FROM TMP_SEARCH_IDS")), QStringList{QString::number(flat)});
 }
 
+TEST_F(ObjectListSchemaTest, ListsOnOneConnectionKeepTheirOwnSearchHits) {
+    // Each list searches in its own read transaction.
+    Transaction flats(tdb.db()), garages(tdb.db());
+    auto fill = [](Transaction& t, const char* table, const char* text) {
+        Query q(t, QStringLiteral("INSERT INTO TMP_SEARCH_IDS (ID) SELECT id FROM SEARCH_CONTEXT_%1 (:SEARCH_TEXT)")
+                       .arg(QString::fromLatin1(table)));
+        q.setParam(QStringLiteral("SEARCH_TEXT"), QString::fromUtf8(text));
+        q.execute();
+    };
+    auto hits = [](Transaction& t, const char* table) {
+        Query q(t, QStringLiteral("SELECT LIST(CODE) FROM %1 WHERE ID IN (SELECT ID FROM TMP_SEARCH_IDS)")
+                       .arg(QString::fromLatin1(table)));
+        q.open();
+        return q.next() ? q.field(0).asString() : QString();
+    };
+    fill(flats, "FLAT", "ленина");
+    fill(garages, "GARAGE", "Г-2");
+    EXPECT_EQ(hits(flats, "FLAT"), "Кв-1");
+    EXPECT_EQ(hits(garages, "GARAGE"), "Г-2");
+    EXPECT_EQ(hits(garages, "FLAT"), "");
+    flats.commit();
+    flats.start();
+    EXPECT_EQ(hits(flats, "FLAT"), "") << "a refresh searches again";
+}
+
 TEST_F(ObjectListSchemaTest, JoinedTextsOfAListRow) {
     const qint64 flat = idOf("FLAT", QStringLiteral("Кв-1"));
     const qint64 marked = idOf("FLAT", QStringLiteral("Кв-2"));
