@@ -7,6 +7,7 @@
 #include "settings/ConfigDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -209,6 +210,41 @@ TEST_F(ConfigDialogTest, AgencySettingsAreSentAndARefusalKeepsTheDialogOpen) {
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(agencyConfig(QStringLiteral("DEFAULT_EDIT"), QStringLiteral("FLAT")), "305");
     EXPECT_EQ(server.sentRows.size(), 2);
+}
+
+TEST_F(ConfigDialogTest, ASubRegionOrACityIsStoredAsTheDefaultCityAndEachClearsTheOther) {
+    login(kAdmin);
+    exec(QStringLiteral("INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, 'DEFAULT', "
+                        "'REGION_ID', '54')"));
+    exec(QStringLiteral("INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, 'DEFAULT', "
+                        "'CITY_ID', '5401')"));
+    auto choose = [](QComboBox* box, const QString& text) {
+        const int i = box->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+    };
+    {
+        TfmConfig d(nullptr, dm, false);
+        d.show();
+        EXPECT_EQ(d.cbRegion_Id->currentText(), "Приречная обл.");
+        EXPECT_EQ(d.cbCity_Id->currentText(), "Приреченск");
+        EXPECT_EQ(d.cbSubRegion_Id->currentIndex(), -1);
+        choose(d.cbSubRegion_Id, QStringLiteral("Заречный р-н"));
+        EXPECT_EQ(d.cbCity_Id->currentText(), "-");
+        d.btOk->click();
+    }
+    EXPECT_EQ(userConfig(QStringLiteral("DEFAULT"), QStringLiteral("CITY_ID")), "5410");
+    TfmConfig d(nullptr, dm, false);
+    d.show();
+    EXPECT_EQ(d.cbSubRegion_Id->currentText(), "Заречный р-н");
+    choose(d.cbCity_Id, QStringLiteral("Заозёрск"));
+    EXPECT_EQ(d.cbSubRegion_Id->currentText(), "-");
+    d.btApply->click();
+    EXPECT_EQ(userConfig(QStringLiteral("DEFAULT"), QStringLiteral("CITY_ID")), "5402");
+    // Cancelling after "Применить" keeps what was applied.
+    d.btCancel->click();
+    EXPECT_EQ(userConfig(QStringLiteral("DEFAULT"), QStringLiteral("CITY_ID")), "5402");
 }
 
 TEST_F(ConfigDialogTest, StoredAlignmentsChooseTheirPositionButton) {
