@@ -2,6 +2,7 @@
 // here as they come (SetFormFactories, SetMainServices, SetServerLink); the core runs the
 // program.
 #include "core/ui/ProgramEntry.h"
+#include "framework/objects/ObjectLists.h"
 #include "matching/AutoMatch.h"
 #include "settings/SettingsHooks.h"
 #include "sync/SyncHooks.h"
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     PlugSyncIntoCore();
     InstallAutoMatchRunHook();
     PlugSettingsIntoCore();
+    RegisterObjectLists();
     return RunDorvanta(argc, argv);
 }

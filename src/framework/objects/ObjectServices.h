@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/base/DataClasses.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class TIdList;
+
+namespace fb {
+class Transaction;
+}
+
+// A user's rights on one record.
+struct TObjectRight {
+    quint8 DataClass = 0;
+    qint64 ObjectId = 0;
+    bool AllowFullView = false;
+    bool AllowChangeRight = false;
+    bool AllowEdit = false;
+};
+using TObjectRights = QList<TObjectRight>;
+
+// One record of a transfer of rights: mode 1 passes its rights to the receiver, mode 2 only
+// opens its information to him.
+struct TChangeRight {
+    quint8 DataClass = 0;
+    qint64 ObjectId = 0;
+    quint8 Mode = 1;
+};
+using TChangeRights = QList<TChangeRight>;
+
+// Appends one entry; its index.
+int AddChangeRight(TChangeRights& changes, DataClass dataClass, quint8 mode, qint64 id);
+
+// The rights of the user on the records, in the ids' order; false after logging the failure.
+bool GetObjectsRights(TObjectRights& rights, fb::Transaction& tr, DataClass dataClass, const TIdList& ids,
+                      int userId);
+// The records related to the "|"-joined ids (relation flag 0 or 1), each with the user's rights on
+// it and its own DataClass; false after logging the failure.
+bool GetRelatedObjectsRights(TObjectRights& rights, fb::Transaction& tr, DataClass dataClass, const QString& ids,
+                             int userId, int relationFlag);
+// Records the transfer from the current user to the receiver; with commit the transaction is
+// committed, and rolled back on a failure. False after logging the failure.
+bool ChangeObjectsRights(fb::Transaction& tr, int userId, int receiverId, const TChangeRights& changes, bool commit);
+// The ALLOW_EDIT and ALLOW_CHANGE_RIGHT answers of one record; false when the query fails.
+bool ObjectAllowEdit(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id);
+bool ObjectAllowChangeRight(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id);
+
+// What the object lists call of the subsystems above them. The program's start-up plugs the
+// real ones in; the rights calls start as the database's procedures, the others as nothing: no
+// receiver is chosen, a server step fails and no map is shown.
+struct TObjectListServices {
+    std::function<bool(TObjectRights& rights, fb::Transaction& tr, DataClass dataClass, const TIdList& ids,
+                       int userId)>
+        GetObjectsRights = ::GetObjectsRights;
+    std::function<bool(TObjectRights& rights, fb::Transaction& tr, DataClass dataClass, const QString& ids,
+                       int userId, int relationFlag)>
+        GetRelatedObjectsRights = ::GetRelatedObjectsRights;
+    std::function<bool(fb::Transaction& tr, int userId, int receiverId, const TChangeRights& changes, bool commit)>
+        ChangeObjectsRights = ::ChangeObjectsRights;
+
+    // The user who receives the rights; 0 when the user cancelled.
+    std::function<int(QWidget* owner)> ChooseRightsRecipient;
+
+    // Synchronisation after a transfer, each with its progress window; true on success.
+    std::function<bool(QWidget* owner)> RunUploadChanges;
+    std::function<bool(QWidget* owner)> RunTransferRights;
+    std::function<bool(QWidget* owner)> RunDownloadChanges;
+
+    // The modal, read-only map of the objects: a JSON array with per object its "coordinates"
+    // or its "address", centred on the address text at the zoom level.
+    std::function<void(QWidget* owner, const QString& caption, const QString& centreAddress, int zoom,
+                       const QString& objectsJson)>
+        ShowOnMap;
+};
+
+void SetObjectListServices(TObjectListServices services);
+const TObjectListServices& ObjectListServices();
