@@ -518,7 +518,7 @@ void TConfigParamList::SaveAll() {
 
 // --- TConfigNavigator ------------------------------------------------------------------
 
-TConfigNavigator::TConfigNavigator(QTreeWidget* tree, QWidget* form) : QObject(tree), m_tree(tree), m_form(form) {
+TConfigNavigator::TConfigNavigator(QTreeWidget* tree, QWidget* form) : m_tree(tree), m_form(form) {
     connect(tree, &QTreeWidget::currentItemChanged, this, &TConfigNavigator::currentChanged);
 }
 
