@@ -173,6 +173,7 @@ void TfmViewContact::Refresh(int subClass, bool force) {
         DataQuery()->close();
         DataQuery()->setSql(select);
         TViewData* data = ViewData();
+        DataGrid()->setRootIsDecorated(s == 6);
         if (s == 6) {
             data->GroupDataSet = m_groupQuery.get();
             data->GroupLinkField = QStringLiteral("CATEGORY_ID");

@@ -169,6 +169,8 @@ TViewFormObject::TViewFormObject(TFormManager* ownerList, QWidget* owner, DataCl
                        searchBox, true, makeViewData) {
     QTreeView* grid = DataGrid();
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Only the contacts by category have groups to open.
+    grid->setRootIsDecorated(false);
     if (isEstate(dataClass))
         connect(PopupMenu(), &QMenu::aboutToShow, this, &TViewFormObject::UpdatePopupItems);
 
