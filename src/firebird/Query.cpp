@@ -55,6 +55,13 @@ void Query::releaseStatement() {
         m_inMeta->release();
         m_inMeta = nullptr;
     }
+    if (m_describedIn) {
+        m_describedIn->release();
+        m_describedIn = nullptr;
+    }
+    m_inSlots.clear();
+    m_describedSlots.clear();
+    m_inOffsets.clear();
     if (m_outMeta) {
         m_outMeta->release();
         m_outMeta = nullptr;
@@ -129,14 +136,11 @@ void Query::prepare() {
 bool Query::isSelect() const { return m_stmtType == isc_info_sql_stmt_select || m_stmtType == isc_info_sql_stmt_select_for_upd; }
 
 void Query::buildInput() {
-    if (m_inMeta) {
-        m_inMeta->release();
-        m_inMeta = nullptr;
-    }
     const int n = int(m_parsed.names.size());
-    m_inBuf.clear();
-    if (n == 0)
+    if (n == 0) {
+        m_inBuf.clear();
         return;
+    }
     Status st;
     struct In {
         InKind kind = InKind::Null;
@@ -146,15 +150,28 @@ void Query::buildInput() {
         QVariant v;
     };
     std::vector<In> ins(static_cast<size_t>(n));
+    // What each parameter's slot of the message looks like for these values. A statement run
+    // again with values of the same shape (the rows of an import or a download) keeps the
+    // message layout it has, instead of describing it anew.
+    std::vector<InSlot> shape(static_cast<size_t>(n));
     guard([&] {
-        IMessageMetadata* described = m_stmt->getInputMetadata(&st);
-        IMetadataBuilder* b = described->getBuilder(&st);
+        if (!m_describedIn) {
+            m_describedIn = m_stmt->getInputMetadata(&st);
+            m_describedSlots.resize(size_t(n));
+            for (int i = 0; i < n; ++i) {
+                const unsigned ui = unsigned(i);
+                m_describedSlots[size_t(i)] = {m_describedIn->getType(&st, ui) & ~1u, m_describedIn->getSubType(&st, ui),
+                                               m_describedIn->getCharSet(&st, ui), m_describedIn->getLength(&st, ui),
+                                               m_describedIn->getScale(&st, ui)};
+            }
+        }
+        IMessageMetadata* described = m_describedIn;
         for (int i = 0; i < n; ++i) {
             const QVariant v = m_values.value(m_parsed.names[i]);
             In& in = ins[size_t(i)];
-            const unsigned dtype = described->getType(&st, unsigned(i)) & ~1u;
-            const unsigned ui = unsigned(i);
-            b->setType(&st, ui, dtype | 1);
+            InSlot& slot = shape[size_t(i)];
+            slot = m_describedSlots[size_t(i)];
+            const unsigned dtype = slot.type;
             if (!v.isValid() || v.isNull()) {
                 in.kind = InKind::Null;
                 continue;
@@ -170,19 +187,18 @@ void Query::buildInput() {
                     // Too long for a VARCHAR of the message: a BLOB carries it whole, and the
                     // engine converts it or fails with its truncation error.
                     in.kind = InKind::Blob;
-                    b->setType(&st, ui, SQL_BLOB | 1);
-                    b->setSubType(&st, ui, charSet == 1 ? 0 : 1);
-                    b->setCharSet(&st, ui, charSet);
-                    b->setLength(&st, ui, unsigned(sizeof(ISC_QUAD)));
-                    b->setScale(&st, ui, 0);
+                    slot = {SQL_BLOB, charSet == 1 ? 0 : 1, charSet, unsigned(sizeof(ISC_QUAD)), 0};
                     return;
                 }
                 in.kind = charSet == 1 ? InKind::Bytes : InKind::Text;
-                b->setType(&st, ui, SQL_VARYING | 1);
-                b->setSubType(&st, ui, 0);
-                b->setCharSet(&st, ui, charSet);
-                b->setLength(&st, ui, unsigned(qMax<qsizetype>(1, bytes.size())));
-                b->setScale(&st, ui, 0);
+                // A text column's own width holds any value that fits it; others get room
+                // in steps, so that the layout seldom changes from row to row.
+                const bool textColumn = (dtype == SQL_VARYING || dtype == SQL_TEXT) && slot.charSet == charSet;
+                const unsigned size = unsigned(qMax<qsizetype>(1, bytes.size()));
+                const unsigned length = textColumn && size <= slot.length
+                                            ? slot.length
+                                            : unsigned(qMin<qsizetype>(kMaxVarChar, (size + 63) / 64 * 64));
+                slot = {SQL_VARYING, 0, charSet, length, 0};
             };
             switch (v.typeId()) {
             case QMetaType::Bool:
@@ -205,9 +221,9 @@ void Query::buildInput() {
                 } else {
                     in.kind = InKind::Int;
                     in.i = v.toLongLong();
-                    b->setType(&st, ui, SQL_INT64 | 1);
-                    b->setScale(&st, ui, 0);
-                    b->setLength(&st, ui, 8);
+                    slot.type = SQL_INT64;
+                    slot.scale = 0;
+                    slot.length = 8;
                 }
                 break;
             case QMetaType::Double:
@@ -217,9 +233,9 @@ void Query::buildInput() {
                 } else {
                     in.kind = InKind::Double;
                     in.d = v.toDouble();
-                    b->setType(&st, ui, SQL_DOUBLE | 1);
-                    b->setScale(&st, ui, 0);
-                    b->setLength(&st, ui, 8);
+                    slot.type = SQL_DOUBLE;
+                    slot.scale = 0;
+                    slot.length = 8;
                 }
                 break;
             case QMetaType::QByteArray:
@@ -228,35 +244,53 @@ void Query::buildInput() {
             case QMetaType::QDate:
                 in.kind = InKind::Date;
                 in.v = v;
-                b->setType(&st, ui, SQL_TYPE_DATE | 1);
-                b->setLength(&st, ui, 4);
+                slot.type = SQL_TYPE_DATE;
+                slot.length = 4;
                 break;
             case QMetaType::QTime:
                 in.kind = InKind::Time;
                 in.v = v;
-                b->setType(&st, ui, SQL_TYPE_TIME | 1);
-                b->setLength(&st, ui, 4);
+                slot.type = SQL_TYPE_TIME;
+                slot.length = 4;
                 break;
             case QMetaType::QDateTime:
                 in.kind = InKind::Timestamp;
                 in.v = v;
-                b->setType(&st, ui, SQL_TIMESTAMP | 1);
-                b->setLength(&st, ui, 8);
+                slot.type = SQL_TIMESTAMP;
+                slot.length = 8;
                 break;
             default:
                 asText(v.toString().toUtf8(), 4);
                 break;
             }
         }
-        m_inMeta = b->getMetadata(&st);
-        b->release();
-        described->release();
-        m_inBuf.assign(m_inMeta->getMessageLength(&st), 0);
+        if (!m_inMeta || shape != m_inSlots) {
+            if (m_inMeta) {
+                m_inMeta->release();
+                m_inMeta = nullptr;
+            }
+            IMetadataBuilder* b = described->getBuilder(&st);
+            for (int i = 0; i < n; ++i) {
+                const InSlot& slot = shape[size_t(i)];
+                const unsigned ui = unsigned(i);
+                b->setType(&st, ui, slot.type | 1);
+                b->setSubType(&st, ui, slot.subType);
+                b->setCharSet(&st, ui, slot.charSet);
+                b->setLength(&st, ui, slot.length);
+                b->setScale(&st, ui, slot.scale);
+            }
+            m_inMeta = b->getMetadata(&st);
+            b->release();
+            m_inSlots = std::move(shape);
+            m_inOffsets.resize(size_t(n));
+            for (int i = 0; i < n; ++i)
+                m_inOffsets[size_t(i)] = {m_inMeta->getOffset(&st, unsigned(i)), m_inMeta->getNullOffset(&st, unsigned(i))};
+            m_inBuf.assign(m_inMeta->getMessageLength(&st), 0);
+        }
         for (int i = 0; i < n; ++i) {
             const In& in = ins[size_t(i)];
-            const unsigned ui = unsigned(i);
-            unsigned char* p = m_inBuf.data() + m_inMeta->getOffset(&st, ui);
-            store<short>(m_inBuf.data() + m_inMeta->getNullOffset(&st, ui), in.kind == InKind::Null ? -1 : 0);
+            unsigned char* p = m_inBuf.data() + m_inOffsets[size_t(i)].first;
+            store<short>(m_inBuf.data() + m_inOffsets[size_t(i)].second, in.kind == InKind::Null ? -1 : 0);
             switch (in.kind) {
             case InKind::Null:
                 break;

@@ -102,6 +102,19 @@ private:
     unsigned m_stmtType = 0;
     Firebird::IMessageMetadata* m_outMeta = nullptr;
     Firebird::IMessageMetadata* m_inMeta = nullptr;
+    Firebird::IMessageMetadata* m_describedIn = nullptr;
+    // The layout of m_inMeta, kept while the values keep its shape.
+    struct InSlot {
+        unsigned type = 0;
+        int subType = 0;
+        unsigned charSet = 0;
+        unsigned length = 0;
+        int scale = 0;
+        bool operator==(const InSlot&) const = default;
+    };
+    std::vector<InSlot> m_inSlots;
+    std::vector<InSlot> m_describedSlots; // as the statement describes its parameters
+    std::vector<std::pair<unsigned, unsigned>> m_inOffsets; // data, null indicator
     Internal::RowLayout m_out;
     std::vector<unsigned char> m_outBuf;
     std::vector<unsigned char> m_inBuf;

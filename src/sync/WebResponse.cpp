@@ -67,14 +67,125 @@ TWebResponseFieldKind kindOf(const fb::FieldInfo& info) {
     return fkOther;
 }
 
+// Readers of the value forms an answer may carry. Hand-written rather than regular
+// expressions: a download checks every value of tens of thousands of rows.
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Digits from pos on, at least min and at most max; pos moves past them.
+bool digits(const QString& v, qsizetype& pos, int min, int max) {
+    const qsizetype start = pos;
+    while (pos < v.size() && pos - start < max && isDigit(v[pos]))
+        ++pos;
+    return pos - start >= min;
+}
+
+bool sign(const QString& v, qsizetype& pos) {
+    if (pos < v.size() && (v[pos] == u'-' || v[pos] == u'+'))
+        ++pos;
+    return true;
+}
+
+// [-+]digits{1,19}
+bool isInteger(const QString& v) {
+    qsizetype pos = 0;
+    return sign(v, pos) && digits(v, pos, 1, 19) && pos == v.size();
+}
+
+// [-+]digits{1,18}[.digits{1,18}]
+bool isDecimal(const QString& v) {
+    qsizetype pos = 0;
+    if (!sign(v, pos) || !digits(v, pos, 1, 18))
+        return false;
+    if (pos < v.size() && v[pos] == u'.') {
+        ++pos;
+        if (!digits(v, pos, 1, 18))
+            return false;
+    }
+    return pos == v.size();
+}
+
+// [-+](digits[.digits] | .digits)[(e|E)[-+]digits{1,3}]
+bool isNumber(const QString& v) {
+    qsizetype pos = 0;
+    sign(v, pos);
+    const bool whole = digits(v, pos, 1, int(v.size()));
+    bool fraction = false;
+    if (pos < v.size() && v[pos] == u'.') {
+        ++pos;
+        fraction = digits(v, pos, 1, int(v.size()));
+    }
+    if (!whole && !fraction)
+        return false;
+    if (pos < v.size() && (v[pos] == u'e' || v[pos] == u'E')) {
+        ++pos;
+        sign(v, pos);
+        if (!digits(v, pos, 1, 3))
+            return false;
+    }
+    return pos == v.size();
+}
+
+int number(const QString& v, qsizetype from, qsizetype count) {
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i)
+        n = n * 10 + (v[i].unicode() - u'0');
+    return n;
+}
+
+// "yyyy-mm-dd[ hh:nn:ss[.z{1,3}]]" naming a real date and time; invalid otherwise. The
+// wall-clock value is kept as it stands (no time zone: the database has none), so that no
+// clock change of this computer can shift or refuse it.
+QDateTime readDateTime(const QString& v) {
+    const qsizetype n = v.size();
+    auto digitsAt = [&](std::initializer_list<qsizetype> positions) {
+        for (qsizetype p : positions)
+            if (p >= n || !isDigit(v[p]))
+                return false;
+        return true;
+    };
+    if (n < 10 || !digitsAt({0, 1, 2, 3, 5, 6, 8, 9}) || v[4] != u'-' || v[7] != u'-')
+        return QDateTime();
+    const QDate date(number(v, 0, 4), number(v, 5, 2), number(v, 8, 2));
+    if (n == 10)
+        return date.isValid() ? QDateTime(date, QTime(0, 0), Qt::UTC) : QDateTime();
+    if (n < 19 || v[10] != u' ' || !digitsAt({11, 12, 14, 15, 17, 18}) || v[13] != u':' || v[16] != u':')
+        return QDateTime();
+    int ms = 0;
+    if (n > 19) {
+        if (v[19] != u'.' || n > 23 || n == 20)
+            return QDateTime();
+        for (qsizetype i = 20; i < 23; ++i) {
+            if (i < n && !isDigit(v[i]))
+                return QDateTime();
+            ms = ms * 10 + (i < n ? v[i].unicode() - u'0' : 0);
+        }
+    }
+    const QTime time(number(v, 11, 2), number(v, 14, 2), number(v, 17, 2), ms);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
+}
+
+// ":hOOOOOOOO_LLLLLLLL" with upper-case hexadecimal digits.
+bool readBlobReference(const QString& v, qint64& offset, qint64& length) {
+    auto hex = [&](qsizetype from, qint64& out) {
+        out = 0;
+        for (qsizetype i = from; i < from + 8; ++i) {
+            const char16_t c = v[i].unicode();
+            const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+            if (d < 0)
+                return false;
+            out = out * 16 + d;
+        }
+        return true;
+    };
+    return v.size() == 19 && v.startsWith(u":h"_s) && v[10] == u'_' && hex(2, offset) && hex(11, length);
+}
+
 // Reads a value as its field's kind; false when it does not read.
 bool bindValue(const TWebResponseField& field, const QString& v, TWebBoundValue& out) {
-    static const QRegularExpression integer(u"^[-+]?[0-9]{1,19}$"_s);
-    static const QRegularExpression decimal(u"^[-+]?[0-9]{1,18}(\\.[0-9]{1,18})?$"_s);
-    static const QRegularExpression number(u"^[-+]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]{1,3})?$"_s);
-    static const QRegularExpression dateTime(
-        u"^[0-9]{4}-[0-9]{2}-[0-9]{2}( [0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]{1,3})?)?$"_s);
-    static const QRegularExpression blobRef(u"^:h([0-9A-F]{8})_([0-9A-F]{8})$"_s);
     switch (field.Kind) {
     case fkInteger:
         if (v == kNull) {
@@ -82,12 +193,12 @@ bool bindValue(const TWebResponseField& field, const QString& v, TWebBoundValue&
         } else if (v.isEmpty()) {
             out.Value = qint64(0);
         } else if (field.Decimal) {
-            if (!decimal.match(v).hasMatch())
+            if (!isDecimal(v))
                 return false;
             out.Value = v;
         } else {
             bool ok = false;
-            const qint64 n = integer.match(v).hasMatch() ? v.toLongLong(&ok) : 0;
+            const qint64 n = isInteger(v) ? v.toLongLong(&ok) : 0;
             if (!ok)
                 return false;
             out.Value = n;
@@ -100,7 +211,7 @@ bool bindValue(const TWebResponseField& field, const QString& v, TWebBoundValue&
             out.Value = 0.0;
         } else {
             bool ok = false;
-            const double d = number.match(v).hasMatch() ? QLocale::c().toDouble(v, &ok) : 0;
+            const double d = isNumber(v) ? QLocale::c().toDouble(v, &ok) : 0;
             if (!ok)
                 return false;
             out.Value = d;
@@ -111,15 +222,7 @@ bool bindValue(const TWebResponseField& field, const QString& v, TWebBoundValue&
             out.Value = QVariant();
             return true;
         }
-        if (!dateTime.match(v).hasMatch())
-            return false;
-        QDateTime dt;
-        if (v.size() == 10)
-            dt = QDateTime(QDate::fromString(v, u"yyyy-MM-dd"_s), QTime(0, 0));
-        else if (v.size() == 19)
-            dt = QDateTime::fromString(v, u"yyyy-MM-dd HH:mm:ss"_s);
-        else
-            dt = QDateTime::fromString(v.leftJustified(23, u'0'), u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+        const QDateTime dt = readDateTime(v);
         if (!dt.isValid())
             return false;
         out.Value = dt;
@@ -129,18 +232,12 @@ bool bindValue(const TWebResponseField& field, const QString& v, TWebBoundValue&
     case fkOther:
         out.Value = v;
         return true;
-    case fkBlob: {
+    case fkBlob:
         if (v == kNull || v.isEmpty()) {
             out.Value = QVariant();
             return true;
         }
-        const QRegularExpressionMatch m = blobRef.match(v);
-        if (!m.hasMatch())
-            return false;
-        out.BlobOffset = m.captured(1).toLongLong(nullptr, 16);
-        out.BlobLength = m.captured(2).toLongLong(nullptr, 16);
-        return true;
-    }
+        return readBlobReference(v, out.BlobOffset, out.BlobLength);
     case fkMissing:
         break;
     }
@@ -211,6 +308,10 @@ void TWebResponseFieldList::ResolveKinds(const QString& tableName, TWebColumnKin
     m_resolved = true;
 }
 
+bool TWebResponseFieldList::HasBlobs() const {
+    return std::any_of(m_fields.begin(), m_fields.end(), [](const TWebResponseField& f) { return f.Kind == fkBlob; });
+}
+
 int TWebResponseFieldList::IndexOf(const QString& name) const {
     for (size_t i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].Name == name)
@@ -256,9 +357,14 @@ QString TWebResponseFieldList::GetFieldNames() const {
 
 TWebResponseRow::TWebResponseRow(const TWebResponseFieldList& fields, QFile* blobStream, const QString& text)
     : m_fields(&fields) {
-    const QStringList values = cutValues(text);
+    QStringList values = cutValues(text);
     if (values.size() > fields.Count())
         throw EInvalidArgument(u"List index out of bounds (%1)"_s.arg(fields.Count()));
+    if (!fields.HasBlobs() && values.size() == fields.Count()) {
+        m_values = std::move(values);
+        return;
+    }
+    m_values.reserve(fields.Count());
     for (const QString& v : values)
         append(blobStream, v);
     while (m_values.size() < fields.Count())

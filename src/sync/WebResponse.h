@@ -66,6 +66,7 @@ public:
     bool Resolved() const { return m_resolved; }
 
     int Count() const { return int(m_fields.size()); }
+    bool HasBlobs() const;
     int IndexOf(const QString& name) const;
     const TWebResponseField* FindField(const QString& name) const;
     const TWebResponseField& GetField(int index) const { return m_fields.at(size_t(index)); }

@@ -603,8 +603,11 @@ bool TWebTransfer::ExecuteScript(const QString& script) {
 
 bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan) {
     return runCommitted([&] {
+        QStringList params;
         for (const TWebApplyStep& step : plan.Steps) {
             fb::Query q(m_transaction, step.Sql);
+            while (params.size() < qsizetype(step.Fields.size() + step.WhereFields.size()))
+                params << u"P"_qs + QString::number(params.size());
             try {
                 q.prepare();
             } catch (const fb::Error& e) {
@@ -615,9 +618,10 @@ bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan) {
                 const std::vector<TWebBoundValue>& values = step.Values[r];
                 for (size_t k = 0; k < values.size(); ++k) {
                     const TWebBoundValue& v = values[k];
-                    q.setParam(u"P"_qs + QString::number(k),
-                               v.BlobOffset >= 0 ? QVariant(m_response->ReadBlob(v.BlobOffset, v.BlobLength))
-                                                 : v.Value);
+                    if (v.BlobOffset >= 0)
+                        q.setParam(params[qsizetype(k)], m_response->ReadBlob(v.BlobOffset, v.BlobLength));
+                    else
+                        q.setParam(params[qsizetype(k)], v.Value);
                 }
                 try {
                     q.execute();

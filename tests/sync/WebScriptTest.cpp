@@ -82,3 +82,48 @@ TEST_F(WebScriptTest, ColumnsOfATableAreReadOncePerClient) {
     EXPECT_FALSE(web->Response().GetTable(0).GetUpdateOrInsertScript(u"ID, CODE"_s, u"ID"_s, plan));
     EXPECT_TRUE(plan.IsEmpty());
 }
+
+TEST_F(WebScriptTest, RowsOfChangingShapeAllLandThroughOneStatement) {
+    const QChar V(WebProtocol::ValueSeparator), R(WebProtocol::RowSeparator), F(WebProtocol::FrameSeparator);
+    const QString longNote(40000, QChar(u'ж')); // more than a message's VARCHAR carries
+    const QString address(400, QChar(u'д'));
+    const QStringList rows{
+        u"1|A|short|NULL|2025-01-02 03:04:05|1.5|note"_s,
+        u"2||||||"_s,
+        u"3|BBBBBBBBBBBBBBBBBBBB|"_s + address + u"|7|2025-03-30 02:30:00.5|123456.78|"_s + longNote,
+        u"4|C|x|NULL||NULL|"_s,
+    };
+    QString payload = u"FLAT=ALL:OK"_s + R +
+                      u"ID|CODE|ADDRESS_NOTE|STATE_ID|REG_DT|INT_POSSIBLE_COMMISSION|NOTE_OBJECT"_s.replace(u'|', V);
+    for (const QString& row : rows)
+        payload += R + QString(row).replace(u'|', V);
+    ASSERT_EQ(web->CheckAnswer(F + u"OK"_s + F + payload + WebProtocol::EndMark()), wrOK);
+    TWebResponseTable& t = web->Response().GetTable(0);
+    TWebApplyPlan plan;
+    ASSERT_TRUE(t.GetUpdateOrInsertScript(t.Fields().GetFieldNames(), u"ID"_s, plan));
+    ASSERT_TRUE(web->ExecutePlan(plan)) << web->ScriptErrorText().toStdString();
+
+    fb::Transaction tr(db.db());
+    fb::Query q(tr, u"SELECT ID, CODE, ADDRESS_NOTE, STATE_ID, REG_DT, INT_POSSIBLE_COMMISSION, NOTE_OBJECT "
+                    "FROM FLAT ORDER BY ID"_s);
+    q.open();
+    QStringList got;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            const fb::FieldValue f = q.field(i);
+            row << (f.isNull()                          ? u"<null>"_s
+                    : q.fieldInfo(i).kind == fb::FieldKind::Timestamp ? f.asDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s)
+                                                                       : f.asVariant().toString());
+        }
+        got << row.join(u'|');
+    }
+    EXPECT_EQ(got, (QStringList{
+                       // The record trigger writes 0 for a NULL number; a value left from the
+                       // row before would show here.
+                       u"1|A|short|0|2025-01-02 03:04:05.000|1.5|note"_s,
+                       u"2|||0|<null>|0|"_s,
+                       u"3|BBBBBBBBBBBBBBBBBBBB|"_s + address + u"|7|2025-03-30 02:30:00.500|123456.78|"_s + longNote,
+                       u"4|C|x|0|<null>|0|"_s,
+                   }));
+}
