@@ -185,8 +185,10 @@ TEST_F(BackupTest, BackupAndRestoreBringTheRowsBackInStepWithTheServer) {
         QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     EXPECT_TRUE(windows.contains(QStringLiteral("Резервное копирование базы данных")));
     EXPECT_GT(lines, 10);
-    EXPECT_EQ(lastMax, 10000);
+    // The bar starts at 10 000 lines and grows by half whenever the output outruns it.
+    EXPECT_GE(lastMax, 10000);
     EXPECT_GT(lastPosition, 0);
+    EXPECT_LE(lastPosition, lastMax);
 
     // Lose the rows; the updater recorded the backup as a pending restore.
     exec(QStringLiteral("DELETE FROM CHANGE_DATA"));
