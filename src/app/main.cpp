@@ -2,6 +2,7 @@
 // here as they come (SetFormFactories, SetMainServices, SetServerLink); the core runs the
 // program.
 #include "core/ui/ProgramEntry.h"
+#include "framework/filterdialogs/FilterDialogs.h"
 #include "framework/objects/ObjectLists.h"
 #include "matching/AutoMatch.h"
 #include "settings/SettingsHooks.h"
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     InstallAutoMatchRunHook();
     PlugSettingsIntoCore();
     RegisterObjectLists();
+    RegisterEstateFilterDialogs();
     return RunDorvanta(argc, argv);
 }

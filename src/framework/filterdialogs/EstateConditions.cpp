@@ -87,9 +87,9 @@ TFilterValue* SetCustomCondition(TFilterValueList& values, const QString& field,
 }
 
 void WarnBadMapValue(QWidget* owner) {
-    ShowSystemMessageBox(
-        owner, QStringLiteral("Выбранная на карте область не распознана и не учитывается в фильтре."),
-        QStringLiteral("Внимание"), MsgIcon::Warning);
+    ShowSystemMessageBox(owner,
+                         QStringLiteral("Выбранное на карте место не распознано и не учитывается в фильтре."),
+                         QStringLiteral("Внимание"), MsgIcon::Warning);
 }
 
 bool ApplyMapAreaCondition(TFilterValueList& values, const QString& area, QWidget* owner) {

@@ -4,6 +4,7 @@
 #include "framework/filter/FilterValue.h"
 #include "framework/filterdialogs/EstateConditions.h"
 #include "framework/filterdialogs/EstateItems.h"
+#include "framework/objects/ViewEstate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -429,4 +430,9 @@ TFilterFormClass EstateFilterDialogClass(DataClass dataClass) {
     default:
         return {};
     }
+}
+
+void RegisterEstateFilterDialogs() {
+    for (DataClass dc = DC_COMMERCE; dc <= DC_LAND_DEMAND; ++dc)
+        SetEstateFilterDialogClass(dc, EstateFilterDialogClass(dc));
 }

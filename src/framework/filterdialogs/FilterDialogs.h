@@ -130,3 +130,5 @@ private:
 
 // How the estate list of a DataClass (1-10) makes its filter dialog; empty for another class.
 TFilterFormClass EstateFilterDialogClass(DataClass dataClass);
+// Gives the ten estate lists their filter dialogs ("Фильтр").
+void RegisterEstateFilterDialogs();

@@ -1,12 +1,25 @@
 #include "EstateFilterFixture.h"
 
+#include "core/ui/FormManager.h"
+#include "core/ui/Selectors.h"
 #include "framework/choice/CheckedComboBox.h"
 #include "framework/choice/DualListParam.h"
 #include "framework/choice/TreeViewParam.h"
 #include "framework/edit/EditWidgets.h"
+#include "framework/filter/Filter.h"
+#include "framework/objects/ObjectLists.h"
+#include "framework/objects/ObjectServices.h"
+#include "framework/objects/ViewEstate.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 using namespace estatetest;
 
@@ -100,7 +113,63 @@ const DialogCase kDialogs[] = {
     {DC_LAND, "Land"},         {DC_LAND_DEMAND, "LandDemand"},
 };
 
-class EveryDialogTest : public EstateFilterTest, public ::testing::WithParamInterface<DialogCase> {};
+// The estate list windows of a stub main window, with the program's filter dialogs.
+class EveryDialogTest : public EstateFilterTest, public ::testing::WithParamInterface<DialogCase> {
+protected:
+    void SetUp() override {
+        EstateFilterTest::SetUp();
+        ViewSelectors().OwnerMode = 0;
+        RegisterObjectLists();
+        RegisterEstateFilterDialogs();
+        auto* layout = new QVBoxLayout(&window);
+        toolbar = new QToolBar(&window);
+        search = new QLineEdit(&window);
+        pnMain = new QWidget(&window);
+        auto* panelLayout = new QVBoxLayout(pnMain);
+        panelLayout->setContentsMargins(0, 0, 0, 0);
+        count = new QLabel(&window);
+        layout->addWidget(toolbar);
+        layout->addWidget(search);
+        layout->addWidget(pnMain, 1);
+        layout->addWidget(count);
+        window.resize(1000, 600);
+        manager = std::make_unique<TFormManager>(&window, search, count, nullptr, toolbar);
+        window.show();
+        FilterManager().GetFilter(quint8(GetParam().dc), 1)->Values.Clear();
+    }
+    void TearDown() override {
+        FilterManager().GetFilter(quint8(GetParam().dc), 1)->Values.Clear();
+        manager.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (DataClass dc = DC_COMMERCE; dc <= DC_LAND_DEMAND; ++dc)
+            SetEstateFilterDialogClass(dc, {});
+        SetFormFactories({});
+        SetObjectListServices({});
+        EstateFilterTest::TearDown();
+    }
+
+    // "Фильтр" of the list; the dialog gets the step while it is shown modally.
+    bool RunFilter(TfmViewEstate* view, const std::function<void(TFilterFormEstate&)>& step) {
+        bool reached = false;
+        QTimer::singleShot(0, view, [&] {
+            auto* form = qobject_cast<TFilterFormEstate*>(QApplication::activeModalWidget());
+            if (!form)
+                return;
+            reached = true;
+            step(*form);
+        });
+        const bool ok = view->ShowFilterDialog();
+        EXPECT_TRUE(reached);
+        return ok;
+    }
+
+    QWidget window;
+    QToolBar* toolbar = nullptr;
+    QLineEdit* search = nullptr;
+    QWidget* pnMain = nullptr;
+    QLabel* count = nullptr;
+    std::unique_ptr<TFormManager> manager;
+};
 
 } // namespace
 
@@ -109,58 +178,65 @@ class EveryDialogTest : public EstateFilterTest, public ::testing::WithParamInte
 TEST_P(EveryDialogTest, ItemsRunOnTheListAndClearToNothing) {
     const DataClass dc = GetParam().dc;
     UserSettings().RegionId = 54;
-    TFilterFormEstate* form = Open(dc);
-    ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Фильтр"));
-    Choose(form, form->Location->cbCity, 5401);
-    ASSERT_EQ(form->Items().ParentId, 5401);
+    auto* view = dynamic_cast<TfmViewEstate*>(manager->ShowView(pnMain, dc, 1, false));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->ButtonsBar()->findChild<QAction*>(QStringLiteral("FilterButton")), nullptr);
+    const TFilterValueList& conditions = FilterManager().GetFilter(quint8(dc), 1)->Values;
 
     QStringList sampled;
     QStringList empty;
-    for (int i = 0; i < form->Items().Count(); ++i) {
-        TFilterEditItem& item = *form->Items().GetItem(i);
-        // The boxes of the "NOT_" items untick their pairs; their own tests show them.
-        if (item.FieldName.startsWith(u"NOT_"))
-            continue;
-        if (setSample(*form, item))
-            sampled << item.FieldName;
-        else
-            empty << item.FieldName;
-    }
-    form->Location->MapValue =
-        dc % 2 == 1 ? QStringLiteral("55.1,37.1;55.2,37.2") : QStringLiteral("55.15,37.15");
-    ASSERT_TRUE(Ok()) << boxes.join(u'\n').toStdString();
+    const bool applied = RunFilter(view, [&](TFilterFormEstate& form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Фильтр"));
+        Choose(&form, form.Location->cbCity, 5401);
+        EXPECT_EQ(form.Items().ParentId, 5401);
+        for (int i = 0; i < form.Items().Count(); ++i) {
+            TFilterEditItem& item = *form.Items().GetItem(i);
+            // The boxes of the "NOT_" items untick their pairs; their own tests show them.
+            if (item.FieldName.startsWith(u"NOT_"))
+                continue;
+            if (setSample(form, item))
+                sampled << item.FieldName;
+            else
+                empty << item.FieldName;
+        }
+        form.Location->MapValue =
+            dc % 2 == 1 ? QStringLiteral("55.1,37.1;55.2,37.2") : QStringLiteral("55.15,37.15");
+        form.findChild<QPushButton*>(QStringLiteral("btOK"))->click();
+    });
+    ASSERT_TRUE(applied) << boxes.join(u'\n').toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
-    // The demo has no partner sites and no Excel templates: their columns are tested with a
-    // value of their own.
-    for (const QString& field : empty) {
+    // The demo has no partner sites and no Excel templates.
+    for (const QString& field : empty)
         EXPECT_TRUE(field == u"PUBLISH_PARTNER_IDS" || field == u"EXCEL_TEMPLATE_IDS") << field.toStdString();
-        values.Add(field, {}, QStringLiteral("1"), {}, 6, false);
-    }
 
     QStringList missing;
     for (const QString& field : sampled)
-        if (Value(field).isEmpty())
+        if (conditions.GetValue(field, false).isEmpty())
             missing << field;
     EXPECT_TRUE(missing.isEmpty()) << "no condition: " << missing.join(u' ').toStdString();
-    EXPECT_FALSE(Value(QStringLiteral("GEO_COORDINATES")).isEmpty());
+    EXPECT_FALSE(conditions.GetValue(QStringLiteral("GEO_COORDINATES"), false).isEmpty());
+    // The list ran its select with the conditions.
+    EXPECT_FALSE(view->ViewData()->Failed()) << view->ViewData()->WhereText().toStdString();
+    EXPECT_TRUE(view->ViewData()->WhereText().contains(QStringLiteral("URGENT_RENT")));
 
-    try {
-        Found(dc);
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << e.what() << "\n" << lastWhere.toStdString();
-    }
+    // The same select with the columns of the lists the demo cannot fill.
+    values.Clear();
+    for (const QString& field : empty)
+        values.Add(field, {}, QStringLiteral("1"), {}, 6, false);
+    EXPECT_NO_THROW(Found(dc)) << lastWhere.toStdString();
 
-    // Reopened, the conditions show again; cleared, nothing is left.
-    Open(dc);
-    dialog->findChild<QPushButton*>(QStringLiteral("btClear"))->click();
-    ASSERT_TRUE(Ok());
+    // Reopened, "Очистить все поля" leaves nothing.
+    ASSERT_TRUE(RunFilter(view, [](TFilterFormEstate& form) {
+        form.findChild<QPushButton*>(QStringLiteral("btClear"))->click();
+        form.findChild<QPushButton*>(QStringLiteral("btOK"))->click();
+    }));
     QStringList left;
-    for (int i = 0; i < values.Count(); ++i)
-        if (!values.GetItem(i)->Value.isEmpty())
-            left << values.GetItem(i)->FieldName + u'=' + values.GetItem(i)->Value;
+    for (int i = 0; i < conditions.Count(); ++i)
+        if (!conditions.GetItem(i)->Value.isEmpty())
+            left << conditions.GetItem(i)->FieldName + u'=' + conditions.GetItem(i)->Value;
     EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
-    EXPECT_TRUE(values.BuildWhere(nullptr).isEmpty());
+    EXPECT_FALSE(view->ViewData()->Failed());
+    EXPECT_FALSE(view->ViewData()->Filtered());
 }
 
 INSTANTIATE_TEST_SUITE_P(EstateDialogs, EveryDialogTest, ::testing::ValuesIn(kDialogs),
