@@ -53,8 +53,9 @@ protected:
             boxes << r.text;
             return QMessageBox::Ok;
         });
-        SetSelectOnMap([this](QWidget*, const QString& caption, const QString&, const QString&, int zoom,
-                              int mode, QString& geo, bool defaultPoint) {
+        SetSelectOnMap([this](QWidget*, const QString& caption, const QString& address, const QString&,
+                              int zoom, int mode, QString& geo, bool defaultPoint) {
+            mapAddresses << address;
             mapCalls << QStringLiteral("%1 zoom %2 mode %3 point %4 in %5")
                             .arg(caption)
                             .arg(zoom)
@@ -109,21 +110,10 @@ protected:
         tr.commit();
     }
 
-    // The source of the estate list of the DataClass: its view once the schema has it.
-    QString ListSource(DataClass dc) {
-        const QString table = DataClassToTableName(dc);
-        fb::Transaction tr(tdb.db());
-        fb::Query q(tr,
-                    QStringLiteral("SELECT COUNT(*) N FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'V_%1'")
-                        .arg(table));
-        q.open();
-        return q.next() && q.value(QStringLiteral("N")).toInt() > 0 ? QStringLiteral("V_") + table : table;
-    }
-
-    // The ids the list's select finds with the filter's WHERE and its bound values.
+    // The ids the estate view of the DataClass finds with the filter's WHERE and its bound values.
     QList<qint64> Found(DataClass dc) {
         fb::Transaction tr(tdb.db());
-        fb::DataSet ds(tr, QStringLiteral("SELECT m.* FROM %1 m").arg(ListSource(dc)));
+        fb::DataSet ds(tr, QStringLiteral("SELECT m.* FROM V_%1 m").arg(DataClassToTableName(dc)));
         auto bind = [&](const QVariantMap& bound) {
             if (ds.hasParam(QStringLiteral("DATA_CLASS")))
                 ds.setParam(QStringLiteral("DATA_CLASS"), int(dc));
@@ -166,6 +156,7 @@ protected:
     std::unique_ptr<TFilterFormEstate> dialog;
     QStringList boxes;
     QStringList mapCalls;
+    QStringList mapAddresses;
     QString mapAnswer;
     QString lastWhere;
 };

@@ -344,6 +344,10 @@ TEST_F(EstateRulesTest, SubRegionPanelTogglesAndStacksAboveTheCity) {
     form->Location->Locations->SelectNotify(5411);
     EXPECT_EQ(form->Location->cbCity->currentIndex(), -1);
     EXPECT_EQ(form->Items().ParentId, 54);
+    // A city replaces the chosen localities again.
+    Choose(form, form->Location->cbCity, 5401);
+    EXPECT_EQ(form->Location->Locations->GetSelectedCount(), 0);
+    EXPECT_EQ(form->Items().ParentId, 5401);
 
     // "Очистить все поля" empties the location lists.
     form->findChild<QPushButton*>(QStringLiteral("btClear"))->click();
@@ -403,11 +407,27 @@ TEST_F(EstateRulesTest, TwoRectanglesFindTheRecordsInside) {
                              "(LATITUDE>=56 and LATITUDE<=56.5 and LONGITUDE>=38 and LONGITUDE<=38.5))"));
     EXPECT_EQ(FoundOwn(DC_FLAT), (QList<int>{1, 2}));
 
-    // Reopened, the map shows the stored area.
+    ASSERT_EQ(mapAddresses.size(), 1);
+    EXPECT_EQ(mapAddresses[0], form->Location->cbRegion->currentText());
+
+    // Reopened, the map shows the stored area, centred on the chosen city.
     form = Open(DC_FLAT);
+    Choose(form, form->Location->cbCity, 5401);
     mapAnswer = QStringLiteral("55.0,37.0;55.5,37.5");
     form->Location->btMap->click();
+    ASSERT_EQ(mapCalls.size(), 2);
     EXPECT_TRUE(mapCalls[1].endsWith(QStringLiteral("in 55.0,37.0;55.5,37.5|56.0,38.0;56.5,38.5")));
+    EXPECT_TRUE(mapCalls[1].contains(QStringLiteral("zoom 10")));
+    EXPECT_EQ(mapAddresses[1], form->Location->cbRegion->currentText() + QStringLiteral(", ") +
+                                   form->Location->cbCity->currentText());
+    // A map closed without saving keeps the area.
+    SetSelectOnMap(
+        [](QWidget*, const QString&, const QString&, const QString&, int, int, QString& geo, bool) {
+            geo = QStringLiteral("1,1;2,2");
+            return false;
+        });
+    form->Location->btMap->click();
+    EXPECT_EQ(form->Location->MapValue, QStringLiteral("55.0,37.0;55.5,37.5"));
 }
 
 TEST_F(EstateRulesTest, UnreadableAreasAddNothing) {
