@@ -362,4 +362,16 @@ void RewriteOfferParts(TFilterValueList& values, const QString& field) {
     item->Kind = 7;
 }
 
+void DropZeroBounds(TFilterValueList& values, const QString& field) {
+    const int i = values.IndexOf(field, false);
+    if (i < 0)
+        return;
+    TFilterValue* item = values.GetItem(i);
+    QStringList bounds = item->Value.split(u'|');
+    for (QString& bound : bounds)
+        if (bound == u"0")
+            bound.clear();
+    item->Value = bounds.join(u'|');
+}
+
 } // namespace EstateItems

@@ -121,4 +121,7 @@ private:
 // range of parts meets the filter's, a whole one when its minimum field lies in it.
 void RewriteOfferParts(TFilterValueList& values, const QString& field);
 
+// A range of two boxes reads an untouched or "-" box as 0; such a bound is no bound.
+void DropZeroBounds(TFilterValueList& values, const QString& field);
+
 } // namespace EstateItems

@@ -239,6 +239,7 @@ void TfmFilterCommerce::DialogAfterValidate() {
 
 void TfmFilterCommerce::DialogAfterApply() {
     TFilterValueList& values = *Items().Values;
+    DropZeroBounds(values, QStringLiteral("CLASS_NPP"));
     RewriteOfferParts(values, QStringLiteral("SQUARE_HOUSE_MIN"));
     m_landArea->Apply(false);
     RewriteOfferParts(values, QStringLiteral("SQUARE_GROUND_M2_MIN"));

@@ -172,6 +172,7 @@ void TfmFilterCommerceDemand::DialogAfterValidate() {
 }
 
 void TfmFilterCommerceDemand::DialogAfterApply() {
+    DropZeroBounds(*Items().Values, QStringLiteral("CLASS_MIN_NPP"));
     m_landArea->Apply(true);
 }
 

@@ -178,6 +178,29 @@ TEST_F(EstateRulesTest, LandAreaWithoutMaximumIsRefused) {
     }
 }
 
+// A class chosen only as the lower bound has no upper one.
+TEST_F(EstateRulesTest, ClassFromOnly) {
+    Add(DC_COMMERCE, 1, "CLASS_ID", "2005");
+    Add(DC_COMMERCE, 2, "CLASS_ID", "2007");
+    Add(DC_COMMERCE, 3, "CLASS_ID", "2004");
+    Open(DC_COMMERCE);
+    auto* from = Get<QComboBox>("cbCLASS_NPP1");
+    from->setCurrentIndex(from->findText(QStringLiteral("B+")));
+    ASSERT_TRUE(Ok());
+    EXPECT_EQ(Value("CLASS_NPP"), QStringLiteral("2|"));
+    EXPECT_EQ(FoundOwn(DC_COMMERCE), (QList<int>{1, 2}));
+
+    Add(DC_COMMERCE_DEMAND, 1, "CLASS_MIN_ID, CLASS_MAX_ID", "2004, 2005");
+    Add(DC_COMMERCE_DEMAND, 2, "CLASS_MIN_ID, CLASS_MAX_ID", "2007, 0");
+    Add(DC_COMMERCE_DEMAND, 3, "CLASS_MIN_ID, CLASS_MAX_ID", "2004, 2004");
+    values.Clear();
+    Open(DC_COMMERCE_DEMAND);
+    from = Get<QComboBox>("cbCLASS_MIN_NPP");
+    from->setCurrentIndex(from->findText(QStringLiteral("B+")));
+    ASSERT_TRUE(Ok());
+    EXPECT_EQ(FoundOwn(DC_COMMERCE_DEMAND), (QList<int>{1, 2}));
+}
+
 // Demands --------------------------------------------------------------------------------
 
 TEST_F(EstateRulesTest, DemandRoomsByTheirOwnColumns) {
