@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSet>
+#include <QTreeView>
 
 using namespace estatetest;
 
@@ -291,6 +292,14 @@ TEST_F(EstateRulesTest, NewFilterStartsInTheUsersRegionAndRememberedCity) {
     ASSERT_TRUE(Ok());
     EXPECT_EQ(dm.ReadUserConfig(dm.DBUpdateTransaction, 101, "FILTER", "FLAT_DEFAULT_CITY_ID"),
               QStringLiteral("5401"));
+    // Ticked with no city chosen: 0.
+    form = Open(DC_FLAT);
+    form->Location->cbCity->setCurrentIndex(0);
+    Q_EMIT form->Location->cbCity->activated(0);
+    form->Location->ckDefaultCity->setChecked(true);
+    ASSERT_TRUE(Ok());
+    EXPECT_EQ(dm.ReadUserConfig(dm.DBUpdateTransaction, 101, "FILTER", "FLAT_DEFAULT_CITY_ID"),
+              QStringLiteral("0"));
     // Other kinds keep their own city.
     EXPECT_EQ(dm.ReadUserConfig(dm.DBUpdateTransaction, 101, "FILTER", "HOUSE_DEFAULT_CITY_ID"), QString());
 }
@@ -409,6 +418,27 @@ TEST_F(EstateRulesTest, BuildingOfTheOneChosenStreet) {
     EXPECT_FALSE(form->Location->cbBuilding_Num->isEnabled());
     ASSERT_TRUE(Ok());
     EXPECT_EQ(Condition("BUILDING_NUM"), nullptr);
+}
+
+// The partner sites show only when there are some, in a tree as high as its entries.
+TEST_F(EstateRulesTest, PartnerSitesShowWhenThereAreSome) {
+    TFilterFormEstate* form = Open(DC_FLAT);
+    EXPECT_TRUE(form->Options->findChild<QWidget*>("pnPublishPartner")->isHidden());
+    EXPECT_TRUE(form->Options->findChild<QWidget*>("pnExcelTemplate")->isHidden());
+
+    Exec("INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME) VALUES (990001, 0, 114, 1, 'Сайт один')");
+    Exec("INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME) VALUES (990002, 0, 114, 2, 'Сайт два')");
+    dm.DBTransaction.commit();
+    ASSERT_TRUE(dm.ReloadReferences());
+    for (const DataClass dc : {DC_FLAT, DC_FLAT_DEMAND}) {
+        form = Open(dc);
+        QWidget* panel = form->Options->findChild<QWidget*>("pnPublishPartner");
+        EXPECT_FALSE(panel->isHidden());
+        EXPECT_EQ(form->Options->tvPUBLISH_PARTNER_IDS->model()->rowCount(), 2);
+        EXPECT_GE(panel->height(), form->Options->tvPUBLISH_PARTNER_IDS->height());
+        EXPECT_EQ(form->pnOptions->height(), form->Options->height());
+        EXPECT_TRUE(form->Options->findChild<QWidget*>("pnExcelTemplate")->isHidden());
+    }
 }
 
 // Map ------------------------------------------------------------------------------------
