@@ -4,6 +4,7 @@
 #include "core/ui/ProgramEntry.h"
 #include "framework/filterdialogs/FilterDialogs.h"
 #include "framework/objects/ObjectLists.h"
+#include "framework/quickfilters/InViewFilterEstate.h"
 #include "matching/AutoMatch.h"
 #include "settings/SettingsHooks.h"
 #include "sync/SyncHooks.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     InstallAutoMatchRunHook();
     PlugSettingsIntoCore();
     RegisterObjectLists();
+    RegisterEstateQuickFilters();
     RegisterEstateFilterDialogs();
     return RunDorvanta(argc, argv);
 }
