@@ -59,6 +59,16 @@ TEST_F(EstateRulesTest, UrgentFindsSaleOrRent) {
     ASSERT_TRUE(Ok());
     EXPECT_EQ(values.Count(), 1);
     EXPECT_EQ(FoundOwn(DC_FLAT), (QList<int>{1, 2}));
+
+    // "Отмена" leaves the conditions as they were, whatever the controls show.
+    Open(DC_FLAT);
+    EXPECT_TRUE(Get<QCheckBox>("ckURGENT_SALE")->isChecked());
+    Get<QCheckBox>("ckURGENT_SALE")->setChecked(false);
+    Tick("ckMORTGAGE");
+    dialog->findChild<QPushButton*>(QStringLiteral("btCancel"))->click();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(values.Count(), 1);
+    EXPECT_EQ(Value("URGENT_SALE"), QStringLiteral("1"));
 }
 
 TEST_F(EstateRulesTest, SecondaryHousingTestsNewBuilding) {
