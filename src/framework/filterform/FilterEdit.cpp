@@ -286,7 +286,7 @@ bool TFilterEditItem::rangeValid() const {
         return true;
     if (auto* lo = qobject_cast<QComboBox*>(Control1)) {
         auto* hi = qobject_cast<QComboBox*>(Control2);
-        return !hi || qobject_cast<TekCheckedComboBox*>(hi) || hi->currentIndex() < 0 ||
+        return !hi || qobject_cast<TekCheckedComboBox*>(hi) || readPart(hi).isEmpty() || readPart(lo).isEmpty() ||
                hi->currentIndex() >= lo->currentIndex();
     }
     return true;
@@ -325,7 +325,9 @@ QString TFilterEditItem::readPart(QObject* control) const {
         if (!Ids)
             return box->currentText();
         const int i = box->currentIndex();
-        return i >= 0 && i < Ids->count() ? QString::number(Ids->GetId(i)) : QStringLiteral("0");
+        const QString id = i >= 0 && i < Ids->count() ? QString::number(Ids->GetId(i)) : QStringLiteral("0");
+        // A bound of a range left at "-" is no bound, not a bound of 0.
+        return Kind == 5 && id == u"0" ? QString() : id;
     }
     if (auto* radio = qobject_cast<QRadioButton*>(control)) {
         if (Ids) {

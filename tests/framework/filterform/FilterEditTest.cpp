@@ -292,6 +292,39 @@ TEST_F(FilterEditTest, RangesOfEachControlPair) {
     EXPECT_FALSE(d2->Date().isValid());
 }
 
+TEST_F(FilterEditTest, ComboRangeLeftAtNoChoiceHasNoBound) {
+    auto* lo = add(new QComboBox);
+    auto* hi = add(new QComboBox);
+    FixedFill fill{{{"-", 0}, {"B", 2}, {"B+", 3}, {"A", 4}}};
+    list.AddEdit(lo, hi, "CLASS_ID", "", "Класс", fill.proc(), 5, false);
+    list.Fill();
+    // The form gives the upper box the lower box's entries; both read through the item's ids.
+    for (int i = 0; i < lo->count(); ++i)
+        hi->addItem(lo->itemText(i));
+    struct Case {
+        int lo, hi;
+        QString stored;
+        bool valid;
+    };
+    for (const Case& c : {Case{2, 0, "CLASS_ID=3|", true}, Case{2, -1, "CLASS_ID=3|", true},
+                          Case{0, 3, "CLASS_ID=|4", true}, Case{1, 3, "CLASS_ID=2|4", true},
+                          Case{0, 0, "", true}, Case{3, 1, "", false}}) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.lo).arg(c.hi).toStdString());
+        lo->setCurrentIndex(c.lo);
+        hi->setCurrentIndex(c.hi);
+        recorder.boxes.clear();
+        values.Clear();
+        EXPECT_EQ(list.Apply(), c.valid);
+        EXPECT_EQ(conditions(values).join(u';'), c.stored);
+    }
+    // Loading "3|" leaves the upper box without a choice.
+    values.Clear();
+    values.Add("CLASS_ID", "", "3|", "", 5, false);
+    list.LoadValues();
+    EXPECT_EQ(lo->currentText(), "B+");
+    EXPECT_EQ(hi->currentIndex(), -1);
+}
+
 TEST_F(FilterEditTest, CustomItemWithoutExtensionIsNeitherLoadedNorStored) {
     auto* edit = add(new QLineEdit);
     list.AddEdit(edit, nullptr, "SQLX", "", "Своё", {}, 7, false);
