@@ -100,6 +100,8 @@ TViewFormOwn::TViewFormOwn(TFormManager* ownerList, QWidget* owner, DataClass da
                        }) {
     QTreeView* grid = DataGrid();
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Adverts have no groups to open.
+    grid->setRootIsDecorated(false);
     ViewData()->SetRowLimit(500);
 
     AddCardButton();
