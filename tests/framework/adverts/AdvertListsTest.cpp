@@ -221,12 +221,27 @@ TEST_F(AdvertListsTest, MapGetsTheSelectedAdvertsAsJson) {
     EXPECT_TRUE(quoted) << mapJson.toStdString();
 }
 
-TEST_F(AdvertListsTest, CardOnEnterAndTheWindowsItems) {
-    TfmViewOwn* view = ShowOwn(DC_OWN_FLAT, 11, 0, 0);
+TEST_F(AdvertListsTest, CardOnEnterAndDoubleClick) {
+    QStringList opened;
+    TFormFactories f = FormFactories();
+    f.CreateCardForm = [&opened](TFormManager&, DataClass dc, qint64 id) -> TCardFormBase* {
+        opened << QStringLiteral("card %1/%2").arg(dc).arg(id);
+        return nullptr;
+    };
+    SetFormFactories(f);
+    TfmViewOwn* view = ShowOwn(DC_OWN_FLAT, 0, 0, 0);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->windowTitle(), QStringLiteral("Частные объявления"));
-    EXPECT_EQ(view->CardAction()->shortcut(), QKeySequence(Qt::Key_Return));
-    EXPECT_TRUE(view->DataGrid()->actions().contains(view->CardAction()));
+    QTreeView* grid = view->DataGrid();
+    Focus(*view->ViewData(), 2300010);
+    main.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    Focus(*view->ViewData(), 2300001);
+    Q_EMIT grid->doubleClicked(grid->currentIndex());
+    EXPECT_EQ(opened, (QStringList{"card 23/2300010", "card 23/2300001"}));
+
     QStringList items;
     for (QAction* a : view->PopupMenu()->actions())
         if (!a->isSeparator())
