@@ -94,7 +94,7 @@ std::vector<TFilterItemRow> flatSaleRows() {
     std::vector<TFilterItemRow> rows;
     rows.push_back(CheckedCombo(QStringLiteral("FLAT_TYPE_ID"), QStringLiteral("Тип квартиры:"), 41));
     for (TFilterItemRow& row : RoomCount())
-        rows.push_back(std::move(row));
+        rows.push_back(sameLine(std::move(row)));
     rows.push_back(sameLine(Range(QStringLiteral("SQUARE_HOUSE"), QStringLiteral("Общая площадь:"))));
     rows.push_back(priceBySection(1));
     rows.push_back(sameLine(Check(QStringLiteral("ckMORTGAGE"), QStringLiteral("MORTGAGE"), QStringLiteral("Ипотека"))));
@@ -133,7 +133,7 @@ std::vector<TFilterItemRow> flatRentRows() {
     std::vector<TFilterItemRow> rows;
     rows.push_back(CheckedCombo(QStringLiteral("FLAT_TYPE_ID"), QStringLiteral("Тип квартиры:"), 41));
     for (TFilterItemRow& row : RoomCount())
-        rows.push_back(std::move(row));
+        rows.push_back(sameLine(std::move(row)));
     rows.push_back(sameLine(Range(QStringLiteral("SQUARE_HOUSE"), QStringLiteral("Общая площадь:"))));
     rows.push_back(priceBySection(3));
     rows.push_back(sameLine(photo()));

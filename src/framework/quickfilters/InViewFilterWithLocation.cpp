@@ -52,6 +52,9 @@ void TInViewFilterFormWithLocation::Build(int parts, std::vector<TFilterItemRow>
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 2, 4, 2);
     column->setSpacing(2);
+    // The panel's height cuts the form; the rows keep theirs, so the basic height shows the
+    // first rows whole.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
 
     auto* top = new QHBoxLayout;
     auto* location = new QWidget(this);

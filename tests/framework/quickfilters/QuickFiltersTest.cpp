@@ -239,6 +239,11 @@ TEST_P(EveryFormTest, ItemsRunOnTheListAndClearToNothing) {
     ASSERT_NE(price, nullptr);
     EXPECT_EQ(price->FieldName, QLatin1String(c.price));
     EXPECT_EQ(price->Caption, c.section == 3 ? QStringLiteral("Арендная ставка:") : QStringLiteral("Цена:"));
+    // A rent is neither mortgaged nor exchanged.
+    if (c.section == 3) {
+        for (const char* name : {"ckMORTGAGE", "ckACTIVE_EXCHANGE"})
+            EXPECT_EQ(form->findChild<QCheckBox*>(QLatin1String(name)), nullptr) << name;
+    }
 
     int applied = 0;
     auto* filter = dynamic_cast<TInViewFilter*>(view->InViewFilter());
@@ -448,6 +453,11 @@ TEST_F(QuickFilterTest, LocationControlsFollowEachOther) {
     narrowed.sort();
     EXPECT_EQ(narrowed, QStringList({QStringLiteral("5411"), QStringLiteral("5412"), QStringLiteral("5413")}));
     Choose(form, form->edLOCATION_ID, QStringLiteral("5412"));
+    form->btFind->click();
+    EXPECT_EQ(Conditions().IndexOf(QStringLiteral("CITY_ID"), false), -1);
+    EXPECT_EQ(Conditions().GetValue(QStringLiteral("LOCATION_ID"), false), QStringLiteral("5412"));
+    EXPECT_EQ(Conditions().GetValue(QStringLiteral("REGION_ID"), false), QStringLiteral("54"));
+    EXPECT_FALSE(view->ViewData()->Failed()) << view->ViewData()->WhereText().toStdString();
 
     // Without a city the region's parent has no districts or streets to choose from.
     EXPECT_FALSE(form->Selector(form->edSTREET_ID)->GetEnabled());
