@@ -1,20 +1,9 @@
-// Dorvanta: the subsystems that stand above the core plug their windows and services in
-// here as they come (SetFormFactories, SetMainServices, SetServerLink); the core runs the
-// program.
+// Dorvanta: the subsystems above the core plug their windows and services in (PlugSubsystems.cpp,
+// which the tests of the whole program share); the core runs the program.
+#include "app/PlugSubsystems.h"
 #include "core/ui/ProgramEntry.h"
-#include "framework/filterdialogs/FilterDialogs.h"
-#include "framework/objects/ObjectLists.h"
-#include "framework/quickfilters/InViewFilterEstate.h"
-#include "matching/AutoMatch.h"
-#include "settings/SettingsHooks.h"
-#include "sync/SyncHooks.h"
 
 int main(int argc, char** argv) {
-    PlugSyncIntoCore();
-    InstallAutoMatchRunHook();
-    PlugSettingsIntoCore();
-    RegisterObjectLists();
-    RegisterEstateQuickFilters();
-    RegisterEstateFilterDialogs();
+    PlugSubsystemsIntoCore();
     return RunDorvanta(argc, argv);
 }

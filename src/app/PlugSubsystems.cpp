@@ -1,0 +1,19 @@
+#include "app/PlugSubsystems.h"
+
+#include "framework/adverts/ViewOwn.h"
+#include "framework/filterdialogs/FilterDialogs.h"
+#include "framework/objects/ObjectLists.h"
+#include "framework/quickfilters/InViewFilterEstate.h"
+#include "matching/AutoMatch.h"
+#include "settings/SettingsHooks.h"
+#include "sync/SyncHooks.h"
+
+void PlugSubsystemsIntoCore() {
+    PlugSyncIntoCore();
+    InstallAutoMatchRunHook();
+    PlugSettingsIntoCore();
+    RegisterObjectLists();
+    RegisterEstateQuickFilters();
+    RegisterEstateFilterDialogs();
+    RegisterOwnLists();
+}

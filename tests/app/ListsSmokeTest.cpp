@@ -1,0 +1,326 @@
+// The program as it ships, on the demo agency: every list the navigator reaches opens in the
+// main window's central panel with its rows, its search and its header sort, and lends its
+// buttons to the main window's toolbar while it is shown.
+#include "support/TestDatabase.h"
+
+#include "app/PlugSubsystems.h"
+#include "core/base/ErrorLog.h"
+#include "core/data/CurrentUser.h"
+#include "core/data/ProgramSettings.h"
+#include "core/ui/FormManager.h"
+#include "core/ui/MainServices.h"
+#include "core/ui/MainWindow.h"
+#include "core/ui/MessageDialog.h"
+#include "core/ui/Navigator.h"
+#include "core/ui/Selectors.h"
+#include "framework/list/ViewData.h"
+#include "framework/list/ViewFormToolbar.h"
+#include "platform/MessageBox.h"
+#include "platform/Win1251.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+void ProcessEventsFor(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The navigator's leaves of a section: each of the classes with each of the sub-kinds.
+struct NodeGroup {
+    std::vector<int> classes;
+    std::vector<int> subKinds;
+};
+
+struct SectionCase {
+    const char* name;
+    QPushButton* TfmDorvantaMain::*button;
+    std::vector<NodeGroup> nodes;
+};
+
+const SectionCase kSections[] = {
+    {"Commerce", &TfmDorvantaMain::btCommerce, {{{1, 2}, {1, 2, 3, 4}}}},
+    {"Living", &TfmDorvantaMain::btLiving, {{{3, 4, 5, 6, 7, 8, 9, 10}, {1, 2, 3, 4}}}},
+    {"Contacts", &TfmDorvantaMain::btContact, {{{11}, {9, 6, 7}}, {{13}, {8}}}},
+    {"Adverts", &TfmDorvantaMain::btOwn, {{{23, 25, 27, 29, 21}, {11, 12, 14, 15}}}},
+};
+
+void PrintTo(const SectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+QString nodeKey(int dataClass, int subKind) {
+    return QStringLiteral("%1/%2").arg(dataClass).arg(subKind);
+}
+
+// The program folder of Dorvanta with its ini file naming a copy of the demo database, the
+// subsystems plugged in as the program plugs them, and the demo administrator logged in.
+// Every message box and message dialog is answered and recorded: none is expected.
+class ListsSmokeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path() + u'/';
+        ASSERT_TRUE(QFile::copy(DV_MAIN_PROGRAM, folder + "Dorvanta"));
+        writeFile("Dorvanta.ini", "[DB]\r\nDBName=" + tdb.path() + "\r\n");
+        // Nothing leaves the computer, not even the error log.
+        writeFile("dev.ini", "[Common]\r\nNoSendError=1\r\n[Web]\r\nMainURL=http://127.0.0.1:9/\r\n");
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            savedEnv[name] = qgetenv(name);
+            qputenv(name, QFile::encodeName(folder + name));
+        }
+        savedCwd = QDir::currentPath();
+        SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
+            boxes << r.caption + ": " + r.text;
+            return QMessageBox::Ok;
+        });
+        SetMessageDlgAnswerer([this](const TMessageDlgRequest& r) {
+            boxes << r.caption + ": " + r.text;
+            TMessageDlgAnswer a;
+            a.result = MsgDlgCancel;
+            return a;
+        });
+        PlugSubsystemsIntoCore();
+        window = std::make_unique<TfmDorvantaMain>(
+            QStringList{"Dorvanta", "-login", "ADMIN", "-password", "admin"}, folder + "Dorvanta");
+        ASSERT_TRUE(window->Start()) << boxes.join(" | ").toStdString();
+        window->resize(1200, 700);
+        window->show();
+        ProcessEventsFor(50);
+        ASSERT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    }
+    void TearDown() override {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetFormFactories({});
+        SetMainServices({});
+        SetMessageBoxAnswerer({});
+        SetMessageDlgAnswerer({});
+        SetErrorLogFolder(QString());
+        QDir::setCurrent(savedCwd);
+        for (auto it = savedEnv.begin(); it != savedEnv.end(); ++it) {
+            if (it.value().isNull())
+                qunsetenv(it.key());
+            else
+                qputenv(it.key(), it.value());
+        }
+        ProgramSettings() = TProgramSettings();
+        CurrentUser() = TCurrentUser();
+        UserSettings() = TUserSettings();
+        AgencySettings() = TAgencySettings();
+        ViewSelectors() = TViewSelectors();
+    }
+
+    void writeFile(const QString& name, const QString& text) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Win1251::encode(text));
+    }
+    QString errorLog() {
+        QFile f(folder + "Error.log");
+        return f.open(QIODevice::ReadOnly) ? Win1251::decode(f.readAll()) : QString();
+    }
+    QString takeBoxes() {
+        const QString text = boxes.join(" | ");
+        boxes.clear();
+        return text;
+    }
+
+    // What a user does: a click on the node's row in the navigator (its group opened first).
+    // The node clicked; none when the navigator has no such node.
+    QTreeWidgetItem* clickNode(int dataClass, int subKind) {
+        QTreeWidget* tree = window->tvDCNavigator;
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !node; ++it)
+            if ((*it)->data(0, TDataClassNavigator::DataClassRole).toInt() == dataClass &&
+                (*it)->data(0, TDataClassNavigator::SubKindRole).toInt() == subKind)
+                node = *it;
+        if (!node)
+            return nullptr;
+        for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+            p->setExpanded(true);
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        ProcessEventsFor(20);
+        return node;
+    }
+    void clickSection(QPushButton* TfmDorvantaMain::*button) {
+        (window.get()->*button)->click();
+        ProcessEventsFor(20);
+    }
+    TViewFormToolbar* currentList() {
+        TFormManager* manager = TFormManager::instance();
+        return manager ? dynamic_cast<TViewFormToolbar*>(manager->CurrentView()) : nullptr;
+    }
+    // Enter in the main window's search box, as the user runs a search.
+    void search(const QString& text) {
+        window->edSearch->setFocus();
+        window->edSearch->setText(text);
+        QTest::keyClick(window->edSearch, Qt::Key_Return);
+        ProcessEventsFor(20);
+    }
+    // The main window's toolbar holds the buttons of the list shown, and of no other: a list
+    // put away takes its own along.
+    void expectToolbarHoldsButtonsOf(TViewFormToolbar* list) {
+        const QList<QAction*> own = list->ButtonsBar()->actions();
+        EXPECT_FALSE(own.isEmpty());
+        QStringList texts;
+        for (QAction* a : window->tbObjectManage->actions())
+            texts << a->text();
+        EXPECT_EQ(window->tbObjectManage->actions(), own) << texts.join(", ").toStdString();
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    QString savedCwd;
+    QMap<const char*, QByteArray> savedEnv;
+    dvtest::TempDatabase tdb{{dvtest::demoDir()}};
+    std::unique_ptr<TfmDorvantaMain> window;
+    QStringList boxes;
+};
+
+// A word of at least four letters in the shown cells of the list's first record row.
+QString firstRowWord(TViewFormToolbar& list) {
+    TViewData& data = *list.ViewData();
+    if (data.RowCount() == 0)
+        return {};
+    const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(data.Row(0).Id));
+    static const QRegularExpression word(QStringLiteral("\\p{L}{4,}"));
+    for (int c = 0; c < data.Model()->columnCount(); ++c) {
+        const QRegularExpressionMatch m = word.match(row.siblingAtColumn(c).data().toString());
+        if (m.hasMatch())
+            return m.captured();
+    }
+    return {};
+}
+
+class ListsOfSection : public ListsSmokeTest, public ::testing::WithParamInterface<SectionCase> {};
+
+} // namespace
+
+TEST_P(ListsOfSection, EachNodeOpensItsListWithRowsSearchAndSort) {
+    const SectionCase& section = GetParam();
+    clickSection(section.button);
+    ASSERT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+
+    // The table covers the navigator: no node of the section goes untested.
+    QStringList table, shown;
+    for (const NodeGroup& group : section.nodes)
+        for (int dc : group.classes)
+            for (int sub : group.subKinds)
+                table << nodeKey(dc, sub);
+    for (QTreeWidgetItemIterator it(window->tvDCNavigator); *it; ++it)
+        if ((*it)->data(0, TDataClassNavigator::SubKindRole).toInt() != 0)
+            shown << nodeKey((*it)->data(0, TDataClassNavigator::DataClassRole).toInt(),
+                             (*it)->data(0, TDataClassNavigator::SubKindRole).toInt());
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), QSet<QString>(table.begin(), table.end()));
+
+    static const QRegularExpression countText(QStringLiteral("^(\\d+)( \\((найдено|ограничено)\\))?$"));
+    for (const NodeGroup& group : section.nodes) {
+        for (int dc : group.classes) {
+            for (int sub : group.subKinds) {
+                SCOPED_TRACE(nodeKey(dc, sub).toStdString());
+                const QTreeWidgetItem* node = clickNode(dc, sub);
+                ASSERT_NE(node, nullptr);
+                TViewFormToolbar* list = currentList();
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->GetDataClass(), dc);
+                EXPECT_EQ(list->GetSubClass(), sub);
+                EXPECT_TRUE(list->isVisible());
+                EXPECT_TRUE(window->pnMain->isAncestorOf(list));
+                EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+                TViewData& data = *list->ViewData();
+                ASSERT_FALSE(data.Failed());
+                const QRegularExpressionMatch count = countText.match(window->laRecordCount->text());
+                ASSERT_TRUE(count.hasMatch()) << window->laRecordCount->text().toStdString();
+                EXPECT_EQ(count.captured(1).toInt(), data.RowCount());
+                // The demo has records of every kind in every sub-kind; the navigator counts
+                // them as the list shows them (it counts no contacts).
+                ASSERT_GE(data.RowCount(), 1);
+                if (dc != DC_CONTACT && dc != DC_COMPANY) {
+                    EXPECT_EQ(node->data(0, TDataClassNavigator::CountRole).toInt(), data.RowCount());
+                }
+                expectToolbarHoldsButtonsOf(list);
+
+                const QString word = firstRowWord(*list);
+                ASSERT_FALSE(word.isEmpty());
+                const qint64 firstId = data.Row(0).Id;
+                const int rows = data.RowCount();
+                search(word);
+                EXPECT_TRUE(boxes.isEmpty()) << word.toStdString() << ": " << takeBoxes().toStdString();
+                EXPECT_FALSE(data.Failed());
+                EXPECT_EQ(data.SearchText(), word);
+                EXPECT_TRUE(window->laRecordCount->text().endsWith(" (найдено)"))
+                    << window->laRecordCount->text().toStdString();
+                EXPECT_GE(data.IndexOfId(firstId), 0) << "the search for " << word.toStdString()
+                                                      << " lost the row it came from";
+                search(QString());
+                EXPECT_EQ(data.RowCount(), rows);
+
+                QHeaderView* header = list->DataGrid()->header();
+                const int column = header->logicalIndexAt(header->sectionViewportPosition(0) + 1);
+                ASSERT_GE(column, 0);
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                         header->height() / 2));
+                ProcessEventsFor(20);
+                EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+                EXPECT_FALSE(data.Failed());
+                EXPECT_EQ(data.SortColumn(), column);
+                EXPECT_EQ(header->sortIndicatorSection(), column);
+                EXPECT_EQ(data.RowCount(), rows);
+            }
+        }
+    }
+    EXPECT_EQ(errorLog(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Navigator, ListsOfSection, ::testing::ValuesIn(kSections),
+                         [](const ::testing::TestParamInfo<SectionCase>& info) { return info.param.name; });
+
+// Another section puts the list away with its buttons; the list of the first section comes
+// back with its own, and the search box serves it.
+TEST_F(ListsSmokeTest, SwitchingSectionsMergesAndUnmergesTheToolbarButtons) {
+    const struct {
+        QPushButton* TfmDorvantaMain::*button;
+        int dataClass;
+    } steps[] = {
+        {&TfmDorvantaMain::btLiving, 3},
+        {&TfmDorvantaMain::btContact, 11},
+        {&TfmDorvantaMain::btLiving, 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.dataClass);
+        clickSection(step.button);
+        TViewFormToolbar* list = currentList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetDataClass(), step.dataClass);
+        EXPECT_TRUE(list->isVisible());
+        expectToolbarHoldsButtonsOf(list);
+        const QString word = firstRowWord(*list);
+        ASSERT_FALSE(word.isEmpty());
+        search(word);
+        EXPECT_EQ(list->ViewData()->SearchText(), word);
+        EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+    }
+}
