@@ -347,8 +347,13 @@ void TInViewFilterFormWithLocation::AfterApply() {
         values->Add(QStringLiteral("REGION_ID"), {}, QString::number(m_region), {}, 1, false);
     if (cbBuilding_Num) {
         const int streets = ChosenStreets();
-        if (streets != 1)
+        if (streets != 1) {
             cbBuilding_Num->clearEditText();
+            // The box's own item already stored the typed text; a dropped building keeps none.
+            const int i = values->IndexOf(QStringLiteral("BUILDING_NUM"), false);
+            if (i >= 0)
+                values->GetItem(i)->Value.clear();
+        }
         ApplyBuildingCondition(*values, streets, cbBuilding_Num->currentText());
     }
 }

@@ -418,6 +418,7 @@ TEST_F(QuickFilterTest, BuildingOfOneStreet) {
     form->cbBuilding_Num->setEditText(QStringLiteral("12А"));
     form->btFind->click();
     EXPECT_TRUE(form->cbBuilding_Num->currentText().isEmpty());
+    EXPECT_TRUE(Conditions().GetValue(QStringLiteral("BUILDING_NUM"), false).isEmpty());
     EXPECT_FALSE(view->ViewData()->WhereText().contains(QStringLiteral("BUILDING_NUM")))
         << view->ViewData()->WhereText().toStdString();
     EXPECT_TRUE(Rows().contains(1030000109));
