@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -323,4 +324,53 @@ TEST_F(ListsSmokeTest, SwitchingSectionsMergesAndUnmergesTheToolbarButtons) {
         EXPECT_EQ(list->ViewData()->SearchText(), word);
         EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
     }
+}
+
+// Each selector of the section narrows every list of the navigator as its counts say; the
+// contacts are not counted, their lists still open without a box.
+TEST_F(ListsSmokeTest, EachSelectorListsWhatTheNavigatorCounts) {
+    const struct {
+        QPushButton* TfmDorvantaMain::*section;
+        QRadioButton* TfmDorvantaMain::*selector;
+    } cases[] = {
+        {&TfmDorvantaMain::btLiving, &TfmDorvantaMain::rbMy},
+        {&TfmDorvantaMain::btLiving, &TfmDorvantaMain::rbFilial},
+        {&TfmDorvantaMain::btLiving, &TfmDorvantaMain::rbInside},
+        {&TfmDorvantaMain::btCommerce, &TfmDorvantaMain::rbMy},
+        {&TfmDorvantaMain::btCommerce, &TfmDorvantaMain::rbInside},
+        {&TfmDorvantaMain::btContact, &TfmDorvantaMain::rbMy},
+        {&TfmDorvantaMain::btContact, &TfmDorvantaMain::rbFilial},
+        {&TfmDorvantaMain::btOwn, &TfmDorvantaMain::rbNotProcessed},
+        {&TfmDorvantaMain::btOwn, &TfmDorvantaMain::rbArchive},
+        {&TfmDorvantaMain::btOwn, &TfmDorvantaMain::rbMakler},
+        {&TfmDorvantaMain::btOwn, &TfmDorvantaMain::rbOwnAgency},
+    };
+    for (const auto& c : cases) {
+        clickSection(c.section);
+        QRadioButton* selector = window.get()->*c.selector;
+        SCOPED_TRACE(selector->text().toStdString());
+        ASSERT_TRUE(selector->isVisible());
+        selector->click();
+        ProcessEventsFor(20);
+        const bool counted = !window->tvDCNavigator->isColumnHidden(1);
+        QList<QPair<int, int>> nodes;
+        for (QTreeWidgetItemIterator it(window->tvDCNavigator); *it; ++it)
+            if ((*it)->data(0, TDataClassNavigator::SubKindRole).toInt() != 0 && !(*it)->isHidden())
+                nodes << qMakePair((*it)->data(0, TDataClassNavigator::DataClassRole).toInt(),
+                                   (*it)->data(0, TDataClassNavigator::SubKindRole).toInt());
+        ASSERT_FALSE(nodes.isEmpty());
+        for (const auto& [dc, sub] : nodes) {
+            SCOPED_TRACE(nodeKey(dc, sub).toStdString());
+            const QTreeWidgetItem* node = clickNode(dc, sub);
+            ASSERT_NE(node, nullptr);
+            TViewFormToolbar* list = currentList();
+            ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+            EXPECT_EQ(window->laRecordCount->text(), QString::number(list->ViewData()->RowCount()));
+            if (counted) {
+                EXPECT_EQ(node->data(0, TDataClassNavigator::CountRole).toInt(), list->ViewData()->RowCount());
+            }
+        }
+    }
+    EXPECT_EQ(errorLog(), QString());
 }
