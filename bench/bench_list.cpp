@@ -2,8 +2,10 @@
 // from the list's first refresh to the end of its first painted screen against a bare
 // fetch of the same limited select over Firebird's interface, and their ratio; (2) the
 // time of a header click on the calculated column, which loads every row and sorts it.
-// Best of five runs after a warm-up. Optional argument: a database file to make once and
-// use again.
+// Best of five runs after a warm-up. Optional arguments: a database file to make once and
+// use again; --first for part (1) alone, one run after the warm-up, for instruction counts
+// under callgrind (valgrind --tool=callgrind --collect-atstart=no): the list's run and the
+// bare fetch then come as two dumps of their own.
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
@@ -30,6 +32,19 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BENCH_COLLECT_ON() CALLGRIND_TOGGLE_COLLECT
+#define BENCH_COLLECT_OFF(name)                                                                                        \
+    do {                                                                                                               \
+        CALLGRIND_TOGGLE_COLLECT;                                                                                      \
+        CALLGRIND_DUMP_STATS_AT(name);                                                                                 \
+    } while (0)
+#else
+#define BENCH_COLLECT_ON()
+#define BENCH_COLLECT_OFF(name)
+#endif
 
 using namespace Firebird;
 
@@ -176,7 +191,14 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    QString path = app.arguments().value(1);
+    QString path;
+    bool firstOnly = false;
+    for (const QString& a : app.arguments().mid(1)) {
+        if (a == QLatin1String("--first"))
+            firstOnly = true;
+        else
+            path = a;
+    }
     if (path.isEmpty())
         path = dir.filePath(QStringLiteral("list.fdb"));
     path = QFileInfo(path).absoluteFilePath();
@@ -201,32 +223,45 @@ int main(int argc, char** argv) {
         // (1) Sub-class 1 keeps an empty sort list, so every first refresh is limited.
         QByteArray listSql;
         double refreshMs = 1e30;
-        auto firstScreen = [&] {
+        auto firstScreen = [&](bool collect) {
             List list(db);
             QElapsedTimer timer;
+            if (collect)
+                BENCH_COLLECT_ON();
             timer.start();
             list.data->Refresh(1);
             refreshMs = qMin(refreshMs, timer.nsecsElapsed() / 1e6);
             list.grid.viewport()->repaint();
             const double ms = timer.nsecsElapsed() / 1e6;
+            if (collect)
+                BENCH_COLLECT_OFF("list");
             if (list.data->Failed() || list.data->RowCount() != 500)
                 throw fb::Error(QStringLiteral("the list failed; see Error.log"));
             listSql = list.ds.sql().toUtf8();
             return ms;
         };
-        firstScreen(); // warm-up
+        firstScreen(false); // warm-up
         bareFetch(db, listSql);
         refreshMs = 1e30;
         // The two alternate, so that both meet the same load of the computer.
         double listMs = 1e30, bareMs = 1e30;
-        for (int run = 0; run < kRuns; ++run) {
-            listMs = qMin(listMs, firstScreen());
+        for (int run = 0; run < (firstOnly ? 1 : kRuns); ++run) {
+            listMs = qMin(listMs, firstScreen(firstOnly));
             QElapsedTimer timer;
+            if (firstOnly)
+                BENCH_COLLECT_ON();
             timer.start();
             bareFetch(db, listSql);
             bareMs = qMin(bareMs, timer.nsecsElapsed() / 1e6);
+            if (firstOnly)
+                BENCH_COLLECT_OFF("bare");
         }
-
+        if (firstOnly) {
+            std::printf("first screen of the list (500 rows): %8.2f ms\n", listMs);
+            std::printf("bare fetch of the same select:       %8.2f ms\n", bareMs);
+            std::printf("ratio:                               %8.2f\n", listMs / bareMs);
+            return 0;
+        }
 
         // (2) Each run sorts in a sub-class of its own, whose sort list starts empty.
         int subClass = 2;

@@ -13,6 +13,7 @@
 #include "framework/filter/Filter.h"
 #include "framework/filter/ViewFieldOptions.h"
 #include "framework/filter/ViewFieldSettingsForm.h"
+#include "framework/list/ViewDelegate.h"
 #include "framework/list/ViewSort.h"
 #include "platform/MessageBox.h"
 
@@ -24,6 +25,7 @@
 #include <QTreeView>
 
 #include <exception>
+#include <typeinfo>
 
 namespace Internal {
 
@@ -36,6 +38,9 @@ public:
         grid->setSortingEnabled(false);
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        // The view's own delegate only: a window's delegate of its own stays.
+        if (QAbstractItemDelegate* d = grid->itemDelegate(); d && typeid(*d) == typeid(QStyledItemDelegate))
+            grid->setItemDelegate(new TViewDelegate(grid));
         QHeaderView* header = grid->header();
         header->setSectionsClickable(true);
         header->setSectionsMovable(true);

@@ -1,0 +1,97 @@
+#include "framework/list/ViewDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <optional>
+
+namespace {
+
+// Text the one-line path draws as the style would: no line breaks, left-to-right.
+bool isPlainLine(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x2028 || u == 0x2029 || u == 0x009C || c.isHighSurrogate() ||
+            (u >= 0x0590 && u < 0x0900) || c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+            return false;
+    }
+    return true;
+}
+
+// One line of text, laid out as the style lays out a cell's text.
+struct Line {
+    Line(const QString& text, const QFont& font, const QTextOption& option, int width) : layout(text, font) {
+        layout.setTextOption(option);
+        layout.beginLayout();
+        line = layout.createLine();
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+    }
+    QTextLayout layout;
+    QTextLine line;
+};
+
+} // namespace
+
+void TViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (!paintPlainText(painter, opt))
+        QStyledItemDelegate::paint(painter, option, index);
+}
+
+// The style's item painting for a cell of text alone, with its text laid out once.
+bool TViewDelegate::paintPlainText(QPainter* p, const QStyleOptionViewItem& opt) const {
+    if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                        QStyleOptionViewItem::WrapText) ||
+        opt.direction != Qt::LeftToRight || opt.state & QStyle::State_Editing ||
+        opt.displayAlignment & (Qt::AlignHCenter | Qt::AlignJustify) || !isPlainLine(opt.text))
+        return false;
+    const QWidget* widget = opt.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+
+    p->save();
+    if (p->hasClipping())
+        p->setClipRect(opt.rect, Qt::IntersectClip);
+    else
+        p->setClipRect(opt.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, widget);
+
+    if (!opt.text.isEmpty()) {
+        QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            cg = QPalette::Inactive;
+        p->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(opt.direction);
+        textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+        std::optional<Line> line;
+        line.emplace(opt.text, opt.font, textOption, textRect.width());
+        const QSize size = line->layout.boundingRect().size().toSize();
+        const int top = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, size, textRect).top();
+        if (line->line.naturalTextWidth() > textRect.width()) {
+            const QString elided = QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, textRect.width());
+            line.emplace(elided, opt.font, textOption, textRect.width());
+        }
+        line->layout.draw(p, QPointF(textRect.x(), top));
+    }
+
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect o;
+        o.QStyleOption::operator=(opt);
+        o.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+        o.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        const QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        o.backgroundColor = opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &o, p, widget);
+    }
+    p->restore();
+    return true;
+}
