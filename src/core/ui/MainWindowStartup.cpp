@@ -89,6 +89,10 @@ TfmDorvantaMain::~TfmDorvantaMain() {
     m_publicLevels.reset();
     m_syncManager.reset();
     DeleteFilesOlderThan(m_tempFolder);
+    // The lists shown in the window hold datasets and transactions of the data module: they go
+    // before it, not after it with the rest of the widget tree.
+    while (QWidget* child = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete child;
     m_dm.reset();
     FreePlaceholderPictures();
 }

@@ -104,8 +104,10 @@ void TViewFormToolbar::searchBoxLeft() {
 }
 
 bool TViewFormToolbar::eventFilter(QObject* watched, QEvent* e) {
-    // The main window lends its box to the list it shows; a hidden list leaves it alone.
-    if (watched != m_searchBox || !isVisible())
+    // The main window lends its box to the list it shows; a hidden list leaves it alone. A box
+    // being destroyed is no QLineEdit any more, and is not touched.
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (!box || box != m_searchBox || !isVisible())
         return TViewForm::eventFilter(watched, e);
     switch (e->type()) {
     case QEvent::KeyPress: {
