@@ -561,22 +561,8 @@ void TfmFilterOwn::streetsChanged() {
         return;
     const bool one = Streets->GetSelectedCount() == 1;
     cbBuilding_Num->setEnabled(one);
-    const QString typed = cbBuilding_Num->currentText();
-    const QSignalBlocker blocker(cbBuilding_Num);
-    cbBuilding_Num->clear();
-    if (one && TDM::instance()) {
-        TStringListTarget lines;
-        TIdList ids;
-        try {
-            TDM::instance()->FillBuildingList(lines, &ids, Items().ParentId, Items().FillParam,
-                                              Streets->GetSelectedIds());
-        } catch (const std::exception& e) {
-            WriteErrorLog(QStringLiteral("TfmFilterOwn.FillBuildingList"), &e);
-        }
-        cbBuilding_Num->addItems(lines.Lines);
-    }
-    cbBuilding_Num->setCurrentIndex(-1);
-    cbBuilding_Num->setEditText(typed);
+    RefillBuildingBox(cbBuilding_Num, Items(), Streets->GetSelectedIds(), one,
+                      QStringLiteral("TfmFilterOwn.FillBuildingList"));
 }
 
 QString TfmFilterOwn::mapAddress() const {

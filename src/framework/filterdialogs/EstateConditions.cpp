@@ -1,9 +1,16 @@
 #include "framework/filterdialogs/EstateConditions.h"
 
+#include "core/base/ErrorLog.h"
+#include "core/base/IdList.h"
 #include "core/base/TextUtils.h"
+#include "core/data/Data.h"
+#include "core/data/References.h"
+#include "framework/filterform/FilterEdit.h"
 #include "framework/filter/FilterValue.h"
 #include "platform/MessageBox.h"
 
+#include <QComboBox>
+#include <QSignalBlocker>
 #include <QStringList>
 
 #include <cmath>
@@ -158,4 +165,23 @@ void RewriteUrgentCondition(TFilterValueList& values) {
     rent.replace(field, QStringLiteral("URGENT_RENT"));
     item->SQL = u'(' + sale + QStringLiteral(" or ") + rent + u')';
     item->Kind = 7;
+}
+
+void RefillBuildingBox(QComboBox* box, const TFilterEditList& items, const QString& streetIds, bool fill,
+                       const QString& logSource) {
+    const QString typed = box->currentText();
+    const QSignalBlocker blocker(box);
+    box->clear();
+    if (fill && TDM::instance()) {
+        TStringListTarget lines;
+        TIdList ids;
+        try {
+            TDM::instance()->FillBuildingList(lines, &ids, items.ParentId, items.FillParam, streetIds);
+        } catch (const std::exception& e) {
+            WriteErrorLog(logSource, &e);
+        }
+        box->addItems(lines.Lines);
+    }
+    box->setCurrentIndex(-1);
+    box->setEditText(typed);
 }

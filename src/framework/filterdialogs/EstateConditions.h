@@ -6,7 +6,9 @@
 
 #include <functional>
 
+class QComboBox;
 class QWidget;
+class TFilterEditList;
 class TFilterValue;
 class TFilterValueList;
 
@@ -50,6 +52,11 @@ bool ApplyMapAreaCondition(TFilterValueList& values, const QString& area, QWidge
 bool ApplyDemandPointCondition(TFilterValueList& values, const QString& point, QWidget* owner);
 // Warns that a map value is unreadable.
 void WarnBadMapValue(QWidget* owner);
+
+// Refills a building box with the numbers known on the one chosen street (empty when not
+// fill), keeping the text typed into it; a failed fill is logged under logSource.
+void RefillBuildingBox(QComboBox* box, const TFilterEditList& items, const QString& streetIds, bool fill,
+                       const QString& logSource);
 
 // BUILDING_NUM for a building typed as number and corpus ("12А"); only when exactly one
 // street is chosen and something was typed.

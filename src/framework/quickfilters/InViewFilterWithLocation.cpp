@@ -289,21 +289,8 @@ void TInViewFilterFormWithLocation::streetRule() {
         laBuilding_Num->setEnabled(one);
     if (!one)
         return;
-    const QString typed = cbBuilding_Num->currentText();
-    const QSignalBlocker blocker(cbBuilding_Num);
-    cbBuilding_Num->clear();
-    if (TDM* dm = TDM::instance()) {
-        TStringListTarget lines;
-        TIdList ids;
-        try {
-            dm->FillBuildingList(lines, &ids, Items().ParentId, Items().FillParam, Selector(edSTREET_ID)->GetValue());
-        } catch (const std::exception& e) {
-            WriteErrorLog(QStringLiteral("TInViewFilterFormWithLocation.FillBuildingList"), &e);
-        }
-        cbBuilding_Num->addItems(lines.Lines);
-    }
-    cbBuilding_Num->setCurrentIndex(-1);
-    cbBuilding_Num->setEditText(typed);
+    RefillBuildingBox(cbBuilding_Num, Items(), Selector(edSTREET_ID)->GetValue(), true,
+                      QStringLiteral("TInViewFilterFormWithLocation.FillBuildingList"));
 }
 
 void TInViewFilterFormWithLocation::BeforeLoad() {
