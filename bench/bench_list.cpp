@@ -6,6 +6,7 @@
 // use again; --first for part (1) alone, one run after the warm-up, for instruction counts
 // under callgrind (valgrind --tool=callgrind --collect-atstart=no): the list's run and the
 // bare fetch then come as two dumps of their own.
+#include "BareFetch.h"
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
@@ -80,75 +81,10 @@ void fill(fb::Database& db) {
 
 // The select as the list ran it, fetched and decoded by a bare loop.
 qint64 bareFetch(fb::Database& db, const QByteArray& sql) {
-    IMaster* master = fb_get_master_interface();
-    ThrowStatusWrapper st(master->getStatus());
-    qint64 sum = 0;
     fb::Transaction tr(db);
     tr.start();
-    IStatement* stmt = db.attachment()->prepare(&st, tr.handle(), 0, sql.constData(), 3,
-                                                IStatement::PREPARE_PREFETCH_METADATA);
-    IMessageMetadata* meta = stmt->getOutputMetadata(&st);
-    const unsigned count = meta->getCount(&st);
-    std::vector<unsigned char> buf(meta->getMessageLength(&st));
-    std::vector<unsigned> off(count), nul(count), type(count);
-    for (unsigned i = 0; i < count; ++i) {
-        off[i] = meta->getOffset(&st, i);
-        nul[i] = meta->getNullOffset(&st, i);
-        type[i] = meta->getType(&st, i) & ~1u;
-    }
-    IResultSet* rs = stmt->openCursor(&st, tr.handle(), nullptr, nullptr, meta, 0);
-    while (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
-        for (unsigned i = 0; i < count; ++i) {
-            const unsigned char* p = buf.data() + off[i];
-            short ind;
-            std::memcpy(&ind, buf.data() + nul[i], 2);
-            if (ind)
-                continue;
-            switch (type[i]) {
-            case SQL_INT64: {
-                qint64 v;
-                std::memcpy(&v, p, 8);
-                sum += v;
-                break;
-            }
-            case SQL_LONG: {
-                qint32 v;
-                std::memcpy(&v, p, 4);
-                sum += v;
-                break;
-            }
-            case SQL_SHORT: {
-                qint16 v;
-                std::memcpy(&v, p, 2);
-                sum += v;
-                break;
-            }
-            case SQL_DOUBLE: {
-                double v;
-                std::memcpy(&v, p, 8);
-                sum += qint64(v);
-                break;
-            }
-            case SQL_VARYING: {
-                quint16 l;
-                std::memcpy(&l, p, 2);
-                sum += QString::fromUtf8(reinterpret_cast<const char*>(p + 2), l).size();
-                break;
-            }
-            case SQL_TIMESTAMP: {
-                ISC_DATE d;
-                std::memcpy(&d, p, 4);
-                sum += d;
-                break;
-            }
-            }
-        }
-    }
-    rs->close(&st);
-    meta->release();
-    stmt->release();
+    const qint64 sum = BareFetch(db, tr, QString::fromUtf8(sql));
     tr.commit();
-    st.dispose();
     return sum;
 }
 

@@ -7,6 +7,7 @@
 //
 //   bench_matching [DATABASE [CLASS]]   reuses DATABASE when it exists, else makes it there;
 //                                     with CLASS, times that data class alone
+#include "BareFetch.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "firebird/DataSet.h"
@@ -72,92 +73,6 @@ QString LiteralSql(fb::DataSet& ds) {
             QRegularExpression(QStringLiteral(":%1\\b").arg(name), QRegularExpression::CaseInsensitiveOption),
             ds.param(name).toString());
     return sql;
-}
-
-// Fetches every row and touches every value; BLOBs are read whole. Returns a checksum.
-qint64 BareFetch(fb::Database& db, fb::Transaction& tr, const QString& sql) {
-    IMaster* master = fb_get_master_interface();
-    ThrowStatusWrapper st(master->getStatus());
-    qint64 sum = 0;
-    const QByteArray text = sql.toUtf8();
-    IStatement* stmt = db.attachment()->prepare(&st, tr.handle(), 0, text.constData(), 3,
-                                                IStatement::PREPARE_PREFETCH_METADATA);
-    IMessageMetadata* meta = stmt->getOutputMetadata(&st);
-    const unsigned n = meta->getCount(&st);
-    std::vector<unsigned> off(n), nul(n), type(n);
-    for (unsigned i = 0; i < n; ++i) {
-        off[i] = meta->getOffset(&st, i);
-        nul[i] = meta->getNullOffset(&st, i);
-        type[i] = meta->getType(&st, i) & ~1u;
-    }
-    std::vector<unsigned char> buf(meta->getMessageLength(&st));
-    std::vector<char> segment(65535);
-    IResultSet* rs = stmt->openCursor(&st, tr.handle(), nullptr, nullptr, meta, 0);
-    while (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
-        for (unsigned i = 0; i < n; ++i) {
-            short ind;
-            std::memcpy(&ind, buf.data() + nul[i], 2);
-            if (ind)
-                continue;
-            const unsigned char* p = buf.data() + off[i];
-            switch (type[i]) {
-            case SQL_INT64: {
-                qint64 v;
-                std::memcpy(&v, p, 8);
-                sum += v;
-                break;
-            }
-            case SQL_LONG: {
-                qint32 v;
-                std::memcpy(&v, p, 4);
-                sum += v;
-                break;
-            }
-            case SQL_SHORT: {
-                qint16 v;
-                std::memcpy(&v, p, 2);
-                sum += v;
-                break;
-            }
-            case SQL_DOUBLE: {
-                double v;
-                std::memcpy(&v, p, 8);
-                sum += qint64(v);
-                break;
-            }
-            case SQL_VARYING: {
-                quint16 l;
-                std::memcpy(&l, p, 2);
-                sum += QString::fromUtf8(reinterpret_cast<const char*>(p + 2), l).size();
-                break;
-            }
-            case SQL_BLOB: {
-                ISC_QUAD id;
-                std::memcpy(&id, p, sizeof id);
-                IBlob* blob = db.attachment()->openBlob(&st, tr.handle(), &id, 0, nullptr);
-                QByteArray bytes;
-                unsigned got = 0;
-                for (;;) {
-                    const int r = blob->getSegment(&st, unsigned(segment.size()), segment.data(), &got);
-                    if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT)
-                        break;
-                    bytes.append(segment.data(), int(got));
-                }
-                blob->close(&st);
-                sum += QString::fromUtf8(bytes).size();
-                break;
-            }
-            default:
-                sum += 1;
-                break;
-            }
-        }
-    }
-    rs->close(&st);
-    meta->release();
-    stmt->release();
-    st.dispose();
-    return sum;
 }
 
 // The reads of one Execute: the main SELECT once, the counterparts once per pass.

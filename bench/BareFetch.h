@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace fb {
+class Database;
+class Transaction;
+} // namespace fb
+
+// The yardstick of the benchmarks: a select run through Firebird's interface alone, every row
+// fetched and every value touched (BLOBs read whole). Returns a checksum.
+qint64 BareFetch(fb::Database& db, fb::Transaction& tr, const QString& sql);
