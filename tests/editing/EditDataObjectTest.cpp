@@ -2,10 +2,13 @@
 
 #include "editing/base/EditDataObject.h"
 #include "firebird/DataSet.h"
+#include "framework/edit/ControlGroupManager.h"
 #include "framework/edit/EditDataSet.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <memory>
@@ -194,4 +197,55 @@ TEST_F(EditDataObjectTest, CancellingANewRecordUndoesEverythingTheEditWrote) {
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM FLAT WHERE ID=%1 AND NOTE_ADDITION='правка'").arg(kFlat2)),
               0);
     EXPECT_EQ(errorLog(), QString());
+}
+
+// A group of three lines in the scroll box of an estate editor: a note that is empty, the room
+// count that holds a value and an agreement number that is empty but always shown.
+TEST_F(EditDataObjectTest, ACollapsedGroupKeepsTheLinesThatHoldAValueOrMustStay) {
+    Sql(QStringLiteral("UPDATE FLAT SET NOTE_ADDITION='', AGREEMENT_NUM='', ROOM_COUNT=2 WHERE ID=%1").arg(kFlat1));
+    QScrollArea area;
+    auto* content = new QWidget;
+    content->resize(400, 600);
+    area.setWidget(content);
+    auto* panel = new TPanel(content);
+    panel->setGeometry(0, 0, 400, 120);
+    auto* box = new QGroupBox(QStringLiteral("Прочее"), panel);
+    box->setGeometry(0, 0, 400, 110);
+    auto* lines = new TPanel(box, TPanel::TAlign::None);
+    lines->setGeometry(2, 24, 396, 75);
+    QList<TPanel*> line;
+    QList<QLineEdit*> edit;
+    for (int i = 0; i < 3; ++i) {
+        line << new TPanel(lines);
+        line[i]->SetTabOrder(i);
+        line[i]->setGeometry(0, i * 25, 396, 25);
+        edit << new QLineEdit(line[i]);
+    }
+    TControlGroupManager manager(CollapseImages(), [](QToolButton*) {}, &area);
+    TEditDataEstate ed(&form, 0, kFlat1, 0, 1, 3, Record("FLAT"));
+    ed.SetGroupManager(&manager);
+    ed.AddField(edit[0], QStringLiteral("NOTE_ADDITION"));
+    ed.AddField(edit[1], QStringLiteral("ROOM_COUNT"));
+    ed.AddField(edit[2], QStringLiteral("AGREEMENT_NUM"), QString(), {}, true);
+    ed.Open();
+    ASSERT_FALSE(ed.Failed) << errorLog().toStdString();
+    TGroup* group = manager.FindGroupByBox(box);
+    ASSERT_TRUE(group && group->HasHeader());
+
+    auto hidden = [&] { return QList<bool>{line[0]->isHidden(), line[1]->isHidden(), line[2]->isHidden()}; };
+    ed.ExpandGroup(box, true);
+    EXPECT_EQ(hidden(), (QList<bool>{true, false, false}));
+    EXPECT_EQ(group->StateLabel->text(), "Раскрыть");
+    ed.SetControlVisible(edit[1], true);
+    ed.ToggleGroup(box);
+    EXPECT_FALSE(group->Collapsed);
+    EXPECT_EQ(group->StateLabel->text(), "Скрыть");
+    EXPECT_EQ(hidden(), (QList<bool>{false, true, false}));
+    ed.SetControlVisible(edit[1], false);
+    ed.ExpandAllGroups(true);
+    EXPECT_EQ(hidden(), (QList<bool>{true, false, false}));
+    // A box of no group changes nothing.
+    QGroupBox other;
+    ed.ToggleGroup(&other);
+    EXPECT_TRUE(group->Collapsed);
 }

@@ -4,6 +4,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -96,6 +98,8 @@ TEST_F(ViewObjectCommentTest, OnlyMessagesOfOthersAreAnsweredAndOnlyThoseMeantFo
     }
 
     focus(form, kToIvanov);
+    form.acCopy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Клиент звонил?");
     form.btStrikeOut->click();
     EXPECT_EQ(row(kToIvanov, "VIEWED || ':' || PROCESSED || ':' || LOCAL_CHANGE_TYPE"), "1:1:2");
     EXPECT_EQ(form.FocusedMessage()->Id, kToIvanov);

@@ -167,7 +167,9 @@ TfmViewObjectComment::TfmViewObjectComment(QWidget* owner, DataClass dataClass, 
     DataGrid->setItemDelegate(new TMultiLineRowDelegate(DataGrid));
     Model = new TObjectCommentModel(all, this);
     DataGrid->setModel(Model);
-    DataGrid->header()->resizeSection(0, ScaleValue(109));
+    // The date and time on one line whatever the font.
+    const int dateWidth = DataGrid->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 12;
+    DataGrid->header()->resizeSection(0, qMax(ScaleValue(109), dateWidth));
     DataGrid->header()->resizeSection(1, ScaleValue(250));
     DataGrid->header()->resizeSection(2, ScaleValue(100));
     if (all)
@@ -194,6 +196,7 @@ TfmViewObjectComment::TfmViewObjectComment(QWidget* owner, DataClass dataClass, 
     meText = new QPlainTextEdit(pnAdd);
     meText->setObjectName(QStringLiteral("meText"));
     meText->setMinimumHeight(ScaleValue(60));
+    meText->setMaximumHeight(ScaleValue(120));
     laLength = new QLabel(pnAdd);
     laLength->setObjectName(QStringLiteral("laLength"));
     btAdd = new QPushButton(QStringLiteral("Добавить"), pnAdd);
