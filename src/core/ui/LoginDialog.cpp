@@ -2,12 +2,14 @@
 
 #include "core/base/ErrorLog.h"
 #include "core/base/ServerLink.h"
+#include "core/base/StartPhases.h"
 #include "core/data/Data.h"
 #include "core/data/ProgramSettings.h"
 #include "platform/Hashes.h"
 #include "platform/MessageBox.h"
 #include "platform/Win1251.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -339,5 +341,13 @@ void TfmLogin::openServerPage(const QString& page) {
 bool ShowLoginDialog(TDM& dm, const QString& autoLogin, const QString& autoPassword) {
     CurrentUser().Id = 0;
     TfmLogin dialog(dm, autoLogin, autoPassword);
+    MarkStartPhase("login dialog made");
+    if (ExitAtLogin()) {
+        // On screen and painted, then the program ends as a cancelled login does.
+        dialog.show();
+        QCoreApplication::processEvents();
+        MarkStartPhase("login dialog shown");
+        return false;
+    }
     return dialog.exec() == QDialog::Accepted;
 }
