@@ -295,7 +295,7 @@ void TViewFormObject::Withdraw() {
 void TViewFormObject::TransferRights() {
     const TObjectListServices& services = ObjectListServices();
     const DataClass dc = GetDataClass();
-    const int receiver = services.ChooseRightsRecipient ? services.ChooseRightsRecipient(this) : 0;
+    const int receiver = services.ChooseRightsRecipient ? services.ChooseRightsRecipient(this, dc) : 0;
     if (receiver == 0)
         return;
     const std::unique_ptr<TIdList> selected = ViewData()->GetSelectedIds();
