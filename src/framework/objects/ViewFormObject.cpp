@@ -62,7 +62,7 @@ void TViewDataObject::Prepare() {
 void TViewDataObject::RunSearch() {
     fb::Query q(ReadTransaction(), QStringLiteral("INSERT INTO TMP_SEARCH_IDS (ID) ") + SearchSelect());
     if (q.hasParam(QStringLiteral("SEARCH_TEXT")))
-        q.setParam(QStringLiteral("SEARCH_TEXT"), SearchText());
+        q.setParam(QStringLiteral("SEARCH_TEXT"), SearchParam());
     if (q.hasParam(QStringLiteral("PHONE")))
         q.setParam(QStringLiteral("PHONE"), NormalizePhone(SearchText()));
     q.execute();
