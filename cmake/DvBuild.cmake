@@ -18,3 +18,20 @@ foreach(linker IN LISTS dv_linkers)
         break()
     endif()
 endforeach()
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # g++ collects its garbage less often: fewer passes over the memory of a translation
+    # unit full of Qt's headers, at no higher peak.
+    add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=131072)
+endif()
+
+# Debug information stays beside each object (.dwo) instead of going through every link;
+# the error log's call stacks still name functions, files and lines (ErrorLogTest).
+option(DV_SPLIT_DWARF "Split debug information into .dwo files" ON)
+if(DV_SPLIT_DWARF)
+    add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
+endif()
+
+# Test programs: their own sources are compiled for debugging rather than speed (-Og); the
+# code under test keeps the build type's optimisation, as it ships.
+set(DV_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
