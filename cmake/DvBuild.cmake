@@ -19,12 +19,6 @@ foreach(linker IN LISTS dv_linkers)
     endif()
 endforeach()
 
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # g++ collects its garbage less often: fewer passes over the memory of a translation
-    # unit full of Qt's headers, at no higher peak.
-    add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=131072)
-endif()
-
 # Debug information stays beside each object (.dwo) instead of going through every link;
 # the error log's call stacks still name functions, files and lines (ErrorLogTest).
 option(DV_SPLIT_DWARF "Split debug information into .dwo files" ON)
