@@ -7,6 +7,7 @@
 #include "core/data/ProgramSettings.h"
 #include "platform/Hashes.h"
 #include "platform/MessageBox.h"
+#include "platform/Win1251.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -136,6 +137,10 @@ void TLoginCheck::LoadAgencySettings() {
 
 int TLoginCheck::CheckLocalLogin(int& userId) {
     userId = 0;
+    // No stored login holds a character the database's code page lacks; binding one would
+    // fail the query instead of finding no user.
+    if (!Win1251::fitsColumn(m_login))
+        return LoginUnknown;
     QString hash;
     HashText(HASH_SHA1, m_password, hash);
 
