@@ -45,7 +45,7 @@ run: build
 
 # Every benchmark of bench/, then one table of their figures against the bare side of the
 # same work (BENCH="list start" runs those alone). Their logs and databases stay in
-# $(BUILD_DIR)/bench-data. Takes about half an hour; run it on a quiet computer.
+# $(BUILD_DIR)/bench-data. Takes about an hour; run it on a quiet computer.
 BENCH ?=
 
 bench: build
