@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test sanitize run clean
+.PHONY: all deps configure build test sanitize run bench clean
 
 all: build
 
@@ -42,6 +42,14 @@ run: build
 	@test -f $(RUN_DIR)/demo.fdb || DV_SOURCE_ROOT=$(CURDIR) $(BUILD_DIR)/tools/mkdb/mkdb $(RUN_DIR)/demo.fdb db/demo
 	@test -f $(RUN_DIR)/Dorvanta.ini || printf '[DB]\r\nDBName=demo.fdb\r\n' > $(RUN_DIR)/Dorvanta.ini
 	@$(RUN_DIR)/Dorvanta
+
+# Every benchmark of bench/, then one table of their figures against the bare side of the
+# same work (BENCH="list start" runs those alone). Their logs and databases stay in
+# $(BUILD_DIR)/bench-data. Takes about an hour; run it on a quiet computer.
+BENCH ?=
+
+bench: build
+	@scripts/bench.sh $(BUILD_DIR) $(BENCH)
 
 clean:
 	rm -rf $(BUILD_DIR)

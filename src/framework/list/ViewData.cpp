@@ -339,14 +339,10 @@ int TViewData::GetColumnColor(TViewNode*, int column) {
     return column >= 0 && column < m_columns->Count() ? m_columns->GetItem(column)->FgColor : -1;
 }
 
-void TViewData::ComputeCells(fb::DataSet& ds, TViewFieldValues& values) {
+void TViewData::PrepareRecord(fb::DataSet& ds) {
     if (TDM* dm = TDM::instance())
         dm->SetDataSetCityTag(ds);
     InitRecord(ds);
-    values.Cells.clear();
-    values.Cells.reserve(size_t(m_columns->Count()));
-    const int rec = ds.recNo();
-    const TDataSetFieldRow row(ds);
     // A re-read record comes from the list's own dataset, so one layout serves every row.
     if (!m_cellFieldsValid || m_cellFields.size() != size_t(m_columns->Count())) {
         m_cellFields.clear();
@@ -356,66 +352,96 @@ void TViewData::ComputeCells(fb::DataSet& ds, TViewFieldValues& values) {
         }
         m_cellFieldsValid = true;
     }
+}
+
+void TViewData::ComputeCells(fb::DataSet& ds, TViewFieldValues& values) {
+    PrepareRecord(ds);
+    values.Cells.clear();
+    values.Cells.reserve(size_t(m_columns->Count()));
     for (int i = 0; i < m_columns->Count(); ++i) {
-        const TViewFieldOption& o = *m_columns->GetItem(i);
-        const bool needed = NeedsValue(o.FieldName);
-        const auto [f, raw] = m_cellFields[size_t(i)];
         TViewFieldValue cell;
-        if (o.ValueKind == 6) {
-            cell.Number = raw >= 0 ? double(ds.field(rec, raw).asInt64()) : 0;
-            if (needed && f >= 0)
-                cell.Picture.loadFromData(ds.field(rec, f).asBytes());
-            if (cell.Picture.isNull() && cell.Number == 1)
-                AssignPlaceholderPicture(cell.Picture, m_dataClass, PhotoKindByImageName(o.FieldName));
-            cell.Text = QStringLiteral(" ");
-            values.Cells.push_back(std::move(cell));
-            continue;
-        }
-        if (needed || !o.Shown) {
-            if (f < 0) {
-                if (OnGetCellText)
-                    OnGetCellText(row, o.FieldName, cell.Text);
-            } else {
-                const fb::FieldValue v = ds.field(rec, f);
-                const fb::FieldKind kind = v.info().kind;
-                if (o.LookupId != 0) {
-                    const int attr = o.LookupAttribute >= rfID && o.LookupAttribute <= rfEXTRA_5 ? o.LookupAttribute : int(rfNAME);
-                    if (v.info().isText())
-                        cell.Text = References().GetValuesText(ds.tag(), o.LookupId, v.asString(), attr);
-                    else
-                        cell.Text = References().GetValueText(ds.tag(), o.LookupId, v.asInt64(), attr);
-                } else if (kind == fb::FieldKind::Boolean) {
-                    cell.Text = v.asBool() ? o.Caption : QString();
-                } else if (v.info().isNumeric()) {
-                    if (!v.isNull() && v.asDouble() != 0)
-                        cell.Text = isFloatKind(kind) ? FloatToTextTrimmed(v.asDouble(), 2) : v.asString();
-                } else if (isDateKind(kind) && !v.isNull()) {
-                    // As the field texts show a date column, without asking the row by name.
-                    const QDateTime dt = v.asDateTime();
-                    if (kind != fb::FieldKind::Time)
-                        cell.Text = DateTimeColumnText(dt, kind == fb::FieldKind::Timestamp);
-                    else
-                        cell.Text = v.asString();
-                    if (raw < 0)
-                        cell.Number = dateTimeNumber(kind, dt);
-                } else {
-                    cell.Text = v.asString();
-                }
-                if (raw >= 0)
-                    cell.Number = ds.field(rec, raw).asDouble();
-                else if (kind == fb::FieldKind::Boolean)
-                    cell.Number = v.asBool() ? 1 : 0;
-                else if (v.info().isNumeric())
-                    cell.Number = v.asDouble();
-            }
-            if (f < 0 && raw >= 0)
-                cell.Number = ds.field(rec, raw).asDouble();
-            if (!cell.Text.isEmpty() && !o.Unit.isEmpty())
-                cell.Text += u' ' + o.Unit;
-        }
-        if (o.Shown && cell.Text.isEmpty())
-            cell.Text = QStringLiteral(" ");
+        ComputeCell(ds, i, cell);
         values.Cells.push_back(std::move(cell));
+    }
+}
+
+void TViewData::ComputeCell(fb::DataSet& ds, int i, TViewFieldValue& cell) {
+    const int rec = ds.recNo();
+    const TViewFieldOption& o = *m_columns->GetItem(i);
+    const bool needed = NeedsValue(o.FieldName);
+    const auto [f, raw] = m_cellFields[size_t(i)];
+    if (o.ValueKind == 6) {
+        cell.Number = raw >= 0 ? double(ds.field(rec, raw).asInt64()) : 0;
+        if (needed && f >= 0)
+            cell.Picture.loadFromData(ds.field(rec, f).asBytes());
+        if (cell.Picture.isNull() && cell.Number == 1)
+            AssignPlaceholderPicture(cell.Picture, m_dataClass, PhotoKindByImageName(o.FieldName));
+        cell.Text = QStringLiteral(" ");
+        return;
+    }
+    if (needed || !o.Shown) {
+        if (f < 0) {
+            if (OnGetCellText)
+                OnGetCellText(TDataSetFieldRow(ds), o.FieldName, cell.Text);
+        } else {
+            const fb::FieldValue v = ds.field(rec, f);
+            const fb::FieldKind kind = v.info().kind;
+            if (o.LookupId != 0) {
+                const int attr = o.LookupAttribute >= rfID && o.LookupAttribute <= rfEXTRA_5 ? o.LookupAttribute : int(rfNAME);
+                if (v.info().isText())
+                    cell.Text = References().GetValuesText(ds.tag(), o.LookupId, v.asString(), attr);
+                else
+                    cell.Text = References().GetValueText(ds.tag(), o.LookupId, v.asInt64(), attr);
+            } else if (kind == fb::FieldKind::Boolean) {
+                cell.Text = v.asBool() ? o.Caption : QString();
+            } else if (v.info().isNumeric()) {
+                if (!v.isNull() && v.asDouble() != 0)
+                    cell.Text = isFloatKind(kind) ? FloatToTextTrimmed(v.asDouble(), 2) : v.asString();
+            } else if (isDateKind(kind) && !v.isNull()) {
+                // As the field texts show a date column, without asking the row by name.
+                const QDateTime dt = v.asDateTime();
+                if (kind != fb::FieldKind::Time)
+                    cell.Text = DateTimeColumnText(dt, kind == fb::FieldKind::Timestamp);
+                else
+                    cell.Text = v.asString();
+                if (raw < 0)
+                    cell.Number = dateTimeNumber(kind, dt);
+            } else {
+                cell.Text = v.asString();
+            }
+            if (raw >= 0)
+                cell.Number = ds.field(rec, raw).asDouble();
+            else if (kind == fb::FieldKind::Boolean)
+                cell.Number = v.asBool() ? 1 : 0;
+            else if (v.info().isNumeric())
+                cell.Number = v.asDouble();
+        }
+        if (f < 0 && raw >= 0)
+            cell.Number = ds.field(rec, raw).asDouble();
+        if (!cell.Text.isEmpty() && !o.Unit.isEmpty())
+            cell.Text += u' ' + o.Unit;
+    }
+    if (o.Shown && cell.Text.isEmpty())
+        cell.Text = QStringLiteral(" ");
+}
+
+const TViewFieldValue* TViewData::SortCell(TViewNode* node, int column) {
+    if (node->HasCells || node->Values.IsGroup)
+        return GetNodeValues(node)->Cell(column);
+    // Sorting asks for the key's cells alone: a row's other cells wait until it is shown.
+    try {
+        m_dataSet.setRecNo(node->Values.RecNo);
+        if (m_sortNode != node) {
+            PrepareRecord(m_dataSet);
+            m_sortNode = node;
+        }
+        m_sortCell = TViewFieldValue();
+        ComputeCell(m_dataSet, column, m_sortCell);
+        return &m_sortCell;
+    } catch (const std::exception&) {
+        // Computed whole, the row's failure is logged once, as painting would log it.
+        m_sortNode = nullptr;
+        return GetNodeValues(node)->Cell(column);
     }
 }
 
@@ -691,7 +717,8 @@ void TViewData::SortNow() {
     if (order.IsEmpty())
         return;
     m_model->SortNodes([&](std::vector<TViewNode*>& nodes) {
-        order.Sort(nodes, [this](TViewNode* node) -> const TViewFieldValues& { return *GetNodeValues(node); });
+        order.Sort(nodes, [this](TViewNode* node, int column) { return SortCell(node, column); });
     });
+    m_sortNode = nullptr;
     RecordRowsChanged();
 }

@@ -139,6 +139,11 @@ private:
     void FillGroups();
     void FillRows();
     void ComputeCells(fb::DataSet& dataSet, TViewFieldValues& values);
+    // The record's city tag and InitRecord, before its cells are computed.
+    void PrepareRecord(fb::DataSet& dataSet);
+    void ComputeCell(fb::DataSet& dataSet, int column, TViewFieldValue& cell);
+    // A sort key's cell: the row's own when it has its cells, else that cell alone.
+    const TViewFieldValue* SortCell(TViewNode* node, int column);
     void RecordRowsChanged();
     void FocusNode(TViewNode* node);
     void SortNow();
@@ -172,5 +177,7 @@ private:
     // The dataset's field and raw field of each column setting (-1 = none), taken once per
     // dataset layout and column list.
     std::vector<std::pair<int, int>> m_cellFields;
+    TViewNode* m_sortNode = nullptr; // the row prepared for SortCell
+    TViewFieldValue m_sortCell;
     bool m_cellFieldsValid = false;
 };
