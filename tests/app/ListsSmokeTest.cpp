@@ -124,9 +124,6 @@ protected:
     }
 
 };
-    std::unique_ptr<TfmDorvantaMain> window;
-    QStringList boxes;
-};
 
 // A word of at least four letters in the shown cells of the list's first record row.
 QString firstRowWord(TViewFormToolbar& list) {
