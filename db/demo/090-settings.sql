@@ -17,11 +17,11 @@ INSERT INTO CONFIG_AGENCY (AGENCY_ID, SECTION, PARAM, VAL, SERVER_DT) VALUES (1,
 INSERT INTO CONFIG_AGENCY (AGENCY_ID, SECTION, PARAM, VAL, SERVER_DT) VALUES (1, 'DEFAULT_EDIT', 'FLAT', '304|305', '2024-04-01 09:00:00');
 
 /* The levels a real agency works with, so that every login sees its colleagues' records and
-   the multi-listing: "Для коллег" (everything but the exact address) on every record of the
+   the multi-listing: "Коллегам агентства" (everything but the exact address) on every record of the
    agency for its agents, and the other agency's "Мультилистинг" (everything but the exact
    address and the note) on its multi-listing records. */
 INSERT INTO PUBLIC_LEVEL (ID, DATA_CLASS, AGENCY_ID, FILIAL_ID, AGENT_ID, NAME, FIELD_IDS)
-  SELECT 1010000010 + DATA_CLASS, DATA_CLASS, 1, 0, 101, 'Для коллег', LIST(ID, '|')
+  SELECT 1010000010 + DATA_CLASS, DATA_CLASS, 1, 0, 101, 'Коллегам агентства', LIST(ID, '|')
   FROM (SELECT ID, DATA_CLASS FROM REFERENCE_VIEW_FIELD
         WHERE DATA_CLASS BETWEEN 1 AND 10 AND FIELD_NAME NOT IN ('ADDRESS_NOTE', 'BUILDING_NUM', 'CORPUS')
         ORDER BY ID)

@@ -302,8 +302,8 @@ void usersWindow(LayoutTest& t) {
 // settings dialog opens them.
 void settingsEditors(LayoutTest& t) {
     TDM& dm = *t.window->DataModule();
-    qint64 id = 1010000011 + 2; // the demo's "Для коллег" of flats
-    EXPECT_TRUE(withModal([&] { ShowPublicLevelEditor(t.window.get(), dm, id, QStringLiteral("Для коллег"), 3, true, false); },
+    qint64 id = 1010000013; // the demo's "Коллегам агентства" of flats
+    EXPECT_TRUE(withModal([&] { ShowPublicLevelEditor(t.window.get(), dm, id, QStringLiteral("Коллегам агентства"), 3, true, false); },
                           [&](QWidget* editor) { expectLaidOut(editor, QStringLiteral("openness level")); }));
     QString fields = QStringLiteral("304|305");
     EXPECT_TRUE(withModal([&] { ShowDefaultFieldsEditor(t.window.get(), dm, 3, fields); },

@@ -155,12 +155,14 @@ TEST_F(DemoDataTest, ChoiceListsOfTheDemoAgency) {
     refrigeration(strings, &ids, 5401, 2);
     EXPECT_EQ(ids.ids(), (QList<qint64>{0, -1002, 2250, 2251, -1001}));
     TReferenceStrings::PublicLevelsFill(3)(strings, &ids, 0, 0);
-    EXPECT_EQ(strings.Lines, (QStringList{"Без адреса", "Без контактов", "Для коллег", "Для партнёров"}));
+    EXPECT_EQ(strings.Lines,
+              (QStringList{"Без адреса", "Без контактов", "Для коллег", "Для партнёров", "Коллегам агентства"}));
 
     TPublicLevelList levels(dm.DBUpdateTransaction);
     levels.Load(0);
     EXPECT_FALSE(levels.Error());
-    EXPECT_EQ(levels.Count(), 15);
+    // And the agency's and the other agency's levels of every estate class.
+    EXPECT_EQ(levels.Count(), 35);
 }
 
 } // namespace

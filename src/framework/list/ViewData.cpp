@@ -274,8 +274,14 @@ void TViewData::FitNewColumns() {
         TViewFieldOption* option = m_columns->GetItem(c);
         if (option->Width > 0)
             continue;
-        // Wide enough for the caption and the first screen's texts, within reason.
-        const int fitted = std::max(grid->header()->sectionSizeHint(c), static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c));
+        // Wide enough for the caption and the first screen's texts, within reason: the rows
+        // measured are those a first screen shows, whose cells are computed anyway.
+        QHeaderView* header = grid->header();
+        const int precision = header->resizeContentsPrecision();
+        header->setResizeContentsPrecision(40);
+        const int fitted =
+            std::max(header->sectionSizeHint(c), static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c));
+        header->setResizeContentsPrecision(precision);
         const int width = std::clamp(fitted, 40, 400);
         grid->setColumnWidth(c, width);
         option->Width = qint16(width);
