@@ -44,6 +44,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -262,6 +263,7 @@ TfmConfig::TfmConfig(QWidget* owner, TDM& dm, bool networkOnly)
     tvConfigNavigator->setHeaderHidden(true);
     tvConfigNavigator->setFixedWidth(ScaleValue(240));
     auto* pagesHost = new QWidget(this);
+    m_pagesHost = pagesHost;
     auto* pages = new QVBoxLayout(pagesHost);
     pages->setContentsMargins(0, 0, 0, 0);
     buildPages(pages);
@@ -595,7 +597,7 @@ void TfmConfig::buildPages(QVBoxLayout* pages) {
         edProxy_Host = named(new QLineEdit(gbProxy), QStringLiteral("edProxy_Host"));
         edProxy_Host->setMaxLength(200);
         edProxy_Port = named(new QLineEdit(gbProxy), QStringLiteral("edProxy_Port"));
-        edProxy_Port->setValidator(new QIntValidator(0, 65535, edProxy_Port));
+        edProxy_Port->setValidator(new QIntValidator(1, 65535, edProxy_Port));
         edProxy_Username = named(new QLineEdit(gbProxy), QStringLiteral("edProxy_Username"));
         edProxy_Username->setMaxLength(50);
         edProxy_Password = named(new QLineEdit(gbProxy), QStringLiteral("edProxy_Password"));
@@ -707,7 +709,6 @@ void TfmConfig::buildTree() {
     if (!m_admin) {
         for (QCheckBox* c : {ckSHOW_OBJECT_CONTACT, ckEXPORT_CONTACT, ckAUTO_PCLINK})
             c->hide();
-        gbCommon->setFixedHeight(ScaleValue(57));
     }
     gbDirectories->setVisible(!m_restricted);
 }
@@ -810,11 +811,23 @@ bool TfmConfig::Prepare() {
         gbDirectories->setVisible(true);
     else
         gbDirectories->setVisible(false);
+    fitPages();
     if (m_params->Error()) {
         ShowErrorMessage(this);
         return false;
     }
     return true;
+}
+
+void TfmConfig::fitPages() {
+    // Room for the largest page: the dialog keeps its size from page to page.
+    QSize largest;
+    for (QWidget* page : m_pagesHost->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        largest = largest.expandedTo(page->sizeHint());
+    if (QScreen* screen = this->screen())
+        largest = largest.boundedTo(screen->availableGeometry().size() * 4 / 5);
+    m_pagesHost->setMinimumSize(largest);
+    resize(size().expandedTo(sizeHint()));
 }
 
 void TfmConfig::showEvent(QShowEvent* event) {

@@ -165,6 +165,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void fitPages();
+    QWidget* m_pagesHost = nullptr;
     void buildPages(QVBoxLayout* pages);
     QWidget* page(QVBoxLayout* pages, const QString& name, int helpContext);
     void buildTree();

@@ -1,9 +1,8 @@
 // The program as it ships, on the demo agency: every list the navigator reaches opens in the
 // main window's central panel with its rows, its search and its header sort, and lends its
 // buttons to the main window's toolbar while it is shown.
-#include "support/TestDatabase.h"
+#include "DemoProgram.h"
 
-#include "app/PlugSubsystems.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/ProgramSettings.h"
@@ -41,12 +40,6 @@
 
 namespace {
 
-void ProcessEventsFor(int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 // The navigator's leaves of a section: each of the classes with each of the sub-kinds.
 struct NodeGroup {
     std::vector<int> classes;
@@ -74,77 +67,16 @@ QString nodeKey(int dataClass, int subKind) {
     return QStringLiteral("%1/%2").arg(dataClass).arg(subKind);
 }
 
-// The program folder of Dorvanta with its ini file naming a copy of the demo database, the
-// subsystems plugged in as the program plugs them, and the demo administrator logged in.
-// Every message box and message dialog is answered and recorded: none is expected.
-class ListsSmokeTest : public ::testing::Test {
+// The demo administrator logged in; no box is expected.
+class ListsSmokeTest : public DemoProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path() + u'/';
-        ASSERT_TRUE(QFile::copy(DV_MAIN_PROGRAM, folder + "Dorvanta"));
-        writeFile("Dorvanta.ini", "[DB]\r\nDBName=" + tdb.path() + "\r\n");
-        // Nothing leaves the computer, not even the error log.
-        writeFile("dev.ini", "[Common]\r\nNoSendError=1\r\n[Web]\r\nMainURL=http://127.0.0.1:9/\r\n");
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            savedEnv[name] = qgetenv(name);
-            qputenv(name, QFile::encodeName(folder + name));
-        }
-        savedCwd = QDir::currentPath();
-        SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
-            boxes << r.caption + ": " + r.text;
-            return QMessageBox::Ok;
-        });
-        SetMessageDlgAnswerer([this](const TMessageDlgRequest& r) {
-            boxes << r.caption + ": " + r.text;
-            TMessageDlgAnswer a;
-            a.result = MsgDlgCancel;
-            return a;
-        });
-        PlugSubsystemsIntoCore();
-        window = std::make_unique<TfmDorvantaMain>(
-            QStringList{"Dorvanta", "-login", "ADMIN", "-password", "admin"}, folder + "Dorvanta");
-        ASSERT_TRUE(window->Start()) << boxes.join(" | ").toStdString();
+        DemoProgramTest::SetUp();
+        start("ADMIN", "admin", false);
         window->resize(1200, 700);
         window->show();
         ProcessEventsFor(50);
         ASSERT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
-    }
-    void TearDown() override {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetFormFactories({});
-        SetMainServices({});
-        SetMessageBoxAnswerer({});
-        SetMessageDlgAnswerer({});
-        SetErrorLogFolder(QString());
-        QDir::setCurrent(savedCwd);
-        for (auto it = savedEnv.begin(); it != savedEnv.end(); ++it) {
-            if (it.value().isNull())
-                qunsetenv(it.key());
-            else
-                qputenv(it.key(), it.value());
-        }
-        ProgramSettings() = TProgramSettings();
-        CurrentUser() = TCurrentUser();
-        UserSettings() = TUserSettings();
-        AgencySettings() = TAgencySettings();
-        ViewSelectors() = TViewSelectors();
-    }
-
-    void writeFile(const QString& name, const QString& text) {
-        QFile f(folder + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Win1251::encode(text));
-    }
-    QString errorLog() {
-        QFile f(folder + "Error.log");
-        return f.open(QIODevice::ReadOnly) ? Win1251::decode(f.readAll()) : QString();
-    }
-    QString takeBoxes() {
-        const QString text = boxes.join(" | ");
-        boxes.clear();
-        return text;
     }
 
     // What a user does: a click on the node's row in the navigator (its group opened first).
@@ -191,13 +123,6 @@ protected:
         EXPECT_EQ(window->tbObjectManage->actions(), own) << texts.join(", ").toStdString();
     }
 
-    QTemporaryDir dir;
-    QString folder;
-    QString savedCwd;
-    QMap<const char*, QByteArray> savedEnv;
-    dvtest::TempDatabase tdb{{dvtest::demoDir()}};
-    std::unique_ptr<TfmDorvantaMain> window;
-    QStringList boxes;
 };
 
 // A word of at least four letters in the shown cells of the list's first record row.

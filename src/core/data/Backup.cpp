@@ -15,12 +15,18 @@
 #include "firebird/Query.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -94,6 +100,49 @@ void TServiceOutputProgress::operator()(const QString& line) {
     m_progress.SetPosition(1, m_lines);
 }
 
+namespace {
+
+// Runs a long service call on a thread of its own while this one goes on painting and moving
+// the windows (the progress window above all); the call's output lines reach the progress
+// here. The user's input stays shut out until the call is over. Raises what the call raised.
+void runKeepingWindowsPainted(const std::function<void(const fb::ServiceLineHandler&)>& call,
+                              TServiceOutputProgress& follow) {
+    std::mutex guard;
+    QStringList pending;
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        try {
+            call([&](const QString& line) {
+                const std::lock_guard<std::mutex> lock(guard);
+                pending << line;
+            });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    for (;;) {
+        const bool finished = done;
+        QStringList lines;
+        {
+            const std::lock_guard<std::mutex> lock(guard);
+            lines.swap(pending);
+        }
+        for (const QString& line : std::as_const(lines))
+            follow(line);
+        if (finished)
+            break;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace
+
 bool BackupDatabase(bool silent) {
     TDM* dm = TDM::instance();
     if (!dm || !FormManagerCloseAll())
@@ -119,7 +168,11 @@ bool BackupDatabase(bool silent) {
         const QString file = DbBackupFileName(QDateTime::currentDateTime());
         try {
             // The service reports a failed or unfinished run itself; its file is then no backup.
-            fb::backupDatabase(BackupServiceParams(), BackupDatabaseName(), file, std::ref(follow));
+            const fb::ServiceParams params = BackupServiceParams();
+            const QString database = BackupDatabaseName();
+            runKeepingWindowsPainted(
+                [&](const fb::ServiceLineHandler& onLine) { fb::backupDatabase(params, database, file, onLine); },
+                follow);
             ok = true;
         } catch (const std::exception& e) {
             WriteErrorLog(QStringLiteral("Ошибка при резервном копировании базы данных"), &e, true);

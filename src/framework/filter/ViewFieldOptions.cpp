@@ -83,7 +83,8 @@ void TTreeViewColumns::AddColumn(const TViewFieldOption& option) {
     if (option.BgColor != -1)
         header->setData(StoredColorToQColor(option.BgColor), Qt::BackgroundRole);
     m_model->setHorizontalHeaderItem(c, header);
-    m_view->setColumnWidth(c, option.Width);
+    if (option.Width > 0)
+        m_view->setColumnWidth(c, option.Width);
 }
 
 int TTreeViewColumns::ColumnWidth(int column) const { return m_view->columnWidth(column); }

@@ -37,6 +37,8 @@ public:
     quint8 LookupAttribute = 255;
     QString Unit;
     bool Shown = true;
+    // A yes/no column drawn as a check mark (set by the window that defines it).
+    bool CheckMark = false;
 };
 
 // What a list grid offers the column settings.

@@ -39,6 +39,8 @@ QWidget* makeControl(TFilterControlKind kind, const TFilterItemRow& row, const Q
     case TFilterControlKind::SpinEdit: {
         auto* spin = new TSpinEdit(parent);
         spin->SetPrompt(prompt);
+        // Prices, areas, floors and counts: a filter has no negative bounds.
+        spin->SetNonNegative(true);
         made = spin;
         break;
     }

@@ -26,6 +26,8 @@
 #include <QSet>
 #include <QTreeView>
 
+#include <algorithm>
+
 #include <exception>
 #include <typeinfo>
 
@@ -241,6 +243,8 @@ void TViewData::Refresh(int subClass, bool force) {
             GroupDataSet->close();
         filling = false;
         m_model->EndFill();
+        SpanGroupRows();
+        FitNewColumns();
         UpdateCountLabel();
         if (!m_failed) {
             RestoreSort();
@@ -259,6 +263,42 @@ void TViewData::Refresh(int subClass, bool force) {
         m_failed = true;
         WriteErrorLog(e);
         UpdateCountLabel();
+    }
+}
+
+void TViewData::FitNewColumns() {
+    QTreeView* grid = Grid();
+    if (!grid || grid->model() != m_model.get() || m_failed)
+        return;
+    for (int c = 0; c < m_model->columnCount() && c < m_columns->Count(); ++c) {
+        TViewFieldOption* option = m_columns->GetItem(c);
+        if (option->Width > 0)
+            continue;
+        // Wide enough for the caption and the first screen's texts, within reason: the rows
+        // measured are those a first screen shows, whose cells are computed anyway.
+        QHeaderView* header = grid->header();
+        const int precision = header->resizeContentsPrecision();
+        header->setResizeContentsPrecision(40);
+        const int fitted =
+            std::max(header->sectionSizeHint(c), static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c));
+        header->setResizeContentsPrecision(precision);
+        const int width = std::clamp(fitted, 40, 400);
+        grid->setColumnWidth(c, width);
+        option->Width = qint16(width);
+        m_columns->SaveWidth(c);
+    }
+}
+
+void TViewData::SpanGroupRows() {
+    QTreeView* grid = Grid();
+    if (!grid || grid->model() != m_model.get())
+        return;
+    // A group's caption and count take the grid's whole width, not its first column's.
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const QModelIndex index = m_model->index(r, 0);
+        const TViewNode* node = m_model->NodeAt(index);
+        if (node && node->Values.IsGroup)
+            grid->setFirstColumnSpanned(r, QModelIndex(), true);
     }
 }
 

@@ -102,6 +102,11 @@ public:
     TViewFieldOptions& Columns() const { return *m_columns; }
     TViewModel* Model() const { return m_model.get(); }
     QTreeView* Grid() const;
+    // The group rows of the grid span all its columns.
+    void SpanGroupRows();
+    // Columns without a width of the user's (0) are fitted to their caption and texts,
+    // and the width is kept.
+    void FitNewColumns();
     QWidget* Owner() const;
     fb::Transaction& ReadTransaction() const { return *m_readTransaction; }
     fb::Transaction& UpdateTransaction() const { return *m_updateTransaction; }

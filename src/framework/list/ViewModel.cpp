@@ -70,10 +70,16 @@ QVariant TViewModel::data(const QModelIndex& index, int role) const {
                                                     QString::number(node->Children.size()) + u')';
         } else {
             const TViewFieldValue* cell = m_data.GetNodeValues(node)->Cell(index.column());
-            if (!cell || column->ValueKind == 6)
+            if (!cell || column->ValueKind == 6 || column->CheckMark)
                 return QString();
             return QString(cell->Text).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         }
+    case Qt::CheckStateRole: {
+        if (!column->CheckMark || node->Values.IsGroup)
+            return {};
+        const TViewFieldValue* cell = m_data.GetNodeValues(node)->Cell(index.column());
+        return cell && cell->Number != 0 ? Qt::Checked : Qt::Unchecked;
+    }
     case Qt::DecorationRole: {
         if (column->ValueKind != 6 || node->Values.IsGroup)
             return {};

@@ -371,7 +371,8 @@ TEST_F(ViewModelTest, WidthsAndMovesAreStored) {
     EXPECT_EQ(stored.GetItem(0)->FieldName, QStringLiteral("QTY"));
     EXPECT_EQ(stored.GetItem(0)->Width, 155);
     EXPECT_EQ(stored.GetItem(2)->FieldName, QStringLiteral("NAME"));
-    EXPECT_EQ(stored.GetItem(1)->Width, 100);
+    // A column without a width of the user's was fitted to its texts at the first fill, and kept.
+    EXPECT_GT(stored.GetItem(1)->Width, 0);
 }
 
 TEST_F(ViewModelTest, CellTextsByColumnKind) {

@@ -1,0 +1,376 @@
+// Every window and dialog of the program, opened as a new user meets it on a 1600 by 1000
+// screen: no visible label, check box, radio button or button is narrower or lower than its
+// own size hint (its text would be cut), lies partly outside a parent, or overlaps a visible
+// sibling; no toolbar hides buttons behind its extension arrow. Windows of later subsystems
+// join the table of kWindows.
+#include "DemoProgram.h"
+
+#include "core/ui/LoginDialog.h"
+#include "core/ui/MessageDialog.h"
+#include "core/ui/Navigator.h"
+#include "framework/list/ViewFormToolbar.h"
+#include "settings/DefaultEditFields.h"
+#include "settings/PublicLevelEditor.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRegularExpression>
+#include <QSet>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Where the screenshots go: DV_SCREENSHOT_DIR, when it is set.
+void saveScreenshot(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("DV_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption),
+                 QStringLiteral("_"));
+    window->grab().save(folder + u'/' + file + QStringLiteral(".png"));
+}
+
+QString describe(const QWidget* w) {
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        text = label->text();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        text = button->text();
+    return QStringLiteral("%1 %2 \"%3\"")
+        .arg(QLatin1String(w->metaObject()->className()), w->objectName(), text.left(40));
+}
+
+// The parts that a compound control draws for itself (the edit of a spin box, the buttons of
+// a tab bar or a scroll bar) are its own business.
+bool insideCompound(const QWidget* w, const QWidget* window) {
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p) ||
+            qobject_cast<const QLineEdit*>(p) || qobject_cast<const QTabBar*>(p) ||
+            qobject_cast<const QScrollBar*>(p) || qobject_cast<const QAbstractButton*>(p))
+            return true;
+    return false;
+}
+
+bool showsText(const QWidget* w) {
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return !label->text().isEmpty() && (!label->pixmap().isNull() ? false : true);
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return !button->text().isEmpty();
+    return false;
+}
+
+// What is wrong with the window as it is shown: one line per fault, naming the widget.
+QStringList layoutFaults(QWidget* window) {
+    QStringList faults;
+    const QList<QWidget*> all = window->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (w->isWindow() || !w->isVisible() || w->window() != window || insideCompound(w, window))
+            continue;
+        if (auto* bar = qobject_cast<QToolBar*>(w)) {
+            // A button that does not fit goes into the extension menu: it is hidden.
+            QStringList hidden;
+            for (QAction* a : bar->actions()) {
+                QWidget* button = bar->widgetForAction(a);
+                if (a->isVisible() && button && !button->isVisible())
+                    hidden << a->text();
+            }
+            if (!hidden.isEmpty())
+                faults << QStringLiteral("toolbar %1 hides %2 behind its arrow (%3 of %4 wide)")
+                              .arg(bar->objectName(), hidden.join(QStringLiteral(", ")))
+                              .arg(bar->width())
+                              .arg(bar->sizeHint().width());
+            continue;
+        }
+        if (w->objectName().startsWith(u"qt_"))
+            continue;
+        if (!showsText(w))
+            continue;
+        const QSize hint = w->sizeHint();
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && label->wordWrap()) {
+            if (w->height() < label->heightForWidth(w->width()))
+                faults << QStringLiteral("%1 cut: %2x%3, needs height %4")
+                              .arg(describe(w))
+                              .arg(w->width())
+                              .arg(w->height())
+                              .arg(label->heightForWidth(w->width()));
+        } else if (w->width() < hint.width() || w->height() < hint.height()) {
+            faults << QStringLiteral("%1 cut: %2x%3 of %4x%5")
+                          .arg(describe(w))
+                          .arg(w->width())
+                          .arg(w->height())
+                          .arg(hint.width())
+                          .arg(hint.height());
+        }
+        // A part outside one of its parents is not drawn: the widget is cut, unless nothing of
+        // it shows (a row below a panel's basic height) or a scroll area shows it in part.
+        QWidget* parent = w->parentWidget();
+        const QRect whole(w->mapTo(window, QPoint()), w->size());
+        QRect shown = whole;
+        const QWidget* cutBy = nullptr;
+        for (const QWidget* p = parent; p && p != window; p = p->parentWidget()) {
+            if (p->objectName() == u"qt_scrollarea_viewport")
+                break;
+            const QRect area(p->mapTo(window, QPoint()), p->size());
+            if (!area.contains(shown) && !cutBy)
+                cutBy = p;
+            shown &= area;
+        }
+        if (!shown.isEmpty() && shown != whole)
+            faults << QStringLiteral("%1 is cut by %2").arg(describe(w), describe(cutBy));
+        if (parent) {
+            for (QObject* o : parent->children()) {
+                auto* sibling = qobject_cast<QWidget*>(o);
+                if (!sibling || sibling == w || sibling->isWindow() || !sibling->isVisible() ||
+                    sibling->objectName().startsWith(u"qt_"))
+                    continue;
+                // Each pair once: the second of two text widgets reports it.
+                if (showsText(sibling) && parent->children().indexOf(o) > parent->children().indexOf(w))
+                    continue;
+                if (w->geometry().intersects(sibling->geometry()))
+                    faults << QStringLiteral("%1 overlaps %2").arg(describe(w), describe(sibling));
+            }
+        }
+    }
+    return faults;
+}
+
+void expectLaidOut(QWidget* window, const QString& name) {
+    ProcessEventsFor(10);
+    saveScreenshot(window, name);
+    const QStringList faults = layoutFaults(window);
+    EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << " (" << window->width() << "x" << window->height()
+                                  << "):\n  " << faults.join("\n  ").toStdString();
+}
+
+// Runs open, which shows a modal dialog and waits for it; the dialog is handed to look at
+// and then closed. False when no dialog came up.
+bool withModal(const std::function<void()>& open, const std::function<void(QWidget*)>& look) {
+    QWidget* before = QApplication::activeModalWidget();
+    bool seen = false;
+    QTimer timer;
+    int tries = 0;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (++tries > 200) {
+            timer.stop();
+            return;
+        }
+        if (!modal || modal == before || seen)
+            return;
+        seen = true;
+        timer.stop();
+        look(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    timer.start();
+    open();
+    return seen;
+}
+
+class LayoutTest : public DemoProgramTest {
+public:
+    using DemoProgramTest::window;
+    TViewFormToolbar* currentList() {
+        TFormManager* manager = TFormManager::instance();
+        return manager ? dynamic_cast<TViewFormToolbar*>(manager->CurrentView()) : nullptr;
+    }
+    // Every leaf of the navigator's current section, in tree order.
+    QList<QTreeWidgetItem*> leaves() {
+        QList<QTreeWidgetItem*> nodes;
+        for (QTreeWidgetItemIterator it(window->tvDCNavigator); *it; ++it)
+            if ((*it)->data(0, TDataClassNavigator::SubKindRole).toInt() != 0 && !(*it)->isHidden())
+                nodes << *it;
+        return nodes;
+    }
+    void clickNode(QTreeWidgetItem* node) {
+        for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+            p->setExpanded(true);
+        window->tvDCNavigator->setCurrentItem(node);
+        emit window->tvDCNavigator->itemClicked(node, 0);
+        ProcessEventsFor(20);
+    }
+    QString nodeName(QTreeWidgetItem* node) {
+        QString name = node->text(0);
+        for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+            name = p->text(0) + QStringLiteral(" > ") + name;
+        return name;
+    }
+    QAction* listAction(const QString& objectName) {
+        TViewFormToolbar* list = currentList();
+        return list ? list->findChild<QAction*>(objectName) : nullptr;
+    }
+};
+
+struct Section {
+    const char* name;
+    QPushButton* TfmDorvantaMain::*button;
+};
+const Section kSections[] = {
+    {"Коммерческая", &TfmDorvantaMain::btCommerce},
+    {"Жилая", &TfmDorvantaMain::btLiving},
+    {"Клиенты", &TfmDorvantaMain::btContact},
+    {"Объявления", &TfmDorvantaMain::btOwn},
+};
+
+// The main window with every list of every section (quick filters included), and the filter
+// dialog of each kind of list and the column dialog.
+void mainWindowWithEveryList(LayoutTest& t) {
+    TfmDorvantaMain* window = t.window.get();
+    for (const Section& section : kSections) {
+        (window->*section.button)->click();
+        ProcessEventsFor(20);
+        QSet<int> filterDialogsSeen;
+        for (QTreeWidgetItem* node : t.leaves()) {
+            const QString name = QStringLiteral("main ") + t.nodeName(node);
+            SCOPED_TRACE(name.toStdString());
+            t.clickNode(node);
+            TViewFormToolbar* list = t.currentList();
+            ASSERT_NE(list, nullptr);
+            expectLaidOut(window, name);
+            // One filter dialog per kind of list.
+            if (filterDialogsSeen.contains(list->GetDataClass()))
+                continue;
+            filterDialogsSeen << list->GetDataClass();
+            if (QAction* filter = t.listAction(QStringLiteral("FilterButton"))) {
+                EXPECT_TRUE(withModal([&] { filter->trigger(); },
+                                      [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("filter ") + name); }));
+            }
+        }
+    }
+    TViewFormToolbar* list = t.currentList();
+    ASSERT_NE(list, nullptr);
+    QAction* configure = nullptr;
+    for (QMenu* menu : list->findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Настроить..."))
+                configure = a;
+    ASSERT_NE(configure, nullptr);
+    EXPECT_TRUE(withModal([&] { configure->trigger(); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("columns")); }));
+}
+
+// The settings dialog with each of its pages.
+void settingsDialog(LayoutTest& t) {
+    EXPECT_TRUE(withModal([&] { t.window->acConfig->trigger(); }, [&](QWidget* dialog) {
+        auto* pages = dialog->findChild<QTreeWidget*>(QStringLiteral("tvConfigNavigator"));
+        ASSERT_NE(pages, nullptr);
+        const QSize first = dialog->size();
+        for (QTreeWidgetItemIterator it(pages); *it; ++it) {
+            if ((*it)->isHidden())
+                continue;
+            pages->setCurrentItem(*it);
+            expectLaidOut(dialog, QStringLiteral("settings %1 %2").arg(CurrentUser().Login, (*it)->text(0)));
+            // The dialog keeps its size from page to page.
+            EXPECT_EQ(dialog->size(), first) << (*it)->text(0).toStdString();
+        }
+    }));
+}
+
+void usersWindow(LayoutTest& t) {
+    EXPECT_TRUE(withModal([&] { t.window->acViewDBUser->trigger(); },
+                          [&](QWidget* users) { expectLaidOut(users, QStringLiteral("users")); }));
+}
+
+// The openness-level editor of a flat level and the default edit fields of flats, as the
+// settings dialog opens them.
+void settingsEditors(LayoutTest& t) {
+    TDM& dm = *t.window->DataModule();
+    qint64 id = 1010000013; // the demo's "Коллегам агентства" of flats
+    EXPECT_TRUE(withModal([&] { ShowPublicLevelEditor(t.window.get(), dm, id, QStringLiteral("Коллегам агентства"), 3, true, false); },
+                          [&](QWidget* editor) { expectLaidOut(editor, QStringLiteral("openness level")); }));
+    QString fields = QStringLiteral("304|305");
+    EXPECT_TRUE(withModal([&] { ShowDefaultFieldsEditor(t.window.get(), dm, 3, fields); },
+                          [&](QWidget* editor) { expectLaidOut(editor, QStringLiteral("default fields")); }));
+}
+
+void loginDialog(LayoutTest& t) {
+    TfmLogin login(*t.window->DataModule());
+    login.show();
+    expectLaidOut(&login, QStringLiteral("login"));
+}
+
+void messageDialog(LayoutTest& t) {
+    TfmMessage message(t.window.get(),
+                       QStringLiteral("Измененные данные не опубликованы и не доступны вашим коллегам и "
+                                      "клиентам.\r\nОбновить данные?"),
+                       QStringLiteral("Обновить данные?"), {QStringLiteral("Да"), QStringLiteral("Нет")}, {1, 2},
+                       MsgIcon::Question, true);
+    message.show();
+    expectLaidOut(&message, QStringLiteral("message"));
+}
+
+// The windows and dialogs of the program, each opened by the demo login that reaches it; a
+// window of a later subsystem joins with a routine that opens it and checks every state of it
+// (expectLaidOut) that a user gets to see.
+struct WindowCase {
+    const char* name;
+    const char* login;
+    const char* password;
+    void (*visit)(LayoutTest&);
+};
+const WindowCase kWindows[] = {
+    {"MainWindowWithEveryList", "ADMIN", "admin", &mainWindowWithEveryList},
+    {"SettingsOfAnAgent", "IVANOV", "agent1", &settingsDialog},
+    {"SettingsOfTheAdministrator", "ADMIN", "admin", &settingsDialog},
+    {"UsersWindow", "ADMIN", "admin", &usersWindow},
+    {"SettingsEditors", "ADMIN", "admin", &settingsEditors},
+    {"LoginDialog", "ADMIN", "admin", &loginDialog},
+    {"MessageDialog", "ADMIN", "admin", &messageDialog},
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowLayout : public LayoutTest, public ::testing::WithParamInterface<WindowCase> {};
+
+} // namespace
+
+TEST_P(WindowLayout, FitsItsContent) {
+    const WindowCase& c = GetParam();
+    start(c.login, c.password);
+    c.visit(*this);
+    EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, WindowLayout, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
+
+// The first main window of an agent opens at a size that shows its toolbars and the quick
+// filter whole, within the screen.
+TEST_F(LayoutTest, FirstMainWindowFitsItsToolbarsAndQuickFilterOnTheScreen) {
+    start("IVANOV", "agent1");
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_EQ(screen.size(), QSize(1600, 1000));
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->width() << "x" << window->height();
+    EXPECT_GE(window->width(), 792);
+    ASSERT_NE(currentList(), nullptr);
+    expectLaidOut(window.get(), QStringLiteral("main window at first start"));
+}
