@@ -211,6 +211,8 @@ private:
     QTimer* m_saveSizeTimer = nullptr;
     bool m_referencesLoaded = false;
     bool m_startupDone = false;
+    // Links handed over by other starts while this one was still starting.
+    QStringList m_handedLinks;
     bool m_timersStarted = false;
     bool m_terminating = false;
     QRect m_lastSavedRect;

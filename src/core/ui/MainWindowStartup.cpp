@@ -36,6 +36,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -281,6 +282,8 @@ void TfmDorvantaMain::LastStartSteps() {
     rebuildPbx();
     if (TDVLinkParser::IsLink(m_link))
         OpenObjectLink(m_link);
+    for (const QString& link : std::exchange(m_handedLinks, {}))
+        OpenObjectLink(link);
     ServerUnreachable = false;
 }
 
