@@ -344,6 +344,9 @@ TEST_F(EstateRulesTest, PriceAndRentFieldsFollowTheSection) {
             Open(c.dc, section);
             EXPECT_EQ(Get<TSpinEdit>(c.price)->isEnabled(), section != 3);
             EXPECT_EQ(Get<TSpinEdit>(c.rent)->isEnabled(), section != 2);
+            // The picture of the rent section goes to DV_SCREENSHOT when set.
+            if (const QByteArray path = qgetenv("DV_SCREENSHOT"); !path.isEmpty() && section == 3)
+                dialog->grab().save(QString::fromLocal8Bit(path) + QString::number(c.dc) + QStringLiteral(".png"));
             // The currency label beside the edits goes with them.
             for (const char* edit : {c.price, c.rent}) {
                 auto* unit = Get<QLabel>(QStringLiteral("laUnit_") + QLatin1String(edit));
