@@ -1270,6 +1270,18 @@ void TfmConfig::btGetProxyFromReestrClick() {
 
 bool TfmConfig::moveDocuments(const QString& from, const QString& to) {
     QDir source(from);
+    // On one file system the folder is renamed at once; a folder that exists already, or
+    // another file system, takes the copy of every file below.
+    if (source.exists() && !QFileInfo::exists(to) && QDir().mkpath(QFileInfo(QDir::cleanPath(to)).path()) &&
+        QDir().rename(QDir::cleanPath(from), QDir::cleanPath(to))) {
+        try {
+            m_dm.SetConfig(QStringLiteral("DIRECTORIES"), QStringLiteral("FILES"), to);
+            return true;
+        } catch (...) {
+            QDir().rename(QDir::cleanPath(to), QDir::cleanPath(from));
+            return false;
+        }
+    }
     if (!QDir().mkpath(to))
         return false;
     if (!source.exists()) {

@@ -551,6 +551,10 @@ bool TUpdater::SQLScript(const QString& scriptFile) {
             scriptError = QStringLiteral("SQL=") + e.statement() + QStringLiteral("\r\nMessage=") + message;
             return false;
         });
+        // The gauge moves and the window is painted after every statement.
+        runner.setStatementHook([this](int number, int count) {
+            ShowProgress(CommandIndex * SubStepWeight + double(number) / double(count) * SubStepWeight);
+        });
         DBTransaction.start();
         runner.run(script);
         if (DBTransaction.isActive())

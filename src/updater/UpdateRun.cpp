@@ -6,6 +6,8 @@
 #include "updater/UpdateUtils.h"
 #include "updater/VersionList.h"
 
+#include "core/base/VersionList.h"
+
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/SysUtils.h"
@@ -178,6 +180,9 @@ TRunEnd TUpdater::Run() {
         return endStopped();
 
     TVersionList versions(DBTransaction, AppCode, AppVer, DbVer);
+    versions.OnLoadError = [](const std::exception& e) {
+        WriteLog(QString(), &e, QStringLiteral("TVersionList.Load"));
+    };
     versions.Load();
     if (versions.LoadFailed()) {
         errorBox(QStringLiteral("Ошибка при проверке необходимости обновления!"));

@@ -24,8 +24,6 @@ namespace upd {
 // Reads an ini file; one that exists but cannot be read raises EInOutError.
 void LoadIniFile(IniFile& ini);
 
-class TVersionList;
-
 // How a run ended: Terminated ends the program at once, Closed closes the window; only a
 // run that reached the installation started the companion program.
 // Stopped: a signal asked the program to end; the version being installed was finished or

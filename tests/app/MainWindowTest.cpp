@@ -8,6 +8,7 @@
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 #include "core/data/ProgramSettings.h"
+#include "core/data/PublicLevels.h"
 #include "core/ui/FormManager.h"
 #include "core/ui/MainServices.h"
 #include "core/ui/MainWindow.h"
@@ -28,6 +29,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -91,6 +94,18 @@ private:
 
 // A program folder with a copy of the program (whose version block the start-up reads), its
 // ini file naming a copy of the demo database, and the user's desktop folders inside it.
+// A list that only counts its refreshes.
+class FakeView : public TViewFormBase {
+public:
+    FakeView(TFormManager& manager, QWidget* owner, DataClass dataClass)
+        : TViewFormBase(&manager, dataClass, owner) {
+        setWindowFlags(Qt::Widget);
+    }
+    void Refresh(int, bool) override { ++refreshes; }
+    void RefreshObject(qint64) override {}
+    int refreshes = 0;
+};
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -174,6 +189,15 @@ protected:
         q.open();
         return q.next() ? q.field(0).asString() : QString();
     }
+    // Sections open lists (of their own kind) from now on.
+    void withLists() {
+        TFormFactories f = FormFactories();
+        f.CreateView = [this](TFormManager& m, QWidget* owner, DataClass dc) {
+            views << new FakeView(m, owner, dc);
+            return views.last().data();
+        };
+        SetFormFactories(f);
+    }
     TfmDorvantaMain& make(const QStringList& args = {"-login", "ADMIN", "-password", "admin"}) {
         window = std::make_unique<TfmDorvantaMain>(QStringList{"Dorvanta"} + args, folder + "Dorvanta");
         return *window;
@@ -202,6 +226,7 @@ protected:
     int restoreAsked = 0;
     QStringList opened;
     FakeEditForm* lastEdit = nullptr;
+    QList<QPointer<FakeView>> views;
     FakeSyncManager* sync = nullptr;
     bool unpublished = false;
 };
@@ -393,6 +418,165 @@ TEST_F(MainWindowTest, LinksOfTheCommandLineOpenAfterTheStart) {
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(errorLog().contains("Ошибка при вычислении объекта по ссылке")) << errorLog().toStdString();
     EXPECT_TRUE(errorLog().contains("Класс объекта не определен (nothing)."));
+}
+
+// A second start that hands a link over while this one is still starting (logging in) gets
+// its record opened once the start has finished, after the command line's own link.
+TEST_F(MainWindowTest, LinksHandedOverDuringTheStartOpenAfterIt) {
+    TfmDorvantaMain& w = make({"dv://flat.id=120000045", "-login", "ADMIN", "-password", "admin"});
+    w.HandOver(QStringLiteral("dv://flat.id=120000046"));
+    w.HandOver(QStringLiteral("no link"));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_TRUE(w.Start()) << boxes.join(" | ").toStdString();
+    w.show();
+    ProcessEventsFor(50);
+    EXPECT_EQ(opened, (QStringList{"3/120000045", "3/120000046"}));
+    w.HandOver(QStringLiteral("dv://flat.id=120000047"));
+    EXPECT_EQ(opened.size(), 3);
+}
+
+// "Обновить данные": the two refusals, the task of the view on show (5 own adverts, 4 the
+// multilisting, any other the full update) and what each task's end reloads.
+TEST_F(MainWindowTest, PublishWebQueuesTheTaskOfTheView) {
+    int templateLoads = 0;
+    TMainServices services = MainServices();
+    services.LoadExcelTemplates = [&](fb::Transaction&) {
+        ++templateLoads;
+        return QList<TExcelTemplateEntry>{{7, QStringLiteral("Шаблон %1").arg(templateLoads)}};
+    };
+    SetMainServices(services);
+    withLists();
+    TfmDorvantaMain& w = started();
+    ASSERT_NE(sync, nullptr);
+
+    // Without a server the login could not re-bind the users to this computer's key.
+    sync->kinds.clear();
+    w.acPublishWeb->trigger();
+    EXPECT_EQ(boxes, QStringList{"Ошибка привязки к новому ключу. Перезапустите программу или обратитесь к "
+                                 "разработчку!"});
+    EXPECT_TRUE(sync->kinds.isEmpty());
+    sql("UPDATE OR INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('SKEY', 'SERIAL_VOLUME', 'True') "
+        "MATCHING (SECTION, PARAM)");
+
+
+    // The living section's list: the full update, whose end recounts the navigator and
+    // reloads the openness levels and the templates.
+    boxes.clear();
+    ASSERT_EQ(w.CurrentViewKind(), 2);
+    w.acPublishWeb->trigger();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    ASSERT_EQ(sync->kinds, QList<int>{stFullUpdate});
+    EXPECT_EQ(sync->viewer, int(svWindow));
+    sql("UPDATE FLAT SET ACTIVE_NOT=1 WHERE ID=(SELECT MIN(ID) FROM FLAT WHERE ACTIVE_NOT=0 AND AGENCY_ID=1)");
+    sql("INSERT INTO PUBLIC_LEVEL (ID, DATA_CLASS, AGENCY_ID, NAME) VALUES (990, 3, 1, 'Новый уровень')");
+    const int loads = templateLoads;
+    sync->completions.back()();
+    EXPECT_EQ(templateLoads, loads + 1);
+    ASSERT_EQ(w.miPrintExcelTemplate->actions().size(), 1);
+    EXPECT_EQ(w.miPrintExcelTemplate->actions()[0]->text(), QStringLiteral("Шаблон %1").arg(templateLoads));
+    ASSERT_NE(TPublicLevelList::instance(), nullptr);
+    EXPECT_NE(TPublicLevelList::instance()->FindById(990), nullptr);
+    QTreeWidgetItem* current = w.tvDCNavigator->currentItem();
+    ASSERT_NE(current, nullptr);
+    QDeadlineTimer counted(20000);
+    while (current->text(1) != "(2)" && !counted.hasExpired())
+        ProcessEventsFor(20);
+    EXPECT_EQ(current->text(1), "(2)");
+
+    // Inside the agencies' multilisting, and among the private adverts.
+    w.rbInside->click();
+    ASSERT_EQ(w.CurrentViewKind(), 4);
+    w.acPublishWeb->trigger();
+    EXPECT_EQ(sync->kinds.last(), int(stMultiListing));
+    sync->completions.back()();
+    w.btOwn->click();
+    ASSERT_EQ(w.CurrentViewKind(), 5);
+    w.acPublishWeb->trigger();
+    EXPECT_EQ(sync->kinds.last(), int(stOwnAdverts));
+    sync->completions.back()();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(errorLog(), QString());
+
+    // A user bound to another computer meanwhile gets nothing but the box.
+    sql("UPDATE DBUSER SET LOCAL_ACCESS=0 WHERE ID=101");
+    const qsizetype queued = sync->kinds.size();
+    w.acPublishWeb->trigger();
+    EXPECT_EQ(boxes, QStringList{"Вы прикреплены к другому компьютеру. На данном компьютере работа невозможна!"});
+    EXPECT_EQ(sync->kinds.size(), queued);
+}
+
+// The private adverts need the agency's service and the user's right; the templates the
+// administrator.
+TEST_F(MainWindowTest, OwnAdvertsAndTemplatesFollowTheRights) {
+    const struct {
+        const char* change;
+        const char* undo;
+        bool own, templates;
+    } cases[] = {
+        {"UPDATE DBUSER SET ALLOW_OWN=0 WHERE ID=101", "UPDATE DBUSER SET ALLOW_OWN=1 WHERE ID=101", false, true},
+        {"UPDATE AGENCY SET ACTIVITY_CODES='' WHERE ID=1", "UPDATE AGENCY SET ACTIVITY_CODES='own' WHERE ID=1",
+         false, true},
+        {"UPDATE DBUSER SET IS_ADMIN=0 WHERE ID=101", "UPDATE DBUSER SET IS_ADMIN=1 WHERE ID=101", true, false},
+    };
+    for (const auto& c : cases) {
+        sql(QString::fromUtf8(c.change));
+        window.reset();
+        TfmDorvantaMain& w = started();
+        EXPECT_EQ(w.acViewOwn->isEnabled(), c.own) << c.change;
+        EXPECT_EQ(w.acViewExcelTemplate->isEnabled(), c.templates) << c.change;
+        sql(QString::fromUtf8(c.undo));
+    }
+}
+
+// Settings that show or hide the lists' search form close the list and open it again; other
+// settings leave it open.
+TEST_F(MainWindowTest, SettingsThatToggleTheSearchFormReopenTheList) {
+    bool toggle = false;
+    TMainServices services = MainServices();
+    services.ShowSettingsDialog = [&](QWidget*) {
+        if (toggle)
+            UserSettings().ShowInViewFilter = !UserSettings().ShowInViewFilter;
+        return true;
+    };
+    SetMainServices(services);
+    withLists();
+    TfmDorvantaMain& w = started();
+    const auto shownList = [&]() -> TViewFormBase* {
+        for (const QPointer<FakeView>& v : std::as_const(views))
+            if (v && v->isVisible())
+                return v.data();
+        return nullptr;
+    };
+    const QPointer<TViewFormBase> before = shownList();
+    ASSERT_NE(before, nullptr);
+    w.acConfig->trigger();
+    EXPECT_EQ(shownList(), before.data());
+
+    toggle = true;
+    w.acConfig->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ProcessEventsFor(50);
+    EXPECT_TRUE(before.isNull() || !before->isVisible());
+    EXPECT_NE(shownList(), nullptr);
+    EXPECT_NE(shownList(), before.data());
+    EXPECT_EQ(w.CurrentViewKind(), 2);
+}
+
+// A start section of 254 (the private adverts) or 0 opens no list.
+TEST_F(MainWindowTest, StartSectionsThatOpenNoList) {
+    for (const char* section : {"254", "0"}) {
+        sql(QStringLiteral("UPDATE DBUSER_CONFIG SET VAL='%1' WHERE DBUSER_ID=101 AND SECTION='DEFAULT' AND "
+                           "PARAM='SECTION'")
+                .arg(QLatin1String(section)));
+        window.reset();
+        withLists();
+        TfmDorvantaMain& w = started();
+        EXPECT_EQ(w.CurrentViewKind(), 0) << section;
+        EXPECT_TRUE(views.isEmpty()) << section;
+        for (QAbstractButton* b : {static_cast<QAbstractButton*>(w.btLiving), static_cast<QAbstractButton*>(w.btCommerce),
+                                   static_cast<QAbstractButton*>(w.btContact), static_cast<QAbstractButton*>(w.btOwn)})
+            EXPECT_FALSE(b->isChecked()) << section << " " << b->objectName().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, SelectorsFollowTheSections) {

@@ -194,6 +194,18 @@ TEST(ScriptRunnerTest, ReportsTheLineAndTextOfAFailedStatement) {
     EXPECT_EQ(r.run(QStringLiteral("INSERT INTO B VALUES (1);\nINSERT INTO NOPE VALUES (1);\nINSERT INTO B VALUES (3);")), 1);
     EXPECT_EQ(lines, QList<int>{2});
     EXPECT_EQ(scalar(tr, QStringLiteral("SELECT COUNT(*) FROM B")), 2);
+
+    // The statement hook follows each statement, a skipped one too, once it has run.
+    tr.rollback();
+    QStringList seen;
+    r.setStatementHook([&](int number, int count) {
+        seen << QStringLiteral("%1/%2 rows %3")
+                    .arg(number)
+                    .arg(count)
+                    .arg(scalar(tr, QStringLiteral("SELECT COUNT(*) FROM B")));
+    });
+    r.run(QStringLiteral("INSERT INTO B VALUES (1);\nINSERT INTO NOPE VALUES (1);\nINSERT INTO B VALUES (3);"));
+    EXPECT_EQ(seen, (QStringList{"1/3 rows 1", "2/3 rows 1", "3/3 rows 2"}));
 }
 
 TEST(ScriptRunnerTest, BlobReferencesReadTheSideFile) {

@@ -19,6 +19,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
 namespace {
 
 class ConfigDialogTest : public SettingsTest {
@@ -300,7 +302,10 @@ TEST_F(ConfigDialogTest, DocumentsMoveOntoAFolderThatCannotBeWrittenKeepsEveryth
     EXPECT_EQ(config(QStringLiteral("DIRECTORIES"), QStringLiteral("DOCUMENTS")), root.path() + QStringLiteral("/old/"));
     EXPECT_EQ(ProgramSettings().FilesFolder, files);
 
-    // Onto a folder that can be written the documents move and the program follows them.
+    // Onto a folder that can be written the documents move and the program follows them; on
+    // one file system the folder is renamed, so the files stay the same files.
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(files + QStringLiteral("договор.doc")).constData(), &before), 0);
     boxes.clear();
     TfmConfig d(nullptr, dm, false);
     d.show();
@@ -313,8 +318,23 @@ TEST_F(ConfigDialogTest, DocumentsMoveOntoAFolderThatCannotBeWrittenKeepsEveryth
     QFile plan(moved + QStringLiteral("Квартиры/план.pdf"));
     ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
     EXPECT_EQ(plan.readAll(), "plan");
-    EXPECT_TRUE(QFile::exists(moved + QStringLiteral("договор.doc")));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(moved + QStringLiteral("договор.doc")).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_FALSE(QDir(files).exists());
+
+    // A new folder that exists already takes copies of the files.
+    boxes.clear();
+    const QString again = root.path() + QStringLiteral("/again/FILES/");
+    ASSERT_TRUE(QDir().mkpath(again));
+    TfmConfig e(nullptr, dm, false);
+    e.show();
+    e.edDirectories_Documents->setText(root.path() + QStringLiteral("/again/"));
+    e.btOk->click();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(ProgramSettings().FilesFolder, again);
+    EXPECT_TRUE(QFile::exists(again + QStringLiteral("Квартиры/план.pdf")));
+    EXPECT_FALSE(QDir(moved).exists());
 }
 
 TEST_F(ConfigDialogTest, TheProxyImportReadsTheEnvironment) {

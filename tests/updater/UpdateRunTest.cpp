@@ -305,6 +305,50 @@ TEST_F(UpdateRunTest, StartedProgramsGetOnlyTheStandardDescriptors) {
     }
 }
 
+// A version list that cannot be read ends the run with its box, before anything is fetched.
+TEST_F(UpdateRunTest, AVersionListThatCannotBeReadEndsTheRun) {
+    addVersion(21500, 30100, appPackage(1), dbPackage("CREATE TABLE T_V1 (ID INTEGER);\n"));
+    exec("DROP TABLE VERSION");
+    BoxAnswers boxes([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+    EXPECT_EQ(u.Run(), TRunEnd::Closed);
+    EXPECT_EQ(boxes.texts(), QStringList({"Ошибка при проверке необходимости обновления!"}));
+    EXPECT_TRUE(logText().contains("Location=TVersionList.Load\r\n")) << logText().toStdString();
+    EXPECT_TRUE(server.downloads().isEmpty());
+}
+
+// Each step of the start-up that fails gives its own text (the window shows it in a box and
+// closes): the version block, the ini file, the connection, the settings, the folders.
+TEST_F(UpdaterFixture, EachFailedStartUpStepHasItsText) {
+    u.DBDisconnect();
+    const QString ini = app.filePath("Dorvanta.ini");
+    const QByteArray goodIni = "[DB]\r\nServer=\r\nDBName=" + tdb.path().toUtf8() + "\r\nUser=SYSDBA\r\n";
+    auto writeIni = [&](const QByteArray& text) {
+        QFile::remove(ini);
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    EXPECT_EQ(u.Prepare(app.path()), "Ошибка вычисления версии программы");
+
+    ASSERT_TRUE(QFile::copy(DV_PROBE_FULL, app.filePath("Dorvanta")));
+    QFile::remove(ini);
+    ASSERT_TRUE(QDir(app.path()).mkdir("Dorvanta.ini")); // there, but no file to read
+    EXPECT_EQ(u.Prepare(app.path()), "Ошибка загрузки файла инициализации");
+    ASSERT_TRUE(QDir(app.path()).rmdir("Dorvanta.ini"));
+
+    writeIni("[DB]\r\nServer=\r\nDBName=" + app.filePath("none.fdb").toUtf8() + "\r\nUser=SYSDBA\r\n");
+    EXPECT_EQ(u.Prepare(app.path()), "Невозможно подсоединиться к Базе Данных");
+
+    writeIni(goodIni);
+    EXPECT_EQ(u.Prepare(app.path()), "Не инициализированы глобальные переменные");
+    EXPECT_TRUE(logText().contains("Не инициализированы глобальные переменные")) << logText().toStdString();
+
+    exec("UPDATE OR INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('VERSION', 'DB_VER', 'x') "
+         "MATCHING (SECTION, PARAM)");
+    u.DBDisconnect();
+    EXPECT_EQ(u.Prepare(app.path()), "Ошибка загрузки настроек из базы данных");
+}
+
 TEST(UpdaterStart, WaitsWhileTheMainProgramRunsAndThenHoldsItsLock) {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());

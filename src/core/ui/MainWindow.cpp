@@ -809,6 +809,8 @@ void TfmDorvantaMain::HandOver(const QString& text) {
         }
         if (m_startupDone)
             OpenObjectLink(text);
+        else if (TDVLinkParser::IsLink(text))
+            m_handedLinks << text; // opened once the start has finished
     } catch (...) {
         // What another start hands over never disturbs the running program.
     }

@@ -215,6 +215,8 @@ private:
     bool m_referencesLoaded = false;
     bool m_startupDone = false;
     bool m_sizeStored = false;
+    // Links handed over by other starts while this one was still starting.
+    QStringList m_handedLinks;
     bool m_timersStarted = false;
     bool m_terminating = false;
     QRect m_lastSavedRect;

@@ -42,6 +42,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -300,6 +301,8 @@ void TfmDorvantaMain::LastStartSteps() {
     rebuildPbx();
     if (TDVLinkParser::IsLink(m_link))
         OpenObjectLink(m_link);
+    for (const QString& link : std::exchange(m_handedLinks, {}))
+        OpenObjectLink(link);
     ServerUnreachable = false;
 }
 

@@ -19,7 +19,9 @@
 #include "framework/list/ViewSort.h"
 #include "platform/MessageBox.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 
+#include <cmath>
 #include <exception>
 #include <typeinfo>
 
@@ -45,6 +48,14 @@ public:
         // The view's own delegate only: a window's delegate of its own stays.
         if (QAbstractItemDelegate* d = grid->itemDelegate(); d && typeid(*d) == typeid(QStyledItemDelegate))
             grid->setItemDelegate(new TViewDelegate(grid));
+        // Rows of 26 and a header of 24 pixels at 96 dpi, at least.
+        const double scale = grid->logicalDpiY() / 96.0;
+        if (auto* d = qobject_cast<TViewDelegate*>(grid->itemDelegate())) {
+            d->SetRowHeight(int(std::lround(26 * scale)));
+            d->SetGridLines(true);
+        }
+        grid->header()->setMinimumHeight(int(std::lround(24 * scale)));
+        grid->installEventFilter(this);
         QHeaderView* header = grid->header();
         header->setSectionsClickable(true);
         header->setSectionsMovable(true);
@@ -68,6 +79,11 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_grid) {
+            if (event->type() == QEvent::KeyPress && keyboardSearch(static_cast<QKeyEvent*>(event)))
+                return true;
+            return QObject::eventFilter(watched, event);
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             m_pressed = true;
         } else if (event->type() == QEvent::MouseButtonRelease) {
@@ -80,8 +96,45 @@ public:
     }
 
 private:
+    // Typed text searches the sort column of the visible rows (the model's match); what is
+    // typed within two seconds of the last key goes on with the text typed before.
+    bool keyboardSearch(QKeyEvent* key) {
+        constexpr qint64 kTimeoutMs = 2000;
+        QAbstractItemModel* model = m_grid->model();
+        const QString text = key->text();
+        if (!model || text.isEmpty() || !text.at(0).isPrint() ||
+            key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        const bool goOn = m_searchTime.isValid() && m_searchTime.elapsed() <= kTimeoutMs;
+        m_searchTime.start();
+        QModelIndex start = m_grid->currentIndex();
+        if (goOn) {
+            m_searchText += text;
+        } else {
+            // A new search starts below the current row.
+            m_searchText = text;
+            if (start.isValid())
+                start = start.sibling(start.row() + 1 < model->rowCount(start.parent()) ? start.row() + 1 : 0,
+                                      start.column());
+        }
+        if (!start.isValid())
+            start = model->index(0, 0);
+        if (!start.isValid())
+            return true;
+        const QModelIndexList found =
+            model->match(start, Qt::DisplayRole, m_searchText, -1, Qt::MatchStartsWith | Qt::MatchWrap);
+        for (const QModelIndex& index : found)
+            if (!m_grid->isRowHidden(index.row(), index.parent())) {
+                m_grid->setCurrentIndex(index);
+                break;
+            }
+        return true;
+    }
+
     TViewData& m_data;
     QPointer<QTreeView> m_grid;
+    QString m_searchText;
+    QElapsedTimer m_searchTime;
     QSet<int> m_resized;
     bool m_pressed = false;
     bool m_restoring = false;

@@ -2,6 +2,7 @@
 
 #include "core/base/DataClasses.h"
 #include "framework/list/ViewData.h"
+#include "framework/list/ViewDelegate.h"
 
 #include <QBrush>
 #include <QTreeView>
@@ -80,7 +81,8 @@ QVariant TViewModel::data(const QModelIndex& index, int role) const {
         const TViewFieldValue* cell = m_data.GetNodeValues(node)->Cell(index.column());
         return cell && cell->Number != 0 ? Qt::Checked : Qt::Unchecked;
     }
-    case Qt::DecorationRole: {
+    case Qt::DecorationRole:
+    case TViewDelegate::PictureRole: {
         if (column->ValueKind != 6 || node->Values.IsGroup)
             return {};
         const TViewFieldValue* cell = m_data.GetNodeValues(node)->Cell(index.column());
