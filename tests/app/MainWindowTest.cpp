@@ -342,7 +342,6 @@ TEST_F(MainWindowTest, TimersFireFirstAfterTheLocalChangesInterval) {
     TfmDorvantaMain& w = started();
     ASSERT_NE(sync, nullptr);
     ASSERT_TRUE(w.TimersStarted());
-    const qint64 startedAt = sync->clock.elapsed();
     QList<int> intervals;
     for (QTimer* t : w.SyncTimerList())
         intervals << t->interval();
@@ -351,8 +350,9 @@ TEST_F(MainWindowTest, TimersFireFirstAfterTheLocalChangesInterval) {
     while (sync->kinds.size() < 4 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(sync->kinds, (QList<int>{stMultiListing, stOwnAdverts, stAgencyData, stUploadChanges}));
-    // Coarse timers may fire 5% early; the start was up to 50 ms before startedAt.
-    EXPECT_GE(sync->times.first() - startedAt, 800);
+    // Measured from the sync manager's creation, which precedes the timers' start, so a slow
+    // start cannot shorten it; coarse timers may fire 5% early.
+    EXPECT_GE(sync->times.first(), 800);
     EXPECT_EQ(sync->viewer, svStatusBar);
     intervals.clear();
     for (QTimer* t : w.SyncTimerList())

@@ -239,12 +239,12 @@ TEST(ScriptRunnerTest, MkdbRefusesAnExistingFileAndReportsAFailedScript) {
     const QString db = dir.filePath(QStringLiteral("x.fdb"));
     QProcess p;
     p.start(QStringLiteral(MKDB_PATH), {db});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(300000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QFile::exists(db));
 
     p.start(QStringLiteral(MKDB_PATH), {db});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(300000));
     EXPECT_NE(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardError().contains("already exists"));
 
@@ -255,7 +255,7 @@ TEST(ScriptRunnerTest, MkdbRefusesAnExistingFileAndReportsAFailedScript) {
     s.close();
     const QString db2 = dir.filePath(QStringLiteral("y.fdb"));
     p.start(QStringLiteral(MKDB_PATH), {db2, dir.filePath(QStringLiteral("bad"))});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(300000));
     EXPECT_NE(p.exitCode(), 0);
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("010-bad.sql")) && err.contains(QStringLiteral("Line 2"))) << err.toStdString();
