@@ -159,6 +159,9 @@ TEST_F(ConfigDialogTest, AnAdministratorSeesEveryPageAndTheDefaultsOfUnstoredSet
 
 TEST_F(ConfigDialogTest, AllColleaguesTickedStoresTheirIdsWithoutZeroAndTheRoubleGivesTheRentRouble) {
     login(kAdmin);
+    // Currencies the user has not chosen yet, so that ticking the rouble is a change.
+    exec(QStringLiteral("DELETE FROM DBUSER_CONFIG WHERE DBUSER_ID=101 AND SECTION='DEFAULT' AND "
+                        "PARAM IN ('PRICE_CURRENCY_ID', 'RENT_CURRENCY_ID')"));
     TfmConfig d(nullptr, dm, false);
     d.show();
     TekCheckedComboBox* box = d.cbOBJECT_ACCESS_AGENT_IDS;
@@ -216,10 +219,10 @@ TEST_F(ConfigDialogTest, AgencySettingsAreSentAndARefusalKeepsTheDialogOpen) {
 
 TEST_F(ConfigDialogTest, ASubRegionOrACityIsStoredAsTheDefaultCityAndEachClearsTheOther) {
     login(kAdmin);
-    exec(QStringLiteral("INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, 'DEFAULT', "
-                        "'REGION_ID', '54')"));
-    exec(QStringLiteral("INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, 'DEFAULT', "
-                        "'CITY_ID', '5401')"));
+    for (const char* row : {"'REGION_ID', '54'", "'CITY_ID', '5401'"})
+        exec(QStringLiteral("UPDATE OR INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, "
+                            "'DEFAULT', %1) MATCHING (DBUSER_ID, SECTION, PARAM)")
+                 .arg(QLatin1String(row)));
     auto choose = [](QComboBox* box, const QString& text) {
         const int i = box->findText(text);
         ASSERT_GE(i, 0) << text.toStdString();
@@ -383,7 +386,7 @@ TEST_F(ConfigDialogTest, LevelPagesListTheLevelsOfTheKindAndAnEditMarksThemForUp
     QStringList names;
     for (int i = 0; i < d.gdConfigPublicLevelObject->topLevelItemCount(); ++i)
         names << d.gdConfigPublicLevelObject->topLevelItem(i)->text(0);
-    EXPECT_EQ(names, (QStringList{"Без адреса", "Без контактов", "Для коллег", "Для партнёров"}));
+    EXPECT_EQ(names, (QStringList{"Без адреса", "Без контактов", "Для коллег", "Для партнёров", "Коллегам агентства"}));
 
     // Another author's level: edited read-only and never deleted.
     d.gdConfigPublicLevelObject->setCurrentItem(d.gdConfigPublicLevelObject->topLevelItem(3));
@@ -408,7 +411,7 @@ TEST_F(ConfigDialogTest, LevelPagesListTheLevelsOfTheKindAndAnEditMarksThemForUp
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text, "Вы действительно хотите удалить уровень открытости 'Без адреса'");
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PUBLIC_LEVEL WHERE ID=1010000002")), "0");
-    EXPECT_EQ(d.gdConfigPublicLevelObject->topLevelItemCount(), 3);
+    EXPECT_EQ(d.gdConfigPublicLevelObject->topLevelItemCount(), 4);
 
     d.btOk->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);

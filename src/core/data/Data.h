@@ -58,6 +58,9 @@ struct TAgencySettings {
     QString PbxToken;
 };
 
+// A user who never chose a start section (no "DEFAULT"/"SECTION" row).
+inline constexpr int kNoStartSection = -1;
+
 // The current user's settings of DBUSER_CONFIG.
 struct TUserSettings {
     QString ObjectAccessAgentIds;
@@ -70,7 +73,7 @@ struct TUserSettings {
     int CommerceRentPeriodId = 0;
     int LivingRentPeriodId = 0;
     int SquareGroundUnitId = 0;
-    int Section = 0;
+    int Section = kNoStartSection;
     bool ShowChangeRightObjectContact = true;
     bool ShowCheckExposition = true;
     bool ShowInViewFilter = true;

@@ -403,7 +403,7 @@ bool TDM::LoadUserConfig() {
     u.CommerceRentPeriodId = num("COMMERCE_RENT_PERIOD_ID", 0);
     u.LivingRentPeriodId = num("LIVING_RENT_PERIOD_ID", 0);
     u.SquareGroundUnitId = num("SQUARE_GROUND_UNIT_ID", 0);
-    u.Section = num("SECTION", 0);
+    u.Section = num("SECTION", kNoStartSection);
     u.ShowChangeRightObjectContact =
         SettingToBool(value(rows, QStringLiteral("SHOW_MESSAGE"), QStringLiteral("CHANGE_RIGHT_OBJECT_CONTACT")), true);
     u.ShowCheckExposition = SettingToBool(value(rows, QStringLiteral("SHOW_MESSAGE"), QStringLiteral("CHECK_EXPOSITION")), true);

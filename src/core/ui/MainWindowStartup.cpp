@@ -244,13 +244,15 @@ bool TfmDorvantaMain::StartRoutine() {
         case SECTION_LIVING:
             btLiving->click();
             break;
-        default:
-            // No section stored: the first one the user may see, as the panel orders them.
+        case kNoStartSection:
+            // Never chosen: the first section the user may see, as the panel orders them.
             for (QPushButton* button : {btContact, btCommerce, btLiving, btOwn})
                 if (button->isEnabled() && !button->isHidden()) {
                     button->click();
                     break;
                 }
+            break;
+        default: // 0, 254 and anything else open nothing
             break;
         }
     }
