@@ -1,5 +1,6 @@
 #include "core/data/Backup.h"
 
+#include "core/base/DatabaseCopy.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/FormManagerHook.h"
 #include "core/base/FormatSettings.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <atomic>
 #include <chrono>
@@ -60,46 +60,6 @@ void disconnectDatabase(TDM& dm) {
 
 void connectDatabase(TDM& dm) {
     dm.connectHook(dm.connectParams());
-}
-
-// Copies the file over the target through a temporary file beside it, moving the bar to
-// the percentage copied; false with the system's text when the copy failed.
-bool copyOver(const QString& source, const QString& target, TProgress& progress, QString& error) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
-        return false;
-    }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = out.errorString();
-        return false;
-    }
-    const qint64 total = in.size();
-    qint64 copied = 0;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            error = in.errorString();
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer.constData(), n) != n) {
-            error = out.errorString();
-            out.cancelWriting();
-            return false;
-        }
-        copied += n;
-        progress.SetPosition(1, total > 0 ? int(copied * 100 / total) : 100);
-    }
-    if (!out.commit()) {
-        error = out.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -314,15 +274,26 @@ bool RestoreFromFileCopy(const QString& file) {
                                                "повреждения ваших данных дождитесь окончания процесса!"),
                                 100);
     try {
+        // The installation's code, while the database is still open.
+        std::optional<QString> appCode;
+        if (dm->Database.isConnected())
+            appCode = dm->GetConfig(QStringLiteral("VERSION"), QStringLiteral("APP_CODE"));
         disconnectDatabase(*dm);
-        QString systemText;
-        if (copyOver(file, BackupDatabaseName(), controller.Progress(), systemText)) {
-            connectDatabase(*dm);
-            if (dm->Database.isConnected())
-                return true;
-        }
-        WriteErrorLog(kRestoreFailed + u' ' + (systemText.isEmpty() ? QString() : u":\r\n"_qs + systemText),
-                      nullptr, true);
+        // A copy that is not a whole database of this installation leaves the database as it was.
+        RestoreDatabaseFromFileCopy(file, BackupDatabaseName(), appCode, dm->connectParams(),
+                                    [&controller](qint64 copied, qint64 total) {
+                                        controller.Progress().SetPosition(
+                                            1, total > 0 ? int(copied * 100 / total) : 100);
+                                    });
+    } catch (const std::exception& e) {
+        WriteErrorLog(kRestoreFailed + QStringLiteral(" :\r\n") + QString::fromUtf8(e.what()), nullptr, true);
+        return false;
+    }
+    try {
+        connectDatabase(*dm);
+        if (dm->Database.isConnected())
+            return true;
+        WriteErrorLog(kRestoreFailed, nullptr, true);
     } catch (const std::exception& e) {
         WriteErrorLog(kRestoreFailed, &e, true);
     }
