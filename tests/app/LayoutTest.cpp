@@ -41,17 +41,6 @@
 
 namespace {
 
-// Where the screenshots go: DV_SCREENSHOT_DIR, when it is set.
-void saveScreenshot(QWidget* window, const QString& name) {
-    const QString folder = qEnvironmentVariable("DV_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QString file = name;
-    file.replace(QRegularExpression(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption),
-                 QStringLiteral("_"));
-    window->grab().save(folder + u'/' + file + QStringLiteral(".png"));
-}
-
 QString describe(const QWidget* w) {
     QString text;
     if (auto* label = qobject_cast<const QLabel*>(w))
@@ -197,25 +186,9 @@ bool withModal(const std::function<void()>& open, const std::function<void(QWidg
 class LayoutTest : public DemoProgramTest {
 public:
     using DemoProgramTest::window;
-    TViewFormToolbar* currentList() {
-        TFormManager* manager = TFormManager::instance();
-        return manager ? dynamic_cast<TViewFormToolbar*>(manager->CurrentView()) : nullptr;
-    }
-    // Every leaf of the navigator's current section, in tree order.
-    QList<QTreeWidgetItem*> leaves() {
-        QList<QTreeWidgetItem*> nodes;
-        for (QTreeWidgetItemIterator it(window->tvDCNavigator); *it; ++it)
-            if ((*it)->data(0, TDataClassNavigator::SubKindRole).toInt() != 0 && !(*it)->isHidden())
-                nodes << *it;
-        return nodes;
-    }
-    void clickNode(QTreeWidgetItem* node) {
-        for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        window->tvDCNavigator->setCurrentItem(node);
-        emit window->tvDCNavigator->itemClicked(node, 0);
-        ProcessEventsFor(20);
-    }
+    using DemoProgramTest::currentList;
+    using DemoProgramTest::leaves;
+    using DemoProgramTest::clickNode;
     QString nodeName(QTreeWidgetItem* node) {
         QString name = node->text(0);
         for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())

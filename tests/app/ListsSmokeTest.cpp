@@ -81,6 +81,7 @@ protected:
 
     // What a user does: a click on the node's row in the navigator (its group opened first).
     // The node clicked; none when the navigator has no such node.
+    using DemoProgramTest::clickNode;
     QTreeWidgetItem* clickNode(int dataClass, int subKind) {
         QTreeWidget* tree = window->tvDCNavigator;
         QTreeWidgetItem* node = nullptr;
@@ -100,10 +101,6 @@ protected:
     void clickSection(QPushButton* TfmDorvantaMain::*button) {
         (window.get()->*button)->click();
         ProcessEventsFor(20);
-    }
-    TViewFormToolbar* currentList() {
-        TFormManager* manager = TFormManager::instance();
-        return manager ? dynamic_cast<TViewFormToolbar*>(manager->CurrentView()) : nullptr;
     }
     // Enter in the main window's search box, as the user runs a search.
     void search(const QString& text) {

@@ -1,6 +1,6 @@
 // The main window on the demo agency, in this process: its start-up, its selectors and
 // timers, and its exit.
-#include "support/TestDatabase.h"
+#include "DemoProgram.h"
 
 #include "core/base/ErrorLog.h"
 #include "core/base/SyncServices.h"
@@ -40,12 +40,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void ProcessEventsFor(int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // Records what the window queues; its tasks end when waited for.
 class FakeSyncManager : public TSyncManagerBase {
@@ -92,8 +86,6 @@ private:
     qint64 m_id;
 };
 
-// A program folder with a copy of the program (whose version block the start-up reads), its
-// ini file naming a copy of the demo database, and the user's desktop folders inside it.
 // A list that only counts its refreshes.
 class FakeView : public TViewFormBase {
 public:
@@ -106,22 +98,14 @@ public:
     int refreshes = 0;
 };
 
-class MainWindowTest : public ::testing::Test {
+// The main window in this process with the program's own windows faked: edit windows, lists
+// and the synchronisation are recorded instead of made.
+class MainWindowTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path() + u'/';
-        ASSERT_TRUE(QFile::copy(DV_MAIN_PROGRAM, folder + "Dorvanta"));
-        writeFile("Dorvanta.ini", "[DB]\r\nDBName=" + tdb.path() + "\r\n");
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            savedEnv[name] = qgetenv(name);
-            qputenv(name, QFile::encodeName(folder + name));
-        }
-        savedCwd = QDir::currentPath();
-        ProgramSettings() = TProgramSettings();
-        CurrentUser() = TCurrentUser();
-        UserSettings() = TUserSettings();
-        AgencySettings() = TAgencySettings();
+        ProgramFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
             boxes << r.text;
             return r.buttons.testFlag(QMessageBox::Yes) ? boxAnswer : QMessageBox::Ok;
@@ -149,46 +133,10 @@ protected:
         SetMainServices(s);
     }
     void TearDown() override {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetFormFactories({});
-        SetMainServices({});
-        SetMessageBoxAnswerer({});
+        ProgramFolderTest::TearDown();
         SetRestoreFileChooser({});
-        SetErrorLogFolder(QString());
-        QDir::setCurrent(savedCwd);
-        for (auto it = savedEnv.begin(); it != savedEnv.end(); ++it) {
-            if (it.value().isNull())
-                qunsetenv(it.key());
-            else
-                qputenv(it.key(), it.value());
-        }
-        ProgramSettings() = TProgramSettings();
-        CurrentUser() = TCurrentUser();
-        UserSettings() = TUserSettings();
-        AgencySettings() = TAgencySettings();
-        ViewSelectors() = TViewSelectors();
-        ServerUnreachable = false;
     }
 
-    void writeFile(const QString& name, const QString& text) {
-        QFile f(folder + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Win1251::encode(text));
-    }
-    void sql(const QString& statement) {
-        fb::Transaction tr(tdb.db());
-        fb::Query q(tr, statement);
-        q.execute();
-        q.close();
-        tr.commit();
-    }
-    QString scalar(const QString& statement) {
-        fb::Transaction tr(tdb.db());
-        fb::Query q(tr, statement);
-        q.open();
-        return q.next() ? q.field(0).asString() : QString();
-    }
     // Sections open lists (of their own kind) from now on.
     void withLists() {
         TFormFactories f = FormFactories();
@@ -210,17 +158,6 @@ protected:
         ProcessEventsFor(50);
         return w;
     }
-    QString errorLog() {
-        QFile f(folder + "Error.log");
-        return f.open(QIODevice::ReadOnly) ? Win1251::decode(f.readAll()) : QString();
-    }
-
-    QTemporaryDir dir;
-    QString folder;
-    QString savedCwd;
-    QMap<const char*, QByteArray> savedEnv;
-    dvtest::TempDatabase tdb{{dvtest::demoDir()}};
-    std::unique_ptr<TfmDorvantaMain> window;
     QStringList boxes;
     QMessageBox::StandardButton boxAnswer = QMessageBox::No;
     int restoreAsked = 0;

@@ -32,27 +32,7 @@
 
 namespace {
 
-class NewUserTest : public DemoProgramTest {
-protected:
-    TViewFormToolbar* currentList() {
-        TFormManager* manager = TFormManager::instance();
-        return manager ? dynamic_cast<TViewFormToolbar*>(manager->CurrentView()) : nullptr;
-    }
-    QList<QTreeWidgetItem*> leaves() {
-        QList<QTreeWidgetItem*> nodes;
-        for (QTreeWidgetItemIterator it(window->tvDCNavigator); *it; ++it)
-            if ((*it)->data(0, TDataClassNavigator::SubKindRole).toInt() != 0 && !(*it)->isHidden())
-                nodes << *it;
-        return nodes;
-    }
-    void clickNode(QTreeWidgetItem* node) {
-        for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        window->tvDCNavigator->setCurrentItem(node);
-        emit window->tvDCNavigator->itemClicked(node, 0);
-        ProcessEventsFor(10);
-    }
-};
+class NewUserTest : public DemoProgramTest {};
 
 // Sends a wheel turn to the control as the pointer over it would.
 void turnWheel(QWidget* control, int delta) {

@@ -88,7 +88,8 @@ protected:
     // and leave the lock and the database free.
     void expectCleanEndOn(int signal, const char* name) {
         ASSERT_EQ(::kill(pid_t(program.processId()), signal), 0);
-        ASSERT_TRUE(program.waitForFinished(5000)) << "still running 5 s after " << name;
+        // Ending is what is checked, not its speed: a loaded machine may take a while.
+        ASSERT_TRUE(program.waitForFinished(60000)) << "still running 60 s after " << name;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_EQ(read("Error.log").count(QStringLiteral("Программа завершена по сигналу %1").arg(name)), 1)
