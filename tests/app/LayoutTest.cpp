@@ -9,6 +9,7 @@
 #include "core/ui/MessageDialog.h"
 #include "core/ui/Navigator.h"
 #include "framework/list/ViewFormToolbar.h"
+#include "framework/objects/ObjectServices.h"
 #include "settings/DefaultEditFields.h"
 #include "settings/PublicLevelEditor.h"
 
@@ -35,6 +36,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <vector>
@@ -299,6 +301,21 @@ void messageDialog(LayoutTest& t) {
     expectLaidOut(&message, QStringLiteral("message"));
 }
 
+// The messages of IVANOV's flat "Кв-1" with their add panel, as the list's "Сообщения" opens
+// them, and the chooser of the user who takes over the rights of a record, as the flat list
+// asks for it.
+void messagesWindow(LayoutTest& t) {
+    ASSERT_TRUE(MainServices().ShowObjectComments);
+    EXPECT_TRUE(withModal([&] { MainServices().ShowObjectComments(t.window.get(), 3, 1020000108); },
+                          [&](QWidget* messages) { expectLaidOut(messages, QStringLiteral("messages")); }));
+}
+
+void rightsRecipientChooser(LayoutTest& t) {
+    ASSERT_TRUE(ObjectListServices().ChooseRightsRecipient);
+    EXPECT_TRUE(withModal([&] { ObjectListServices().ChooseRightsRecipient(t.window.get(), 3); },
+                          [&](QWidget* chooser) { expectLaidOut(chooser, QStringLiteral("rights recipient")); }));
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -316,6 +333,8 @@ const WindowCase kWindows[] = {
     {"SettingsEditors", "ADMIN", "admin", &settingsEditors},
     {"LoginDialog", "ADMIN", "admin", &loginDialog},
     {"MessageDialog", "ADMIN", "admin", &messageDialog},
+    {"MessagesWindow", "IVANOV", "agent1", &messagesWindow},
+    {"RightsRecipientChooser", "IVANOV", "agent1", &rightsRecipientChooser},
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) {
@@ -335,6 +354,36 @@ TEST_P(WindowLayout, FitsItsContent) {
 
 INSTANTIATE_TEST_SUITE_P(Program, WindowLayout, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
+
+// The check itself: a dialog laid out by hand, as the old settings page and users window were,
+// is named with its cut and overlapping controls; the same controls in a layout pass.
+TEST(LayoutCheck, NamesCutAndOverlappingControlsAndPassesALayout) {
+    QDialog byHand;
+    byHand.resize(200, 80);
+    auto* first = new QCheckBox(QStringLiteral("Показывать объекты коллег"), &byHand);
+    auto* second = new QCheckBox(QStringLiteral("Запоминать последний раздел"), &byHand);
+    first->setObjectName(QStringLiteral("cbFirst"));
+    second->setObjectName(QStringLiteral("cbSecond"));
+    first->setGeometry(8, 8, 120, 10);
+    second->setGeometry(8, 12, 120, 10);
+    auto* header = new QLabel(QStringLiteral("Привязан к компьютеру"), &byHand);
+    header->setObjectName(QStringLiteral("lbHeader"));
+    header->setGeometry(8, 40, 60, 20);
+    byHand.show();
+    ProcessEventsFor(10);
+    const QString faults = layoutFaults(&byHand).join(u'\n');
+    EXPECT_TRUE(faults.contains(QStringLiteral("cbFirst \"Показывать объекты коллег\" cut"))) << faults.toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("cbSecond \"Запоминать последний раздел\" overlaps"))) << faults.toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("lbHeader \"Привязан к компьютеру\" cut"))) << faults.toStdString();
+
+    QDialog laidOut;
+    auto* layout = new QVBoxLayout(&laidOut);
+    for (const char* text : {"Показывать объекты коллег", "Запоминать последний раздел", "Привязан к компьютеру"})
+        layout->addWidget(new QCheckBox(QString::fromUtf8(text)));
+    laidOut.show();
+    ProcessEventsFor(10);
+    EXPECT_EQ(layoutFaults(&laidOut), QStringList());
+}
 
 // The first main window of an agent opens at a size that shows its toolbars and the quick
 // filter whole, within the screen.
