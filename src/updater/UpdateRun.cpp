@@ -143,16 +143,21 @@ bool TUpdater::restoreVersion() {
     return ok;
 }
 
+// The progress window of a restore left over from an interrupted run: one step of its own.
+void TUpdater::beginRestoreProgress() {
+    VersionCount = 1;
+    VersionIndex = 0;
+    StepsDone = 0;
+    StepWeight = 100;
+    ShowProgress(0);
+    setVersionText(QStringLiteral("Восстановление"));
+}
+
 TRunEnd TUpdater::Run() {
     // A program package that never finished (the updater was killed) is undone first: the
     // files and the version read from them are those of the version before it again.
     if (!GetAppPackageBackup().isEmpty()) {
-        VersionCount = 1;
-        VersionIndex = 0;
-        StepsDone = 0;
-        StepWeight = 100;
-        ShowProgress(0);
-        setVersionText(QStringLiteral("Восстановление"));
+        beginRestoreProgress();
         if (!RestoreUnfinishedAppPackage()) {
             errorBox(QStringLiteral("Ошибка восстановления из резервной копии. Обратитесь к разработчику!"));
             PostLog(AppVer, DbVer);
@@ -162,12 +167,7 @@ TRunEnd TUpdater::Run() {
     // So is a database package.
     DbBackupFile = GetLastDbBackupFile();
     if (!DbBackupFile.isEmpty()) {
-        VersionCount = 1;
-        VersionIndex = 0;
-        StepsDone = 0;
-        StepWeight = 100;
-        ShowProgress(0);
-        setVersionText(QStringLiteral("Восстановление"));
+        beginRestoreProgress();
         if (!RestoreDB()) {
             errorBox(QStringLiteral("При восстановлении базы данных произошла ошибка"));
             PostLog(AppVer, DbVer);

@@ -227,6 +227,7 @@ private:
     // Logs, once, that the run stops on the signal; true when it must.
     bool stopping();
     TRunEnd endStopped();
+    void beginRestoreProgress();
     bool m_stopLogged = false;
     bool fileCommand(const QString& arguments, bool move);
     THttpForm downloadForm(const QString& code, int appVer, int dbVer, bool size) const;
