@@ -52,6 +52,7 @@
 #include <QSplitter>
 #include <QStorageInfo>
 #include <QTreeView>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -704,6 +705,11 @@ void TfmConfig::buildTree() {
     if (!m_restricted && m_admin)
         nav.AddNode(nullptr, QStringLiteral("Облачная АТС"), pnPBX);
     tvConfigNavigator->expandAll();
+    // The page tree is as wide as its longest page name, never cutting one.
+    const int namesWidth = static_cast<QAbstractItemView*>(tvConfigNavigator)->sizeHintForColumn(0) +
+                           2 * tvConfigNavigator->frameWidth() +
+                           tvConfigNavigator->verticalScrollBar()->sizeHint().width();
+    tvConfigNavigator->setFixedWidth(qMax(ScaleValue(240), namesWidth));
     if (tvConfigNavigator->topLevelItemCount() > 0)
         tvConfigNavigator->setCurrentItem(tvConfigNavigator->topLevelItem(0));
     if (!m_admin) {
