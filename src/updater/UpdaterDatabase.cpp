@@ -8,6 +8,7 @@
 
 #include "core/base/DatabaseCopy.h"
 #include "core/base/TextUtils.h"
+#include "core/base/UpdateState.h"
 #include "firebird/Query.h"
 #include "firebird/Services.h"
 #include "platform/IniFile.h"
@@ -23,11 +24,8 @@ namespace upd {
 
 namespace {
 
-const QString kUpdateSection = QStringLiteral("Update");
-const QString kLastBackupKey = QStringLiteral("LastDbBackupFile");
 const QString kConfigSection = QStringLiteral("UPDATE");
 const QString kConfigParam = QStringLiteral("LAST_DB_BACKUP_FILE");
-const QString kAppPackageKey = QStringLiteral("AppPackageBackup");
 
 } // namespace
 
@@ -84,7 +82,7 @@ QString TUpdater::GetLastDbBackupFile() {
     try {
         IniFile ini(IniFileName);
         LoadIniFile(ini);
-        path = ini.readString(kUpdateSection, kLastBackupKey);
+        path = ini.readString(UpdateIniSection, PendingDbBackupKey);
     } catch (const std::exception& e) {
         WriteLog(QString(), &e, QStringLiteral("TfmMain.GetLastDbBackupFile"));
         path.clear();
@@ -100,7 +98,7 @@ bool TUpdater::SetLastDbBackupFile(const QString& path) {
     try {
         IniFile ini(IniFileName);
         LoadIniFile(ini);
-        if (!ini.writeString(kUpdateSection, kLastBackupKey, path))
+        if (!ini.writeString(UpdateIniSection, PendingDbBackupKey, path))
             throw EInOutError(QStringLiteral("Cannot write file ") + IniFileName);
         fb::Query q(DBTransaction,
                     QStringLiteral("UPDATE OR INSERT INTO CONFIG (SECTION, PARAM, VAL) "
@@ -121,7 +119,7 @@ void TUpdater::ClearLastDbBackupFile() {
     try {
         IniFile ini(IniFileName);
         LoadIniFile(ini);
-        if (!ini.deleteKey(kUpdateSection, kLastBackupKey))
+        if (!ini.deleteKey(UpdateIniSection, PendingDbBackupKey))
             throw EInOutError(QStringLiteral("Cannot write file ") + IniFileName);
     } catch (const std::exception& e) {
         WriteLog(QString(), &e, QStringLiteral("TfmMain.ClearLastDbBackupFile"));
@@ -140,7 +138,7 @@ QString TUpdater::GetAppPackageBackup() {
     try {
         IniFile ini(IniFileName);
         LoadIniFile(ini);
-        return ini.readString(kUpdateSection, kAppPackageKey);
+        return ini.readString(UpdateIniSection, AppPackageBackupKey);
     } catch (const std::exception& e) {
         WriteLog(QString(), &e, QStringLiteral("TfmMain.GetAppPackageBackup"));
         return {};
@@ -155,7 +153,7 @@ bool TUpdater::SetAppPackageBackup(const QString& listFile, const QString& backu
             throw EInOutError(error);
         IniFile ini(IniFileName);
         LoadIniFile(ini);
-        if (!ini.writeString(kUpdateSection, kAppPackageKey, backupFolder))
+        if (!ini.writeString(UpdateIniSection, AppPackageBackupKey, backupFolder))
             throw EInOutError(QStringLiteral("Cannot write file ") + IniFileName);
         return true;
     } catch (const std::exception& e) {
@@ -168,7 +166,7 @@ void TUpdater::ClearAppPackageBackup() {
     try {
         IniFile ini(IniFileName);
         LoadIniFile(ini);
-        if (ini.valueExists(kUpdateSection, kAppPackageKey) && !ini.deleteKey(kUpdateSection, kAppPackageKey))
+        if (ini.valueExists(UpdateIniSection, AppPackageBackupKey) && !ini.deleteKey(UpdateIniSection, AppPackageBackupKey))
             throw EInOutError(QStringLiteral("Cannot write file ") + IniFileName);
     } catch (const std::exception& e) {
         WriteLog(QString(), &e, QStringLiteral("TfmMain.ClearAppPackageBackup"));

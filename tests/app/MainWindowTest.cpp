@@ -222,6 +222,25 @@ TEST_F(MainWindowTest, DatabaseWithoutTheProgramsCodeGoesToTheRestore) {
     EXPECT_EQ(CurrentUser().Id, 0) << "no login after a failed restore";
 }
 
+// A program package the updater left half done: the start hands over to the updater (with
+// the login of the command line) before it opens anything.
+TEST_F(MainWindowTest, AnUnfinishedProgramPackageHandsTheStartToTheUpdater) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DV_FAKE_UPDATER), folder + "DVUpdate"));
+    writeFile("Dorvanta.ini", "[DB]\r\nDBName=" + tdb.path() + "\r\n[Update]\r\nAppPackageBackup=" + folder +
+                                  "Backup/DVSTD_A20001/\r\n");
+    TfmDorvantaMain& w = make({"-login", "IVANOV", "-password", "agent1"});
+    EXPECT_FALSE(w.Start());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(CurrentUser().Id, 0) << "no login";
+
+    QFile run(folder + "updater-run.txt");
+    QDeadlineTimer deadline(30000);
+    while (!run.exists() && !deadline.hasExpired())
+        ProcessEventsFor(20);
+    ASSERT_TRUE(run.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(run.readAll()), "-login\nIVANOV\nstdin:agent1\n");
+}
+
 TEST_F(MainWindowTest, ServerChangeDeletesTheBooksOnceAndNeverOnTheFirstRun) {
     TfmDorvantaMain& w = make();
     ASSERT_TRUE(w.OpenDataModule());

@@ -136,6 +136,12 @@ bool TfmDorvantaMain::OpenDataModule() {
                              QStringLiteral("Ошибка"), MsgIcon::Error);
         return false;
     }
+    // A program package the updater began and did not finish leaves files of two versions
+    // here: nothing runs on them until the updater has made the folder one version again.
+    if (!ProgramSettings().UnfinishedAppPackage().isEmpty()) {
+        StartUpdaterAndQuit(m_autoLogin, m_autoPassword);
+        return false;
+    }
     m_dm = std::make_unique<TDM>();
     m_dm->setConnectParams(ProgramSettings());
     m_dm->deleteOwnMessageHook = ShowDeleteOwnMessage;
