@@ -271,6 +271,7 @@ TEST_F(EditingWiringTest, TheListOpensTheUsersFlatInItsEditorAndAColleaguesAsACa
     ASSERT_EQ(editors.size(), 1);
     EXPECT_EQ(editors[0]->ObjectId(), kFlat1);
     EXPECT_EQ(editors[0]->edCODE->text(), "Кв-1");
+    saveScreenshot(editors[0], QStringLiteral("object-edit-window.png"));
     EXPECT_TRUE(cards.isEmpty());
 
     openRow(kFlat2);

@@ -438,3 +438,50 @@ TEST_F(EditFormObjectTest, AFrameLivesHiddenInItsPanelAndKnowsItsEditorAndGroup)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_EQ(frame->geometry(), QRect(0, 0, 300, 120));
 }
+
+// A record that cannot be loaded (here the copy of a flat that does not exist) shows the error
+// and closes without a question.
+TEST_F(EditFormObjectTest, ARecordThatFailsToLoadClosesItsWindowWithTheErrorBox) {
+    QPointer<TEditFormBase> form = manager->OpenNewEditForm(nullptr, DC_FLAT, 42, 0);
+    ASSERT_FALSE(form.isNull());
+    EXPECT_EQ(boxes.size(), 1);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_FALSE(AnyEditorWindow());
+}
+
+// When the upload fails at the end of a take-over, the user hears of it and the rights stay with
+// him locally; the card and the presentations go to the window manager.
+TEST_F(EditFormObjectTest, AFailedUploadKeepsTakenRightsAndTheCardCommandsReachTheManager) {
+    QStringList asked;
+    TFormFactories f = FormFactories();
+    f.CreateCardForm = [&asked](TFormManager&, DataClass dc, qint64 id) -> TCardFormBase* {
+        asked << QStringLiteral("card %1/%2").arg(dc).arg(id);
+        return nullptr;
+    };
+    f.CreateCardDocument = [&asked](QWidget*, int format, qint64 id, DataClass dc) {
+        asked << QStringLiteral("document %1 %2/%3").arg(format).arg(dc).arg(id);
+        return true;
+    };
+    SetFormFactories(f);
+    Login(kAdmin);
+    TTestEditFlatForm* form = Open(kFlat1, true);
+    ASSERT_NE(form, nullptr);
+    for (const char* action : {"acCard", "acPresentWord", "acPresentPdf"})
+        Trigger(form, action);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("card 3/%1").arg(kFlat1),
+                                  QStringLiteral("document 0 3/%1").arg(kFlat1),
+                                  QStringLiteral("document 1 3/%1").arg(kFlat1)}));
+
+    uploadWorks = false;
+    ASSERT_TRUE(CloseWindow(form));
+    EXPECT_EQ(calls, (QStringList{"transfer", "upload"}));
+    EXPECT_EQ(boxes, QStringList{"Ошибка: При выгрузке изменений на сервер произошла ошибка!"});
+    EXPECT_EQ(Count(QStringLiteral("SELECT AGENT_ID FROM FLAT WHERE ID=%1").arg(kFlat1)), kAdmin);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CHANGE_RIGHT WHERE OBJECT_ID=%1 AND TO_AGENT_ID=%2")
+                        .arg(kFlat1)
+                        .arg(kIvanov)),
+              0);
+}
