@@ -277,6 +277,8 @@ void TEditFormObject::showEvent(QShowEvent* event) {
 }
 
 void TEditFormObject::UpdateTransferAction() {
+    if (!m_transferAction)
+        return;
     const TCurrentUser& user = CurrentUser();
     bool filialMatches = false;
     const int filial = intField(*m_record, QStringLiteral("FILIAL_ID"), &filialMatches);
@@ -291,8 +293,9 @@ bool TEditFormObject::LoadRecord() {
     m_editData->Open();
     const TEditDataSet& ds = *m_record;
     const int haveComment = ds.FieldIndex(QStringLiteral("HAVE_COMMENT"));
-    m_messagesAction->setVisible(haveComment >= 0);
-    if (haveComment >= 0) {
+    if (m_messagesAction)
+        m_messagesAction->setVisible(haveComment >= 0);
+    if (m_messagesAction && haveComment >= 0) {
         const bool have = !ds.IsEmpty() && ds.AsInt64(haveComment) != 0;
         m_messagesAction->setEnabled(have || RecordAgentId() != CurrentUser().Id);
         SetCommandPicture(m_messagesAction, have ? 40 : 6);
@@ -386,8 +389,7 @@ void TEditFormObject::TransferRights() {
     }
     if (!m_editData->ValidateRequired())
         return;
-    const int receiver =
-        ChooseRightsRecipient(this, intField(*m_record, QStringLiteral("AGENT_ID")), GetDataClass());
+    const int receiver = ChooseRightsRecipient(this, RecordAgentId(), GetDataClass());
     if (receiver == 0 || !Save())
         return;
     ChangeRight(receiver);

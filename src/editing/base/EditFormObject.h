@@ -28,12 +28,15 @@ class Transaction;
 // How a concrete editor is made and extends it:
 // - It is created only through Create<T>(...), never with new: the creation step (take-over
 //   check, BuildInterface, FormCreate) needs the concrete class, and what raises there frees
-//   the half-made window and reaches the caller (the window manager's caller).
+//   the half-made window and reaches the caller (the window manager's caller). Its constructor
+//   is public, or it befriends TEditFormObject. Its maker joins SetEditFormMaker
+//   (editing/RecordEditing.h), through which the window manager opens it.
 // - Its constructor passes the window-size key, the record's select and table, the record mode
 //   and an edit-data maker (TEditDataEstate for the estate editors); it builds nothing there.
 // - FormCreate: creates the content (frames, lists) in Body() and installs the edit data's
 //   events. FormShow: binds the fields, before the record is loaded on the first show.
-// - BuildActions: calls the inherited one, then adds its items with AddToolbarItem at a position.
+// - BuildInterface and BuildActions: the overrides call the inherited one first; BuildActions
+//   then adds its items with AddToolbarItem at a position.
 // - UpdateControls: its enable and visibility rules, called after every relevant change.
 // - Save, ChangeRight, TransferRights may be overridden; the overrides call these.
 class TEditFormObject : public TEditFormBase {
