@@ -1,4 +1,5 @@
 #include "editing/PlugEditing.h"
+#include "editing/RecordEditing.h"
 
 #include "core/ui/FormManager.h"
 #include "core/ui/MainServices.h"
@@ -24,4 +25,6 @@ void PlugEditingIntoCore() {
     factories.ObjectAllowEdit = ObjectAllowEdit;
     factories.ObjectAllowChangeRight = ObjectAllowChangeRight;
     SetFormFactories(std::move(factories));
+
+    RegisterRecordEditing();
 }

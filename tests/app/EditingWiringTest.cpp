@@ -5,6 +5,7 @@
 #include "core/base/SyncServices.h"
 #include "core/data/Data.h"
 #include "core/ui/FormManager.h"
+#include "editing/TestEditFlatForm.h"
 #include "editing/base/RightsDialogs.h"
 #include "editing/base/ViewObjectComment.h"
 #include "firebird/Query.h"
@@ -27,6 +28,7 @@
 namespace {
 
 constexpr qint64 kFlat1 = 1020000108; // IVANOV's "Кв-1"
+constexpr qint64 kFlat2 = 1030000109; // PETROVA's "Кв-2"
 
 // IVANOV logged in on the demo agency, with an unread question of PETROVA on his flat; message
 // dialogs are answered from `answers`.
@@ -47,6 +49,10 @@ protected:
         window->resize(1200, 700);
         window->show();
         ProcessEventsFor(50);
+    }
+    void TearDown() override {
+        DemoProgramTest::TearDown();
+        SetEditFormMaker(DC_FLAT, {});
     }
 };
 
@@ -126,4 +132,46 @@ TEST_F(EditingWiringTest, TheMessagesOfOneRecordShowEveryMessageOfIt) {
     MainServices().ShowObjectComments(window.get(), 3, kFlat1);
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(scalar("SELECT VIEWED FROM OBJECT_COMMENT WHERE ID=1030000801").toInt(), 1);
+}
+
+// The list's "Открыть" with an editor of flats registered: IVANOV's own flat opens in it (once, asked
+// again), PETROVA's, which he may not edit, goes to the card maker.
+TEST_F(EditingWiringTest, TheListOpensTheUsersFlatInItsEditorAndAColleaguesAsACard) {
+    TTestEditFlatForm::Register();
+    QList<qint64> cards;
+    TFormFactories f = FormFactories();
+    f.CreateCardForm = [&cards](TFormManager&, DataClass, qint64 id) -> TCardFormBase* {
+        cards << id;
+        return nullptr;
+    };
+    SetFormFactories(f);
+    TFormManager* manager = TFormManager::instance();
+    auto* list = dynamic_cast<TViewFormObject*>(manager->ShowView(window->pnMain, 3, 1, true));
+    ASSERT_NE(list, nullptr);
+    TViewData& data = *list->ViewData();
+    QAction* open = list->findChild<QAction*>(QStringLiteral("OpenItem"));
+    ASSERT_NE(open, nullptr);
+    auto openRow = [&](qint64 id) {
+        const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(id));
+        ASSERT_TRUE(row.isValid()) << id;
+        data.Grid()->setCurrentIndex(row);
+        open->trigger();
+    };
+
+    openRow(kFlat1);
+    openRow(kFlat1);
+    QList<TTestEditFlatForm*> editors;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = dynamic_cast<TTestEditFlatForm*>(w))
+            editors << e;
+    ASSERT_EQ(editors.size(), 1);
+    EXPECT_EQ(editors[0]->ObjectId(), kFlat1);
+    EXPECT_EQ(editors[0]->edCODE->text(), "Кв-1");
+    saveScreenshot(editors[0], QStringLiteral("object-edit-window.png"));
+    EXPECT_TRUE(cards.isEmpty());
+
+    openRow(kFlat2);
+    EXPECT_EQ(cards, QList<qint64>{kFlat2});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    delete editors[0];
 }
