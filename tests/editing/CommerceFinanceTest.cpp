@@ -37,6 +37,7 @@ public:
     int rentCurrency = kRentCurrencyRub;
     std::map<TFinanceUnit, int> units{
         {TFinanceUnit::Price, kMetre}, {TFinanceUnit::Rent, kMetre}, {TFinanceUnit::Ground, kMetre}};
+    QStringList unitTexts{"Квадратный метр", "Сотка", "Гектар"};
     int period = kMonth;
     bool parts = false, groundOnly = false, sale = true, rent = false, intermediaryEmpty = true,
          groundMaxVisible = false;
@@ -69,7 +70,7 @@ public:
     }
     int UnitPosition(TFinanceUnit unit) const override { return units.at(unit); }
     void SetUnitPosition(TFinanceUnit unit, int position) override { units[unit] = position; }
-    QStringList UnitTexts(TFinanceUnit) const override { return {"Квадратный метр", "Сотка", "Гектар"}; }
+    QStringList UnitTexts(TFinanceUnit) const override { return unitTexts; }
     int CheckedRentPeriodId() const override { return period; }
     bool OfferParts() const override { return parts; }
     bool GroundOnly() const override { return groundOnly; }
@@ -467,6 +468,11 @@ TEST_F(CommerceFinanceTest, TheLandUnitMovesThePriceUnitsAndItsTextShowsEveryOth
     // 10 hectares at 700 per hectare.
     EXPECT_EQ(finance.AreaBasis(), 100000);
     EXPECT_EQ(f.Number(R::PriceFull), 7000);
+    EXPECT_EQ(f.label("laSquare_Ground_Transfer"), "100000 Квадратный метр, 1000 Сотка");
+
+    // A unit whose size the book does not give is left out.
+    f.unitTexts << QStringLiteral("Акр");
+    finance.Input(I::GroundAreaTyped);
     EXPECT_EQ(f.label("laSquare_Ground_Transfer"), "100000 Квадратный метр, 1000 Сотка");
 
     f.units[TFinanceUnit::Ground] = -1;
