@@ -8,6 +8,11 @@
 #include "core/ui/LoginDialog.h"
 #include "core/ui/MessageDialog.h"
 #include "core/ui/Navigator.h"
+#include "editing/contacts/ChoiceCompanyDuplicate.h"
+#include "editing/contacts/ChoiceContactDuplicate.h"
+#include "editing/contacts/TerroristCheck.h"
+#include "firebird/Query.h"
+#include "firebird/Transaction.h"
 #include "framework/list/ViewFormToolbar.h"
 #include "framework/objects/ObjectServices.h"
 #include "settings/DefaultEditFields.h"
@@ -316,6 +321,28 @@ void rightsRecipientChooser(LayoutTest& t) {
                           [&](QWidget* chooser) { expectLaidOut(chooser, QStringLiteral("rights recipient")); }));
 }
 
+// The checks of a new client or company, as its editor runs them: the duplicates of a demo client
+// and company, and the warning about an entry of the list.
+void checksOfNewRecords(LayoutTest& t) {
+    TDM& dm = *t.window->DataModule();
+    {
+        fb::Query q(dm.DBUpdateTransaction,
+                    QStringLiteral("INSERT INTO TERRORIST (ID, NAME, BIRTH_DATE, PASSPORT, PERSON_TYPE, DELETED) "
+                                   "VALUES (1, 'ОРЛОВ АНДРЕЙ ВИКТОРОВИЧ', '06.02.1963', 'паспорт РФ 45 06 123456, "
+                                   "выдан ОВД района Приреченск 01.02.2008', 2, 0)"));
+        q.execute();
+    }
+    dm.DBUpdateTransaction.commit();
+    QWidget* owner = t.window.get();
+    EXPECT_TRUE(withModal(
+        [&] { EXPECT_TRUE(CheckTerroristList(owner, dm.DBUpdateTransaction, tsPersonName, {"Орлов", "Андрей"})); },
+        [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("terrorist-list warning")); }));
+    EXPECT_TRUE(withModal([&] { ChooseContactDuplicate(owner, cdByName, {"Орлов", "Андрей", ""}, 0); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("duplicate client")); }));
+    EXPECT_TRUE(withModal([&] { ChooseCompanyDuplicate(owner, {}, QStringLiteral("Ромашка"), {}, 0); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("duplicate company")); }));
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -335,6 +362,7 @@ const WindowCase kWindows[] = {
     {"MessageDialog", "ADMIN", "admin", &messageDialog},
     {"MessagesWindow", "IVANOV", "agent1", &messagesWindow},
     {"RightsRecipientChooser", "IVANOV", "agent1", &rightsRecipientChooser},
+    {"ChecksOfNewRecords", "IVANOV", "agent1", &checksOfNewRecords},
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) {
