@@ -65,6 +65,7 @@ const QHash<int, QString>& pictureNames() {
     static const QHash<int, QString> names = {
         // The picture list of the list windows and edit windows.
         {0, QStringLiteral("view-filter")},
+        {2, QStringLiteral("x-office-document")},
         {5, QStringLiteral("document-new")},
         {6, QStringLiteral("mail-message-new")},
         {8, QStringLiteral("document-new")},
@@ -75,9 +76,12 @@ const QHash<int, QString>& pictureNames() {
         {21, QStringLiteral("document-save")},
         {27, QStringLiteral("network-connect")},
         {28, QStringLiteral("network-disconnect")},
+        {30, QStringLiteral("edit-copy")},
         {38, QStringLiteral("mark-location")},
         {39, QStringLiteral("format-fill-color")},
         {52, QStringLiteral("document-open")},
+        {54, QStringLiteral("application-pdf")},
+        {55, QStringLiteral("x-office-presentation")},
         // The main window.
         {PicCommerce, QStringLiteral("view-statistics")},
         {PicLiving, QStringLiteral("go-home")},
