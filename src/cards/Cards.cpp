@@ -1,11 +1,19 @@
 #include "cards/Cards.h"
 
+#include "cards/CardDocumentPdf.h"
 #include "cards/CardFormFactory.h"
 #include "cards/ObjectView.h"
 #include "core/base/ErrorLog.h"
 #include "platform/MessageBox.h"
 
 void RegisterCards() {
+    TCardDocumentMakers documents = CardDocumentMakers();
+    if (!documents.Pdf)
+        documents.Pdf = [](TCardData& data, const QString& fileName, QWidget* owner) {
+            return std::make_unique<TCardDocumentPdf>(data, fileName, owner);
+        };
+    SetCardDocumentMakers(std::move(documents));
+
     TFormFactories factories = FormFactories();
     auto otherCards = factories.CreateCardForm;
     factories.CreateCardForm = [otherCards](TFormManager& manager, DataClass dataClass,
