@@ -73,12 +73,6 @@ public:
     QString DisplayText() const { return Text.isEmpty() ? QStringLiteral(" ") : Text; }
 };
 
-// A line of photos; the card offers to save them into a folder.
-class TCardPhotoObject : public TCardItemObject {
-public:
-    int PhotoType = 0;
-};
-
 class TCardData;
 
 // One line of the card.

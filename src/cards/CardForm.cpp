@@ -1,5 +1,6 @@
 #include "cards/CardForm.h"
 
+#include "cards/CardPhoto.h"
 #include "core/data/Data.h"
 #include "firebird/DataSet.h"
 #include "framework/list/ToolbarItems.h"

@@ -3,6 +3,7 @@
 
 #include "support/TestDatabase.h"
 
+#include "cards/CardPhoto.h"
 #include "cards/CardTree.h"
 #include "cards/Cards.h"
 #include "core/base/ErrorLog.h"
@@ -24,7 +25,8 @@ namespace {
 
 class TFakePhotos : public TCardPhotoObject {
 public:
-    void Load() override { PhotoType = 2; }
+    TFakePhotos() : TCardPhotoObject(nullptr, 2, 1, DC_FLAT, nullptr) {}
+    void Load() override {}
     int MeasureHeight(QTreeView*, const QStyleOptionViewItem&, const QModelIndex&) override { return 40; }
     void Paint(QTreeView*, QPainter*, const QRect&, int, const QModelIndex&) override {}
 };
