@@ -1,5 +1,6 @@
 #include "app/PlugSubsystems.h"
 
+#include "cards/Cards.h"
 #include "editing/PlugEditing.h"
 #include "framework/adverts/ViewOwn.h"
 #include "framework/filterdialogs/FilterDialogs.h"
@@ -18,4 +19,5 @@ void PlugSubsystemsIntoCore() {
     RegisterEstateQuickFilters();
     RegisterEstateFilterDialogs();
     RegisterOwnLists();
+    RegisterCards();
 }

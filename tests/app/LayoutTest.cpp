@@ -5,7 +5,13 @@
 // join the table of kWindows.
 #include "DemoProgram.h"
 
+#include "TestCard.h"
+
+#include "cards/CardTree.h"
 #include "core/ui/LoginDialog.h"
+#include "firebird/Query.h"
+#include "framework/list/ViewData.h"
+#include "framework/list/ViewModel.h"
 #include "core/ui/MessageDialog.h"
 #include "core/ui/Navigator.h"
 #include "editing/contacts/ChoiceCompanyDuplicate.h"
@@ -343,6 +349,57 @@ void checksOfNewRecords(LayoutTest& t) {
                           [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("duplicate company")); }));
 }
 
+// A card opened with "Карточка" from the flat list: PETROVA's "Кв-2" as IVANOV sees it. Until
+// the flat card is built, the test card shows the flat's own columns.
+void cardFromFlatList(LayoutTest& t) {
+    TTestCardForm::Sql = QStringLiteral(
+        "SELECT ID, CODE AS NAME, CODE, REG_DT, ROOM_COUNT, SQUARE_HOUSE, OBJECT_FLOOR, BUILDING_FLOOR, RENT_FULL, "
+        "AGENT_NAME, AGENT_PHONE, AGENT_MAIL, NOTE_OBJECT FROM FLAT WHERE ID = :ID");
+    TTestCardForm::Lines = [](TTestCardForm& card) {
+        TCardData& c = *card.CardData();
+        c.AddGroup(QStringLiteral("Объект"));
+        c.AddField(QStringLiteral("CODE"), QStringLiteral("Код"));
+        c.AddField(QStringLiteral("REG_DT"), QStringLiteral("Дата регистрации"));
+        c.AddField(QStringLiteral("ROOM_COUNT"), QStringLiteral("Количество комнат"));
+        c.AddField(QStringLiteral("SQUARE_HOUSE"), QStringLiteral("Общая площадь"), {}, QStringLiteral("кв.м"));
+        c.AddField(QStringLiteral("OBJECT_FLOOR"), QStringLiteral("Этаж"));
+        c.AddField(QStringLiteral("BUILDING_FLOOR"), QStringLiteral("Этажность"));
+        c.AddGroup(QStringLiteral("Цена"));
+        c.SetItemStyle(c.AddField(QStringLiteral("RENT_FULL"), QStringLiteral("Аренда")), 0, 12, 1);
+        c.AddGroup(QStringLiteral("Агент"));
+        c.AddField(QStringLiteral("AGENT_NAME"), QStringLiteral("Агент"));
+        c.AddField(QStringLiteral("AGENT_PHONE"), QStringLiteral("Телефон"));
+        c.AddField(QStringLiteral("AGENT_MAIL"), QStringLiteral("Почта"), {}, {}, {}, true);
+        c.AddGroup(QStringLiteral("Примечание"));
+        c.SetItemStyle(c.AddField(QStringLiteral("NOTE_OBJECT"), QStringLiteral("Примечание:")), 1, 0, 0);
+    };
+    RegisterTestCard(DC_FLAT);
+    TFormManager* manager = TFormManager::instance();
+    ASSERT_NE(manager, nullptr);
+    auto* list = dynamic_cast<TViewFormToolbar*>(manager->ShowView(t.window->pnMain, DC_FLAT, 1, true));
+    ASSERT_NE(list, nullptr);
+    fb::Query q(t.window->DataModule()->DBTransaction, QStringLiteral("SELECT ID FROM FLAT WHERE CODE = 'Кв-2'"));
+    q.open();
+    ASSERT_TRUE(q.next());
+    TViewData& data = *list->ViewData();
+    const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(q.field(0).asInt64()));
+    ASSERT_TRUE(row.isValid());
+    data.Grid()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->findChild<QAction*>(QStringLiteral("CardAction"))->trigger();
+    ProcessEventsFor(20);
+    TCardForm* card = nullptr;
+    for (TDVForm* f : manager->Forms())
+        if (auto* c = qobject_cast<TCardForm*>(f))
+            card = c;
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Тест Кв-2"));
+    EXPECT_GT(card->CardData()->Model()->rowCount(), 2);
+    expectLaidOut(card, QStringLiteral("card"));
+    card->close();
+    UnregisterTestCard(DC_FLAT);
+    TTestCardForm::Lines = nullptr;
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -363,6 +420,7 @@ const WindowCase kWindows[] = {
     {"MessagesWindow", "IVANOV", "agent1", &messagesWindow},
     {"RightsRecipientChooser", "IVANOV", "agent1", &rightsRecipientChooser},
     {"ChecksOfNewRecords", "IVANOV", "agent1", &checksOfNewRecords},
+    {"CardFromFlatList", "IVANOV", "agent1", &cardFromFlatList},
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) {

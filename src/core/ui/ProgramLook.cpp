@@ -78,6 +78,7 @@ const QHash<int, QString>& pictureNames() {
         {21, QStringLiteral("document-save")},
         {27, QStringLiteral("network-connect")},
         {28, QStringLiteral("network-disconnect")},
+        {30, QStringLiteral("edit-copy")},
         {38, QStringLiteral("mark-location")},
         {39, QStringLiteral("format-fill-color")},
         {40, QStringLiteral("mail-unread-new")},

@@ -1,10 +1,7 @@
 #include "framework/itemlist/ItemListController.h"
 
 #include "core/ui/ControlUtils.h"
-#include "platform/MessageBox.h"
-
-#include <QDesktopServices>
-#include <QUrl>
+#include "framework/itemlist/WebLink.h"
 
 TekCustomItemListController::~TekCustomItemListController() {
     m_viewer.reset();
@@ -77,17 +74,5 @@ bool TekCustomItemListController::OpenItem() {
     TekItemInt* item = m_viewer->GetFocusedItem();
     if (!item)
         return false;
-    // The text comes from the database, which others write too: only a web page is
-    // handed to the desktop, never a program, a local file or a script.
-    const QUrl url = QUrl::fromUserInput(GetOpenText(*item).trimmed());
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty()) {
-        ShowSystemMessageBox(m_owner,
-                             QStringLiteral("Открыть можно только ссылку на веб-страницу (http или https)."),
-                             QStringLiteral("Внимание!"), MsgIcon::Warning);
-        return false;
-    }
-    QDesktopServices::openUrl(url);
-    return true;
+    return OpenWebLink(m_owner, GetOpenText(*item));
 }
