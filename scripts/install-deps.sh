@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libzip-dev libxlsxwriter-dev libssl-dev
   libdw-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev
+  python3 python3-openpyxl
 )
 
 missing=()

@@ -1,0 +1,24 @@
+#include "exchange/PlugExchange.h"
+
+#include "core/base/DataClasses.h"
+#include "core/ui/MainServices.h"
+#include "exchange/ExcelExport.h"
+#include "framework/list/ViewForm.h"
+
+#include <QTreeView>
+
+void PlugExchangeIntoCore() {
+    TMainServices services = MainServices();
+    services.ExportGrid = [](QWidget* owner, TViewFormBase* view, bool selectedOnly) {
+        auto* list = dynamic_cast<TViewForm*>(view);
+        if (!list)
+            return;
+        TExcelExport exporter(owner, DataClassCaption(list->GetDataClass()));
+        exporter.ExportGrid(list->DataGrid(), selectedOnly, false);
+    };
+    services.ExportItemView = [](QWidget* owner, QAbstractItemView* grid, bool selectedOnly, bool topAligned) {
+        TExcelExport exporter(owner, QStringLiteral("Подбор"));
+        exporter.ExportGrid(grid, selectedOnly, topAligned);
+    };
+    SetMainServices(std::move(services));
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers Excel output with the core: the grid exports of the main window's services.
+void PlugExchangeIntoCore();
