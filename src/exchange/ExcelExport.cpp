@@ -82,8 +82,13 @@ int GridDefaultRowHeight(const QAbstractItemView* grid) {
     if (auto* table = qobject_cast<const QTableView*>(grid))
         return table->verticalHeader()->defaultSectionSize();
     const QAbstractItemModel* model = grid->model();
+    const QHeaderView* header = GridHeader(grid);
     if (model && model->rowCount() > 0) {
-        const int height = grid->visualRect(model->index(0, 0)).height();
+        // A hidden column has no cell to measure.
+        int column = 0;
+        while (header && column < model->columnCount() - 1 && header->isSectionHidden(column))
+            ++column;
+        const int height = grid->visualRect(model->index(0, column)).height();
         if (height > 0)
             return height;
     }

@@ -1,7 +1,9 @@
 // The grid export over a tree grid of the program's kind, read back by openpyxl.
 #include "ExcelFixture.h"
 
+#include "core/ui/MainServices.h"
 #include "exchange/ExcelExport.h"
+#include "exchange/PlugExchange.h"
 #include "framework/list/GridColumns.h"
 
 #include <QCursor>
@@ -192,6 +194,20 @@ TEST_F(GridExportTest, FailuresShowTheirBoxAndLeaveNoFile) {
     const QJsonObject sheet = openedSheet();
     EXPECT_EQ(valueOf(sheet, "A3"), QStringLiteral("Кв-2"));
     EXPECT_NE(sheet["page"].toObject()["orientation"].toString(), QStringLiteral("landscape"));
+}
+
+// The match window's grid reaches the export through the main services, its rows of
+// several lines top-aligned and wrapped.
+TEST_F(GridExportTest, GridsOfOtherWindowsGoThroughTheMainServices) {
+    plainRows(2, 36);
+    PlugExchangeIntoCore();
+    ASSERT_TRUE(MainServices().ExportItemView);
+    MainServices().ExportItemView(nullptr, &view, false, true);
+    SetMainServices({});
+    const QJsonObject sheet = openedSheet();
+    EXPECT_EQ(valueOf(sheet, "A3"), QStringLiteral("Кв-2"));
+    EXPECT_EQ(cellOf(sheet, "B3")["valign"].toString(), QStringLiteral("top"));
+    EXPECT_TRUE(cellOf(sheet, "B3")["wrap"].toBool());
 }
 
 TEST_F(GridExportTest, ColumnAtCursor) {
