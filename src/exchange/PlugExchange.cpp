@@ -3,6 +3,7 @@
 #include "core/base/DataClasses.h"
 #include "core/ui/MainServices.h"
 #include "exchange/ExcelExport.h"
+#include "exchange/template/ExcelTemplate.h"
 #include "framework/list/ViewForm.h"
 
 #include <QTreeView>
@@ -19,6 +20,16 @@ void PlugExchangeIntoCore() {
     services.ExportItemView = [](QWidget* owner, QAbstractItemView* grid, bool selectedOnly, bool topAligned) {
         TExcelExport exporter(owner, QStringLiteral("Подбор"));
         exporter.ExportGrid(grid, selectedOnly, topAligned);
+    };
+    services.LoadExcelTemplates = [](fb::Transaction& tr) {
+        TExcelTemplates templates(tr);
+        templates.Load();
+        if (templates.Failed)
+            throw EExcelError(QStringLiteral("Не удалось прочитать шаблоны Excel"));
+        QList<TExcelTemplateEntry> entries;
+        for (int i = 0; i < templates.Count(); ++i)
+            entries.append({templates.GetItem(i)->Id, templates.GetItem(i)->Name});
+        return entries;
     };
     SetMainServices(std::move(services));
 }

@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers Excel output with the core: the grid exports of the main window's services.
+// Registers Excel output with the core: the grid exports and the template menu of the main
+// window's services.
 void PlugExchangeIntoCore();
