@@ -116,4 +116,32 @@ TEST_F(ExcelTemplateTest, BlocksMoveAndTheLastGoesNoLower) {
     EXPECT_EQ(blocks.Current()->Id, 60);
 }
 
+// Conditions are written by block, field and sense; a cleared one overwrites its value.
+TEST_F(ExcelTemplateTest, BlockConditionsSaveLoadAndLeaveASheet) {
+    TExcelBlockParams params(tr);
+    params.Load(50);
+    EXPECT_EQ(params.Count(), 0);
+    params.Add(QStringLiteral("ROOM_COUNT"), QString(), QStringLiteral("1|3"), QString(), 5, false);
+    params.Add(QStringLiteral("OFFER_TYPE"), QString(), QStringLiteral("4"), QString(), 7, true);
+    params.Save();
+    tr.commit();
+    params.GetItem(0)->Value.clear();
+    params.Save();
+    tr.commit();
+    EXPECT_FALSE(params.Failed);
+
+    TExcelBlockParams again(tr);
+    again.Load(50);
+    ASSERT_EQ(again.Count(), 2);
+    EXPECT_EQ(again.GetValue(QStringLiteral("ROOM_COUNT"), false), QString());
+    EXPECT_EQ(again.GetValue(QStringLiteral("OFFER_TYPE"), true), QStringLiteral("4"));
+    EXPECT_EQ(again.GetItem(again.IndexOf(QStringLiteral("OFFER_TYPE"), true))->Kind, 7);
+
+    EXPECT_TRUE(DeleteSectionBlockParams(tr, QStringLiteral("OFFER_TYPE"), 10));
+    tr.commit();
+    again.Load(50);
+    EXPECT_EQ(again.Count(), 1);
+    EXPECT_EQ(again.IndexOf(QStringLiteral("OFFER_TYPE"), true), -1);
+}
+
 } // namespace

@@ -274,3 +274,49 @@ void TExcelBlocks::Clear() {
     m_items.clear();
     CurrentIndex = -1;
 }
+
+// --- TExcelBlockParams
+
+TExcelBlockParams::TExcelBlockParams(fb::Transaction& transaction) : m_tr(transaction) {}
+
+void TExcelBlockParams::Load(qint64 blockId) {
+    m_blockId = blockId;
+    Clear();
+    Failed = !guarded(m_tr, [&] {
+        fb::Query q(m_tr, QStringLiteral("SELECT FIELD_NAME, EXCLUDE, PARAM_TYPE, VAL FROM EXCEL_BLOCK_PARAM WHERE BLOCK_ID=:BLOCK_ID"));
+        q.setParam(QStringLiteral("BLOCK_ID"), blockId);
+        q.open();
+        while (q.next())
+            Add(q.field(QStringLiteral("FIELD_NAME")).asString(), QString(), q.field(QStringLiteral("VAL")).asString(),
+                QString(), quint8(q.field(QStringLiteral("PARAM_TYPE")).asInt()),
+                q.field(QStringLiteral("EXCLUDE")).asBool());
+    });
+}
+
+void TExcelBlockParams::Save() {
+    Failed = !guarded(m_tr, [&] {
+        fb::Query q(m_tr, QStringLiteral("UPDATE OR INSERT INTO EXCEL_BLOCK_PARAM (BLOCK_ID, FIELD_NAME, PARAM_TYPE, EXCLUDE, "
+                                         "VAL, EDIT_DT) VALUES (:BLOCK_ID, :FIELD_NAME, :PARAM_TYPE, :EXCLUDE, :VAL, :EDIT_DT) "
+                                         "MATCHING (BLOCK_ID, FIELD_NAME, EXCLUDE)"));
+        for (int i = 0; i < Count(); ++i) {
+            const TFilterValue* v = GetItem(i);
+            q.setParam(QStringLiteral("BLOCK_ID"), m_blockId);
+            q.setParam(QStringLiteral("FIELD_NAME"), v->FieldName);
+            q.setParam(QStringLiteral("PARAM_TYPE"), int(v->Kind));
+            q.setParam(QStringLiteral("EXCLUDE"), int(v->Exclude));
+            q.setParam(QStringLiteral("VAL"), v->Value);
+            q.setParam(QStringLiteral("EDIT_DT"), QDateTime::currentDateTime());
+            q.execute();
+        }
+    });
+}
+
+bool DeleteSectionBlockParams(fb::Transaction& transaction, const QString& fieldName, qint64 sectionId) {
+    return guarded(transaction, [&] {
+        execute(transaction,
+                QStringLiteral("DELETE FROM EXCEL_BLOCK_PARAM WHERE ID IN (SELECT ebp.id FROM EXCEL_SECTION es JOIN EXCEL_BLOCK eb "
+                               "ON eb.section_id=es.id JOIN EXCEL_BLOCK_PARAM ebp ON ebp.block_id=eb.id "
+                               "WHERE es.ID=:SECTION_ID and ebp.field_name=:FIELD_NAME)"),
+                {{"SECTION_ID", sectionId}, {"FIELD_NAME", fieldName}});
+    });
+}

@@ -4,6 +4,8 @@
 // operation runs on the transaction the collection was given; a failure is logged and sets
 // Failed (cleared at the start of every operation); nothing is raised.
 
+#include "framework/filter/FilterValue.h"
+
 #include <QList>
 #include <QString>
 
@@ -134,3 +136,23 @@ private:
     fb::Transaction& m_tr;
     qint64 m_sectionId = 0;
 };
+
+// The conditions of one objects block.
+class TExcelBlockParams : public TFilterValueList {
+public:
+    explicit TExcelBlockParams(fb::Transaction& transaction);
+    void Load(qint64 blockId);
+    // Every condition, also an empty one, so that a cleared condition overwrites its old
+    // value; not committed: the block's save commits it.
+    void Save();
+    qint64 BlockId() const { return m_blockId; }
+    bool Failed = false;
+
+private:
+    fb::Transaction& m_tr;
+    qint64 m_blockId = 0;
+};
+
+// Removes the conditions on a field from every block of a sheet; not committed. False
+// (logged) on failure.
+bool DeleteSectionBlockParams(fb::Transaction& transaction, const QString& fieldName, qint64 sectionId);
