@@ -8,6 +8,17 @@
 
 #include <QTreeView>
 
+QList<TExcelTemplateEntry> LoadExcelTemplateEntries(fb::Transaction& tr) {
+    TExcelTemplates templates(tr);
+    templates.Load();
+    if (templates.Failed)
+        throw EExcelError(QStringLiteral("Не удалось прочитать шаблоны Excel"));
+    QList<TExcelTemplateEntry> entries;
+    for (int i = 0; i < templates.Count(); ++i)
+        entries.append({templates.GetItem(i)->Id, templates.GetItem(i)->Name});
+    return entries;
+}
+
 void PlugExchangeIntoCore() {
     TMainServices services = MainServices();
     services.ExportGrid = [](QWidget* owner, TViewFormBase* view, bool selectedOnly) {
@@ -21,15 +32,7 @@ void PlugExchangeIntoCore() {
         TExcelExport exporter(owner, QStringLiteral("Подбор"));
         exporter.ExportGrid(grid, selectedOnly, topAligned);
     };
-    services.LoadExcelTemplates = [](fb::Transaction& tr) {
-        TExcelTemplates templates(tr);
-        templates.Load();
-        if (templates.Failed)
-            throw EExcelError(QStringLiteral("Не удалось прочитать шаблоны Excel"));
-        QList<TExcelTemplateEntry> entries;
-        for (int i = 0; i < templates.Count(); ++i)
-            entries.append({templates.GetItem(i)->Id, templates.GetItem(i)->Name});
-        return entries;
-    };
+    // The template submenu (LoadExcelTemplateEntries) joins with the export by template:
+    // until then its items would do nothing when clicked.
     SetMainServices(std::move(services));
 }

@@ -75,7 +75,7 @@ TEST_F(ExcelTemplateTest, SheetsMoveDeleteAndCloneInOrder) {
     EXPECT_EQ(blocks.Count(), 0) << "a deleted sheet takes its blocks along";
 }
 
-TEST_F(ExcelTemplateTest, TemplatesAndTheMenuService) {
+TEST_F(ExcelTemplateTest, TemplatesAndTheMenuEntries) {
     TExcelTemplates templates(tr);
     templates.Add(QStringLiteral("Аренда"), true);
     templates.Load();
@@ -87,9 +87,7 @@ TEST_F(ExcelTemplateTest, TemplatesAndTheMenuService) {
     ASSERT_EQ(templates.Count(), 3);
     EXPECT_EQ(templates.GetItem(0)->AgentId, 12);
 
-    PlugExchangeIntoCore();
-    const QList<TExcelTemplateEntry> menu = MainServices().LoadExcelTemplates(tr);
-    SetMainServices({});
+    const QList<TExcelTemplateEntry> menu = LoadExcelTemplateEntries(tr);
     QStringList names;
     for (const TExcelTemplateEntry& e : menu)
         names << e.Name;
