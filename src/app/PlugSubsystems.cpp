@@ -2,6 +2,7 @@
 
 #include "cards/Cards.h"
 #include "editing/PlugEditing.h"
+#include "exchange/PlugExchange.h"
 #include "framework/adverts/ViewOwn.h"
 #include "framework/filterdialogs/FilterDialogs.h"
 #include "framework/objects/ObjectLists.h"
@@ -15,6 +16,7 @@ void PlugSubsystemsIntoCore() {
     InstallAutoMatchRunHook();
     PlugSettingsIntoCore();
     PlugEditingIntoCore();
+    PlugExchangeIntoCore();
     RegisterObjectLists();
     RegisterEstateQuickFilters();
     RegisterEstateFilterDialogs();

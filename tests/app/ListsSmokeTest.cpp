@@ -12,16 +12,20 @@
 #include "core/ui/MessageDialog.h"
 #include "core/ui/Navigator.h"
 #include "core/ui/Selectors.h"
+#include "exchange/excel/ExcelApp.h"
 #include "framework/list/ViewData.h"
 #include "framework/list/ViewFormToolbar.h"
 #include "platform/MessageBox.h"
 #include "platform/Win1251.h"
+#include "support/XlsxReadBack.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -294,5 +298,64 @@ TEST_F(ListsSmokeTest, EachSelectorListsWhatTheNavigatorCounts) {
             }
         }
     }
+    EXPECT_EQ(errorLog(), QString());
+}
+
+// "Текущая таблица" writes what the estate list shows into a workbook that the desktop is
+// asked to open: the visible captions over one row per record; "Выделенные строки" the
+// selected record alone.
+TEST_F(ListsSmokeTest, TheTableActionsWriteTheListIntoAWorkbook) {
+    QStringList opened;
+    TExcelEnvironment excel;
+    excel.Folder = folder + QStringLiteral("Книги");
+    excel.Opener = [&opened](const QUrl& url) {
+        opened << url.toLocalFile();
+        return true;
+    };
+    SetExcelEnvironment(excel);
+    clickSection(&TfmDorvantaMain::btLiving);
+    TViewFormToolbar* list = currentList();
+    ASSERT_NE(list, nullptr);
+    const TViewData& data = *list->ViewData();
+    ASSERT_GE(data.RowCount(), 2);
+
+    QStringList captions;
+    const QHeaderView* header = list->DataGrid()->header();
+    const QAbstractItemModel* model = list->DataGrid()->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!header->isSectionHidden(c))
+            captions << model->headerData(c, Qt::Horizontal).toString();
+    ASSERT_GE(captions.size(), 2);
+
+    window->acPrintTable->trigger();
+    list->DataGrid()->setCurrentIndex(model->index(1, 0));
+    window->acPrintTableSelected->trigger();
+    SetExcelEnvironment({});
+    EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+    ASSERT_EQ(opened.size(), 2);
+
+    const auto sheetOf = [](const QString& file) {
+        QString error;
+        const QJsonObject book = dvtest::readXlsx(file, &error);
+        EXPECT_FALSE(book.isEmpty()) << error.toStdString();
+        return book[QStringLiteral("sheets")].toArray().at(0).toObject()[QStringLiteral("cells")].toObject();
+    };
+    // The texts of a row of the sheet, the closing blank left out.
+    const auto rowOf = [&](const QJsonObject& cells, int row) {
+        QStringList texts;
+        for (int c = 1; c <= captions.size(); ++c)
+            texts << cells[TExcelApp::CellName(row, c)].toObject()[QStringLiteral("value")].toString();
+        return texts;
+    };
+    const QJsonObject all = sheetOf(opened[0]);
+    EXPECT_EQ(rowOf(all, 1), captions);
+    EXPECT_TRUE(all.contains(TExcelApp::CellName(data.RowCount() + 1, 1)));
+    EXPECT_FALSE(all.contains(TExcelApp::CellName(data.RowCount() + 2, 1)));
+
+    const QJsonObject selected = sheetOf(opened[1]);
+    EXPECT_EQ(rowOf(selected, 1), captions);
+    EXPECT_EQ(rowOf(selected, 2), rowOf(all, 3));
+    // The rows of the records not selected keep the list's row height, but no text.
+    EXPECT_TRUE(selected[QStringLiteral("A3")].toObject()[QStringLiteral("value")].isNull());
     EXPECT_EQ(errorLog(), QString());
 }

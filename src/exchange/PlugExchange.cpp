@@ -1,0 +1,38 @@
+#include "exchange/PlugExchange.h"
+
+#include "core/base/DataClasses.h"
+#include "core/ui/MainServices.h"
+#include "exchange/ExcelExport.h"
+#include "exchange/template/ExcelTemplate.h"
+#include "framework/list/ViewForm.h"
+
+#include <QTreeView>
+
+QList<TExcelTemplateEntry> LoadExcelTemplateEntries(fb::Transaction& tr) {
+    TExcelTemplates templates(tr);
+    templates.Load();
+    if (templates.Failed)
+        throw EExcelError(QStringLiteral("Не удалось прочитать шаблоны Excel"));
+    QList<TExcelTemplateEntry> entries;
+    for (int i = 0; i < templates.Count(); ++i)
+        entries.append({templates.GetItem(i)->Id, templates.GetItem(i)->Name});
+    return entries;
+}
+
+void PlugExchangeIntoCore() {
+    TMainServices services = MainServices();
+    services.ExportGrid = [](QWidget* owner, TViewFormBase* view, bool selectedOnly) {
+        auto* list = dynamic_cast<TViewForm*>(view);
+        if (!list)
+            return;
+        TExcelExport exporter(owner, DataClassCaption(list->GetDataClass()));
+        exporter.ExportGrid(list->DataGrid(), selectedOnly, false);
+    };
+    services.ExportItemView = [](QWidget* owner, QAbstractItemView* grid, bool selectedOnly, bool topAligned) {
+        TExcelExport exporter(owner, QStringLiteral("Подбор"));
+        exporter.ExportGrid(grid, selectedOnly, topAligned);
+    };
+    // The template submenu (LoadExcelTemplateEntries) joins with the export by template:
+    // until then its items would do nothing when clicked.
+    SetMainServices(std::move(services));
+}
