@@ -12,14 +12,17 @@ void TTableChanges::AddStamp(const QDateTime& stamp) {
 }
 
 void TTableChanges::SortIdsByStamp() {
-    QList<qint64> ids = Ids.ids();
-    std::stable_sort(ids.begin(), ids.end(), [this](qint64 a, qint64 b) {
+    const auto before = [this](qint64 a, qint64 b) {
         const QDateTime sa = IdStamps.value(a);
         const QDateTime sb = IdStamps.value(b);
         if (!sa.isValid() || !sb.isValid())
             return !sa.isValid() && sb.isValid();
         return sa < sb;
-    });
+    };
+    QList<qint64> ids = Ids.ids();
+    if (std::is_sorted(ids.begin(), ids.end(), before))
+        return;
+    std::stable_sort(ids.begin(), ids.end(), before);
     Ids.Clear();
     for (qint64 id : ids)
         Ids.Add(id);

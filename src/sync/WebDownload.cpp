@@ -39,6 +39,21 @@ bool isWebLink(const QString& link) {
     return url.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !url.host().isEmpty();
 }
 
+// Rows whose ID is no 64-bit number are left out of the apply, each logged.
+void dropRowsWithBadIds(TWebResponseTable& table) {
+    if (table.KeyField != u"ID"_s || table.Fields().IndexOf(u"ID"_s) < 0)
+        return;
+    for (int r = table.Count() - 1; r >= 0; --r) {
+        qint64 id = 0;
+        const QString text = table.GetRow(r).GetValueByName(u"ID"_s);
+        if (ParseId(text, id))
+            continue;
+        WriteWebLog(u"Неверный идентификатор в ответе сервера\r\nTable="_s + table.Name + u"\r\nID="_s + text, nullptr,
+                    true);
+        table.RemoveRow(r);
+    }
+}
+
 } // namespace
 
 bool TWebTransfer::applyPlan(TWebApplyPlan& plan, bool commit) {
@@ -104,6 +119,8 @@ bool TWebTransfer::ApplyMainRows(const QString& table, const QString& ids, bool 
     const QString keys = table == u"DBUSER_LAST_ID"_s      ? u"AGENT_ID,TYPE_ID"_s
                          : table == u"AUTO_MATCH_SWITCH"_s ? u"DATA_CLASS,OBJECT_ID"_s
                                                            : u"ID"_s;
+    if (keys == u"ID"_s)
+        dropRowsWithBadIds(*answer);
     TWebApplyPlan plan;
     if (!answer->GetUpdateOrInsertScript(answer->Fields().GetFieldNames(), keys, plan)) {
         ScriptRefused(*answer);
@@ -138,6 +155,8 @@ bool TWebTransfer::ApplyDetailRows(const QString& table, const QString& ids, boo
     if (ids.isEmpty() || !answer || answer->Count() == 0)
         return true;
     const QString keys = table == u"TIRMALON_SITE_ADVERT"_s ? u"DATA_CLASS,OBJECT_ID,SITE_ID"_s : u"ID"_s;
+    if (keys == u"ID"_s)
+        dropRowsWithBadIds(*answer);
     TWebApplyPlan plan;
     if (!answer->GetUpdateOrInsertScript(answer->Fields().GetFieldNames(), keys, plan)) {
         ScriptRefused(*answer);

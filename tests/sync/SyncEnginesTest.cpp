@@ -307,6 +307,23 @@ TEST_F(SyncEnginesTest, DataChangesTravelFiftyPerRequest) {
     }
 }
 
+TEST_F(SyncEnginesTest, EditTimesCompareAtThePrecisionTheServerWrites) {
+    // Local edit times carry 400 ms; the server writes them with or without milliseconds.
+    addFlats(kMyFlats, 4, kMe, 0, stamp(1, 400));
+    server.putRow(u"FLAT"_qs, {{"ID", "1020000000"}, {"AGENT_ID", "102"}, {"EDIT_DT", "2024-03-15 12:01:00"}});
+    server.putRow(u"FLAT"_qs, {{"ID", "1020000001"}, {"AGENT_ID", "102"}, {"EDIT_DT", stamp(1, 400)}});
+    server.putRow(u"FLAT"_qs, {{"ID", "1020000002"}, {"AGENT_ID", "102"}, {"EDIT_DT", stamp(1, 0)}});
+    server.putRow(u"FLAT"_qs, {{"ID", "1020000003"}, {"AGENT_ID", "102"}, {"EDIT_DT", "2024-03-15 12:02:00"}});
+    server.putRow(u"FLAT"_qs, {{"ID", "12x"}, {"AGENT_ID", "102"}, {"EDIT_DT", stamp(1)}});
+    TTableChangesList list;
+    list.Parse(u"FLAT"_qs);
+    web->CheckSelfTables(u"SELECT ID, EDIT_DT FROM V_CHECK_[TABLE] WHERE AGENT_ID=[DBUSER_ID]"_qs, list, true);
+    ASSERT_EQ(web->ResultCode(), wrOK);
+    EXPECT_EQ(list.GetItem(0).Ids.GetCommaText(), u"1020000002,1020000003"_qs);
+    EXPECT_TRUE(list.GetItem(0).DeleteIds.isEmpty()); // "12x" is no id: logged, never deleted
+    EXPECT_TRUE(webLog().contains(u"ID=12x"_qs));
+}
+
 // --- Download -------------------------------------------------------------------------------
 
 TEST_F(SyncEnginesTest, DownloadByStampStoresRowsAndReplacesTheirContacts) {
