@@ -137,9 +137,10 @@ struct TWebBoundValue {
 };
 
 // The statements that apply an answer: one parameterised statement per table and field set,
-// with the rows' values converted for their columns. The statement is prepared once.
+// with the rows' values converted for their columns. The statement is prepared once. A
+// Program step is a statement of the program's own, without values, run once.
 struct TWebApplyStep {
-    enum class Kind { UpdateOrInsert, Update, Insert };
+    enum class Kind { UpdateOrInsert, Update, Insert, Program };
     Kind StatementKind = Kind::UpdateOrInsert;
     const TWebResponseTable* Table = nullptr;
     QString Sql;
@@ -157,6 +158,8 @@ struct TWebApplyPlan {
     std::vector<TWebApplyStep> Steps;
     bool IsEmpty() const { return Steps.empty(); }
     void Clear() { Steps.clear(); }
+    // Adds a statement of the program (names and numbers of its own, never answer text).
+    void AddProgramStatement(const QString& sql);
 };
 
 class TWebResponseTable {
@@ -176,6 +179,7 @@ public:
     TWebResponseRow& GetRow(int index) const { return *m_rows.at(size_t(index)); }
     TWebResponseRow* FindRow(qint64 id) const;
     QString GetKeyList() const;
+    void RemoveRow(int index);
 
     // Each adds one step for all rows to the plan; false (and nothing added) when a key
     // field is missing, the table is not a local one or a value does not read as its kind.

@@ -604,13 +604,15 @@ bool TWebTransfer::ScriptError(const fb::ScriptError& error) {
     return false;
 }
 
-bool TWebTransfer::runCommitted(const std::function<void()>& body) {
+bool TWebTransfer::runCommitted(const std::function<void()>& body, bool commit) {
     m_scriptErrorText.clear();
     m_statementFailed = false;
     try {
         if (!m_transaction.isActive())
             m_transaction.start();
         body();
+        if (!commit)
+            return true;
         m_transaction.commit();
         WriteWebLog(QStringLiteral("OK"), nullptr, true);
         return true;
@@ -630,15 +632,24 @@ bool TWebTransfer::runCommitted(const std::function<void()>& body) {
     }
 }
 
-bool TWebTransfer::ExecuteScript(const QString& script) {
-    return runCommitted([&] { m_scripter.run(script); });
+bool TWebTransfer::ExecuteScript(const QString& script, bool commit) {
+    return runCommitted([&] { m_scripter.run(script); }, commit);
 }
 
-bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan) {
+bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan, bool commit) {
     return runCommitted([&] {
         QStringList params;
         for (const TWebApplyStep& step : plan.Steps) {
             fb::Query q(m_transaction, step.Sql);
+            if (step.StatementKind == TWebApplyStep::Kind::Program) {
+                try {
+                    q.execute();
+                } catch (const fb::Error& e) {
+                    statementFailed(step.Sql, e.message());
+                    throw;
+                }
+                continue;
+            }
             while (params.size() < qsizetype(step.Fields.size() + step.WhereFields.size()))
                 params << u"P"_qs + QString::number(params.size());
             try {
@@ -664,5 +675,5 @@ bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan) {
                 }
             }
         }
-    });
+    }, commit);
 }
