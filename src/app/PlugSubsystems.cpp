@@ -1,6 +1,7 @@
 #include "app/PlugSubsystems.h"
 
 #include "editing/PlugEditing.h"
+#include "exchange/PlugExchange.h"
 #include "framework/adverts/ViewOwn.h"
 #include "framework/filterdialogs/FilterDialogs.h"
 #include "framework/objects/ObjectLists.h"
@@ -14,6 +15,7 @@ void PlugSubsystemsIntoCore() {
     InstallAutoMatchRunHook();
     PlugSettingsIntoCore();
     PlugEditingIntoCore();
+    PlugExchangeIntoCore();
     RegisterObjectLists();
     RegisterEstateQuickFilters();
     RegisterEstateFilterDialogs();

@@ -8,6 +8,7 @@
 #include "core/ui/LoginDialog.h"
 #include "core/ui/MessageDialog.h"
 #include "core/ui/Navigator.h"
+#include "exchange/import/ImportWizard.h"
 #include "framework/list/ViewFormToolbar.h"
 #include "settings/DefaultEditFields.h"
 #include "settings/PublicLevelEditor.h"
@@ -29,6 +30,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -197,6 +199,8 @@ bool withModal(const std::function<void()>& open, const std::function<void(QWidg
 class LayoutTest : public DemoProgramTest {
 public:
     using DemoProgramTest::window;
+    using DemoProgramTest::folder;
+    using DemoProgramTest::writeFile;
     TViewFormToolbar* currentList() {
         TFormManager* manager = TFormManager::instance();
         return manager ? dynamic_cast<TViewFormToolbar*>(manager->CurrentView()) : nullptr;
@@ -326,6 +330,31 @@ void messageDialog(LayoutTest& t) {
     expectLaidOut(&message, QStringLiteral("message"));
 }
 
+// The import wizard from the main window's command, on each page a user passes with a small
+// flats file of the demo agency.
+void importWizard(LayoutTest& t) {
+    t.writeFile("import.csv", "Квартиры\r\nВнешний идентификатор;Тип предложения;Число комнат;Цена;Клиент;Метро\r\n"
+                              "A-1;Продажа;2;5000000;Иванов 8-913-000-00-01;Нет\r\n"
+                              "A-2;Продажа, Обмен;1;;Петров 2-34-56;\r\n");
+    EXPECT_TRUE(withModal([&] { t.window->acImport->trigger(); }, [&](QWidget* dialog) {
+        auto* wizard = dynamic_cast<TfmImport*>(dialog);
+        ASSERT_NE(wizard, nullptr);
+        expectLaidOut(wizard, QStringLiteral("import kind"));
+        wizard->Next();
+        expectLaidOut(wizard, QStringLiteral("import options"));
+        wizard->rbAdd->setChecked(true);
+        wizard->edFileName->setText(t.folder + "import.csv");
+        wizard->Next();
+        ASSERT_EQ(wizard->pgPages->currentWidget(), wizard->wpColumns);
+        expectLaidOut(wizard, QStringLiteral("import columns"));
+        wizard->Next();
+        expectLaidOut(wizard, QStringLiteral("import objects"));
+        wizard->Next();
+        ASSERT_EQ(wizard->pgPages->currentWidget(), wizard->wpFinish);
+        expectLaidOut(wizard, QStringLiteral("import report"));
+    }));
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -343,6 +372,7 @@ const WindowCase kWindows[] = {
     {"SettingsEditors", "ADMIN", "admin", &settingsEditors},
     {"LoginDialog", "ADMIN", "admin", &loginDialog},
     {"MessageDialog", "ADMIN", "admin", &messageDialog},
+    {"ImportWizard", "IVANOV", "agent1", &importWizard},
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) {
