@@ -115,10 +115,12 @@ TImportRepositoryContact::~TImportRepositoryContact() = default;
 bool TImportRepositoryContact::Find(TekItemInt& item) {
     ValueOf(item, ImportKey::Id)->SetAsInt64(0);
     try {
+        // "+0" keeps the engine from walking the whole class-11 part of the phone index for
+        // every row: the phone index alone finds the few candidates.
         fb::Query& q = Statement(
             m_find, QStringLiteral(
                         "SELECT m.ID, m.AGENT_ID, m.TO_AGENT_ID FROM CONTACT m JOIN OBJECT_PHONE_RAW opr ON "
-                        "opr.DATA_CLASS=11 and opr.OBJECT_ID=m.ID WHERE m.AGENCY_ID=:AGENCY_ID and "
+                        "opr.DATA_CLASS+0=11 and opr.OBJECT_ID=m.ID WHERE m.AGENCY_ID=:AGENCY_ID and "
                         "(opr.phone=:PHONE_WORK_1 or opr.phone=:PHONE_WORK_2 or opr.phone=:PHONE_WORK_3 or "
                         "opr.phone=:PHONE_MOBILE_1 or opr.phone=:PHONE_MOBILE_2 or opr.phone=:PHONE_MOBILE_3 "
                         "or opr.phone=:PHONE_HOME_1 or opr.phone=:PHONE_HOME_2)"));
