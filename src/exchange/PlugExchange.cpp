@@ -3,6 +3,7 @@
 #include "core/base/DataClasses.h"
 #include "core/ui/MainServices.h"
 #include "exchange/ExcelExport.h"
+#include "exchange/import/ImportWizard.h"
 #include "exchange/template/ExcelTemplate.h"
 #include "framework/list/ViewForm.h"
 
@@ -32,6 +33,7 @@ void PlugExchangeIntoCore() {
         TExcelExport exporter(owner, QStringLiteral("Подбор"));
         exporter.ExportGrid(grid, selectedOnly, topAligned);
     };
+    services.ShowImportWizard = ShowImportWizard;
     // The template submenu (LoadExcelTemplateEntries) joins with the export by template:
     // until then its items would do nothing when clicked.
     SetMainServices(std::move(services));

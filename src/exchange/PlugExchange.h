@@ -2,7 +2,8 @@
 
 #include "core/ui/MainServices.h"
 
-// Registers Excel output with the core: the grid exports of the main window's services.
+// Fills the core's services of Excel output and import: the grid exports of the main window
+// and the import wizard.
 void PlugExchangeIntoCore();
 
 // The agency's templates by name, for the main window's template submenu; raises when they

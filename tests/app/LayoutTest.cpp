@@ -19,6 +19,7 @@
 #include "editing/contacts/TerroristCheck.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
+#include "exchange/import/ImportWizard.h"
 #include "framework/list/ViewFormToolbar.h"
 #include "framework/objects/ObjectServices.h"
 #include "settings/DefaultEditFields.h"
@@ -41,6 +42,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -202,6 +204,8 @@ public:
     using DemoProgramTest::currentList;
     using DemoProgramTest::leaves;
     using DemoProgramTest::clickNode;
+    using DemoProgramTest::folder;
+    using DemoProgramTest::writeFile;
     QString nodeName(QTreeWidgetItem* node) {
         QString name = node->text(0);
         for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
@@ -400,6 +404,31 @@ void cardFromFlatList(LayoutTest& t) {
     TTestCardForm::Lines = nullptr;
 }
 
+// The import wizard from the main window's command, on each page a user passes with a small
+// flats file of the demo agency.
+void importWizard(LayoutTest& t) {
+    t.writeFile("import.csv", "Квартиры\r\nВнешний идентификатор;Тип предложения;Число комнат;Цена;Клиент;Метро\r\n"
+                              "A-1;Продажа;2;5000000;Иванов 8-913-000-00-01;Нет\r\n"
+                              "A-2;Продажа, Обмен;1;;Петров 2-34-56;\r\n");
+    EXPECT_TRUE(withModal([&] { t.window->acImport->trigger(); }, [&](QWidget* dialog) {
+        auto* wizard = dynamic_cast<TfmImport*>(dialog);
+        ASSERT_NE(wizard, nullptr);
+        expectLaidOut(wizard, QStringLiteral("import kind"));
+        wizard->Next();
+        expectLaidOut(wizard, QStringLiteral("import options"));
+        wizard->rbAdd->setChecked(true);
+        wizard->edFileName->setText(t.folder + "import.csv");
+        wizard->Next();
+        ASSERT_EQ(wizard->pgPages->currentWidget(), wizard->wpColumns);
+        expectLaidOut(wizard, QStringLiteral("import columns"));
+        wizard->Next();
+        expectLaidOut(wizard, QStringLiteral("import objects"));
+        wizard->Next();
+        ASSERT_EQ(wizard->pgPages->currentWidget(), wizard->wpFinish);
+        expectLaidOut(wizard, QStringLiteral("import report"));
+    }));
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -421,6 +450,7 @@ const WindowCase kWindows[] = {
     {"RightsRecipientChooser", "IVANOV", "agent1", &rightsRecipientChooser},
     {"ChecksOfNewRecords", "IVANOV", "agent1", &checksOfNewRecords},
     {"CardFromFlatList", "IVANOV", "agent1", &cardFromFlatList},
+    {"ImportWizard", "IVANOV", "agent1", &importWizard},
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) {
