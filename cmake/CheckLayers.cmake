@@ -14,6 +14,7 @@ set(DV_LAYERS
     "settings:settings,framework,core,firebird,platform"
     "editing:editing,framework,core,firebird,platform"
     "editing/base:editing/base,framework,core,firebird,platform"
+    "editing/phones:editing/phones,editing/base,framework,core,firebird,platform"
     "matching:matching,editing,framework,core,firebird,platform"
     "sync:sync,matching,editing,framework,core,firebird,platform"
     "cards:cards,editing,framework,core,firebird,platform"
