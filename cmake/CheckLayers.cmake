@@ -16,6 +16,7 @@ set(DV_LAYERS
     "editing/base:editing/base,framework,core,firebird,platform"
     "editing/contacts:editing/contacts,editing/base,framework,core,firebird,platform"
     "editing/commerce:editing/commerce,editing/base,framework,core,firebird,platform"
+    "editing/phones:editing/phones,editing/base,framework,core,firebird,platform"
     "matching:matching,editing,framework,core,firebird,platform"
     "sync:sync,matching,editing,framework,core,firebird,platform"
     "cards:cards,editing,framework,core,firebird,platform"

@@ -160,18 +160,6 @@ template <typename F> bool logged(F&& body) {
 
 // --- Helpers of other subsystems' vocabulary -----------------------------------------------
 
-bool CloudPbxBrandUses(int brandId, int option) {
-    // Beeline takes a token only, Megafon its address and a token, no brand nothing.
-    switch (brandId) {
-    case 1:
-        return option == 1;
-    case 2:
-        return option == 0 || option == 1;
-    default:
-        return false;
-    }
-}
-
 QImage ApplyWatermark(const QImage& picture, const QImage& mark, int opacity, int hAlign, int vAlign, int margin,
                       bool transparentBackground) {
     QImage out = picture.convertToFormat(QImage::Format_ARGB32);

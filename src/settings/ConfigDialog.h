@@ -227,8 +227,6 @@ private:
 // Shows the dialog modally; true when it was closed with "OK".
 bool ShowSettingsDialog(QWidget* owner, bool networkOnly);
 
-// The cloud PBX provider of a brand takes a URL (option 0) or a token (option 1).
-bool CloudPbxBrandUses(int brandId, int option);
 // The picture with the mark drawn on it: the mark shrunk to fit inside the margins, placed by
 // the alignments (0 left/top, 1 centre, 2 right/bottom) and blended by its alpha times the
 // opacity (0-255); a transparent background drops the mark's corner colour.
