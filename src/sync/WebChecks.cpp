@@ -111,7 +111,9 @@ QList<int> classNumbers(const QString& dataClasses) {
 
 } // namespace
 
-struct TWebTransfer::CheckSpec {
+// How one kind of check runs: the command asked of the server, its log title, how the
+// answer rows are compared with the local ones, and the statements of both sides.
+struct TWebTransfer::CheckCourse {
     QString command;
     QString title;
     CheckMode mode = CheckMode::SelfEdit;
@@ -133,16 +135,16 @@ QString TWebTransfer::scoped(const QString& sqlTemplate, const QString& table, c
     return sql;
 }
 
-void TWebTransfer::check(const CheckSpec& spec, TTableChangesList& list, bool* collision) {
-    Level level(m_progress, spec.tablesPlusOneMax ? list.Count() + 1 : 20);
-    WriteWebLog(spec.title, nullptr, false);
+void TWebTransfer::check(const CheckCourse& course, TTableChangesList& list, bool* collision) {
+    Level level(m_progress, course.tablesPlusOneMax ? list.Count() + 1 : 20);
+    WriteWebLog(course.title, nullptr, false);
 
     BeginRequest();
     try {
         AddCommonFields(u"sync_data"_s);
         for (int i = 0; i < list.Count(); ++i) {
             const TTableChanges& t = list.GetItem(i);
-            AddTableCommand(t.TableName, 0, spec.params ? spec.params(t) : QString(), spec.command);
+            AddTableCommand(t.TableName, 0, course.params ? course.params(t) : QString(), course.command);
         }
     } catch (const std::exception& e) {
         EndRequest();
@@ -161,7 +163,7 @@ void TWebTransfer::check(const CheckSpec& spec, TTableChangesList& list, bool* c
     try {
         for (int i = 0; i < list.Count(); ++i) {
             TTableChanges& t = list.GetItem(i);
-            TWebResponseTable* answer = m_response->FindTable(t.TableName, spec.command);
+            TWebResponseTable* answer = m_response->FindTable(t.TableName, course.command);
             if (!answer) {
                 m_progress.Step();
                 if (m_progress.Cancelled())
@@ -180,13 +182,13 @@ void TWebTransfer::check(const CheckSpec& spec, TTableChangesList& list, bool* c
             };
             const bool isPhoto = t.TableName == u"OBJECT_PHOTO"_s;
 
-            if (spec.mode == CheckMode::Stamp || spec.mode == CheckMode::SelfStamp) {
+            if (course.mode == CheckMode::Stamp || course.mode == CheckMode::SelfStamp) {
                 for (int r = 0; r < answer->Count(); ++r) {
                     const TWebResponseRow& row = answer->GetRow(r);
                     qint64 id = 0;
                     if (!rowId(row, id))
                         continue;
-                    if (spec.skipPhotosWithoutFile && isPhoto && row.GetValueByName(u"FILE_HAVE"_s) == u"0"_s)
+                    if (course.skipPhotosWithoutFile && isPhoto && row.GetValueByName(u"FILE_HAVE"_s) == u"0"_s)
                         continue;
                     t.Ids.Add(id);
                     const QDateTime stamp = ParseServerDateTime(row.GetValueByName(u"SERVER_DT"_s));
@@ -201,7 +203,7 @@ void TWebTransfer::check(const CheckSpec& spec, TTableChangesList& list, bool* c
             } else {
                 for (int r = 0; r < answer->Count(); ++r)
                     answer->GetRow(r).Matched = false;
-                statement = spec.localSql(t);
+                statement = course.localSql(t);
                 fb::Query q(m_transaction, statement);
                 q.open();
                 QList<std::pair<qint64, QVariant>> local;
@@ -213,17 +215,17 @@ void TWebTransfer::check(const CheckSpec& spec, TTableChangesList& list, bool* c
                     TWebResponseRow* row = answer->FindRow(id);
                     if (row) {
                         row->Matched = true;
-                        if (spec.mode == CheckMode::SelfEdit) {
+                        if (course.mode == CheckMode::SelfEdit) {
                             if (editStampsDiffer(row->GetValueByName(u"EDIT_DT"_s), value.toDateTime()))
                                 t.Ids.Add(id);
-                            if (spec.photoFiles && isPhoto && row->GetValueByName(u"FILE_HAVE"_s) == u"0"_s)
+                            if (course.photoFiles && isPhoto && row->GetValueByName(u"FILE_HAVE"_s) == u"0"_s)
                                 t.NewIds.Add(id);
-                        } else if (spec.mode == CheckMode::Others) {
+                        } else if (course.mode == CheckMode::Others) {
                             const QDateTime server = ParseServerDateTime(row->GetValueByName(u"SERVER_DT"_s));
                             const QDateTime mine = value.isValid() ? value.toDateTime() : ZeroDateTime();
                             if (mine < (server.isValid() ? server : ZeroDateTime()))
                                 t.Ids.Add(id);
-                        } else if (spec.mode == CheckMode::LastIds) {
+                        } else if (course.mode == CheckMode::LastIds) {
                             qint64 serverLast = 0;
                             ParseId(row->GetValueByName(u"LAST_ID"_s), serverLast);
                             const qint64 mine = value.toLongLong();
@@ -234,7 +236,7 @@ void TWebTransfer::check(const CheckSpec& spec, TTableChangesList& list, bool* c
                                 break;
                             }
                         }
-                    } else if (spec.mode == CheckMode::Others) {
+                    } else if (course.mode == CheckMode::Others) {
                         t.DeleteIds.Add(id);
                     } else {
                         t.NewIds.Add(id);
@@ -244,17 +246,17 @@ void TWebTransfer::check(const CheckSpec& spec, TTableChangesList& list, bool* c
                     if (m_progress.Cancelled())
                         break;
                 }
-                if (spec.mode == CheckMode::LastIds) {
+                if (course.mode == CheckMode::LastIds) {
                     for (int r = 0; r < answer->Count() && !tableCollision; ++r)
                         if (!answer->GetRow(r).Matched)
                             tableCollision = true;
-                } else if (spec.serverOnlyRows) {
+                } else if (course.serverOnlyRows) {
                     for (int r = 0; r < answer->Count(); ++r) {
                         const TWebResponseRow& row = answer->GetRow(r);
                         qint64 id = 0;
                         if (row.Matched || !rowId(row, id))
                             continue;
-                        if (spec.mode == CheckMode::Others) {
+                        if (course.mode == CheckMode::Others) {
                             t.Ids.Add(id);
                             t.NewIds.Add(id);
                         } else {
@@ -264,11 +266,11 @@ void TWebTransfer::check(const CheckSpec& spec, TTableChangesList& list, bool* c
                 }
             }
 
-            const bool something = !t.Ids.isEmpty() || (spec.mode != CheckMode::LastIds && !t.DeleteIds.isEmpty());
-            const bool stampMode = spec.mode == CheckMode::Stamp || spec.mode == CheckMode::SelfStamp;
+            const bool something = !t.Ids.isEmpty() || (course.mode != CheckMode::LastIds && !t.DeleteIds.isEmpty());
+            const bool stampMode = course.mode == CheckMode::Stamp || course.mode == CheckMode::SelfStamp;
             QString line = t.TableName;
             if (something)
-                line += spec.download ? u" - Требуется загрузка данных"_s : u" - Требуется публикация данных"_s;
+                line += course.download ? u" - Требуется загрузка данных"_s : u" - Требуется публикация данных"_s;
             else
                 line += stampMode ? u" - Нет данных для загрузки"_s : u" - Нет измененных данных"_s;
             WriteWebLog(line, nullptr, true);
@@ -288,7 +290,7 @@ void TWebTransfer::check(const CheckSpec& spec, TTableChangesList& list, bool* c
 }
 
 void TWebTransfer::CheckSelfTables(const QString& sqlTemplate, TTableChangesList& list, bool deleteServerOnly) {
-    CheckSpec s;
+    CheckCourse s;
     s.command = u"CHECK_SELF"_s;
     s.title = kSelfTitle;
     s.mode = CheckMode::SelfEdit;
@@ -299,7 +301,7 @@ void TWebTransfer::CheckSelfTables(const QString& sqlTemplate, TTableChangesList
 
 void TWebTransfer::CheckSelfDetailTables(const QString& sqlTemplate, TTableChangesList& list, bool deleteServerOnly,
                                          const QString& dataClasses) {
-    CheckSpec s;
+    CheckCourse s;
     s.command = u"CHECK_SELF"_s;
     s.title = kSelfDetailTitle;
     s.mode = CheckMode::SelfEdit;
@@ -349,7 +351,7 @@ void TWebTransfer::CheckLocalChanges(TTableChangesList& list) {
 }
 
 void TWebTransfer::CheckOthersTables(const QString& sqlTemplate, TTableChangesList& list, const QString& command) {
-    CheckSpec s;
+    CheckCourse s;
     s.command = command;
     s.title = kOthersTitle;
     s.mode = CheckMode::Others;
@@ -361,7 +363,7 @@ void TWebTransfer::CheckOthersTables(const QString& sqlTemplate, TTableChangesLi
 
 void TWebTransfer::CheckOthersDetailTables(const QString& sqlTemplate, TTableChangesList& list,
                                            const QString& command, const QString& dataClasses) {
-    CheckSpec s;
+    CheckCourse s;
     s.command = command;
     s.title = kOthersDetailTitle;
     s.mode = CheckMode::Others;
@@ -375,7 +377,7 @@ void TWebTransfer::CheckOthersDetailTables(const QString& sqlTemplate, TTableCha
 
 void TWebTransfer::CheckOthersTablesByStamp(TTableChangesList& list, const QString& command, int advertType,
                                             const QString& agencyIds, bool multilisting) {
-    CheckSpec s;
+    CheckCourse s;
     s.command = command;
     s.title = kOthersTitle;
     s.mode = CheckMode::Stamp;
@@ -394,7 +396,7 @@ void TWebTransfer::CheckOthersTablesByStamp(TTableChangesList& list, const QStri
 void TWebTransfer::CheckOthersDetailTablesByStamp(TTableChangesList& list, const QString& dataClasses,
                                                   bool multilisting, const QString& agencyIds,
                                                   const QString& command) {
-    CheckSpec s;
+    CheckCourse s;
     s.command = command;
     s.title = kOthersDetailTitle;
     s.mode = CheckMode::Stamp;
@@ -409,7 +411,7 @@ void TWebTransfer::CheckOthersDetailTablesByStamp(TTableChangesList& list, const
 }
 
 void TWebTransfer::CheckSelfTablesByStamp(TTableChangesList& list, const QDateTime& stamp) {
-    CheckSpec s;
+    CheckCourse s;
     s.command = u"CHECK_SELF"_s;
     s.title = kSelfTitle;
     s.mode = CheckMode::SelfStamp;
@@ -422,7 +424,7 @@ void TWebTransfer::CheckSelfTablesByStamp(TTableChangesList& list, const QDateTi
 
 void TWebTransfer::CheckSelfDetailTablesByStamp(TTableChangesList& list, const QString& dataClasses,
                                                 const QDateTime& stamp) {
-    CheckSpec s;
+    CheckCourse s;
     s.command = u"CHECK_SELF"_s;
     s.title = kSelfDetailTitle;
     s.mode = CheckMode::SelfStamp;
@@ -437,7 +439,7 @@ void TWebTransfer::CheckSelfDetailTablesByStamp(TTableChangesList& list, const Q
 
 void TWebTransfer::CheckSelfLastIds(TTableChangesList& list, bool& collision) {
     collision = false;
-    CheckSpec s;
+    CheckCourse s;
     s.command = u"CHECK_SELF"_s;
     s.title = kSelfTitle;
     s.mode = CheckMode::LastIds;

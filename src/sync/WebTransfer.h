@@ -279,8 +279,8 @@ public:
 
 private:
     enum class CheckMode { SelfEdit, Others, LastIds, Stamp, SelfStamp };
-    struct CheckSpec;
-    void check(const CheckSpec& spec, TTableChangesList& list, bool* collision = nullptr);
+    struct CheckCourse;
+    void check(const CheckCourse& course, TTableChangesList& list, bool* collision = nullptr);
     QString scoped(const QString& sqlTemplate, const QString& table, const QString& dataClasses) const;
     // Commits the client's transaction when active: 16 and "Web.log" on failure.
     bool commitWork(const QString& failText = QStringLiteral("Commit failed"));
