@@ -177,7 +177,8 @@ TEST_F(BuildingSchemeStorageTest, LoadingAndSavingTheNewestScheme) {
         QStringLiteral("4|2"));
 }
 
-// A new scheme is written once with its floors; a failure at the last floor leaves nothing.
+// A new scheme is written once with its floors; a failure at the last floor leaves nothing, and the
+// model can be saved again.
 TEST_F(BuildingSchemeStorageTest, ANewSchemeIsWrittenWholeOrNotAtAll) {
     Sql(QStringLiteral(
         "CREATE EXCEPTION E_INJECTED 'injected';\n"
@@ -201,11 +202,11 @@ TEST_F(BuildingSchemeStorageTest, ANewSchemeIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM BUILDING_SCHEME")), QStringLiteral("0"));
     EXPECT_EQ(Floors(), QString());
 
+    // The same model saved again once the fault is gone: no id of the rolled-back rows survived, so
+    // the scheme and every floor are inserted rather than updated into nothing.
+    EXPECT_EQ(scheme.ID, 0);
     Sql(QStringLiteral("DELETE FROM CONFIG WHERE SECTION='TEST';"));
-    TBuildingScheme fresh(Address());
-    fresh.AGENCY_ID = kAgency;
-    fresh.AGENT_ID = kAuthor;
-    fresh.BuildStandard(p);
+    TBuildingScheme& fresh = scheme;
     provider.Save(fresh);
     ASSERT_NE(fresh.ID, 0);
     EXPECT_EQ(

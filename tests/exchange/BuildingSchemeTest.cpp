@@ -191,6 +191,22 @@ TEST(BuildingScheme, DefaultSizeFollowsTheFlats) {
     scheme.AddFlat(Flat(130, 2, 12));
     scheme.GetDefaultSize(sections, floors, flats);
     EXPECT_EQ(std::make_tuple(sections, floors, flats), std::make_tuple(2, 12, 6));
+
+    // Flats with no number still need a section to stand in.
+    TBuildingScheme unnumbered({});
+    unnumbered.AddFlat(Flat(0, 1, 5));
+    unnumbered.GetDefaultSize(sections, floors, flats);
+    EXPECT_EQ(sections, 1);
+}
+
+TEST(BuildingScheme, StoredFloorsKeepSectionsInOrder) {
+    TBuildingScheme scheme({});
+    scheme.AddStoredFloor(2, 1, 7, 2, 11);
+    scheme.AddStoredFloor(1, 1, 1, 2, 12);
+    scheme.AddStoredFloor(3, 1, 9, 2, 13);
+    ASSERT_EQ(scheme.Sections.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(scheme.Sections[i]->Number, i + 1);
 }
 
 TEST(BuildingScheme, AddressText) {

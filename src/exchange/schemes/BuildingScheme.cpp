@@ -215,8 +215,10 @@ TBuildingSection* TBuildingScheme::FindSection(int number) const {
 TBuildingSection* TBuildingScheme::AddSection(int number) {
     auto section = std::make_unique<TBuildingSection>(this, number, Flats);
     section->OnChanged = [](TBuildingScheme* scheme, int n, int last) { scheme->SectionChanged(n, last); };
-    Sections.push_back(std::move(section));
-    return Sections.back().get();
+    // Sections stay in number order whatever order the stored floors come in.
+    const auto at = std::find_if(Sections.begin(), Sections.end(),
+                                 [number](const auto& s) { return s->Number > number; });
+    return Sections.insert(at, std::move(section))->get();
 }
 
 bool TBuildingScheme::AddFlat(const TBuildingFlatValues& values) {
@@ -317,7 +319,8 @@ void TBuildingScheme::GetDefaultSize(int& sections, int& floors, int& flatsOnFlo
         p = std::max(p, flat->BUILDING_FLOOR);
     flatsOnFloor = q;
     floors = p;
-    sections = (Flats.back()->FLAT_NUM + p * q - 1) / (p * q);
+    // Flats numbered 0 alone still make one section.
+    sections = std::max(1, (Flats.back()->FLAT_NUM + p * q - 1) / (p * q));
 }
 
 void TBuildingScheme::PlaceAllFlats() {

@@ -100,14 +100,24 @@ void TBuildingSectionProviderFIB::Save(TBuildingScheme& scheme) {
         return;
     if (!m_tr.isActive())
         m_tr.start();
+    const qint64 storedId = scheme.ID;
+    std::vector<TBuildingFloor*> inserted;
     try {
         if (scheme.ID == 0)
             InsertScheme(scheme);
-        SaveFloors(scheme);
+        SaveFloors(scheme, inserted);
         m_tr.commit();
     } catch (...) {
-        if (m_tr.isActive())
-            m_tr.rollback();
+        try {
+            if (m_tr.isActive())
+                m_tr.rollback();
+        } catch (...) {
+        }
+        // A rolled-back row must not keep its id in the model: the next save would update a row that
+        // does not exist and the floor would be lost.
+        scheme.ID = storedId;
+        for (TBuildingFloor* floor : inserted)
+            floor->ID = 0;
         throw;
     }
 }
@@ -140,7 +150,7 @@ void TBuildingSectionProviderFIB::InsertScheme(TBuildingScheme& scheme) {
     scheme.ID = q.field(QStringLiteral("ID")).asInt64();
 }
 
-void TBuildingSectionProviderFIB::SaveFloors(TBuildingScheme& scheme) {
+void TBuildingSectionProviderFIB::SaveFloors(TBuildingScheme& scheme, std::vector<TBuildingFloor*>& inserted) {
     fb::Query update(
         m_tr, QStringLiteral("UPDATE BUILDING_FLOOR SET EDIT_DT=:EDIT_DT, FIRST_FLAT_NUM=:FIRST_FLAT_NUM, "
                              "FLATS_ON_FLOOR=:FLATS_ON_FLOOR, LOCAL_CHANGE_TYPE=:LOCAL_CHANGE_TYPE WHERE "
@@ -150,6 +160,7 @@ void TBuildingSectionProviderFIB::SaveFloors(TBuildingScheme& scheme) {
                              "SECTION_NUM, FLOOR, FIRST_FLAT_NUM, FLATS_ON_FLOOR, LOCAL_CHANGE_TYPE) VALUES "
                              "(:SCHEME_ID, :AGENCY_ID, :AGENT_ID, :EDIT_DT, :SECTION_NUM, :FLOOR, "
                              ":FIRST_FLAT_NUM, :FLATS_ON_FLOOR, :LOCAL_CHANGE_TYPE) RETURNING ID"));
+    fb::Query remove(m_tr, QStringLiteral("DELETE FROM BUILDING_FLOOR WHERE ID=:ID"));
     for (const auto& section : scheme.Sections) {
         for (int i = 0; i < section->FloorCount && i < int(section->Floors.size()); ++i) {
             TBuildingFloor& floor = *section->Floor(i);
@@ -175,17 +186,20 @@ void TBuildingSectionProviderFIB::SaveFloors(TBuildingScheme& scheme) {
                 insert.setParam(QStringLiteral("LOCAL_CHANGE_TYPE"), kInsertedHere);
                 insert.execute();
                 floor.ID = insert.field(QStringLiteral("ID")).asInt64();
+                inserted.push_back(&floor);
             }
         }
-        // The ids are numbers of the model, never outside text.
         QStringList ids;
-        for (int i = 0; i < section->ExtraFloorCount(); ++i)
-            if (const qint64 id = section->ExtraFloor(i)->ID; id != 0)
-                ids << QString::number(id);
-        if (ids.isEmpty())
-            continue;
-        const QString list = ids.join(u',');
-        fb::Query(m_tr, QStringLiteral("DELETE FROM BUILDING_FLOOR WHERE ID IN (") + list + u')').execute();
-        AddDeleteData(m_tr, QStringLiteral("BUILDING_FLOOR"), list, scheme.AGENCY_ID, scheme.AGENT_ID, false);
+        for (int i = 0; i < section->ExtraFloorCount(); ++i) {
+            const qint64 id = section->ExtraFloor(i)->ID;
+            if (id == 0)
+                continue;
+            remove.setParam(QStringLiteral("ID"), id);
+            remove.execute();
+            ids << QString::number(id);
+        }
+        if (!ids.isEmpty())
+            AddDeleteData(m_tr, QStringLiteral("BUILDING_FLOOR"), ids.join(u','), scheme.AGENCY_ID,
+                          scheme.AGENT_ID, false);
     }
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <vector>
+
 namespace fb {
 class Transaction;
 }
 
 class TBuildingScheme;
+class TBuildingFloor;
 
 // Fills a scheme with the agency's flat offers at its address.
 class TBuildingFlatProvider {
@@ -48,7 +51,7 @@ private:
     void LoadScheme(TBuildingScheme& scheme, int agencyId);
     void LoadFloors(TBuildingScheme& scheme);
     void InsertScheme(TBuildingScheme& scheme);
-    void SaveFloors(TBuildingScheme& scheme);
+    void SaveFloors(TBuildingScheme& scheme, std::vector<TBuildingFloor*>& inserted);
 
     fb::Transaction& m_tr;
 };
