@@ -87,13 +87,14 @@ void check(bool ok, const char* what) {
         throw fb::Error(QString::fromLatin1(what));
 }
 
-void report(const char* name, const Times& bare, const Times& engine, int rows) {
+void report(const char* name, const char* tableName, const Times& bare, const Times& engine, int rows) {
     std::printf("%s\n", name);
     std::printf("  %-8s %10s %10s %12s\n", "", "ms", "cpu ms", "rows/s");
     std::printf("  %-8s %10.1f %10.1f %12.0f\n", "bare", bare.wall, bare.cpu, rows / bare.wall * 1000.0);
     std::printf("  %-8s %10.1f %10.1f %12.0f\n", "engine", engine.wall, engine.cpu, rows / engine.wall * 1000.0);
     std::printf("  ratio %.2f, of processor time %.2f (goal 1.5 or less)\n", engine.wall / bare.wall,
                 engine.cpu / bare.cpu);
+    std::printf("table|%s|%.1f|%.1f|%.2f|1.5\n", tableName, engine.wall, bare.wall, engine.cpu / bare.cpu);
 }
 
 } // namespace
@@ -244,8 +245,8 @@ int main(int argc, char** argv) {
         };
         const auto [bareDown, engineDown] = bestOfTurns(rounds, resetDownload, bareDownload, engineDownload, landed);
 
-        report("(a) upload of 10 000 changed flats with their contacts", bareUp, engineUp, kUploadFlats);
-        report("(b) by-stamp download of 50 000 flats", bareDown, engineDown, kDownloadRows);
+        report("(a) upload of 10 000 changed flats with their contacts", "sync: upload, 10 000 flats", bareUp, engineUp, kUploadFlats);
+        report("(b) by-stamp download of 50 000 flats", "sync: download, 50 000 flats", bareDown, engineDown, kDownloadRows);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_sync_engines: %s\n", e.what());

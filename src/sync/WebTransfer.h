@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QIODevice;
@@ -312,6 +313,8 @@ private:
     QString proxyText() const;
     void statementFailed(const QString& statement, const QString& message);
     bool runCommitted(const std::function<void()>& body, bool commit = true);
+    // A page statement prepared once for all pages of its shape.
+    fb::Query& pageQuery(const QString& sql);
 
     TSyncContext m_context;
     fb::Transaction m_transaction;
@@ -326,4 +329,6 @@ private:
     TProgress m_progress;
     ProgressHandler m_onProgress;
     qint64 m_transferMax = 0;
+    // Declared after the transaction: the statements go first.
+    std::map<QString, std::unique_ptr<fb::Query>> m_pageQueries;
 };

@@ -104,15 +104,16 @@ bool TWebTransfer::ResetSentMarks(const QString& table, const QString& ids, bool
     try {
         const QString update = u"UPDATE "_s + table + u" SET LOCAL_CHANGE_TYPE=0 WHERE ID"_s;
         std::vector<qint64> idValues;
-        if (ParseIdList(ids, idValues)) {
-            // One prepared statement per id: a long IN list costs more to compile than to run.
-            fb::Query q(m_transaction, update + u"=:ID"_s);
-            q.prepare();
-            for (const qint64 id : idValues) {
-                q.setParam(u"ID"_s, id);
-                q.execute();
-            }
-            q.close();
+        if (ParseIdList(ids, idValues) && idValues.size() <= 1000) {
+            // The ids as parameters of one statement prepared for every page of this size: a
+            // long IN list costs more to compile than to run.
+            QString marks;
+            for (size_t i = 0; i < idValues.size(); ++i)
+                marks += (i ? u",:I"_s : u":I"_s) + QString::number(i);
+            fb::Query& q = pageQuery(update + u" IN ("_s + marks + u')');
+            for (size_t i = 0; i < idValues.size(); ++i)
+                q.setParam(u"I"_s + QString::number(i), idValues[i]);
+            q.execute();
         } else {
             fb::Query q(m_transaction, update + u" IN ("_s + ids + u')');
             q.execute();
@@ -131,17 +132,17 @@ namespace {
 
 // The contacts of a page's objects. The server's optimizer reads an IN list on the second
 // column of the (DATA_CLASS, OBJECT_ID) index as a scan of the whole class; one pair per id
-// reads only the page's rows.
+// reads only the page's rows. The ids are AddTableQuery's parameters :I0, :I1….
 QString contactCondition(const QString& page) {
     std::vector<qint64> ids;
     // Beyond a few hundred pairs the statement's tree grows deeper than is wise.
     if (!ParseIdList(page, ids) || ids.size() > 200)
         return u"data_class=[DATA_CLASS] and object_id in ([IDS])"_s;
     QString out;
-    for (const qint64 id : ids) {
-        if (!out.isEmpty())
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i)
             out += u" or "_s;
-        out += u"(data_class=[DATA_CLASS] and object_id="_s + QString::number(id) + u')';
+        out += u"(data_class=[DATA_CLASS] and object_id=:I"_s + QString::number(i) + u')';
     }
     return out;
 }
