@@ -148,12 +148,12 @@ bool TObjectWebLink::Show() {
     }
 }
 
-bool TObjectWebLink::command(bool (TekCustomItemListController::*operation)()) {
+bool TObjectWebLink::command(const std::function<bool()>& operation) {
     Error = false;
     try {
         // Checked before the statement, so that a refused change writes nothing.
         CheckBaseInfo();
-        if (!(this->*operation)())
+        if (!operation())
             return false;
         Modified = true;
         return true;
@@ -166,23 +166,11 @@ bool TObjectWebLink::command(bool (TekCustomItemListController::*operation)()) {
 }
 
 bool TObjectWebLink::AddItem(TekItemInt* parent) {
-    Error = false;
-    try {
-        CheckBaseInfo();
-        if (!TekCustomItemListController::AddItem(parent))
-            return false;
-        Modified = true;
-        return true;
-    } catch (const std::exception& e) {
-        WriteErrorLog(e);
-        Error = true;
-        ShowErrorMessage(OwnerWindow());
-        return false;
-    }
+    return command([this, parent] { return TekCustomItemListController::AddItem(parent); });
 }
 
 bool TObjectWebLink::EditItem() {
-    const bool done = command(&TekCustomItemListController::EditItem);
+    const bool done = command([this] { return TekCustomItemListController::EditItem(); });
     if (Error) {
         // The dialog changed the item before the statement failed: the grid shows the rows again.
         try {
@@ -196,7 +184,7 @@ bool TObjectWebLink::EditItem() {
 }
 
 bool TObjectWebLink::DeleteItem() {
-    return command(&TekCustomItemListController::DeleteItem);
+    return command([this] { return TekCustomItemListController::DeleteItem(); });
 }
 
 // The binding ------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -51,7 +52,8 @@ protected:
     QString GetOpenText(TekItemInt& item) override;
 
 private:
-    bool command(bool (TekCustomItemListController::*operation)());
+    // Runs the framework's operation once the record's agency and agent are known.
+    bool command(const std::function<bool()>& operation);
     TekFIBItemListProvider* provider() const;
 
     QPointer<QAbstractButton> m_btDelete, m_btEdit, m_btAdd;
