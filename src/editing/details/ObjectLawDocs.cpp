@@ -202,9 +202,15 @@ TObjectLawDocs::TObjectLawDocs(QWidget* owner, qint64 objectId, DataClass dataCl
     tree->setItemDelegate(new TObjectLawDocDelegate(tree, tree->logicalDpiX() / 96.0));
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tree->header()->setStretchLastSection(false);
-    tree->header()->setSectionResizeMode(ldcName, QHeaderView::Stretch);
-    tree->setColumnWidth(ldcMark, tree->indentation() + 4);
+    // The ticks and "скан-копии" keep the width of their captions; the names take the rest.
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(0);
+    header->setSectionResizeMode(ldcMark, QHeaderView::Fixed);
+    tree->setColumnWidth(ldcMark, tree->indentation());
+    for (int column : {int(ldcHave), int(ldcNeed), int(ldcScans)})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ldcName, QHeaderView::Stretch);
     connect(tree, &QAbstractItemView::clicked, this, &TObjectLawDocs::clicked);
 }
 
