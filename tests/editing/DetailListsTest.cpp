@@ -270,6 +270,30 @@ TEST_F(DetailListsTest, ANewFlatIsListedAtOnceAndItsCancelLeavesNoRow) {
 
 // Objects of a complex ------------------------------------------------------------------------
 
+// The least commercial offer editor that a complex dialog can open: it records what it is asked.
+class TTestCommerceForm : public TEditFormObject, public TComplexMemberEditor {
+public:
+    TTestCommerceForm(TFormManager* manager, qint64 id)
+        : TEditFormObject(manager, QStringLiteral("ESTATE"), false, 0, id, 0, 1, DC_COMMERCE,
+                          {QStringLiteral("SELECT m.* FROM COMMERCE m WHERE m.ID=:ID"), QStringLiteral("COMMERCE")},
+                          EditDataOf<TEditDataEstate>()) {}
+    void JoinComplex(qint64 complexId) override { joined = complexId; }
+    void SetComplexPurpose() override { complexPurpose = true; }
+
+    qint64 joined = 0;
+    bool complexPurpose = false;
+
+protected:
+    void FormCreate() override {
+        EditData()->OnNewRecord = [this](bool) {
+            DataSet().Set(QStringLiteral("ID"), EditData()->RecordId);
+            DataSet().Set(QStringLiteral("AGENT_ID"), CurrentUser().Id);
+            DataSet().Set(QStringLiteral("AGENCY_ID"), CurrentUser().AgencyId);
+            return true;
+        };
+    }
+};
+
 // IVANOV's К-1 is a complex with ADMIN's К-3 in it; PETROVA's К-5 is open to IVANOV, her К-2 not;
 // К-4 belongs to another agency.
 class ComplexObjectsTest : public DetailListsTest {
@@ -283,6 +307,14 @@ protected:
     QString ComplexOf(qint64 id) {
         return Scalar(QStringLiteral("SELECT COMPLEX_ID || ':' || LOCAL_CHANGE_TYPE FROM COMMERCE WHERE ID=%1").arg(id))
             .toString();
+    }
+
+    // The commercial offer editor that "Создать новый" opens.
+    TTestCommerceForm* OpenedCommerceEditor() const {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<TTestCommerceForm*>(w); f && f->isVisible())
+                return f;
+        return nullptr;
     }
 
     static constexpr qint64 kComplex = 1020000106;
@@ -315,6 +347,32 @@ TEST_F(ComplexObjectsTest, OnlyAFreeOfferOfTheAgencyIsAttachedAndTheEditDecides)
     tr.commit();
     EXPECT_EQ(ComplexOf(kOpenToIvanov), QStringLiteral("%1:2").arg(kComplex));
     EXPECT_TRUE(script.Done());
+}
+
+TEST_F(ComplexObjectsTest, ANewOfferOpensInItsEditorAndJoinsTheComplexThere) {
+    SetEditFormMaker(DC_COMMERCE, [](TFormManager& manager, bool, quint8, qint64, qint64 id) -> TEditFormBase* {
+        return TEditFormObject::Create<TTestCommerceForm>(&manager, id);
+    });
+    fb::Transaction tr(dm.Database);
+    QTreeView tree;
+    QPushButton add;
+    TComplexObjectsDVC members(&window, &add, kComplex, &tree, tr);
+    PressInDialog("acAdd");
+    add.click();
+    TTestCommerceForm* editor = OpenedCommerceEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->joined, kComplex);
+    EXPECT_EQ(Shown(&tree, 1), QStringList{dm.GetObjectNumberText(editor->ObjectId())});
+    delete editor;
+
+    PressInDialog("acAdd");
+    const qint64 complex = ChooseCommerceComplex(&window);
+    editor = OpenedCommerceEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(complex, editor->ObjectId());
+    EXPECT_TRUE(editor->complexPurpose);
+    delete editor;
+    SetEditFormMaker(DC_COMMERCE, {});
 }
 
 TEST_F(ComplexObjectsTest, TheMembersAreNumberedInListOrder) {
