@@ -17,6 +17,8 @@
 #include "editing/contacts/ChoiceCompanyDuplicate.h"
 #include "editing/contacts/ChoiceContactDuplicate.h"
 #include "editing/contacts/TerroristCheck.h"
+#include "editing/details/ComplexObjects.h"
+#include "editing/details/ObjectTogether.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
 #include "exchange/import/ImportWizard.h"
@@ -353,6 +355,33 @@ void checksOfNewRecords(LayoutTest& t) {
                           [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("duplicate company")); }));
 }
 
+// The choosers of the detail lists: a flat sold together, an offer to attach to a complex, the
+// complex of an offer. Until the flat and commerce editors are built, their routines are called as
+// those editors call them.
+
+void detailChoosers(LayoutTest& t) {
+    TDM& dm = *t.window->DataModule();
+    {
+        fb::Query q(dm.DBUpdateTransaction,
+                    QStringLiteral("UPDATE COMMERCE SET PURPOSE_IDS = '2000|1008' WHERE CODE IN ('К-1', 'К-5')"));
+        q.execute();
+    }
+    dm.DBUpdateTransaction.commit();
+    QWidget* owner = t.window.get();
+    QString text;
+    EXPECT_TRUE(withModal([&] { EXPECT_EQ(ChooseFlatByCode(owner, 0, text), 0); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("flat by code")); }));
+    fb::Transaction tr(dm.Database);
+    EXPECT_TRUE(withModal([&] { EXPECT_EQ(AttachToComplex(owner, tr, 0, text), 0); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("offer by code")); }));
+    EXPECT_TRUE(withModal([&] { EXPECT_EQ(ChooseCommerceComplex(owner), 0); }, [&](QWidget* dialog) {
+        auto* chooser = qobject_cast<TfmChoiceCommerceComplex*>(dialog);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->DataGrid->model()->rowCount(), 2);
+        expectLaidOut(dialog, QStringLiteral("complexes"));
+    }));
+}
+
 // A card opened with "Карточка" from the flat list: PETROVA's "Кв-2" as IVANOV sees it. Until
 // the flat card is built, the test card shows the flat's own columns.
 void cardFromFlatList(LayoutTest& t) {
@@ -451,6 +480,7 @@ const WindowCase kWindows[] = {
     {"ChecksOfNewRecords", "IVANOV", "agent1", &checksOfNewRecords},
     {"CardFromFlatList", "IVANOV", "agent1", &cardFromFlatList},
     {"ImportWizard", "IVANOV", "agent1", &importWizard},
+    {"DetailChoosers", "IVANOV", "agent1", &detailChoosers},
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) {

@@ -52,7 +52,13 @@ bool TekCustomItemListController::AddItem(TekItemInt* parent) {
         m_itemList->SetParent(item, parent);
     const bool confirmed = m_editor->Edit(*m_fieldList, *item);
     if (confirmed) {
-        m_provider->Insert(*item);
+        try {
+            m_provider->Insert(*item);
+        } catch (...) {
+            // Not written: the list keeps no item the grid does not show.
+            m_itemList->Remove(item);
+            throw;
+        }
         m_viewer->ShowItem(item, true);
     } else {
         m_itemList->Remove(item);
