@@ -501,3 +501,37 @@ TEST_F(BuildingSchemeWindowTest, FloorModelPassesTheModelTesterAndDrawsTheStates
 }
 
 } // namespace
+
+namespace {
+
+// Only row 1 shows in a standard building: every section takes its values, also where the
+// other rows were changed before the kind was switched back, and values out of range are refused.
+TEST(BuildingParametersDialog, StandardBuildingHasEverySectionAsRowOne) {
+    TBuildingSchemeParams params;
+    params.Kind = 2;
+    params.SectionCount = 3;
+    params.Sections[0] = {9, 4};
+    params.Sections[1] = {0, 101}; // out of range: the row keeps row 1's values
+    params.Sections[2] = {5, 2};
+    TfmEditBuildingScheme dialog(nullptr, Address(), params, true);
+    dialog.show();
+    EXPECT_TRUE(dialog.rbDifferentSections->isChecked());
+    EXPECT_EQ(dialog.edFloorCount[1]->value(), 9);
+    EXPECT_EQ(dialog.edFlatsOnFloor[1]->value(), 4);
+    EXPECT_EQ(dialog.edFloorCount[2]->value(), 5);
+    EXPECT_TRUE(dialog.pnSection[2]->isVisible());
+    EXPECT_FALSE(dialog.pnSection[3]->isVisible());
+
+    dialog.rbStandart->setChecked(true);
+    EXPECT_FALSE(dialog.pnSection[1]->isVisible());
+    dialog.edFlatsOnFloor[0]->setValue(6);
+    clickButton(&dialog, "btOK");
+    EXPECT_EQ(dialog.result(), 1);
+    const TBuildingSchemeParams& stored = dialog.Params();
+    EXPECT_EQ(stored.Kind, 1);
+    EXPECT_EQ(stored.SectionCount, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(stored.Sections[size_t(i)], (std::pair<int, int>{9, 6})) << i;
+}
+
+} // namespace
