@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -488,7 +489,13 @@ TEST_F(BuildingSchemeWindowTest, FloorModelPassesTheModelTesterAndDrawsTheStates
     w->tcSections->setCurrentIndex(1);
     EXPECT_EQ(Header(w).last(), QStringLiteral("Ошибки"));
     FocusFloor(w, 3);
-    w->edFlatsOnFloor->setValue(5);
+    w->edFlatsOnFloor->setValue(9);
+    // Scrolled sideways, a flat cell that gets the focus comes out from under the floor column.
+    w->gdFloors->horizontalScrollBar()->setValue(w->gdFloors->horizontalScrollBar()->maximum());
+    const QModelIndex first = w->gdFloors->model()->index(2, 1);
+    w->gdFloors->setCurrentIndex(first);
+    EXPECT_GE(w->gdFloors->visualRect(first).left(), w->gdFloors->columnWidth(0));
+    FocusFloor(w, 3);
     w->edFlatsOnFloor->setValue(2);
     w->tcSections->setCurrentIndex(0);
     EXPECT_EQ(w->Controller().CurrentSection, 1);

@@ -287,6 +287,7 @@ TBuildingSectionViewerVST::TBuildingSectionViewerVST(QTableView* grid)
     grid->verticalHeader()->setDefaultSectionSize(scaled(kRowHeight, scale));
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setHighlightSections(false);
     grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
@@ -302,6 +303,7 @@ TBuildingSectionViewerVST::TBuildingSectionViewerVST(QTableView* grid)
     m_fixed->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_fixed->verticalHeader()->setDefaultSectionSize(scaled(kRowHeight, scale));
     m_fixed->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_fixed->horizontalHeader()->setHighlightSections(false);
     m_fixed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_fixed->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_fixed->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -316,6 +318,14 @@ TBuildingSectionViewerVST::TBuildingSectionViewerVST(QTableView* grid)
     connect(m_model, &QAbstractItemModel::columnsInserted, this, &TBuildingSectionViewerVST::applyColumns);
     connect(m_model, &QAbstractItemModel::columnsRemoved, this, &TBuildingSectionViewerVST::applyColumns);
     connect(grid, &QAbstractItemView::doubleClicked, this, &TBuildingSectionViewerVST::doubleClicked);
+    // The table scrolls to the focused cell, which must not stay under the floor column.
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (!m_grid || !current.isValid() || current.column() == 0)
+            return;
+        const int hidden = m_grid->columnWidth(0) - m_grid->visualRect(current).left();
+        if (hidden > 0)
+            m_grid->horizontalScrollBar()->setValue(m_grid->horizontalScrollBar()->value() - hidden);
+    });
     grid->installEventFilter(this);
     applyColumns();
 }
