@@ -482,6 +482,10 @@ TEST_F(BuildingSchemeWindowTest, FloorModelPassesTheModelTesterAndDrawsTheStates
     ASSERT_NE(w, nullptr);
     QAbstractItemModelTester tester(w->gdFloors->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     w->resize(900, 700);
+    // The size is kept for the user under the window's key.
+    EXPECT_EQ(Rows(QStringLiteral("SELECT PARAM, VAL FROM DBUSER_CONFIG WHERE DBUSER_ID = 102 AND "
+                                  "SECTION = 'BUILDING_SCHEME_WINDOW_SIZE' AND PARAM <> 'MAXIMIZED' ORDER BY PARAM")),
+              QStringLiteral("HEIGHT|700\nWIDTH|900"));
     // Floors 1 and 2 hold the sold, booked and deposit flats.
     w->gdFloors->scrollToBottom();
     processEventsFor(20);
