@@ -27,8 +27,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableView>
@@ -53,8 +53,8 @@ void processEventsFor(int ms) {
 
 // "Приреченск, Ленина, 10" of the demo's city and street.
 TBuildingAddress Address() {
-    return MakeBuildingAddress(54, 0, 5401, 0, QStringLiteral("Приреченск"), 540131, QStringLiteral("Ленина"), 10,
-                               QString());
+    return MakeBuildingAddress(54, 0, 5401, 0, QStringLiteral("Приреченск"), 540131, QStringLiteral("Ленина"),
+                               10, QString());
 }
 
 // The step runs on the dialog as soon as it shows; it closes it.
@@ -108,7 +108,8 @@ protected:
         // Flats of the own agency open as the window manager decides: edit windows and cards
         // are recorded.
         TFormFactories f;
-        f.CreateEditForm = [this](TFormManager&, DataClass dc, bool, DataClass, qint64, qint64 id) -> TEditFormBase* {
+        f.CreateEditForm = [this](TFormManager&, DataClass dc, bool, DataClass, qint64,
+                                  qint64 id) -> TEditFormBase* {
             opened << QStringLiteral("edit %1/%2").arg(dc).arg(id);
             return nullptr;
         };
@@ -161,13 +162,14 @@ protected:
     }
     // A flat offer of the demo agency at the address.
     void AddFlat(qint64 id, int number, int floor, bool onSale = true, int status = 0, int agency = 1) {
-        Sql(QStringLiteral("INSERT INTO FLAT (ID, AGENCY_ID, AGENT_ID, REGION_ID, SUBREGION_ID, CITY_ID, "
-                           "LOCATION_ID, LOCATION_NAME, STREET_ID, STREET_NAME, BUILDING_NUM, CORPUS, FLAT_NUM, "
-                           "OBJECT_FLOOR, BUILDING_FLOOR, ROOM_COUNT, SQUARE_HOUSE, SQUARE_LIVING, "
-                           "SQUARE_KITCHEN, PRICE_FULL, PRICE_CURRENCY_ID, STATUS_ID, ACTIVE_SALE, "
-                           "WINDOW_TO_SOUTH, WINDOW_TO_EAST, REG_DT) VALUES (%1, %2, %3, 54, 0, 5401, 0, "
-                           "'Приреченск', 540131, 'Ленина', 10, '', '%4', %5, 9, 2, 54.25, 30.5, 9, 5400000, "
-                           "1172, %6, %7, 1, 1, '2024-01-01');")
+        Sql(QStringLiteral(
+                "INSERT INTO FLAT (ID, AGENCY_ID, AGENT_ID, REGION_ID, SUBREGION_ID, CITY_ID, "
+                "LOCATION_ID, LOCATION_NAME, STREET_ID, STREET_NAME, BUILDING_NUM, CORPUS, FLAT_NUM, "
+                "OBJECT_FLOOR, BUILDING_FLOOR, ROOM_COUNT, SQUARE_HOUSE, SQUARE_LIVING, "
+                "SQUARE_KITCHEN, PRICE_FULL, PRICE_CURRENCY_ID, STATUS_ID, ACTIVE_SALE, "
+                "WINDOW_TO_SOUTH, WINDOW_TO_EAST, REG_DT) VALUES (%1, %2, %3, 54, 0, 5401, 0, "
+                "'Приреченск', 540131, 'Ленина', 10, '', '%4', %5, 9, 2, 54.25, 30.5, 9, 5400000, "
+                "1172, %6, %7, 1, 1, '2024-01-01');")
                 .arg(id)
                 .arg(agency)
                 .arg(kIvanov)
@@ -186,28 +188,30 @@ protected:
     }
     // A stored scheme of the agent: sections of floors of 3 flats numbered on from 1.
     void AddScheme(int agent, const QList<int>& floorsOfSections) {
-        QString script = QStringLiteral(
-                             "INSERT INTO BUILDING_SCHEME (ID, AGENCY_ID, AGENT_ID, REG_DT, REGION_ID, "
-                             "SUBREGION_ID, CITY_ID, LOCATION_ID, LOCATION_NAME, STREET_ID, STREET_NAME, "
-                             "BUILDING_NUM, CORPUS) VALUES (1020000700, 1, %1, '2024-01-01', 54, 0, 5401, 0, "
-                             "'Приреченск', 540131, 'Ленина', 10, '');\n")
-                             .arg(agent);
+        QString script =
+            QStringLiteral("INSERT INTO BUILDING_SCHEME (ID, AGENCY_ID, AGENT_ID, REG_DT, REGION_ID, "
+                           "SUBREGION_ID, CITY_ID, LOCATION_ID, LOCATION_NAME, STREET_ID, STREET_NAME, "
+                           "BUILDING_NUM, CORPUS) VALUES (1020000700, 1, %1, '2024-01-01', 54, 0, 5401, 0, "
+                           "'Приреченск', 540131, 'Ленина', 10, '');\n")
+                .arg(agent);
         int first = 1, id = 701;
         for (int s = 0; s < floorsOfSections.size(); ++s)
             for (int floor = 1; floor <= floorsOfSections[s]; ++floor, first += 3)
-                script += QStringLiteral("INSERT INTO BUILDING_FLOOR (ID, SCHEME_ID, AGENCY_ID, AGENT_ID, "
-                                         "SECTION_NUM, FLOOR, FIRST_FLAT_NUM, FLATS_ON_FLOOR) VALUES (1020000%1, "
-                                         "1020000700, 1, %2, %3, %4, %5, 3);\n")
-                              .arg(id++)
-                              .arg(agent)
-                              .arg(s + 1)
-                              .arg(floor)
-                              .arg(first);
+                script +=
+                    QStringLiteral("INSERT INTO BUILDING_FLOOR (ID, SCHEME_ID, AGENCY_ID, AGENT_ID, "
+                                   "SECTION_NUM, FLOOR, FIRST_FLAT_NUM, FLATS_ON_FLOOR) VALUES (1020000%1, "
+                                   "1020000700, 1, %2, %3, %4, %5, 3);\n")
+                        .arg(id++)
+                        .arg(agent)
+                        .arg(s + 1)
+                        .arg(floor)
+                        .arg(first);
         Sql(script);
     }
     QString Floors() {
-        return Rows(QStringLiteral("SELECT SECTION_NUM, FLOOR, FIRST_FLAT_NUM, FLATS_ON_FLOOR FROM BUILDING_FLOOR "
-                                   "ORDER BY SECTION_NUM, FLOOR"))
+        return Rows(QStringLiteral(
+                        "SELECT SECTION_NUM, FLOOR, FIRST_FLAT_NUM, FLATS_ON_FLOOR FROM BUILDING_FLOOR "
+                        "ORDER BY SECTION_NUM, FLOOR"))
             .replace(u'\n', QStringLiteral("; "));
     }
 
@@ -317,9 +321,10 @@ TEST_F(BuildingSchemeWindowTest, OwnAgencyWithoutSchemeOffersTheProposedStandard
     EXPECT_EQ(Rows(QStringLiteral("SELECT AGENCY_ID, AGENT_ID, LOCATION_NAME, STREET_ID, BUILDING_NUM, "
                                   "LOCAL_CHANGE_TYPE FROM BUILDING_SCHEME")),
               QStringLiteral("1|102|Приреченск|540131|10|1"));
-    EXPECT_EQ(Rows(QStringLiteral("SELECT SECTION_NUM, COUNT(*), MIN(FIRST_FLAT_NUM), MAX(FLATS_ON_FLOOR) FROM "
-                                  "BUILDING_FLOOR GROUP BY SECTION_NUM")),
-              QStringLiteral("1|10|1|3\n2|9|31|4"));
+    EXPECT_EQ(
+        Rows(QStringLiteral("SELECT SECTION_NUM, COUNT(*), MIN(FIRST_FLAT_NUM), MAX(FLATS_ON_FLOOR) FROM "
+                            "BUILDING_FLOOR GROUP BY SECTION_NUM")),
+        QStringLiteral("1|10|1|3\n2|9|31|4"));
 }
 
 TEST_F(BuildingSchemeWindowTest, AnotherAgencyWithoutSchemeClosesWithoutAMessage) {
@@ -397,7 +402,8 @@ TEST_F(BuildingSchemeWindowTest, WrongFlatsGetTheErrorsColumnUntilTheFloorsNumbe
     AddScheme(kIvanov, {3});
     TfmViewBuildingScheme* w = Open(0);
     ASSERT_NE(w, nullptr);
-    QAbstractItemModelTester tester(w->gdFloors->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(w->gdFloors->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
     EXPECT_EQ(Header(w), (QStringList{"Этаж", "Кв. 1", "Кв. 2", "Кв. 3", "Ошибки"}));
     TBuildingFloorModel* m = ModelOf(w);
     EXPECT_EQ(m->index(1, 4).data().toString(), QStringLiteral("Ошибка в квартирах: 8"));
@@ -480,11 +486,13 @@ TEST_F(BuildingSchemeWindowTest, FloorModelPassesTheModelTesterAndDrawsTheStates
     AddScheme(kIvanov, {10, 10});
     TfmViewBuildingScheme* w = Open(0);
     ASSERT_NE(w, nullptr);
-    QAbstractItemModelTester tester(w->gdFloors->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(w->gdFloors->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     w->resize(900, 700);
     // The size is kept for the user under the window's key.
-    EXPECT_EQ(Rows(QStringLiteral("SELECT PARAM, VAL FROM DBUSER_CONFIG WHERE DBUSER_ID = 102 AND "
-                                  "SECTION = 'BUILDING_SCHEME_WINDOW_SIZE' AND PARAM <> 'MAXIMIZED' ORDER BY PARAM")),
+    EXPECT_EQ(Rows(QStringLiteral(
+                  "SELECT PARAM, VAL FROM DBUSER_CONFIG WHERE DBUSER_ID = 102 AND "
+                  "SECTION = 'BUILDING_SCHEME_WINDOW_SIZE' AND PARAM <> 'MAXIMIZED' ORDER BY PARAM")),
               QStringLiteral("HEIGHT|700\nWIDTH|900"));
     // Floors 1 and 2 hold the sold, booked and deposit flats.
     w->gdFloors->scrollToBottom();

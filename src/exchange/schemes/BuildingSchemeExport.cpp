@@ -57,7 +57,10 @@ QString TBuildingSchemeExport::SectionText(const TBuildingSection& section) {
     for (int f = floors - 1; f >= 0; --f) {
         const TBuildingFloor& floor = *section.Floor(f);
         for (int line = 1; line <= 4; ++line) {
-            text += (line == 1 ? QString::number(floor.Number) : line == 2 ? QStringLiteral("этаж") : QString()) + kTab;
+            text += (line == 1   ? QString::number(floor.Number)
+                     : line == 2 ? QStringLiteral("этаж")
+                                 : QString()) +
+                    kTab;
             for (int j = 0; j < floor.FlatsOnFloor; ++j) {
                 const int n = floor.FirstFlatNum + j;
                 const TBuildingFlat* flat = floor.FlatPlace(j);

@@ -65,8 +65,8 @@ QSpinBox* numberField(QWidget* parent, const QString& name, int minimum, int max
 
 // --- TfmViewBuildingScheme --------------------------------------------------------------------------
 
-TfmViewBuildingScheme::TfmViewBuildingScheme(TFormManager* manager, const TBuildingAddress& address, int agencyId,
-                                             int flatNumber)
+TfmViewBuildingScheme::TfmViewBuildingScheme(TFormManager* manager, const TBuildingAddress& address,
+                                             int agencyId, int flatNumber)
     : TBuildingSchemeFormBase(manager, 0, nullptr), m_address(address), m_agencyId(agencyId),
       m_flatNumber(flatNumber), m_transaction(std::make_unique<fb::Transaction>(programDatabase())) {
     setObjectName(QStringLiteral("fmViewBuildingScheme"));
@@ -84,7 +84,8 @@ TfmViewBuildingScheme::TfmViewBuildingScheme(TFormManager* manager, const TBuild
     layout->addWidget(tbMain);
     acExcel = AddToolbarItem(tbMain, -1, QStringLiteral("Excel"), PicExcel, [this] { ExecuteExcel(); });
     acExcel->setObjectName(QStringLiteral("acExcel"));
-    acOptions = AddToolbarItem(tbMain, -1, QStringLiteral("Настройки"), PicConfig, [this] { ExecuteOptions(); });
+    acOptions =
+        AddToolbarItem(tbMain, -1, QStringLiteral("Настройки"), PicConfig, [this] { ExecuteOptions(); });
     acOptions->setObjectName(QStringLiteral("acOptions"));
 
     auto* panel = new QWidget(this);
@@ -327,7 +328,8 @@ TfmEditBuildingScheme::TfmEditBuildingScheme(QWidget* owner, const TBuildingAddr
     layout->addWidget(kindLabel);
     rbStandart = new QRadioButton(QStringLiteral("Стандарт"), this);
     rbStandart->setObjectName(QStringLiteral("rbStandart"));
-    rbDifferentSections = new QRadioButton(QStringLiteral("Разное количество квартир на этаж в секциях"), this);
+    rbDifferentSections =
+        new QRadioButton(QStringLiteral("Разное количество квартир на этаж в секциях"), this);
     rbDifferentSections->setObjectName(QStringLiteral("rbDifferentSections"));
     rbStandart->setChecked(true);
     layout->addWidget(rbStandart);

@@ -33,7 +33,8 @@ class Transaction;
 class TfmViewBuildingScheme : public TBuildingSchemeFormBase {
     Q_OBJECT
 public:
-    TfmViewBuildingScheme(TFormManager* manager, const TBuildingAddress& address, int agencyId, int flatNumber);
+    TfmViewBuildingScheme(TFormManager* manager, const TBuildingAddress& address, int agencyId,
+                          int flatNumber);
     ~TfmViewBuildingScheme() override;
 
     TBuildingAddress Address() const override { return m_address; }
@@ -99,8 +100,8 @@ class TfmEditBuildingScheme : public TParentedForm {
 public:
     static constexpr int kRows = 20;
 
-    TfmEditBuildingScheme(QWidget* owner, const TBuildingAddress& address, const TBuildingSchemeParams& params,
-                          bool flatsEditable);
+    TfmEditBuildingScheme(QWidget* owner, const TBuildingAddress& address,
+                          const TBuildingSchemeParams& params, bool flatsEditable);
 
     const TBuildingSchemeParams& Params() const { return m_params; }
 

@@ -62,7 +62,8 @@ QString BuildingFlatAreasText(const TBuildingFlat& flat) {
 
 QString BuildingFlatPriceText(const TBuildingFlat& flat) {
     const TReferenceList* refs = TReferenceList::instance();
-    const QString currency = refs ? refs->GetValueText(0, kCurrencyBook, flat.PRICE_CURRENCY_ID, rfNAME) : QString();
+    const QString currency =
+        refs ? refs->GetValueText(0, kCurrencyBook, flat.PRICE_CURRENCY_ID, rfNAME) : QString();
     return number(flat.PRICE_FULL) + QChar(0x00A0) + currency;
 }
 
@@ -147,7 +148,8 @@ QVariant TBuildingFloorModel::data(const QModelIndex& index, int role) const {
     if (role == FloorRole)
         return QVariant::fromValue(static_cast<void*>(const_cast<TBuildingFloor*>(floor)));
     if (role == FlatRole)
-        return QVariant::fromValue(static_cast<void*>(const_cast<TBuildingFlat*>(FlatAt(index.row(), column))));
+        return QVariant::fromValue(
+            static_cast<void*>(const_cast<TBuildingFlat*>(FlatAt(index.row(), column))));
     if (role == Qt::TextAlignmentRole && column == 0)
         return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole)
@@ -206,8 +208,8 @@ void TBuildingFloorDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         const QFont small = sized(option.font, 8, false);
         const int h1 = QFontMetrics(big).height();
         painter->setFont(big);
-        painter->drawText(QRect(cell.left(), cell.top() + 2, cell.width(), h1), Qt::AlignHCenter | Qt::AlignTop,
-                          QString::number(floor->Number));
+        painter->drawText(QRect(cell.left(), cell.top() + 2, cell.width(), h1),
+                          Qt::AlignHCenter | Qt::AlignTop, QString::number(floor->Number));
         painter->setFont(small);
         painter->drawText(QRect(cell.left(), cell.top() + 2 + h1, cell.width(), QFontMetrics(small).height()),
                           Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("этаж"));
@@ -246,8 +248,8 @@ void TBuildingFloorDelegate::paint(QPainter* painter, const QStyleOptionViewItem
                 return painter->boundingRect(box, flags, s).height();
             };
             const int first = floor->FirstFlatNum + column - 1;
-            y += draw(option.font, BuildingFlatNumberText(flat, first), Qt::AlignLeft | Qt::AlignTop, inner.left(),
-                      inner.width()) +
+            y += draw(option.font, BuildingFlatNumberText(flat, first), Qt::AlignLeft | Qt::AlignTop,
+                      inner.left(), inner.width()) +
                  2;
             if (flat) {
                 const QFont rooms = sized(option.font, 12, true);
@@ -259,11 +261,13 @@ void TBuildingFloorDelegate::paint(QPainter* painter, const QStyleOptionViewItem
                 const int h2 = draw(small, flat->StateText, Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap,
                                     inner.left() + roomWidth, inner.width() - roomWidth);
                 y += std::max(h1, h2) + 2;
-                y += draw(smallBold, BuildingFlatAreasText(*flat), Qt::AlignRight | Qt::AlignTop, inner.left(),
-                          inner.width()) +
+                y += draw(smallBold, BuildingFlatAreasText(*flat), Qt::AlignRight | Qt::AlignTop,
+                          inner.left(), inner.width()) +
                      2;
-                draw(small, flat->WINDOWS_DISPOSITION, Qt::AlignLeft | Qt::AlignTop, inner.left(), inner.width());
-                draw(small, BuildingFlatPriceText(*flat), Qt::AlignRight | Qt::AlignTop, inner.left(), inner.width());
+                draw(small, flat->WINDOWS_DISPOSITION, Qt::AlignLeft | Qt::AlignTop, inner.left(),
+                     inner.width());
+                draw(small, BuildingFlatPriceText(*flat), Qt::AlignRight | Qt::AlignTop, inner.left(),
+                     inner.width());
             }
         }
     }
@@ -319,13 +323,14 @@ TBuildingSectionViewerVST::TBuildingSectionViewerVST(QTableView* grid)
     connect(m_model, &QAbstractItemModel::columnsRemoved, this, &TBuildingSectionViewerVST::applyColumns);
     connect(grid, &QAbstractItemView::doubleClicked, this, &TBuildingSectionViewerVST::doubleClicked);
     // The table scrolls to the focused cell, which must not stay under the floor column.
-    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (!m_grid || !current.isValid() || current.column() == 0)
-            return;
-        const int hidden = m_grid->columnWidth(0) - m_grid->visualRect(current).left();
-        if (hidden > 0)
-            m_grid->horizontalScrollBar()->setValue(m_grid->horizontalScrollBar()->value() - hidden);
-    });
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_grid || !current.isValid() || current.column() == 0)
+                    return;
+                const int hidden = m_grid->columnWidth(0) - m_grid->visualRect(current).left();
+                if (hidden > 0)
+                    m_grid->horizontalScrollBar()->setValue(m_grid->horizontalScrollBar()->value() - hidden);
+            });
     grid->installEventFilter(this);
     applyColumns();
 }
@@ -353,7 +358,9 @@ void TBuildingSectionViewerVST::applyColumns() {
     const double scale = scaleOf(m_grid);
     const int columns = m_model->columnCount();
     for (int c = 0; c < columns; ++c) {
-        const int width = c == 0 ? kFloorColumnWidth : c == m_model->ErrorsColumn() ? kErrorsColumnWidth : kFlatColumnWidth;
+        const int width = c == 0                         ? kFloorColumnWidth
+                          : c == m_model->ErrorsColumn() ? kErrorsColumnWidth
+                                                         : kFlatColumnWidth;
         m_grid->setColumnWidth(c, scaled(width, scale));
         m_fixed->setColumnWidth(c, scaled(width, scale));
         m_fixed->setColumnHidden(c, c != 0);
@@ -402,7 +409,7 @@ void TBuildingSectionViewerVST::SelectFlat(int n) {
         if (!index.isValid())
             return;
         m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                            QItemSelectionModel::Rows);
+                                                             QItemSelectionModel::Rows);
         m_grid->scrollTo(index);
         return;
     }

@@ -92,17 +92,18 @@ TEST_F(BuildingSchemeExportTest, SheetPerSectionWithFramedFlatBlocksFilledByStat
     }
 
     const QJsonObject s1 = sheets[0].toObject();
-    const QString areas = FloatToTextTrimmed(54.25, 2) + u'/' + FloatToTextTrimmed(30.5, 2) + u'/' +
-                          FloatToTextTrimmed(9, 2);
+    const QString areas =
+        FloatToTextTrimmed(54.25, 2) + u'/' + FloatToTextTrimmed(30.5, 2) + u'/' + FloatToTextTrimmed(9, 2);
     const QString price = FloatToTextTrimmed(5400000, 2) + QChar(0x00A0) + QStringLiteral("руб.");
     const struct {
         const char* cell;
         QString value;
     } texts[] = {
-        {"A3", "2"},  {"A4", "этаж"}, {"B3", "4"},   {"D3", "5А (5)"}, {"D4", "2к"},    {"E4", " "},
-        {"E5", areas}, {"D6", "ЮВ"},  {"E6", price}, {"F3", "6"},      {"H3", "7"},     {"A7", "1"},
-        {"B7", "1"},  {"B8", "2к"},   {"C8", "Продана"}, {"E8", "Забронирована"}, {"G8", "В задатке"},
-        {"F4", ""},   {"H7", ""},
+        {"A3", "2"},         {"A4", "этаж"}, {"B3", "4"},       {"D3", "5А (5)"},
+        {"D4", "2к"},        {"E4", " "},    {"E5", areas},     {"D6", "ЮВ"},
+        {"E6", price},       {"F3", "6"},    {"H3", "7"},       {"A7", "1"},
+        {"B7", "1"},         {"B8", "2к"},   {"C8", "Продана"}, {"E8", "Забронирована"},
+        {"G8", "В задатке"}, {"F4", ""},     {"H7", ""},
     };
     for (const auto& t : texts)
         EXPECT_EQ(valueOf(s1, t.cell), t.value) << t.cell;
@@ -125,8 +126,9 @@ TEST_F(BuildingSchemeExportTest, SheetPerSectionWithFramedFlatBlocksFilledByStat
         QJsonValue fill;
         QJsonValue color;
     } fills[] = {
-        {"B7", "C0C0C0", "808080"}, {"C10", "C0C0C0", "808080"}, {"D9", "FFFF99", QJsonValue()},
-        {"G10", "CCFFCC", QJsonValue()}, {"D3", QJsonValue(), QJsonValue()}, {"F3", QJsonValue(), QJsonValue()},
+        {"B7", "C0C0C0", "808080"},         {"C10", "C0C0C0", "808080"},
+        {"D9", "FFFF99", QJsonValue()},     {"G10", "CCFFCC", QJsonValue()},
+        {"D3", QJsonValue(), QJsonValue()}, {"F3", QJsonValue(), QJsonValue()},
     };
     for (const auto& f : fills) {
         EXPECT_EQ(cellOf(s1, f.cell)["fill"], f.fill) << f.cell;
@@ -149,9 +151,10 @@ TEST_F(BuildingSchemeExportTest, SheetPerSectionWithFramedFlatBlocksFilledByStat
         const char* borders; // left right top bottom
     } frames[] = {
         // The label's right edge is the left edge of the flat block beside it.
-        {"A3", "thin thin thin -"}, {"A6", "thin thin - thin"}, {"B7", "thin - thin -"}, {"C7", "- thin thin -"},
-        {"C8", "- thin - -"},    {"B10", "thin - - thin"}, {"F3", "thin - thin -"}, {"G6", "- thin - thin"},
-        {"H3", "thin - thin -"}, {"I6", "- thin - thin"}, {"H7", "- - - -"},       {"I10", "- - - -"},
+        {"A3", "thin thin thin -"}, {"A6", "thin thin - thin"}, {"B7", "thin - thin -"},
+        {"C7", "- thin thin -"},    {"C8", "- thin - -"},       {"B10", "thin - - thin"},
+        {"F3", "thin - thin -"},    {"G6", "- thin - thin"},    {"H3", "thin - thin -"},
+        {"I6", "- thin - thin"},    {"H7", "- - - -"},          {"I10", "- - - -"},
         {"B1", "- - - -"},
     };
     for (const auto& f : frames)
@@ -178,7 +181,8 @@ TEST_F(BuildingSchemeExportTest, FailuresAreShownAndLeaveNoWorkbook) {
     EXPECT_FALSE(exporter.Export(scheme));
     failAt = QStringLiteral("Connect");
     EXPECT_FALSE(exporter.Export(scheme));
-    EXPECT_EQ(boxes, (QStringList{"Ошибка: Ошибка при работе с MS Excel.", "Ошибка: Ошибка инициализации MS Excel."}));
+    EXPECT_EQ(boxes, (QStringList{"Ошибка: Ошибка при работе с MS Excel.",
+                                  "Ошибка: Ошибка инициализации MS Excel."}));
     EXPECT_TRUE(files().isEmpty());
     EXPECT_TRUE(opened.isEmpty());
 }
