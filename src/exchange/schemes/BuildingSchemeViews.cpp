@@ -145,11 +145,6 @@ QVariant TBuildingFloorModel::data(const QModelIndex& index, int role) const {
     if (!floor || index.column() >= columnCount())
         return {};
     const int column = index.column();
-    if (role == FloorRole)
-        return QVariant::fromValue(static_cast<void*>(const_cast<TBuildingFloor*>(floor)));
-    if (role == FlatRole)
-        return QVariant::fromValue(
-            static_cast<void*>(const_cast<TBuildingFlat*>(FlatAt(index.row(), column))));
     if (role == Qt::TextAlignmentRole && column == 0)
         return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole)

@@ -33,7 +33,6 @@ QString BuildingFlatPriceText(const TBuildingFlat& flat);
 class TBuildingFloorModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Role { FloorRole = Qt::UserRole + 1, FlatRole };
     using QAbstractTableModel::QAbstractTableModel;
 
     // Rows are made anew when asked or for another section; else the columns follow the
