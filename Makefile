@@ -22,7 +22,11 @@ test: build
 # (scripts/lsan.supp).
 SANITIZE_DIR ?= build-sanitize
 SANITIZE_FLAGS = -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
-SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
+# intercept_tls_get_addr=0: GCC 12's runtime can take a heap block that happens to sit at offset 16 of
+# a page for an old glibc TLS header and feed a bogus range to the leak tracer, which then crashes
+# ("Tracer caught signal 11") after every test has passed; which process hits it depends on the
+# environment's size, so it came and went with how a test was started.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:intercept_tls_get_addr=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 

@@ -57,6 +57,17 @@ bool ParseId(const QString& text, qint64& id) {
     return ok;
 }
 
+bool ParseIdList(const QString& text, std::vector<qint64>& ids) {
+    ids.clear();
+    for (const QStringView part : QStringView(text).split(u',')) {
+        bool ok = false;
+        ids.push_back(part.trimmed().toLongLong(&ok));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 } // namespace WebEngine
 
 using namespace WebEngine;

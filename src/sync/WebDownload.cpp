@@ -127,10 +127,16 @@ bool TWebTransfer::ApplyMainRows(const QString& table, const QString& ids, bool 
         return false;
     }
     const QString dataClass = QString::number(TableNameToDataClass(table));
+    std::vector<qint64> idValues;
+    const bool plainIds = ParseIdList(ids, idValues);
     for (const QString& child : childTables.split(u',', Qt::SkipEmptyParts)) {
-        if (child == u"OBJECT_CONTACT"_s || child == u"OBJECT_TOGETHER"_s)
-            plan.AddProgramStatement(u"DELETE FROM "_s + child + u" WHERE DATA_CLASS="_s + dataClass +
-                                     u" AND OBJECT_ID IN ("_s + ids + u')');
+        if (child != u"OBJECT_CONTACT"_s && child != u"OBJECT_TOGETHER"_s)
+            continue;
+        const QString sql = u"DELETE FROM "_s + child + u" WHERE DATA_CLASS="_s + dataClass + u" AND OBJECT_ID"_s;
+        if (plainIds)
+            plan.AddProgramStatement(sql + u"=:ID"_s, idValues);
+        else
+            plan.AddProgramStatement(sql + u" IN ("_s + ids + u')');
     }
     for (int i = 0; i < m_response->Count(); ++i) {
         TWebResponseTable& t = m_response->GetTable(i);

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <vector>
+
 namespace WebEngine {
 
 // The stamp text of the protocol, and the zero date-time that stands for "no stamp".
@@ -20,6 +22,8 @@ QString StampText(const QDateTime& stamp);
 QDateTime ParseServerDateTime(const QString& text, bool* millis = nullptr);
 // A 64-bit id of an answer; false when the text is none.
 bool ParseId(const QString& text, qint64& id);
+// The ids of a ","-separated list; false when any part is none.
+bool ParseIdList(const QString& text, std::vector<qint64>& ids);
 
 // A progress level for the length of a scope.
 class Level {

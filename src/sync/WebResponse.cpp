@@ -515,6 +515,11 @@ void TWebApplyPlan::AddProgramStatement(const QString& sql) {
     Steps.push_back(std::move(step));
 }
 
+void TWebApplyPlan::AddProgramStatement(const QString& sql, std::vector<qint64> ids) {
+    AddProgramStatement(sql);
+    Steps.back().Ids = std::move(ids);
+}
+
 // Tables -------------------------------------------------------------------------------
 
 TWebResponseTable::TWebResponseTable(const QString& text, QFile* blobStream, TWebColumnKinds* kinds) {

@@ -150,6 +150,7 @@ struct TWebApplyStep {
     QString Condition;            // UPDATE's extra condition, the program's own text
     std::vector<int> Rows;
     std::vector<std::vector<TWebBoundValue>> Values; // one list per row
+    std::vector<qint64> Ids;                          // Program: run once for each, bound to :ID
     // The literal statement of one row, for the log.
     QString LiteralText(size_t row) const;
 };
@@ -160,6 +161,9 @@ struct TWebApplyPlan {
     void Clear() { Steps.clear(); }
     // Adds a statement of the program (names and numbers of its own, never answer text).
     void AddProgramStatement(const QString& sql);
+    // The same, prepared once and run for each id bound to its parameter :ID: a long IN list
+    // costs the server far more to compile than the rows cost to touch.
+    void AddProgramStatement(const QString& sql, std::vector<qint64> ids);
 };
 
 class TWebResponseTable {

@@ -643,7 +643,15 @@ bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan, bool commit) {
             fb::Query q(m_transaction, step.Sql);
             if (step.StatementKind == TWebApplyStep::Kind::Program) {
                 try {
-                    q.execute();
+                    if (step.Ids.empty()) {
+                        q.execute();
+                    } else {
+                        q.prepare();
+                        for (const qint64 id : step.Ids) {
+                            q.setParam(QStringLiteral("ID"), id);
+                            q.execute();
+                        }
+                    }
                 } catch (const fb::Error& e) {
                     statementFailed(step.Sql, e.message());
                     throw;

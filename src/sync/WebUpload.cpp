@@ -102,9 +102,22 @@ bool TWebTransfer::ResetSentMarks(const QString& table, const QString& ids, bool
     if (!IsSyncTable(table))
         return true;
     try {
-        fb::Query q(m_transaction, u"UPDATE "_s + table + u" SET LOCAL_CHANGE_TYPE=0 WHERE ID IN ("_s + ids + u')');
-        q.execute();
-        q.close();
+        const QString update = u"UPDATE "_s + table + u" SET LOCAL_CHANGE_TYPE=0 WHERE ID"_s;
+        std::vector<qint64> idValues;
+        if (ParseIdList(ids, idValues)) {
+            // One prepared statement per id: a long IN list costs more to compile than to run.
+            fb::Query q(m_transaction, update + u"=:ID"_s);
+            q.prepare();
+            for (const qint64 id : idValues) {
+                q.setParam(u"ID"_s, id);
+                q.execute();
+            }
+            q.close();
+        } else {
+            fb::Query q(m_transaction, update + u" IN ("_s + ids + u')');
+            q.execute();
+            q.close();
+        }
         if (autoCommit)
             m_transaction.commit();
         return true;
@@ -113,6 +126,27 @@ bool TWebTransfer::ResetSentMarks(const QString& table, const QString& ids, bool
         return false;
     }
 }
+
+namespace {
+
+// The contacts of a page's objects. The server's optimizer reads an IN list on the second
+// column of the (DATA_CLASS, OBJECT_ID) index as a scan of the whole class; one pair per id
+// reads only the page's rows.
+QString contactCondition(const QString& page) {
+    std::vector<qint64> ids;
+    // Beyond a few hundred pairs the statement's tree grows deeper than is wise.
+    if (!ParseIdList(page, ids) || ids.size() > 200)
+        return u"data_class=[DATA_CLASS] and object_id in ([IDS])"_s;
+    QString out;
+    for (const qint64 id : ids) {
+        if (!out.isEmpty())
+            out += u" or "_s;
+        out += u"(data_class=[DATA_CLASS] and object_id="_s + QString::number(id) + u')';
+    }
+    return out;
+}
+
+} // namespace
 
 // The batches of the tables of a list: main rows with their children, or detail rows.
 void TWebTransfer::sendPages(TTableChangesList& list, const QString& childTables, bool details, int batchSize) {
@@ -139,8 +173,7 @@ void TWebTransfer::sendPages(TTableChangesList& list, const QString& childTables
                     AddTableQuery(u"SELECT * FROM [TABLE] WHERE ID in ([IDS])"_s, t.TableName, page, 0);
                     for (const QString& child : children) {
                         if (child == u"OBJECT_CONTACT"_s)
-                            AddTableQuery(u"SELECT * FROM OBJECT_CONTACT WHERE data_class=[DATA_CLASS] and "
-                                          u"object_id in ([IDS])"_s,
+                            AddTableQuery(u"SELECT * FROM OBJECT_CONTACT WHERE "_s + contactCondition(page),
                                           child, page, i, dataClass);
                         else if (child == u"OBJECT_TOGETHER"_s)
                             AddTableQuery(u"SELECT * FROM OBJECT_TOGETHER WHERE data_class=[DATA_CLASS] and "
