@@ -101,17 +101,8 @@ int GridDefaultRowHeight(const QAbstractItemView* grid) {
 void TExcelExport::ExportGrid(QAbstractItemView* grid, bool selectedOnly, bool multiLine) {
     if (!grid || !grid->model())
         return;
-    Failed = false;
     TExcelApp& excel = *m_excel;
-    try {
-        excel.Connect();
-    } catch (const std::exception& e) {
-        WriteErrorLog(QString(), &e, true);
-        ShowSystemMessageBox(m_owner, kInitError, kErrorCaption, MsgIcon::Error);
-        Failed = true;
-        return;
-    }
-    try {
+    Failed = !RunExcelOutput(m_owner, excel, [&] {
         const QAbstractItemModel& model = *grid->model();
         const QHeaderView* header = GridHeader(grid);
         // The visible columns in the model's order, whatever order the user dragged them into.
@@ -171,10 +162,24 @@ void TExcelExport::ExportGrid(QAbstractItemView* grid, bool selectedOnly, bool m
         filled.SetBordersLineStyle(xlContinuous);
         filled.SetNumberFormat(QString());
         excel.Show();
+    });
+}
+
+bool RunExcelOutput(QWidget* owner, TExcelApp& excel, const std::function<void()>& fill) {
+    try {
+        excel.Connect();
     } catch (const std::exception& e) {
-        Failed = true;
         WriteErrorLog(QString(), &e, true);
-        ShowSystemMessageBox(m_owner, kWorkError, kErrorCaption, MsgIcon::Error);
+        ShowSystemMessageBox(owner, kInitError, kErrorCaption, MsgIcon::Error);
+        return false;
+    }
+    try {
+        fill();
+        return true;
+    } catch (const std::exception& e) {
+        WriteErrorLog(QString(), &e, true);
+        ShowSystemMessageBox(owner, kWorkError, kErrorCaption, MsgIcon::Error);
         excel.Abandon();
+        return false;
     }
 }

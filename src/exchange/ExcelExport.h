@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAbstractItemView;
@@ -36,6 +37,12 @@ private:
     QWidget* m_owner;
     std::unique_ptr<TExcelApp> m_excel;
 };
+
+// One Excel output on the workbook: connects, runs the fill, which shows the workbook at its
+// end. A failure to connect is logged and shown as "Ошибка инициализации MS Excel.", any later
+// failure as "Ошибка при работе с MS Excel." and the workbook is abandoned. False after a
+// failure.
+bool RunExcelOutput(QWidget* owner, TExcelApp& excel, const std::function<void()>& fill);
 
 // A grid's default row height in pixels: its rows' common height.
 int GridDefaultRowHeight(const QAbstractItemView* grid);

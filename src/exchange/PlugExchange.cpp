@@ -4,6 +4,7 @@
 #include "core/ui/MainServices.h"
 #include "exchange/ExcelExport.h"
 #include "exchange/import/ImportWizard.h"
+#include "exchange/schemes/BuildingSchemeForms.h"
 #include "exchange/template/ExcelTemplate.h"
 #include "framework/list/ViewForm.h"
 
@@ -37,4 +38,5 @@ void PlugExchangeIntoCore() {
     // The template submenu (LoadExcelTemplateEntries) joins with the export by template:
     // until then its items would do nothing when clicked.
     SetMainServices(std::move(services));
+    RegisterBuildingSchemeWindow();
 }

@@ -2,8 +2,8 @@
 
 #include "core/ui/MainServices.h"
 
-// Fills the core's services of Excel output and import: the grid exports of the main window
-// and the import wizard.
+// Fills the core's services of Excel output and import: the grid exports of the main window,
+// the import wizard and the building-scheme window.
 void PlugExchangeIntoCore();
 
 // The agency's templates by name, for the main window's template submenu; raises when they

@@ -20,8 +20,10 @@
 #include "editing/details/ComplexObjects.h"
 #include "editing/details/ObjectTogether.h"
 #include "firebird/Query.h"
+#include "firebird/ScriptRunner.h"
 #include "firebird/Transaction.h"
 #include "exchange/import/ImportWizard.h"
+#include "exchange/schemes/BuildingSchemeForms.h"
 #include "framework/list/ViewFormToolbar.h"
 #include "framework/objects/ObjectServices.h"
 #include "settings/DefaultEditFields.h"
@@ -40,9 +42,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -208,6 +212,8 @@ public:
     using DemoProgramTest::clickNode;
     using DemoProgramTest::folder;
     using DemoProgramTest::writeFile;
+    using DemoProgramTest::takeBoxes;
+    using DemoProgramTest::errorLog;
     QString nodeName(QTreeWidgetItem* node) {
         QString name = node->text(0);
         for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
@@ -458,6 +464,63 @@ void importWizard(LayoutTest& t) {
     }));
 }
 
+// The building scheme of a new building of IVANOV's agency, as the flat card opens it through the
+// window manager: the parameters dialog of the new scheme, the window with its flats, and the
+// parameters dialog of the scheme with sections of their own.
+void buildingScheme(LayoutTest& t) {
+    QString flats;
+    const struct {
+        int number, floor, sale, status;
+    } offers[] = {{1, 1, 0, 0}, {2, 1, 1, 1713}, {3, 1, 1, 1714}, {5, 2, 1, 0}};
+    for (const auto& o : offers)
+        flats += QStringLiteral("INSERT INTO FLAT (ID, AGENCY_ID, AGENT_ID, REGION_ID, SUBREGION_ID, CITY_ID, "
+                                "LOCATION_ID, LOCATION_NAME, STREET_ID, STREET_NAME, BUILDING_NUM, CORPUS, "
+                                "FLAT_NUM, FLAT_NUM_DOC, OBJECT_FLOOR, BUILDING_FLOOR, ROOM_COUNT, SQUARE_HOUSE, "
+                                "SQUARE_LIVING, SQUARE_KITCHEN, PRICE_FULL, PRICE_CURRENCY_ID, STATUS_ID, "
+                                "ACTIVE_SALE, WINDOW_TO_SOUTH, WINDOW_TO_EAST) VALUES (10200006%1, 1, 102, 54, 0, "
+                                "5401, 0, 'Приреченск', 540131, 'Ленина', 10, '', '%1', '%2', %3, 9, 2, 54.25, "
+                                "30.5, 9.4, 5400000, 1172, %4, %5, 1, 1);\n")
+                     .arg(o.number)
+                     .arg(o.number == 5 ? QStringLiteral("5А") : QString())
+                     .arg(o.floor)
+                     .arg(o.status ? QString::number(o.status) : QStringLiteral("null"))
+                     .arg(o.sale);
+    {
+        TDM& dm = *t.window->DataModule();
+        fb::ScriptRunner(dm.DBUpdateTransaction).run(flats);
+        if (dm.DBUpdateTransaction.isActive())
+            dm.DBUpdateTransaction.commit();
+    }
+    TFormManager* manager = TFormManager::instance();
+    ASSERT_NE(manager, nullptr);
+    bool asked = false;
+    whenModalShows<TfmEditBuildingScheme>([&](TfmEditBuildingScheme* dialog) {
+        asked = true;
+        expectLaidOut(dialog, QStringLiteral("building parameters of a new scheme"));
+        dialog->findChild<QPushButton*>(QStringLiteral("btOK"))->click();
+    });
+    const TBuildingAddress address = MakeBuildingAddress(54, 0, 5401, 0, QStringLiteral("Приреченск"), 540131,
+                                                         QStringLiteral("Ленина"), 10, QString());
+    QPointer<TBuildingSchemeFormBase> scheme = manager->OpenBuildingScheme(t.window.get(), address, 5, 1);
+    ProcessEventsFor(200);
+    ASSERT_TRUE(asked) << t.takeBoxes().toStdString() << t.errorLog().toStdString();
+    ASSERT_TRUE(scheme);
+    auto* window = qobject_cast<TfmViewBuildingScheme*>(scheme.data());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Схема здания: Приреченск, Ленина, 10 - Иванов С.П."));
+    expectLaidOut(window, QStringLiteral("building scheme"));
+    EXPECT_TRUE(withModal([&] { window->acOptions->trigger(); }, [&](QWidget* dialog) {
+        auto* parameters = qobject_cast<TfmEditBuildingScheme*>(dialog);
+        ASSERT_NE(parameters, nullptr);
+        EXPECT_TRUE(parameters->rbDifferentSections->isChecked());
+        parameters->edSectionCount->setValue(6);
+        expectLaidOut(dialog, QStringLiteral("building parameters"));
+    }));
+    window->close();
+    ProcessEventsFor(20);
+    EXPECT_FALSE(scheme);
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -481,6 +544,7 @@ const WindowCase kWindows[] = {
     {"CardFromFlatList", "IVANOV", "agent1", &cardFromFlatList},
     {"ImportWizard", "IVANOV", "agent1", &importWizard},
     {"DetailChoosers", "IVANOV", "agent1", &detailChoosers},
+    {"BuildingScheme", "IVANOV", "agent1", &buildingScheme},
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) {
