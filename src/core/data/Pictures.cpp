@@ -120,67 +120,93 @@ Taps MakeTaps(int source, int target) {
 
 quint8 FromFixed(int sum) { return ClampByte((sum + (1 << (WeightBits - 1))) >> WeightBits); }
 
-// One pass along rows: every row of src (width sw) becomes a row of dst (width dw).
-template <int C> void ResampleRows(const QImage& src, QImage& dst, const Taps& taps) {
-    for (int y = 0; y < src.height(); ++y) {
-        const uchar* in = src.constScanLine(y);
-        uchar* out = dst.scanLine(y);
-        for (int x = 0; x < dst.width(); ++x) {
-            const int* w = &taps.weights[size_t(x) * taps.stride];
-            const uchar* p = in + size_t(taps.first[x]) * C;
-            int acc[C] = {};
-            for (int k = 0; k < taps.count[x]; ++k, p += C)
-                for (int c = 0; c < C; ++c)
-                    acc[c] += w[k] * p[c];
-            for (int c = 0; c < C; ++c)
-                out[size_t(x) * C + c] = FromFixed(acc[c]);
-        }
-    }
-}
-
-// One pass along columns: row y of dst mixes rows of src; whole rows at a time, so memory is
-// read in order.
-template <int C> void ResampleColumns(const QImage& src, QImage& dst, const Taps& taps) {
-    const int bytes = dst.width() * C;
-    std::vector<int> acc(bytes);
-    for (int y = 0; y < dst.height(); ++y) {
+// One pass along columns: row y of dst mixes whole rows of src, so memory is read in order and
+// the inner loop runs over contiguous bytes (the compiler vectorises it, with AVX2 where the
+// processor has it).
+__attribute__((target_clones("avx2", "default"))) void ResampleColumns(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int bytes, int rows,
+                     const Taps& taps) {
+    std::vector<int> acc(static_cast<size_t>(bytes));
+    for (int y = 0; y < rows; ++y) {
         std::fill(acc.begin(), acc.end(), 0);
         const int* w = &taps.weights[size_t(y) * taps.stride];
         for (int k = 0; k < taps.count[y]; ++k) {
-            const uchar* in = src.constScanLine(taps.first[y] + k);
+            const uchar* in = src + (taps.first[y] + k) * srcStride;
             const int weight = w[k];
+            int* a = acc.data();
             for (int i = 0; i < bytes; ++i)
-                acc[i] += weight * in[i];
+                a[i] += weight * in[i];
         }
-        uchar* out = dst.scanLine(y);
+        uchar* out = dst + y * dstStride;
         for (int i = 0; i < bytes; ++i)
             out[i] = FromFixed(acc[i]);
     }
 }
 
-template <int C> QImage Lanczos(const QImage& src, int width, int height) {
-    const QImage::Format format = src.format();
-    const Taps tx = MakeTaps(src.width(), width);
-    const Taps ty = MakeTaps(src.height(), height);
-    // Of the two orders, the one that touches fewer source pixels.
-    const qint64 rowsFirst = qint64(width) * src.height() * tx.stride + qint64(width) * height * ty.stride;
-    const qint64 columnsFirst = qint64(src.width()) * height * ty.stride + qint64(width) * height * tx.stride;
-    QImage dst(width, height, format);
+// The transposed pixels (x becomes y), so that a pass along rows becomes one along columns.
+template <int C>
+void Transpose(const uchar* src, qsizetype srcStride, int width, int height, uchar* dst, qsizetype dstStride) {
+    constexpr int Block = 32; // a tile at a time keeps both sides in the cache
+    for (int by = 0; by < height; by += Block)
+        for (int bx = 0; bx < width; bx += Block)
+            for (int y = by; y < std::min(by + Block, height); ++y) {
+                const uchar* in = src + y * srcStride;
+                for (int x = bx; x < std::min(bx + Block, width); ++x)
+                    std::memcpy(dst + x * dstStride + qsizetype(y) * C, in + qsizetype(x) * C, C);
+            }
+}
+
+// The exact mean of each factor x factor block (the last ones may be smaller): a shrink by a large
+// factor first loses what the filter would average away anyway, so that the filter then works on
+// a picture at most a few times its target.
+template <int C> QImage BoxReduce(const QImage& src, int factor) {
+    const int w = (src.width() + factor - 1) / factor, h = (src.height() + factor - 1) / factor;
+    QImage dst(w, h, src.format());
     if (dst.isNull())
         return dst;
-    if (rowsFirst <= columnsFirst) {
-        QImage mid(width, src.height(), format);
-        if (mid.isNull())
-            return QImage();
-        ResampleRows<C>(src, mid, tx);
-        ResampleColumns<C>(mid, dst, ty);
-    } else {
-        QImage mid(src.width(), height, format);
-        if (mid.isNull())
-            return QImage();
-        ResampleColumns<C>(src, mid, ty);
-        ResampleRows<C>(mid, dst, tx);
+    std::vector<int> sums(size_t(src.width()) * C);
+    for (int y = 0; y < h; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int top = y * factor, rows = std::min(factor, src.height() - top);
+        for (int r = 0; r < rows; ++r) {
+            const uchar* in = src.constScanLine(top + r);
+            for (size_t i = 0; i < sums.size(); ++i)
+                sums[i] += in[i];
+        }
+        uchar* out = dst.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const int left = x * factor, columns = std::min(factor, src.width() - left), n = rows * columns;
+            for (int c = 0; c < C; ++c) {
+                int sum = 0;
+                for (int k = 0; k < columns; ++k)
+                    sum += sums[size_t(left + k) * C + c];
+                out[size_t(x) * C + c] = uchar((sum + n / 2) / n);
+            }
+        }
     }
+    return dst;
+}
+
+// Columns first (height to the target), then the rows through a transposed copy: every pass
+// works on whole contiguous rows.
+template <int C> QImage Lanczos(const QImage& original, int width, int height) {
+    // What remains for the filter is a shrink of at least 3 in the longer direction.
+    const int factor = std::min(original.width() / width, original.height() / height) / 3;
+    const QImage src = factor >= 2 ? BoxReduce<C>(original, factor) : original;
+    if (src.isNull())
+        return src;
+    const Taps ty = MakeTaps(src.height(), height);
+    const Taps tx = MakeTaps(src.width(), width);
+    const int sw = src.width();
+    QImage dst(width, height, src.format());
+    if (dst.isNull())
+        return dst;
+    // src (sw x sh) -> a (sw x height) -> transposed b (height x sw rows) -> c (height x width rows)
+    // -> transposed dst (width x height).
+    std::vector<uchar> a(size_t(sw) * height * C), b(a.size()), c(size_t(width) * height * C);
+    ResampleColumns(src.constBits(), src.bytesPerLine(), a.data(), qsizetype(sw) * C, sw * C, height, ty);
+    Transpose<C>(a.data(), qsizetype(sw) * C, sw, height, b.data(), qsizetype(height) * C);
+    ResampleColumns(b.data(), qsizetype(height) * C, c.data(), qsizetype(height) * C, height * C, width, tx);
+    Transpose<C>(c.data(), qsizetype(height) * C, height, width, dst.bits(), dst.bytesPerLine());
     return dst;
 }
 
