@@ -37,7 +37,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,11 +207,8 @@ TfmConfig::TfmConfig(QWidget* owner, TDM& dm, bool networkOnly)
         return QFileDialog::getExistingDirectory(o, QStringLiteral("Папка файлов документов"));
     };
     choosePictureFile = [](QWidget* o) {
-        QStringList patterns;
-        for (const QByteArray& f : QImageReader::supportedImageFormats())
-            patterns << u"*."_qs + QString::fromLatin1(f);
         return QFileDialog::getOpenFileName(o, QStringLiteral("Загрузить изображение ..."), QString(),
-                                            QStringLiteral("Изображения (") + patterns.join(u' ') + u')');
+                                            PictureFileFilter());
     };
     levelEditor = [this](QWidget* o, qint64& id, const QString& name, int dc, bool editable, bool copy) {
         return ShowPublicLevelEditor(o, m_dm, id, name, dc, editable, copy);

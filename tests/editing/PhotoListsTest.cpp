@@ -7,6 +7,7 @@
 #include "editing/details/ContactPhoto.h"
 #include "editing/details/ObjectPhoto.h"
 #include "editing/details/PhotoForms.h"
+#include "editing/EditingServices.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -163,8 +164,14 @@ TEST_F(PhotoListsTest, DeleteMoveAndRotateKeepThePositions) {
     tr.commit();
     Sql(QStringLiteral("UPDATE OBJECT_PHOTO SET LOCAL_CHANGE_TYPE=0")); // as after an upload
 
-    // The 4th onto the 1st: columns 0..3 of row 0.
+    // The 4th onto the 1st: columns 0..3 of row 0; the strip of first images shows it first.
+    TDrawGrid strip;
+    strip.resize(300, 60);
+    strip.SetCounts(1, 3);
+    l->SetMirrorGrid(&strip);
     l->MoveImage(0, 3, 0, 0);
+    EXPECT_EQ(QColor(strip.grab().toImage().pixel(strip.visualRect(strip.model()->index(0, 0)).center())).name(),
+              QColor(Qt::yellow).name());
     EXPECT_EQ(order(), (QList<qint64>{ids[3], ids[0], ids[1], ids[2]}));
     EXPECT_EQ(l->Items(0).Id, ids[3]);
     EXPECT_EQ(inTr(u"SELECT COUNT(*) FROM OBJECT_PHOTO WHERE LOCAL_CHANGE_TYPE=2"_qs).toInt(), 4);
@@ -248,6 +255,70 @@ TEST_F(PhotoListsTest, GridArithmeticDoubleClicksAndDrops) {
     EXPECT_FALSE(l->GridDragOver(grid.viewport(), centre(2, 3))); // an empty cell
     TDrawGrid other;
     EXPECT_FALSE(l->GridDragOver(other.viewport(), centre(1, 2))); // from another grid
+}
+
+TEST_F(PhotoListsTest, TheFullViewAndTheGallery) {
+    auto l = list();
+    add(*l, {file(u"a.jpg"_qs, Flat(1200, 800, Qt::red))});
+    ASSERT_EQ(l->Count(), 1);
+    QString shownFile;
+    QSize shownSize;
+    l->showPhotoFile = [&](QWidget*, const QString& name) {
+        shownFile = name;
+        shownSize = LoadPictureFile(name).size();
+    };
+    l->ShowImage(0);
+    EXPECT_EQ(shownSize, QSize(900, 600));
+    EXPECT_FALSE(shownFile.isEmpty());
+    EXPECT_FALSE(QFile::exists(shownFile)); // a private file, gone afterwards
+
+    // Once the cards plug their gallery in, it shows the record's photos from the one chosen.
+    qint64 photoId = 0, objectId = 0;
+    TEditingServices services;
+    services.ShowObjectPhotoGallery = [&](QWidget*, DataClass dc, fb::Transaction&, qint64 photo, qint64 object) {
+        EXPECT_EQ(dc, DC_FLAT);
+        photoId = photo;
+        objectId = object;
+    };
+    SetEditingServices(services);
+    l->ShowImage(0);
+    SetEditingServices({});
+    EXPECT_EQ(photoId, l->Items(0).Id);
+    EXPECT_EQ(objectId, kFlat1);
+}
+
+TEST_F(PhotoListsTest, TheDetailListWiresItsButtons) {
+    QPushButton save, remove, edit, addButton;
+    auto dvc = std::make_unique<TObjectPhotoDVC>(nullptr, &save, &remove, &edit, &addButton, 1, 0, DC_FLAT, &grid, tr);
+    EXPECT_THROW(TObjectPhotoDVC(nullptr, nullptr, nullptr, nullptr, nullptr, 5, 0, DC_FLAT, &grid, tr),
+                 EInvalidArgument);
+    dvc->SetBaseDetailInfo(1, kIvanov, kFlat1);
+    ASSERT_TRUE(dvc->Load());
+    EXPECT_TRUE(dvc->IsEmpty());
+    const QString a = file(u"a.jpg"_qs, Flat(300, 200, Qt::red));
+    dvc->List().chooseFiles = [&](QWidget*) { return QStringList{a}; };
+    addButton.click();
+    EXPECT_FALSE(dvc->IsEmpty());
+    EXPECT_TRUE(dvc->GetModified());
+    EXPECT_TRUE(dvc->Save());
+    dvc->SetModified(false);
+    grid.SetCurrentCell(0, 0);
+    answers = {QMessageBox::No};
+    remove.click();
+    EXPECT_EQ(boxes, QStringList{u"Удалить?: Удалить изображение?"_qs});
+    EXPECT_FALSE(dvc->GetModified());
+
+    dvc->SetEnabled(false);
+    EXPECT_FALSE(grid.isEnabled());
+    EXPECT_FALSE(addButton.isEnabled());
+    EXPECT_FALSE(save.isEnabled());
+    dvc->SetEnabled(true);
+    dvc->AfterClonePost(); // the ids are known: no complaint
+
+    dvc.reset();
+    boxes.clear();
+    remove.click(); // the handlers went with the wrapper
+    EXPECT_TRUE(boxes.isEmpty());
 }
 
 class ContactPhotoTest : public PhotoListsTest {};

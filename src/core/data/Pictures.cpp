@@ -20,8 +20,9 @@ namespace {
 
 // The reader of a file by its suffix; false when no format of the library has that suffix.
 bool OpenBySuffix(QImageReader& reader, const QString& fileName, QByteArray* format = nullptr) {
-    QByteArray suffix = QFileInfo(fileName).suffix().toLower().toLatin1();
-    if (suffix.isEmpty() || !QImageReader::supportedImageFormats().contains(suffix))
+    const QFileInfo info(fileName);
+    QByteArray suffix = info.suffix().toLower().toLatin1();
+    if (suffix.isEmpty() || !info.isFile() || !QImageReader::supportedImageFormats().contains(suffix))
         return false;
     reader.setFileName(fileName);
     reader.setFormat(suffix);
@@ -280,6 +281,13 @@ QImage LoadResourceBitmap(const QString& name) {
         return picture;
     }
     throw Exception(QStringLiteral("Не найден ресурс изображения %1").arg(name));
+}
+
+QString PictureFileFilter() {
+    QStringList patterns;
+    for (const QByteArray& f : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(f);
+    return QStringLiteral("Изображения (") + patterns.join(u' ') + u')';
 }
 
 void GetPictureSize(const QString& fileName, int& width, int& height) {

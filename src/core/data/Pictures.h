@@ -47,6 +47,9 @@ QImage LoadResourceBitmap(const QString& name);
 // 0 x 0 when the file cannot be read.
 void GetPictureSize(const QString& fileName, int& width, int& height);
 
+// The open-file dialog's filter of every picture format that can be read.
+QString PictureFileFilter();
+
 // --- Writing ------------------------------------------------------------------------------
 
 // The picture encoded and appended to the device: JPEG at quality 80, PNG (with an alpha

@@ -3,7 +3,6 @@
 #include "core/base/ErrorLog.h"
 #include "core/data/Data.h"
 #include "core/data/Pictures.h"
-#include "editing/details/DBImageList.h"
 #include "firebird/Query.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"

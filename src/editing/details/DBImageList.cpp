@@ -14,7 +14,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,13 +26,6 @@ constexpr int MirroredImages = 3;
 const QString DragMime = QStringLiteral("application/x-dorvanta-image-cell");
 
 } // namespace
-
-QString PictureFileFilter() {
-    QStringList patterns;
-    for (const QByteArray& f : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(f);
-    return QStringLiteral("Изображения (") + patterns.join(u' ') + u')';
-}
 
 TDBImageList::TDBImageList(QWidget* owner, int maxCount, TDrawGrid* grid, fb::Transaction& tr)
     : TDBImageViewList(owner, grid, tr), MaxCount(maxCount) {

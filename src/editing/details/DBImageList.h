@@ -101,6 +101,3 @@ private:
     QPoint m_pressPoint;
     bool m_pressed = false;
 };
-
-// The file filter of every picture format that can be read.
-QString PictureFileFilter();

@@ -108,8 +108,10 @@ TfmEditPhoto::TfmEditPhoto(QWidget* owner, const QString& fileName)
     };
     btRotateRight = button(QStringLiteral("Повернуть"), QStringLiteral("btRotateRight"));
     btRotateRight->setToolTip(QStringLiteral("По часовой стрелке"));
+    btRotateRight->setIcon(QIcon::fromTheme(QStringLiteral("object-rotate-right")));
     btRotateLeft = button(QStringLiteral("Повернуть"), QStringLiteral("btRotateLeft"));
     btRotateLeft->setToolTip(QStringLiteral("Против часовой стрелки"));
+    btRotateLeft->setIcon(QIcon::fromTheme(QStringLiteral("object-rotate-left")));
     buttons->addStretch(1);
     btOK = button(QStringLiteral("Сохранить"), QStringLiteral("btOK"));
     btCancel = button(QStringLiteral("Отмена"), QStringLiteral("btCancel"));
