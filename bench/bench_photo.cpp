@@ -70,7 +70,8 @@ QStringList makePhotos(const QString& folder) {
         p.fillRect(picture.rect(), g);
         for (int k = 0; k < 60; ++k) {
             p.setBrush(QColor::fromHsv((k * 53 + i) % 360, 180, 90 + (k * 7) % 160));
-            p.drawEllipse(QPoint((k * 977 + i * 131) % 3000, (k * 613 + i * 71) % 2000), 40 + k * 3, 30 + k * 2);
+            p.drawEllipse(QPoint((k * 977 + i * 131) % 3000, (k * 613 + i * 71) % 2000), 40 + k * 3,
+                          30 + k * 2);
         }
         p.end();
         const QString file = QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i));
@@ -98,10 +99,11 @@ QByteArray jpeg(const QImage& picture) {
 
 void storeBare(fb::Transaction& tr, const QStringList& files) {
     const TPhotoParams boxes = GetPhotoParams(DC_FLAT);
-    fb::Query q(tr, QStringLiteral("INSERT INTO OBJECT_PHOTO (ID, DATA_CLASS, OBJECT_ID, NPP, PHOTO_TYPE, PHOTO_LIST, "
-                                   "PHOTO_THUMB, PHOTO_CARD, PHOTO_VIEW, EDIT_DT, LOCAL_CHANGE_TYPE) VALUES (:ID, 3, "
-                                   "1020000108, :NPP, 1, :PHOTO_LIST, :PHOTO_THUMB, :PHOTO_CARD, :PHOTO_VIEW, "
-                                   ":EDIT_DT, 1)"));
+    fb::Query q(tr, QStringLiteral(
+                        "INSERT INTO OBJECT_PHOTO (ID, DATA_CLASS, OBJECT_ID, NPP, PHOTO_TYPE, PHOTO_LIST, "
+                        "PHOTO_THUMB, PHOTO_CARD, PHOTO_VIEW, EDIT_DT, LOCAL_CHANGE_TYPE) VALUES (:ID, 3, "
+                        "1020000108, :NPP, 1, :PHOTO_LIST, :PHOTO_THUMB, :PHOTO_CARD, :PHOTO_VIEW, "
+                        ":EDIT_DT, 1)"));
     int n = 0;
     for (const QString& file : files) {
         const QImage picture(file);
@@ -110,7 +112,8 @@ void storeBare(fb::Transaction& tr, const QStringList& files) {
         q.setParam(QStringLiteral("NPP"), n);
         q.setParam(QStringLiteral("EDIT_DT"), QDateTime::currentDateTime());
         for (const TPhotoParam& b : boxes)
-            q.setParam(b.name, jpeg(picture.scaled(b.width, b.height, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            q.setParam(b.name, jpeg(picture.scaled(b.width, b.height, Qt::KeepAspectRatio,
+                                                   Qt::SmoothTransformation)));
         q.execute();
     }
 }
@@ -122,7 +125,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     try {
         QTemporaryDir temp;
-        QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.filePath(QStringLiteral("photo.fdb"));
+        QString path =
+            argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.filePath(QStringLiteral("photo.fdb"));
         const QDir root(QStringLiteral(DV_SOURCE_ROOT_DEFAULT));
         if (!QFileInfo::exists(path)) {
             std::printf("making %s ...\n", qPrintable(path));

@@ -15,7 +15,8 @@ class Transaction;
 struct TEditingServices {
     // The modal photo viewer of the cards over a record's OBJECT_PHOTO rows, starting at a photo:
     // (owner, data class, transaction, photo id, record id).
-    std::function<void(QWidget* owner, DataClass dataClass, fb::Transaction& tr, qint64 photoId, qint64 objectId)>
+    std::function<void(QWidget* owner, DataClass dataClass, fb::Transaction& tr, qint64 photoId,
+                       qint64 objectId)>
         ShowObjectPhotoGallery;
 };
 

@@ -1,7 +1,7 @@
 // The picture routines: EXIF orientation, loading by suffix and by content, the writers,
 // fitting, Lanczos3 shrinking and the watermark.
-#include "core/data/Exif.h"
 #include "core/data/Pictures.h"
+#include "core/data/Exif.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -22,10 +22,11 @@ QImage Quadrants(int width = 32, int height = 16) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const bool right = x >= width / 2, bottom = y >= height / 2;
-            picture.setPixelColor(x, y, !right && !bottom ? Qt::red
-                                        : right && !bottom ? Qt::green
-                                        : !right           ? Qt::blue
-                                                           : Qt::white);
+            picture.setPixelColor(x, y,
+                                  !right && !bottom  ? Qt::red
+                                  : right && !bottom ? Qt::green
+                                  : !right           ? Qt::blue
+                                                     : Qt::white);
         }
     return picture;
 }
@@ -37,7 +38,10 @@ QString Layout(const QImage& picture) {
         for (int qx : {0, 1}) {
             const QColor c = picture.pixelColor(picture.width() / 4 + qx * picture.width() / 2,
                                                 picture.height() / 4 + qy * picture.height() / 2);
-            out += c.red() > 128 && c.green() > 128 ? u'W' : c.red() > 128 ? u'R' : c.green() > 128 ? u'G' : u'B';
+            out += c.red() > 128 && c.green() > 128 ? u'W'
+                   : c.red() > 128                  ? u'R'
+                   : c.green() > 128                ? u'G'
+                                                    : u'B';
         }
     return out + QStringLiteral(" %1x%2").arg(picture.width()).arg(picture.height());
 }
@@ -83,7 +87,9 @@ QByteArray PlainJpeg() {
 }
 
 // The length of the JFIF APP0 segment that follows the start marker, markers included.
-int App0End(const QByteArray& jpeg) { return 4 + ((quint8(jpeg[4]) << 8) | quint8(jpeg[5])); }
+int App0End(const QByteArray& jpeg) {
+    return 4 + ((quint8(jpeg[4]) << 8) | quint8(jpeg[5]));
+}
 
 class PicturesTest : public ::testing::Test {
 protected:
@@ -121,7 +127,8 @@ TEST_F(PicturesTest, TheExifOrientationTurnsAJpegUpright) {
     const int afterApp0 = App0End(jpeg);
     for (const auto& c : cases)
         for (bool bigEndian : {false, true}) {
-            const QByteArray file = jpeg.left(afterApp0) + ExifSegment(c.orientation, bigEndian) + jpeg.mid(afterApp0);
+            const QByteArray file =
+                jpeg.left(afterApp0) + ExifSegment(c.orientation, bigEndian) + jpeg.mid(afterApp0);
             const QImage loaded = LoadPictureFile(write(QStringLiteral("photo.jpg"), file));
             EXPECT_EQ(Layout(loaded), Layout(c.expected)) << c.orientation << " " << bigEndian;
             EXPECT_EQ(loaded.format(), QImage::Format_RGB888);
@@ -133,7 +140,7 @@ TEST_F(PicturesTest, TheExifOrientationTurnsAJpegUpright) {
 TEST_F(PicturesTest, TheExifSegmentIsFoundWhereverItStandsAndLiesGiveNoOrientation) {
     const QByteArray jpeg = PlainJpeg();
     const int afterApp0 = App0End(jpeg);
-    const QByteArray comment = QByteArrayLiteral("\xFF\xFE\x00\x05xyz"); // odd length
+    const QByteArray comment = QByteArrayLiteral("\xFF\xFE\x00\x05xyz");   // odd length
     const QByteArray xmp = QByteArrayLiteral("\xFF\xE1\x00\x0Bhttp://ns"); // another APP1 first
     const struct {
         const char* what;
@@ -152,7 +159,11 @@ TEST_F(PicturesTest, TheExifSegmentIsFoundWhereverItStandsAndLiesGiveNoOrientati
          jpeg.left(afterApp0) + ExifSegment(6, false, 30) + jpeg.mid(afterApp0), 0},
         {"no EXIF", jpeg, 0},
         {"cut inside the segment", jpeg.left(afterApp0) + ExifSegment(6, false).left(20), 0},
-        {"segment longer than the file", jpeg.left(afterApp0) + QByteArray("\xFF\xE1\x7F\xFF" "Exif\0\0II", 12), 0},
+        {"segment longer than the file",
+         jpeg.left(afterApp0) + QByteArray("\xFF\xE1\x7F\xFF"
+                                           "Exif\0\0II",
+                                           12),
+         0},
         {"not a JPEG", QByteArray("GIF89a") + ExifSegment(6, false), 0},
     };
     for (const auto& c : cases) {
@@ -206,7 +217,8 @@ TEST_F(PicturesTest, PictureSizeIsTheUprightSizeOrNothing) {
     const QByteArray jpeg = PlainJpeg();
     const int afterApp0 = App0End(jpeg);
     int w = -1, h = -1;
-    GetPictureSize(write(QStringLiteral("turned.jpg"), jpeg.left(afterApp0) + ExifSegment(6, false) + jpeg.mid(afterApp0)),
+    GetPictureSize(write(QStringLiteral("turned.jpg"),
+                         jpeg.left(afterApp0) + ExifSegment(6, false) + jpeg.mid(afterApp0)),
                    w, h);
     EXPECT_EQ(QSize(w, h), QSize(16, 32));
     GetPictureSize(write(QStringLiteral("plain.jpg"), jpeg), w, h);
@@ -247,14 +259,18 @@ TEST(PictureFitTest, SizesShrinkInProportionPicturesNeverGrow) {
     const struct {
         QSize in, box, out;
     } cases[] = {
-        {{1000, 500}, {900, 900}, {900, 450}}, {{500, 1000}, {900, 900}, {450, 900}},
-        {{1000, 1000}, {900, 900}, {900, 900}}, {{800, 600}, {900, 900}, {800, 600}},
-        {{3000, 2000}, {23, 21}, {23, 15}},     {{900, 600}, {67, 50}, {67, 45}},
-        {{900, 600}, {205, 154}, {205, 137}},  {{2000, 400}, {47, 21}, {47, 9}},
-        {{3000, 10}, {23, 21}, {23, 1}},        // a side never vanishes
-        {{10, 25}, {4, 4}, {2, 4}},             // 1.6 -> 2
-        {{16, 10}, {4, 4}, {4, 2}},             // 2.5 -> 2, halves to even
-        {{16, 14}, {4, 4}, {4, 4}},             // 3.5 -> 4, halves to even
+        {{1000, 500}, {900, 900}, {900, 450}},
+        {{500, 1000}, {900, 900}, {450, 900}},
+        {{1000, 1000}, {900, 900}, {900, 900}},
+        {{800, 600}, {900, 900}, {800, 600}},
+        {{3000, 2000}, {23, 21}, {23, 15}},
+        {{900, 600}, {67, 50}, {67, 45}},
+        {{900, 600}, {205, 154}, {205, 137}},
+        {{2000, 400}, {47, 21}, {47, 9}},
+        {{3000, 10}, {23, 21}, {23, 1}}, // a side never vanishes
+        {{10, 25}, {4, 4}, {2, 4}},      // 1.6 -> 2
+        {{16, 10}, {4, 4}, {4, 2}},      // 2.5 -> 2, halves to even
+        {{16, 14}, {4, 4}, {4, 4}},      // 3.5 -> 4, halves to even
     };
     for (const auto& c : cases) {
         int w = c.in.width(), h = c.in.height();
@@ -301,7 +317,9 @@ TEST(PictureFitTest, LanczosKeepsFlatColoursAndRingsAtEdges) {
     EXPECT_EQ(qRed(shrunk.pixel(59, 10)), 192);
 }
 
-int Blend(int c, int p, int alpha) { return int(std::nearbyint((c - p) * alpha / 255.0 + p)); }
+int Blend(int c, int p, int alpha) {
+    return int(std::nearbyint((c - p) * alpha / 255.0 + p));
+}
 
 TEST(WatermarkTest, TheMarkLandsByTheAlignments) {
     QImage photo(900, 600, QImage::Format_RGB888);
@@ -324,7 +342,7 @@ TEST(WatermarkTest, TheMarkLandsByTheAlignments) {
     QImage wide(2000, 100, QImage::Format_RGB888);
     wide.fill(Qt::white);
     const QImage out = ApplyWatermark(photo, wide, 255, 2, 2, 10, false);
-    EXPECT_EQ(out.pixel(10, 546), qRgb(255, 255, 255));  // 880 x 44 at (10, 546)
+    EXPECT_EQ(out.pixel(10, 546), qRgb(255, 255, 255)); // 880 x 44 at (10, 546)
     EXPECT_EQ(out.pixel(889, 589), qRgb(255, 255, 255));
     EXPECT_EQ(out.pixel(10, 545), qRgb(0, 0, 0));
     EXPECT_EQ(out.pixel(9, 589), qRgb(0, 0, 0));

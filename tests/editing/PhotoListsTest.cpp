@@ -4,10 +4,10 @@
 #include "EditingFixture.h"
 
 #include "core/data/Pictures.h"
+#include "editing/EditingServices.h"
 #include "editing/details/ContactPhoto.h"
 #include "editing/details/ObjectPhoto.h"
 #include "editing/details/PhotoForms.h"
-#include "editing/EditingServices.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -65,12 +65,14 @@ protected:
         return q.next() ? q.field(0).asVariant() : QVariant();
     }
     QImage stored(qint64 id, const QString& column) {
-        return PictureFromBytes(inTr(u"SELECT "_qs + column + u" FROM OBJECT_PHOTO WHERE ID="_qs + QString::number(id))
-                                    .toByteArray());
+        return PictureFromBytes(
+            inTr(u"SELECT "_qs + column + u" FROM OBJECT_PHOTO WHERE ID="_qs + QString::number(id))
+                .toByteArray());
     }
     QList<qint64> order() {
         QList<qint64> ids;
-        fb::Query q(tr, QStringLiteral("SELECT ID FROM OBJECT_PHOTO WHERE OBJECT_ID=%1 ORDER BY NPP").arg(kFlat1));
+        fb::Query q(
+            tr, QStringLiteral("SELECT ID FROM OBJECT_PHOTO WHERE OBJECT_ID=%1 ORDER BY NPP").arg(kFlat1));
         q.open();
         while (q.next())
             ids << q.field(0).asInt64();
@@ -111,17 +113,22 @@ TEST_F(PhotoListsTest, AFileIsStoredInFourRenditionsTheViewWatermarked) {
 
 TEST_F(PhotoListsTest, LimitUnreadableFilesAndMissingOwnerIds) {
     for (int n = 1; n <= 9; ++n)
-        Sql(QStringLiteral("INSERT INTO OBJECT_PHOTO (ID, DATA_CLASS, OBJECT_ID, NPP, PHOTO_TYPE) VALUES (%1, 3, %2, %3, 2)")
+        Sql(QStringLiteral("INSERT INTO OBJECT_PHOTO (ID, DATA_CLASS, OBJECT_ID, NPP, PHOTO_TYPE) VALUES "
+                           "(%1, 3, %2, %3, 2)")
                 .arg(900 + n)
                 .arg(kFlat1)
                 .arg(n));
     auto plans = list(2);
     ASSERT_TRUE(plans->Load());
     ASSERT_EQ(plans->Count(), 9);
-    const QString a = file(u"a.jpg"_qs, Flat(300, 200, Qt::red)), b = file(u"b.jpg"_qs, Flat(300, 200, Qt::blue));
+    const QString a = file(u"a.jpg"_qs, Flat(300, 200, Qt::red)),
+                  b = file(u"b.jpg"_qs, Flat(300, 200, Qt::blue));
     add(*plans, {a, b});
     EXPECT_EQ(plans->Count(), 10);
-    EXPECT_EQ(boxes, QStringList{u"Внимание: Количество прикрепляемых изображений ограничено. Можно добавить только 10 шт."_qs});
+    EXPECT_EQ(
+        boxes,
+        QStringList{
+            u"Внимание: Количество прикрепляемых изображений ограничено. Можно добавить только 10 шт."_qs});
     boxes.clear();
     bool asked = false;
     plans->chooseFiles = [&](QWidget*) { return asked = true, QStringList{a}; };
@@ -136,7 +143,10 @@ TEST_F(PhotoListsTest, LimitUnreadableFilesAndMissingOwnerIds) {
     bad.write("this is no picture");
     bad.close();
     add(*photos, {bad.fileName(), files.filePath(u"missing.png"_qs)});
-    EXPECT_EQ(boxes, QStringList{u"Ошибка: Не удалось загрузить изображения из следующих файлов: \r\nbad.jpg\r\nmissing.png\r\n"_qs});
+    EXPECT_EQ(
+        boxes,
+        QStringList{
+            u"Ошибка: Не удалось загрузить изображения из следующих файлов: \r\nbad.jpg\r\nmissing.png\r\n"_qs});
     EXPECT_FALSE(photos->Modified);
     EXPECT_EQ(photos->Count(), 0);
 
@@ -170,8 +180,9 @@ TEST_F(PhotoListsTest, DeleteMoveAndRotateKeepThePositions) {
     strip.SetCounts(1, 3);
     l->SetMirrorGrid(&strip);
     l->MoveImage(0, 3, 0, 0);
-    EXPECT_EQ(QColor(strip.grab().toImage().pixel(strip.visualRect(strip.model()->index(0, 0)).center())).name(),
-              QColor(Qt::yellow).name());
+    EXPECT_EQ(
+        QColor(strip.grab().toImage().pixel(strip.visualRect(strip.model()->index(0, 0)).center())).name(),
+        QColor(Qt::yellow).name());
     EXPECT_EQ(order(), (QList<qint64>{ids[3], ids[0], ids[1], ids[2]}));
     EXPECT_EQ(l->Items(0).Id, ids[3]);
     EXPECT_EQ(inTr(u"SELECT COUNT(*) FROM OBJECT_PHOTO WHERE LOCAL_CHANGE_TYPE=2"_qs).toInt(), 4);
@@ -192,7 +203,8 @@ TEST_F(PhotoListsTest, DeleteMoveAndRotateKeepThePositions) {
                   .toInt(),
               1);
     add(*l, {names[1]});
-    EXPECT_EQ(inTr(QStringLiteral("SELECT NPP FROM OBJECT_PHOTO WHERE ID=%1").arg(l->Items(2).Id)).toInt(), 3);
+    EXPECT_EQ(inTr(QStringLiteral("SELECT NPP FROM OBJECT_PHOTO WHERE ID=%1").arg(l->Items(2).Id)).toInt(),
+              3);
 
     // Turning the first: same place, a new id, the old one logged, the mark not stamped again.
     l->editPhotoFile = [](QWidget*, const QString& name) {
@@ -214,8 +226,8 @@ TEST_F(PhotoListsTest, DeleteMoveAndRotateKeepThePositions) {
               1);
     const QImage view = stored(turned, u"PHOTO_VIEW"_qs);
     ASSERT_EQ(view.size(), QSize(400, 600));
-    EXPECT_GT(qGreen(view.pixel(35, 540)), 100);  // the old mark, now bottom left
-    EXPECT_LT(qGreen(view.pixel(340, 565)), 40);  // no new one bottom right
+    EXPECT_GT(qGreen(view.pixel(35, 540)), 100); // the old mark, now bottom left
+    EXPECT_LT(qGreen(view.pixel(340, 565)), 40); // no new one bottom right
     EXPECT_EQ(l->Items(0).Bitmap.size(), QSize(33, 50));
 }
 
@@ -275,7 +287,8 @@ TEST_F(PhotoListsTest, TheFullViewAndTheGallery) {
     // Once the cards plug their gallery in, it shows the record's photos from the one chosen.
     qint64 photoId = 0, objectId = 0;
     TEditingServices services;
-    services.ShowObjectPhotoGallery = [&](QWidget*, DataClass dc, fb::Transaction&, qint64 photo, qint64 object) {
+    services.ShowObjectPhotoGallery = [&](QWidget*, DataClass dc, fb::Transaction&, qint64 photo,
+                                          qint64 object) {
         EXPECT_EQ(dc, DC_FLAT);
         photoId = photo;
         objectId = object;
@@ -289,7 +302,8 @@ TEST_F(PhotoListsTest, TheFullViewAndTheGallery) {
 
 TEST_F(PhotoListsTest, TheDetailListWiresItsButtons) {
     QPushButton save, remove, edit, addButton;
-    auto dvc = std::make_unique<TObjectPhotoDVC>(nullptr, &save, &remove, &edit, &addButton, 1, 0, DC_FLAT, &grid, tr);
+    auto dvc = std::make_unique<TObjectPhotoDVC>(nullptr, &save, &remove, &edit, &addButton, 1, 0, DC_FLAT,
+                                                 &grid, tr);
     EXPECT_THROW(TObjectPhotoDVC(nullptr, nullptr, nullptr, nullptr, nullptr, 5, 0, DC_FLAT, &grid, tr),
                  EInvalidArgument);
     dvc->SetBaseDetailInfo(1, kIvanov, kFlat1);
@@ -335,7 +349,8 @@ TEST_F(ContactPhotoTest, RenditionsOfAContactAndACompany) {
     QLabel image;
     for (const auto& c : cases) {
         TContactPhoto photo(nullptr, kContact, c.dc, &image, tr);
-        ASSERT_TRUE(photo.SetFromFile(file(u"p.jpg"_qs, Flat(c.picture.width(), c.picture.height(), Qt::cyan))));
+        ASSERT_TRUE(
+            photo.SetFromFile(file(u"p.jpg"_qs, Flat(c.picture.width(), c.picture.height(), Qt::cyan))));
         EXPECT_EQ(photo.Picture(0).size(), c.list);
         EXPECT_EQ(photo.Picture(1).size(), c.view);
         EXPECT_EQ(photo.Picture(2).size(), c.thumb);
@@ -375,15 +390,20 @@ TEST_F(ContactPhotoTest, SavingWritesOnlyChangesAndReplacesTheRow) {
     ASSERT_TRUE(photo->Save());
     const qint64 second = photo->StoredPhotoId();
     EXPECT_NE(second, first);
-    EXPECT_EQ(inTr(QStringLiteral("SELECT COUNT(*) FROM OBJECT_PHOTO WHERE OBJECT_ID=%1").arg(kContact)).toInt(), 1);
-    EXPECT_EQ(inTr(QStringLiteral("SELECT NPP || '/' || PHOTO_TYPE || '/' || DATA_CLASS || '/' || LOCAL_CHANGE_TYPE "
-                                  "FROM OBJECT_PHOTO WHERE ID=%1")
+    EXPECT_EQ(
+        inTr(QStringLiteral("SELECT COUNT(*) FROM OBJECT_PHOTO WHERE OBJECT_ID=%1").arg(kContact)).toInt(),
+        1);
+    EXPECT_EQ(inTr(QStringLiteral(
+                       "SELECT NPP || '/' || PHOTO_TYPE || '/' || DATA_CLASS || '/' || LOCAL_CHANGE_TYPE "
+                       "FROM OBJECT_PHOTO WHERE ID=%1")
                        .arg(second))
                   .toString(),
               u"1/1/11/1"_qs);
-    EXPECT_EQ(inTr(QStringLiteral("SELECT CAST(DATA_IDS AS VARCHAR(50)) FROM DELETE_DATA WHERE DATA_TABLE='OBJECT_PHOTO'"))
-                  .toString(),
-              QString::number(first));
+    EXPECT_EQ(
+        inTr(QStringLiteral(
+                 "SELECT CAST(DATA_IDS AS VARCHAR(50)) FROM DELETE_DATA WHERE DATA_TABLE='OBJECT_PHOTO'"))
+            .toString(),
+        QString::number(first));
     tr.commit();
 
     photo = open();
@@ -391,7 +411,9 @@ TEST_F(ContactPhotoTest, SavingWritesOnlyChangesAndReplacesTheRow) {
     EXPECT_FALSE(photo->DeleteAction()->isEnabled());
     ASSERT_TRUE(photo->Save());
     EXPECT_EQ(photo->StoredPhotoId(), 0);
-    EXPECT_EQ(inTr(QStringLiteral("SELECT COUNT(*) FROM OBJECT_PHOTO WHERE OBJECT_ID=%1").arg(kContact)).toInt(), 0);
+    EXPECT_EQ(
+        inTr(QStringLiteral("SELECT COUNT(*) FROM OBJECT_PHOTO WHERE OBJECT_ID=%1").arg(kContact)).toInt(),
+        0);
     tr.rollback();
 
     // A file that is no picture leaves everything as it was.

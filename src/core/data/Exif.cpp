@@ -56,13 +56,17 @@ struct TiffReader {
     const QByteArray& data;
     bool bigEndian;
 
-    bool has(qint64 offset, qint64 size) const { return offset >= 0 && size >= 0 && offset + size <= data.size(); }
+    bool has(qint64 offset, qint64 size) const {
+        return offset >= 0 && size >= 0 && offset + size <= data.size();
+    }
     quint8 byte(qint64 offset) const { return quint8(data[offset]); }
     quint16 u16(qint64 offset) const {
-        return bigEndian ? quint16(byte(offset) << 8 | byte(offset + 1)) : quint16(byte(offset + 1) << 8 | byte(offset));
+        return bigEndian ? quint16(byte(offset) << 8 | byte(offset + 1))
+                         : quint16(byte(offset + 1) << 8 | byte(offset));
     }
     quint32 u32(qint64 offset) const {
-        return bigEndian ? quint32(u16(offset)) << 16 | u16(offset + 2) : quint32(u16(offset + 2)) << 16 | u16(offset);
+        return bigEndian ? quint32(u16(offset)) << 16 | u16(offset + 2)
+                         : quint32(u16(offset + 2)) << 16 | u16(offset);
     }
 };
 

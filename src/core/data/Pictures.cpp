@@ -33,7 +33,9 @@ bool OpenBySuffix(QImageReader& reader, const QString& fileName, QByteArray* for
     return true;
 }
 
-bool IsJpegFormat(const QByteArray& format) { return format == "jpg" || format == "jpeg"; }
+bool IsJpegFormat(const QByteArray& format) {
+    return format == "jpg" || format == "jpeg";
+}
 
 // A decoded JPEG as the 24-bit picture the transforms work on.
 QImage As24Bit(QImage picture) {
@@ -49,9 +51,13 @@ void ToMovableFormat(QImage& picture) {
     picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB888);
 }
 
-double RoundHalfEven(double value) { return std::nearbyint(value); }
+double RoundHalfEven(double value) {
+    return std::nearbyint(value);
+}
 
-quint8 ClampByte(int value) { return quint8(std::clamp(value, 0, 255)); }
+quint8 ClampByte(int value) {
+    return quint8(std::clamp(value, 0, 255));
+}
 
 // --- Lanczos3 ---------------------------------------------------------------------------
 
@@ -119,13 +125,16 @@ Taps MakeTaps(int source, int target) {
     return t;
 }
 
-quint8 FromFixed(int sum) { return ClampByte((sum + (1 << (WeightBits - 1))) >> WeightBits); }
+quint8 FromFixed(int sum) {
+    return ClampByte((sum + (1 << (WeightBits - 1))) >> WeightBits);
+}
 
 // One pass along columns: row y of dst mixes whole rows of src, so memory is read in order and
 // the inner loop runs over contiguous bytes (the compiler vectorises it, with AVX2 where the
-// processor has it).
-__attribute__((target_clones("avx2", "default"))) void ResampleColumns(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int bytes, int rows,
-                     const Taps& taps) {
+// processor has it; chosen at run time without an indirect-function relocation).
+__attribute__((always_inline)) inline void ResampleColumnsBody(const uchar* src, qsizetype srcStride,
+                                                               uchar* dst, qsizetype dstStride, int bytes,
+                                                               int rows, const Taps& taps) {
     std::vector<int> acc(static_cast<size_t>(bytes));
     for (int y = 0; y < rows; ++y) {
         std::fill(acc.begin(), acc.end(), 0);
@@ -143,9 +152,25 @@ __attribute__((target_clones("avx2", "default"))) void ResampleColumns(const uch
     }
 }
 
+__attribute__((target("avx2"))) void ResampleColumnsAvx2(const uchar* src, qsizetype srcStride, uchar* dst,
+                                                         qsizetype dstStride, int bytes, int rows,
+                                                         const Taps& taps) {
+    ResampleColumnsBody(src, srcStride, dst, dstStride, bytes, rows, taps);
+}
+
+void ResampleColumns(const uchar* src, qsizetype srcStride, uchar* dst, qsizetype dstStride, int bytes,
+                     int rows, const Taps& taps) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        ResampleColumnsAvx2(src, srcStride, dst, dstStride, bytes, rows, taps);
+    else
+        ResampleColumnsBody(src, srcStride, dst, dstStride, bytes, rows, taps);
+}
+
 // The transposed pixels (x becomes y), so that a pass along rows becomes one along columns.
 template <int C>
-void Transpose(const uchar* src, qsizetype srcStride, int width, int height, uchar* dst, qsizetype dstStride) {
+void Transpose(const uchar* src, qsizetype srcStride, int width, int height, uchar* dst,
+               qsizetype dstStride) {
     constexpr int Block = 32; // a tile at a time keeps both sides in the cache
     for (int by = 0; by < height; by += Block)
         for (int bx = 0; bx < width; bx += Block)
@@ -255,7 +280,8 @@ QImage LoadJpegFile(const QString& fileName) {
     reader.setAutoTransform(false);
     QImage picture = reader.read();
     if (picture.isNull())
-        throw Exception(QStringLiteral("Не удалось загрузить изображение %1: %2").arg(fileName, reader.errorString()));
+        throw Exception(
+            QStringLiteral("Не удалось загрузить изображение %1: %2").arg(fileName, reader.errorString()));
     return As24Bit(std::move(picture));
 }
 
@@ -453,14 +479,31 @@ QImage ResizeBitmapToFit(const QImage& picture, int maxWidth, int maxHeight) {
 
 void ApplyExifOrientation(QImage& picture, int orientation) {
     switch (orientation) {
-    case 2: MirrorBitmap(picture); break;
-    case 3: RotateBitmap180(picture); break;
-    case 4: FlipBitmap(picture); break;
-    case 5: RotateBitmapRight(picture); MirrorBitmap(picture); break;
-    case 6: RotateBitmapRight(picture); break;
-    case 7: RotateBitmapRight(picture); FlipBitmap(picture); break;
-    case 8: RotateBitmapLeft(picture); break;
-    default: break;
+    case 2:
+        MirrorBitmap(picture);
+        break;
+    case 3:
+        RotateBitmap180(picture);
+        break;
+    case 4:
+        FlipBitmap(picture);
+        break;
+    case 5:
+        RotateBitmapRight(picture);
+        MirrorBitmap(picture);
+        break;
+    case 6:
+        RotateBitmapRight(picture);
+        break;
+    case 7:
+        RotateBitmapRight(picture);
+        FlipBitmap(picture);
+        break;
+    case 8:
+        RotateBitmapLeft(picture);
+        break;
+    default:
+        break;
     }
 }
 
@@ -561,7 +604,8 @@ double MeanBrightness(const QImage& argb) {
     return pixels > 0 ? sum / pixels : 0;
 }
 
-void SetWatermarkAlpha(QImage& mark, int maxAlpha, int opacity, bool transparentBackground, double threshold) {
+void SetWatermarkAlpha(QImage& mark, int maxAlpha, int opacity, bool transparentBackground,
+                       double threshold) {
     const QRgb reference = reinterpret_cast<const QRgb*>(mark.constScanLine(0))[0];
     for (int y = 0; y < mark.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(mark.scanLine(y));
@@ -581,7 +625,9 @@ void SetWatermarkAlpha(QImage& mark, int maxAlpha, int opacity, bool transparent
     }
 }
 
-quint8 BlendChannel(int c, int p, int alpha) { return ClampByte(int(RoundHalfEven((c - p) * alpha / 255.0 + p))); }
+quint8 BlendChannel(int c, int p, int alpha) {
+    return ClampByte(int(RoundHalfEven((c - p) * alpha / 255.0 + p)));
+}
 
 void AlphaBlendBitmap(QImage& picture, const QImage& mark, int left, int top) {
     for (int y = 0; y < mark.height(); ++y) {
@@ -596,8 +642,9 @@ void AlphaBlendBitmap(QImage& picture, const QImage& mark, int left, int top) {
                 continue;
             const int a = qAlpha(m[x]);
             const QRgb under = p[px];
-            p[px] = qRgba(BlendChannel(qRed(m[x]), qRed(under), a), BlendChannel(qGreen(m[x]), qGreen(under), a),
-                          BlendChannel(qBlue(m[x]), qBlue(under), a), qAlpha(under));
+            p[px] =
+                qRgba(BlendChannel(qRed(m[x]), qRed(under), a), BlendChannel(qGreen(m[x]), qGreen(under), a),
+                      BlendChannel(qBlue(m[x]), qBlue(under), a), qAlpha(under));
         }
     }
 }
@@ -612,8 +659,8 @@ int Place(int align, int room, int size, int margin) {
 
 } // namespace
 
-QImage ApplyWatermark(const QImage& picture, const QImage& mark, int opacity, int hAlign, int vAlign, int margin,
-                      bool transparentBackground) {
+QImage ApplyWatermark(const QImage& picture, const QImage& mark, int opacity, int hAlign, int vAlign,
+                      int margin, bool transparentBackground) {
     QImage out = picture.convertToFormat(QImage::Format_ARGB32);
     const int roomWidth = out.width() - 2 * margin, roomHeight = out.height() - 2 * margin;
     if (out.isNull() || mark.isNull() || roomWidth <= 0 || roomHeight <= 0)

@@ -86,8 +86,8 @@ QImage ResizeBitmapToFit(const QImage& picture, int maxWidth, int maxHeight);
 
 // Turns the picture upright for an EXIF orientation (2-8); other values change nothing.
 void ApplyExifOrientation(QImage& picture, int orientation);
-void MirrorBitmap(QImage& picture);      // left-right
-void FlipBitmap(QImage& picture);        // top-bottom
+void MirrorBitmap(QImage& picture); // left-right
+void FlipBitmap(QImage& picture);   // top-bottom
 void RotateBitmap180(QImage& picture);
 void RotateBitmapRight(QImage& picture); // 90 degrees clockwise
 void RotateBitmapLeft(QImage& picture);  // 90 degrees counter-clockwise
@@ -100,5 +100,5 @@ int GetMaxAlpha(const QImage& picture);
 // fit inside the margins, placed by the alignments (0 left/top, 1 centre, 2 right/bottom) and
 // blended by its alpha scaled to the opacity (0-255, its lowest 8 bits); with the transparent
 // background the pixels close to the mark's top-left colour are left out.
-QImage ApplyWatermark(const QImage& picture, const QImage& mark, int opacity, int hAlign, int vAlign, int margin,
-                      bool transparentBackground);
+QImage ApplyWatermark(const QImage& picture, const QImage& mark, int opacity, int hAlign, int vAlign,
+                      int margin, bool transparentBackground);

@@ -141,19 +141,21 @@ bool TContactPhoto::Save() {
             fb::Query q(*m_tr, QStringLiteral("DELETE FROM OBJECT_PHOTO WHERE ID=:ID"));
             q.setParam(QStringLiteral("ID"), stored);
             q.execute();
-            AddDeleteData(*m_tr, QStringLiteral("OBJECT_PHOTO"), QString::number(stored), AgencyId, AgentId, false);
+            AddDeleteData(*m_tr, QStringLiteral("OBJECT_PHOTO"), QString::number(stored), AgencyId, AgentId,
+                          false);
             stored = 0;
         }
         if (!m_pictures[1].isNull()) {
             const qint64 id = newId ? newId() : 0;
             if (id == 0)
                 throw EGenerateIdError(QStringLiteral("Не удалось получить код изображения"));
-            fb::Query q(*m_tr, QStringLiteral("INSERT INTO OBJECT_PHOTO (ID, DATA_CLASS, OBJECT_ID, NPP, PHOTO_TYPE, "
-                                              "PHOTO_LIST, PHOTO_THUMB, PHOTO_CARD, PHOTO_VIEW, EDIT_DT, "
-                                              "LOCAL_CHANGE_TYPE) VALUES (:ID, %1, %2, 1, 1, :PHOTO_LIST, "
-                                              ":PHOTO_THUMB, :PHOTO_CARD, :PHOTO_VIEW, :EDIT_DT, :LOCAL_CHANGE_TYPE)")
-                                   .arg(int(m_dataClass))
-                                   .arg(RecordId));
+            fb::Query q(
+                *m_tr, QStringLiteral("INSERT INTO OBJECT_PHOTO (ID, DATA_CLASS, OBJECT_ID, NPP, PHOTO_TYPE, "
+                                      "PHOTO_LIST, PHOTO_THUMB, PHOTO_CARD, PHOTO_VIEW, EDIT_DT, "
+                                      "LOCAL_CHANGE_TYPE) VALUES (:ID, %1, %2, 1, 1, :PHOTO_LIST, "
+                                      ":PHOTO_THUMB, :PHOTO_CARD, :PHOTO_VIEW, :EDIT_DT, :LOCAL_CHANGE_TYPE)")
+                           .arg(int(m_dataClass))
+                           .arg(RecordId));
             q.setParam(QStringLiteral("ID"), id);
             q.setParam(QStringLiteral("EDIT_DT"), QDateTime::currentDateTime());
             q.setParam(QStringLiteral("LOCAL_CHANGE_TYPE"), 1);

@@ -50,10 +50,11 @@ void TDBImageList::Failed(const std::exception& e) {
 bool TDBImageList::IsLimitReached() {
     if (Count() < MaxCount)
         return false;
-    ShowSystemMessageBox(Owner(),
-                         QStringLiteral("Количество прикрепляемых изображений ограничено. Можно добавить только ") +
-                             QString::number(MaxCount) + QStringLiteral(" шт."),
-                         QStringLiteral("Внимание"), MsgIcon::Warning);
+    ShowSystemMessageBox(
+        Owner(),
+        QStringLiteral("Количество прикрепляемых изображений ограничено. Можно добавить только ") +
+            QString::number(MaxCount) + QStringLiteral(" шт."),
+        QStringLiteral("Внимание"), MsgIcon::Warning);
     return true;
 }
 
@@ -105,9 +106,9 @@ void TDBImageList::AddFiles(const QStringList& files) {
         Failed(e);
     }
     if (!failures.isEmpty())
-        ShowSystemMessageBox(Owner(),
-                             QStringLiteral("Не удалось загрузить изображения из следующих файлов: \r\n") + failures,
-                             QStringLiteral("Ошибка"), MsgIcon::Error);
+        ShowSystemMessageBox(
+            Owner(), QStringLiteral("Не удалось загрузить изображения из следующих файлов: \r\n") + failures,
+            QStringLiteral("Ошибка"), MsgIcon::Error);
     if (Count() > before) {
         UpdateLayout();
         int row = 0, column = 0;
@@ -120,7 +121,8 @@ void TDBImageList::AddFiles(const QStringList& files) {
     }
 }
 
-void TDBImageList::WriteRenditions(const QImage& picture, fb::Query& query, int index, bool watermark, qint64 id) {
+void TDBImageList::WriteRenditions(const QImage& picture, fb::Query& query, int index, bool watermark,
+                                   qint64 id) {
     const TAgencySettings& agency = AgencySettings();
     QImage source = picture;
     QImage thumbnail;
@@ -311,7 +313,8 @@ bool TDBImageList::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseMove: {
             auto* e = static_cast<QMouseEvent*>(event);
             if (!m_pressed || !(e->buttons() & Qt::LeftButton) ||
-                (e->position().toPoint() - m_pressPoint).manhattanLength() < QApplication::startDragDistance())
+                (e->position().toPoint() - m_pressPoint).manhattanLength() <
+                    QApplication::startDragDistance())
                 break;
             m_pressed = false;
             auto* drag = new QDrag(Grid()->viewport());

@@ -42,7 +42,8 @@ namespace {
 class CellPainter : public QStyledItemDelegate {
 public:
     explicit CellPainter(TDrawGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         if (!m_grid->OnDrawCell)
             return;
         painter->save();
@@ -72,16 +73,24 @@ TDrawGrid::TDrawGrid(QWidget* parent) : QTableView(parent), m_model(new Model(th
     SetDefaultCellSize(70, 52);
 }
 
-int TDrawGrid::DefaultColumnWidth() const { return horizontalHeader()->defaultSectionSize(); }
-int TDrawGrid::DefaultRowHeight() const { return verticalHeader()->defaultSectionSize(); }
+int TDrawGrid::DefaultColumnWidth() const {
+    return horizontalHeader()->defaultSectionSize();
+}
+int TDrawGrid::DefaultRowHeight() const {
+    return verticalHeader()->defaultSectionSize();
+}
 
 void TDrawGrid::SetDefaultCellSize(int width, int height) {
     horizontalHeader()->setDefaultSectionSize(width);
     verticalHeader()->setDefaultSectionSize(height);
 }
 
-int TDrawGrid::ColCount() const { return m_model->columns; }
-int TDrawGrid::RowCount() const { return m_model->rows; }
+int TDrawGrid::ColCount() const {
+    return m_model->columns;
+}
+int TDrawGrid::RowCount() const {
+    return m_model->rows;
+}
 
 void TDrawGrid::SetCounts(int rows, int columns) {
     const int row = Row(), column = Col();
@@ -90,8 +99,12 @@ void TDrawGrid::SetCounts(int rows, int columns) {
         SetCurrentCell(row, column);
 }
 
-int TDrawGrid::Row() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
-int TDrawGrid::Col() const { return currentIndex().isValid() ? currentIndex().column() : -1; }
+int TDrawGrid::Row() const {
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+int TDrawGrid::Col() const {
+    return currentIndex().isValid() ? currentIndex().column() : -1;
+}
 
 void TDrawGrid::SetCurrentCell(int row, int column) {
     setCurrentIndex(m_model->index(row, column));
@@ -124,7 +137,9 @@ TDBImageViewList::~TDBImageViewList() {
     }
 }
 
-void TDBImageViewList::AddImage(QImage thumbnail, qint64 id) { m_items.Add(std::move(thumbnail), id); }
+void TDBImageViewList::AddImage(QImage thumbnail, qint64 id) {
+    m_items.Add(std::move(thumbnail), id);
+}
 
 void TDBImageViewList::InsertImage(int index, QImage thumbnail, qint64 id) {
     m_items.Insert(index, std::move(thumbnail), id);
@@ -149,7 +164,8 @@ bool TDBImageViewList::WriteViewToFile(qint64 id, QTemporaryFile& file) {
     q.close();
     file.setFileTemplate(QDir::temp().filePath(QStringLiteral("dvphoto-XXXXXX.jpg")));
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        throw Exception(QStringLiteral("Не удалось записать временный файл изображения: %1").arg(file.errorString()));
+        throw Exception(
+            QStringLiteral("Не удалось записать временный файл изображения: %1").arg(file.errorString()));
     file.close();
     return true;
 }
@@ -175,7 +191,8 @@ bool TDBImageViewList::Load() {
         BuildListSql(q);
         q.open();
         while (q.next())
-            AddImage(LoadBitmapFromQueryField(q, QStringLiteral("IMAGE")), q.field(QStringLiteral("ID")).asInt64());
+            AddImage(LoadBitmapFromQueryField(q, QStringLiteral("IMAGE")),
+                     q.field(QStringLiteral("ID")).asInt64());
         q.close();
     } catch (const std::exception& e) {
         HasError = true;
@@ -205,9 +222,13 @@ void TDBImageViewList::IndexToCell(int index, int& row, int& column) const {
     column = index % m_columns;
 }
 
-void TDBImageViewList::RemoveImage(int index) { m_items.Delete(index); }
+void TDBImageViewList::RemoveImage(int index) {
+    m_items.Delete(index);
+}
 
-void TDBImageViewList::MoveItem(int from, int to) { m_items.Move(from, to); }
+void TDBImageViewList::MoveItem(int from, int to) {
+    m_items.Move(from, to);
+}
 
 void TDBImageViewList::DrawImage(QPainter& painter, const QRect& cell, int index) const {
     if (index < 0 || index >= Count())

@@ -28,11 +28,12 @@ TObjectPhotoList::TObjectPhotoList(QWidget* owner, int photoType, qint64 objectI
 }
 
 void TObjectPhotoList::BuildListSql(fb::Query& query) {
-    query.setSql(QStringLiteral("SELECT ID, NPP, PHOTO_THUMB IMAGE FROM OBJECT_PHOTO WHERE (OBJECT_ID=%1) AND "
-                                "(PHOTO_TYPE=%2) AND (DATA_CLASS=%3) ORDER BY NPP")
-                     .arg(ObjectId)
-                     .arg(PhotoType)
-                     .arg(int(PhotoDataClass)));
+    query.setSql(
+        QStringLiteral("SELECT ID, NPP, PHOTO_THUMB IMAGE FROM OBJECT_PHOTO WHERE (OBJECT_ID=%1) AND "
+                       "(PHOTO_TYPE=%2) AND (DATA_CLASS=%3) ORDER BY NPP")
+            .arg(ObjectId)
+            .arg(PhotoType)
+            .arg(int(PhotoDataClass)));
 }
 
 void TObjectPhotoList::BuildViewSql(fb::Query& query) {
@@ -61,18 +62,20 @@ qint64 TObjectPhotoList::NewId() {
 }
 
 void TObjectPhotoList::BuildInsertSql(fb::Query& query) {
-    query.setSql(QStringLiteral("INSERT INTO OBJECT_PHOTO (ID, DATA_CLASS, OBJECT_ID, NPP, PHOTO_TYPE, PHOTO_LIST, "
-                                "PHOTO_THUMB, PHOTO_CARD, PHOTO_VIEW, EDIT_DT, LOCAL_CHANGE_TYPE) VALUES (:ID, %1, %2, "
-                                ":NPP, %3, :PHOTO_LIST, :PHOTO_THUMB, :PHOTO_CARD, :PHOTO_VIEW, :EDIT_DT, 1)")
+    query.setSql(QStringLiteral(
+                     "INSERT INTO OBJECT_PHOTO (ID, DATA_CLASS, OBJECT_ID, NPP, PHOTO_TYPE, PHOTO_LIST, "
+                     "PHOTO_THUMB, PHOTO_CARD, PHOTO_VIEW, EDIT_DT, LOCAL_CHANGE_TYPE) VALUES (:ID, %1, %2, "
+                     ":NPP, %3, :PHOTO_LIST, :PHOTO_THUMB, :PHOTO_CARD, :PHOTO_VIEW, :EDIT_DT, 1)")
                      .arg(int(PhotoDataClass))
                      .arg(ObjectId)
                      .arg(PhotoType));
 }
 
 void TObjectPhotoList::BuildUpdateSql(fb::Query& query) {
-    query.setSql(QStringLiteral("UPDATE OBJECT_PHOTO  SET ID=:NEW_ID, PHOTO_LIST=:PHOTO_LIST, PHOTO_THUMB=:PHOTO_THUMB, "
-                                "PHOTO_CARD=:PHOTO_CARD, PHOTO_VIEW=:PHOTO_VIEW, EDIT_DT=:EDIT_DT, "
-                                "LOCAL_CHANGE_TYPE=1 WHERE ID=:OLD_ID"));
+    query.setSql(QStringLiteral(
+        "UPDATE OBJECT_PHOTO  SET ID=:NEW_ID, PHOTO_LIST=:PHOTO_LIST, PHOTO_THUMB=:PHOTO_THUMB, "
+        "PHOTO_CARD=:PHOTO_CARD, PHOTO_VIEW=:PHOTO_VIEW, EDIT_DT=:EDIT_DT, "
+        "LOCAL_CHANGE_TYPE=1 WHERE ID=:OLD_ID"));
 }
 
 void TObjectPhotoList::BuildDeleteSql(fb::Query& query) {
@@ -91,11 +94,14 @@ void TObjectPhotoList::CheckIds() const {
         throw EInvalidData(QStringLiteral("TObjectPhotoList: не заполнены AgentId и AgencyId"));
 }
 
-void TObjectPhotoList::AfterInsert(qint64) { CheckIds(); }
+void TObjectPhotoList::AfterInsert(qint64) {
+    CheckIds();
+}
 
 void TObjectPhotoList::LogDeletion(qint64 id) {
     CheckIds();
-    AddDeleteData(Transaction(), QStringLiteral("OBJECT_PHOTO"), QString::number(id), AgencyId, AgentId, false);
+    AddDeleteData(Transaction(), QStringLiteral("OBJECT_PHOTO"), QString::number(id), AgencyId, AgentId,
+                  false);
 }
 
 void TObjectPhotoList::SavePhotosToFolder() {
@@ -111,18 +117,20 @@ void TObjectPhotoList::CheckAllImages() {
 
 // --- TObjectPhotoDVC ----------------------------------------------------------------------
 
-TObjectPhotoDVC::TObjectPhotoDVC(QWidget* owner, QAbstractButton* saveToFolderButton, QAbstractButton* deleteButton,
-                                 QAbstractButton* editButton, QAbstractButton* addButton, int photoType,
-                                 qint64 objectId, ::DataClass dataClass, TDrawGrid* grid, fb::Transaction& tr)
+TObjectPhotoDVC::TObjectPhotoDVC(QWidget* owner, QAbstractButton* saveToFolderButton,
+                                 QAbstractButton* deleteButton, QAbstractButton* editButton,
+                                 QAbstractButton* addButton, int photoType, qint64 objectId,
+                                 ::DataClass dataClass, TDrawGrid* grid, fb::Transaction& tr)
     : TDVDetail(nullptr, QString()),
-      m_list(std::make_unique<TObjectPhotoList>(owner, photoType, objectId, dataClass, grid, tr)), m_owner(owner),
-      m_grid(grid) {
+      m_list(std::make_unique<TObjectPhotoList>(owner, photoType, objectId, dataClass, grid, tr)),
+      m_owner(owner), m_grid(grid) {
     TObjectPhotoList* list = m_list.get();
     auto install = [this](QAbstractButton* button, std::function<void()> handler) {
         if (!button)
             return;
         m_buttons.emplace_back(button);
-        m_connections.push_back(QObject::connect(button, &QAbstractButton::clicked, button, std::move(handler)));
+        m_connections.push_back(
+            QObject::connect(button, &QAbstractButton::clicked, button, std::move(handler)));
     };
     install(addButton, [list] { list->AddImages(); });
     install(editButton, [list] { list->EditImage(list->Grid()->Row(), list->Grid()->Col()); });
@@ -139,10 +147,18 @@ TObjectPhotoDVC::~TObjectPhotoDVC() {
         QObject::disconnect(c);
 }
 
-QObject* TObjectPhotoDVC::GetControl() const { return m_grid; }
-bool TObjectPhotoDVC::GetModified() const { return m_list->Modified; }
-void TObjectPhotoDVC::SetModified(bool modified) { m_list->Modified = modified; }
-bool TObjectPhotoDVC::GetEnabled() const { return m_grid && m_grid->isEnabled(); }
+QObject* TObjectPhotoDVC::GetControl() const {
+    return m_grid;
+}
+bool TObjectPhotoDVC::GetModified() const {
+    return m_list->Modified;
+}
+void TObjectPhotoDVC::SetModified(bool modified) {
+    m_list->Modified = modified;
+}
+bool TObjectPhotoDVC::GetEnabled() const {
+    return m_grid && m_grid->isEnabled();
+}
 
 void TObjectPhotoDVC::SetEnabled(bool enabled) {
     if (m_grid)
@@ -152,7 +168,9 @@ void TObjectPhotoDVC::SetEnabled(bool enabled) {
             b->setEnabled(enabled);
 }
 
-bool TObjectPhotoDVC::GetVisible() const { return m_grid && m_grid->isVisible(); }
+bool TObjectPhotoDVC::GetVisible() const {
+    return m_grid && m_grid->isVisible();
+}
 
 void TObjectPhotoDVC::SetVisible(bool visible) {
     if (m_grid)
@@ -162,8 +180,12 @@ void TObjectPhotoDVC::SetVisible(bool visible) {
             b->setVisible(visible);
 }
 
-bool TObjectPhotoDVC::Load() { return m_list->Load(); }
-bool TObjectPhotoDVC::IsEmpty() const { return m_list->Count() == 0; }
+bool TObjectPhotoDVC::Load() {
+    return m_list->Load();
+}
+bool TObjectPhotoDVC::IsEmpty() const {
+    return m_list->Count() == 0;
+}
 
 void TObjectPhotoDVC::SetBaseDetailInfo(int agencyId, int agentId, qint64 recordId) {
     m_list->AgencyId = agencyId;
@@ -171,4 +193,6 @@ void TObjectPhotoDVC::SetBaseDetailInfo(int agencyId, int agentId, qint64 record
     m_list->ObjectId = recordId;
 }
 
-void TObjectPhotoDVC::AfterClonePost() { m_list->CheckAllImages(); }
+void TObjectPhotoDVC::AfterClonePost() {
+    m_list->CheckAllImages();
+}

@@ -29,7 +29,8 @@ QRect WorkArea(QWidget* w) {
 
 // --- TfmShowPhoto -------------------------------------------------------------------------
 
-TfmShowPhoto::TfmShowPhoto(QWidget* owner, const QString& fileName) : TParentedForm(owner), m_fileName(fileName) {
+TfmShowPhoto::TfmShowPhoto(QWidget* owner, const QString& fileName)
+    : TParentedForm(owner), m_fileName(fileName) {
     setObjectName(QStringLiteral("fmShowPhoto"));
     setWindowTitle(QStringLiteral("Изображение"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -175,10 +176,12 @@ void TfmEditPhoto::resizeEvent(QResizeEvent* event) {
 void TfmEditPhoto::SavePicture() {
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Не удалось записать файл %1: %2").arg(m_fileName, file.errorString()));
+        throw Exception(
+            QStringLiteral("Не удалось записать файл %1: %2").arg(m_fileName, file.errorString()));
     SaveBitmapToStream(m_picture, file, PictureFormatJpeg);
     if (!file.commit())
-        throw Exception(QStringLiteral("Не удалось записать файл %1: %2").arg(m_fileName, file.errorString()));
+        throw Exception(
+            QStringLiteral("Не удалось записать файл %1: %2").arg(m_fileName, file.errorString()));
 }
 
 bool EditPhotoFile(QWidget* owner, const QString& fileName) {
