@@ -1,6 +1,7 @@
 // The picture routines: EXIF orientation, loading by suffix and by content, the writers,
 // fitting, Lanczos3 shrinking and the watermark.
 #include "core/data/Pictures.h"
+#include "core/base/DataClasses.h"
 #include "core/data/Exif.h"
 
 #include <QBuffer>
@@ -211,6 +212,14 @@ TEST_F(PicturesTest, FilesLoadByTheirSuffixStreamsByTheirContent) {
     bmp.append(16, '\0');
     EXPECT_TRUE(LoadPictureFile(write(QStringLiteral("huge.bmp"), bmp)).isNull());
     EXPECT_TRUE(PictureFromBytes(bmp).isNull());
+}
+
+TEST(PictureResourceTest, ResourcesLoadOrRaise) {
+    ASSERT_TRUE(LoadPlaceholderPictures()); // registers the core's resources
+    EXPECT_FALSE(LoadJpegResource(QStringLiteral("MOCK_PHOTO")).isNull());
+    EXPECT_THROW(LoadJpegResource(QStringLiteral("NO_SUCH_PICTURE")), std::exception);
+    EXPECT_THROW(LoadResourceBitmap(QStringLiteral("NO_SUCH_PICTURE")), std::exception);
+    FreePlaceholderPictures();
 }
 
 TEST_F(PicturesTest, PictureSizeIsTheUprightSizeOrNothing) {

@@ -4,7 +4,7 @@
 #include "EditingFixture.h"
 
 #include "core/data/Pictures.h"
-#include "editing/EditingServices.h"
+#include "editing/base/EditingServices.h"
 #include "editing/details/ContactPhoto.h"
 #include "editing/details/ObjectPhoto.h"
 #include "editing/details/PhotoForms.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/ErrorLog.h"
 #include "core/data/Data.h"
-#include "editing/EditingServices.h"
+#include "editing/base/EditingServices.h"
 #include "firebird/Query.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
