@@ -37,7 +37,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,33 +159,6 @@ template <typename F> bool logged(F&& body) {
 
 // --- Helpers of other subsystems' vocabulary -----------------------------------------------
 
-QImage ApplyWatermark(const QImage& picture, const QImage& mark, int opacity, int hAlign, int vAlign, int margin,
-                      bool transparentBackground) {
-    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
-    if (mark.isNull() || out.isNull())
-        return out;
-    const int w = out.width() - 2 * margin, h = out.height() - 2 * margin;
-    if (w <= 0 || h <= 0)
-        return out;
-    QImage m = ResizeBitmapToFit(mark, w, h).convertToFormat(QImage::Format_ARGB32);
-    if (transparentBackground) {
-        const QRgb background = m.pixel(0, 0);
-        for (int y = 0; y < m.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(m.scanLine(y));
-            for (int x = 0; x < m.width(); ++x)
-                if ((line[x] & 0xFFFFFF) == (background & 0xFFFFFF))
-                    line[x] = 0;
-        }
-    }
-    auto place = [margin](int align, int room, int size) {
-        return align == 0 ? margin : align == 1 ? margin + (room - size) / 2 : margin + room - size;
-    };
-    QPainter p(&out);
-    p.setOpacity(qBound(0, opacity, 255) / 255.0);
-    p.drawImage(place(hAlign, w, m.width()), place(vAlign, h, m.height()), m);
-    return out;
-}
-
 bool ProxyFromEnvironment(const std::function<QString(const char*)>& environment, QString& host, int& port,
                           bool& portValid) {
     QString value;
@@ -235,11 +207,8 @@ TfmConfig::TfmConfig(QWidget* owner, TDM& dm, bool networkOnly)
         return QFileDialog::getExistingDirectory(o, QStringLiteral("Папка файлов документов"));
     };
     choosePictureFile = [](QWidget* o) {
-        QStringList patterns;
-        for (const QByteArray& f : QImageReader::supportedImageFormats())
-            patterns << u"*."_qs + QString::fromLatin1(f);
         return QFileDialog::getOpenFileName(o, QStringLiteral("Загрузить изображение ..."), QString(),
-                                            QStringLiteral("Изображения (") + patterns.join(u' ') + u')');
+                                            PictureFileFilter());
     };
     levelEditor = [this](QWidget* o, qint64& id, const QString& name, int dc, bool editable, bool copy) {
         return ShowPublicLevelEditor(o, m_dm, id, name, dc, editable, copy);
@@ -990,10 +959,7 @@ bool TfmConfig::afterSave() {
                                      QStringLiteral("Внимание"), MsgIcon::Warning);
             }
             if (m_pictureChanged) {
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                m_watermark.save(&buffer, "PNG");
+                QByteArray png = BitmapToPng(m_watermark);
                 const qint64 row = m_dm.SetAgencyConfig(kWatermark, kWatermark, QStringLiteral("watermark.png"), &png);
                 if (ServerLink().SaveAgencySettings(row))
                     m_pictureChanged = false;
@@ -1173,9 +1139,7 @@ void TfmConfig::btLoadWaterMarkClick() {
     const QString file = choosePictureFile ? choosePictureFile(this) : QString();
     if (file.isEmpty())
         return;
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    QImage picture = reader.read();
+    QImage picture = LoadPictureFile(file);
     if (picture.isNull()) {
         ShowSystemMessageBox(this, QStringLiteral("Не удалось загрузить изображение водяного знака!"),
                              QStringLiteral("Ошибка"), MsgIcon::Error);

@@ -8,6 +8,7 @@
 #include "core/base/TextUtils.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
+#include "core/data/Pictures.h"
 #include "core/data/References.h"
 #include "core/fieldtexts/FieldRow.h"
 #include "firebird/DataSet.h"
@@ -466,7 +467,7 @@ void TViewData::ComputeCell(fb::DataSet& ds, int i, TViewFieldValue& cell) {
     if (o.ValueKind == 6) {
         cell.Number = raw >= 0 ? double(ds.field(rec, raw).asInt64()) : 0;
         if (needed && f >= 0)
-            cell.Picture.loadFromData(ds.field(rec, f).asBytes());
+            cell.Picture = PictureFromBytes(ds.field(rec, f).asBytes());
         if (cell.Picture.isNull() && cell.Number == 1)
             AssignPlaceholderPicture(cell.Picture, m_dataClass, PhotoKindByImageName(o.FieldName));
         cell.Text = QStringLiteral(" ");
