@@ -40,6 +40,25 @@ TEST(CardPhotoGridTest, ColumnsHeightAndTheThumbnailUnderAPoint) {
         EXPECT_EQ(PhotoGridHit(h.point, cell, 4, 10, 67, 50), h.index) << h.point.x() << "," << h.point.y();
 }
 
+// The thumbnails beside a text end at the cell's right edge: 3 of 67 pixels in a cell whose
+// right edge is at 310 start at 310 - 3 * 69 = 103.
+TEST(CardPhotoGridTest, TheStripBesideATextAndTheThumbnailUnderAPoint) {
+    EXPECT_EQ(PhotoStripWidth(3, 67), 205);
+    EXPECT_EQ(PhotoStripHeight(20, 50), 54);
+    EXPECT_EQ(PhotoStripHeight(80, 50), 82);
+    const QRect cell(10, 100, 300, 60);
+    const struct {
+        QPoint point;
+        int index;
+    } hits[] = {
+        {{103, 110}, 0}, {{102, 110}, -1}, // the text left of the strip opens nothing
+        {{103 + 69, 110}, 1}, {{309, 110}, 2}, {{309, 100 + 1 + 52 + 2}, -1}, // under the row
+        {{103, 99}, -1},
+    };
+    for (const auto& h : hits)
+        EXPECT_EQ(PhotoStripHit(h.point, cell, 3, 67, 50), h.index) << h.point.x() << "," << h.point.y();
+}
+
 QByteArray jpeg(int width, int height) {
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -62,8 +81,9 @@ protected:
                                   {"PHOTO_TYPE", 1}, {"PHOTO_THUMB", thumbs[n]}, {"PHOTO_VIEW", views[n]}});
         }
         tr.commit();
-        SetCardPhotoGallery([this](QWidget*, DataClass dc, fb::Transaction&, qint64 photoId, qint64 id) {
-            opened << QStringLiteral("%1:%2:%3").arg(dc).arg(id).arg(photoId);
+        SetCardPhotoGallery([this](QWidget*, DataClass dc, fb::Transaction&, qint64 photoId, qint64 id,
+                                   const QString& kinds) {
+            opened << QStringLiteral("%1:%2:%3:%4").arg(dc).arg(id).arg(photoId).arg(kinds);
         });
     }
     void TearDown() override {
@@ -91,7 +111,7 @@ TEST_F(CardPhotoTest, AnUnreadableThumbnailIsAnEmptyCellThatStillOpens) {
     const QRect cell(0, 0, 300, 54);
     photos.DblClick(nullptr, QPoint(1 + 69 + 10, 10), cell);
     photos.DblClick(nullptr, QPoint(1 + 138 + 10, 10), cell); // right of the last thumbnail
-    EXPECT_EQ(opened, QStringList{QStringLiteral("3:%1:%2").arg(kFlat).arg(ids[1])});
+    EXPECT_EQ(opened, QStringList{QStringLiteral("3:%1:%2:1").arg(kFlat).arg(ids[1])});
 
     TCardPhotoObject plans(nullptr, 2, kFlat, 3, &dm.DBTransaction);
     plans.Load();
