@@ -455,6 +455,11 @@ TCardForm* openFlatCardWithPhotos(LayoutTest& t) {
                     std::make_unique<TCardPhotoObject>(&card, 1, card.GetObjectId(), DC_FLAT,
                                                        &card.DataSet()->transaction()),
                     QStringLiteral("Фотографии"));
+        // A text with the first photo beside it, as contacts show theirs.
+        c.AddObject(QStringLiteral("NOTE_OBJECT"), QStringLiteral("IMG_PHOTO"),
+                    std::make_unique<TCardPhotoWithTextObject>(&card, true, 1, 1, card.GetObjectId(), DC_FLAT,
+                                                               &card.DataSet()->transaction()),
+                    QString());
     });
 }
 
@@ -583,7 +588,7 @@ TEST_F(LayoutTest, TheCardsWordPresentationIsADocumentOpenedWithTheDesktopsProgr
                 for (const QJsonValue& p : cell.toObject()["paragraphs"].toArray())
                     for (const QJsonValue& run : p.toArray())
                         pictures += run.toObject().contains("picture");
-    EXPECT_EQ(pictures, 3);
+    EXPECT_EQ(pictures, 4);
 }
 
 void PrintTo(const WindowCase& c, std::ostream* os) {

@@ -132,4 +132,35 @@ TEST_F(CardPhotoTest, ThePdfPageGetsEachPhotoAsAFileAtItsSizeOnThePage) {
         EXPECT_EQ(QImage(dir.path() + u'/' + QLatin1String(f.file)).size(), f.size) << f.file;
 }
 
+TEST_F(CardPhotoTest, ATextWithItsFirstPhotosBesideItOnThePdfPage) {
+    TCardPhotoWithTextObject left(nullptr, true, 1, 1, kFlat, 3, &dm.DBTransaction);
+    left.Text = QStringLiteral("a < b\r\nc");
+    left.Load();
+    ASSERT_EQ(left.PhotoIds, QList<qint64>{ids[0]});
+    EXPECT_EQ(left.StripWidth, 67);
+    // A double click on the thumbnail at the cell's right edge opens it; the text opens nothing.
+    const QRect cell(0, 0, 300, 54);
+    left.DblClick(nullptr, QPoint(290, 10), cell);
+    left.DblClick(nullptr, QPoint(200, 10), cell);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("3:%1:%2:1").arg(kFlat).arg(ids[0])});
+    EXPECT_EQ(left.WriteHtml(dir.path()),
+              "<td colspan=2>\r\n<table width=\"100%\"><tr>\r\n<td>a &lt; b<br>c</td>\r\n"
+              "<td><img src=\"photo1.jpg\" width=\"150\" height=\"105\" align=\"right\"></td>\r\n</tr></table>\r\n</td>");
+    EXPECT_EQ(QImage(dir.path() + QStringLiteral("/photo1.jpg")).size(), QSize(150, 105));
+
+    TCardPhotoWithTextObject under(nullptr, false, 5, 1, kFlat, 3, &dm.DBTransaction);
+    under.Load();
+    EXPECT_EQ(under.PhotoIds.size(), 2);
+    EXPECT_FALSE(under.IsEmpty);
+    EXPECT_EQ(under.WriteHtml(dir.path()),
+              "<td colspan=2>\r\n<img src=\"photo1.jpg\" width=\"150\" height=\"105\" align=\"left\"> "
+              "<img src=\"photo2.jpg\" width=\"150\" height=\"100\" align=\"left\">\r\n</td>");
+
+    // Neither photo nor text: the line is left out.
+    TCardPhotoWithTextObject none(nullptr, true, 1, 2, kFlat, 3, &dm.DBTransaction);
+    none.Load();
+    EXPECT_TRUE(none.IsEmpty);
+    EXPECT_EQ(none.WriteHtml(dir.path()), QString());
+}
+
 } // namespace
