@@ -164,11 +164,20 @@ std::vector<docx::TRun> ParseMarkers(const QString& text) {
             for (qsizetype k = start; k < m.at; ++k) {
                 docx::TRunStyle& s = styles[size_t(k)];
                 switch (kind) {
-                case 'b': s.Bold = true; break;
-                case 'i': s.Italic = true; break;
-                case 'u': s.Underline = true; break;
-                case 's': s.Strike = true; break;
-                default: s.Size = kind;
+                case 'b':
+                    s.Bold = true;
+                    break;
+                case 'i':
+                    s.Italic = true;
+                    break;
+                case 'u':
+                    s.Underline = true;
+                    break;
+                case 's':
+                    s.Strike = true;
+                    break;
+                default:
+                    s.Size = kind;
                 }
             }
             start = -1;
@@ -204,7 +213,8 @@ void TCardWordWriter::AddTable(const QString& rows, int columns) {
     docx::TTable table;
     table.ColumnWidths = ColumnWidths(columns);
     // Markers pair across the whole text, as they would in the document.
-    for (const auto& rowRuns : splitRuns(ParseMarkers(QString(rows).replace(QStringLiteral("\r\n"), QChar(4))), QChar(4))) {
+    for (const auto& rowRuns :
+         splitRuns(ParseMarkers(QString(rows).replace(QStringLiteral("\r\n"), QChar(4))), QChar(4))) {
         docx::TRow row;
         for (const auto& cellRuns : splitRuns(rowRuns, kWordCellSeparator)) {
             if (int(row.Cells.size()) == columns) {
@@ -311,7 +321,8 @@ void TCardDocumentWord::writeItem(const TCardItem& item) {
         flushGroup(true);
         item.ItemObject->WriteWord(m_writer);
     } else {
-        row = MarkStyle(WordRecordText(item.CaptionText()) + kWordCellSeparator + WordRecordText(item.ValueText()),
+        row = MarkStyle(WordRecordText(item.CaptionText()) + kWordCellSeparator +
+                            WordRecordText(item.ValueText()),
                         item.FontSize, item.FontStyle);
     }
     if (row.isEmpty())
@@ -337,7 +348,8 @@ docx::TDocument TCardDocumentWord::MakeDocument() {
 
 QString TCardDocumentWord::proposedFileName() const {
     TDM* dm = TDM::instance();
-    const QString idText = dm ? dm->GetObjectIdText(m_data.DataClass, m_data.ObjectId) : QString::number(m_data.ObjectId);
+    const QString idText =
+        dm ? dm->GetObjectIdText(m_data.DataClass, m_data.ObjectId) : QString::number(m_data.ObjectId);
     return fileNamePart(QStringLiteral("Презентация %1 %2").arg(DataClassCaption(m_data.DataClass), idText));
 }
 
@@ -354,11 +366,13 @@ void TCardDocumentWord::Build() {
             path = base + QStringLiteral(" (%1).docx").arg(n);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(package) != package.size() || !file.commit())
-            throw EDocxError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+            throw EDocxError(
+                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
         m_fileName = path;
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
             throw EDocxError(QStringLiteral("Nothing opened %1").arg(QDir::toNativeSeparators(path)));
     } catch (const std::exception&) {
-        throw ECardDocumentException(QStringLiteral("Ошибка при создании документа."), std::current_exception());
+        throw ECardDocumentException(QStringLiteral("Ошибка при создании документа."),
+                                     std::current_exception());
     }
 }

@@ -17,7 +17,8 @@ const QString WP = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2
 const QString A = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
 const QString PIC = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture");
 const QString kRelationships = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
-const QString kRelationshipTypes = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+const QString kRelationshipTypes =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
 
 constexpr qint64 kEmuPerPixel = 9525; // at 96 dpi
 
@@ -33,9 +34,7 @@ QString xmlText(const QString& text) {
 
 class XmlPart {
 public:
-    XmlPart() : m_xml(&m_bytes) {
-        m_xml.writeStartDocument(QStringLiteral("1.0"), true);
-    }
+    XmlPart() : m_xml(&m_bytes) { m_xml.writeStartDocument(QStringLiteral("1.0"), true); }
     QXmlStreamWriter& xml() { return m_xml; }
     QByteArray finish() {
         m_xml.writeEndDocument();
@@ -158,7 +157,8 @@ private:
         x.writeAttribute(W, QStringLiteral("val"), value);
     }
 
-    static void relationship(QXmlStreamWriter& x, const QString& id, const QString& type, const QString& target) {
+    static void relationship(QXmlStreamWriter& x, const QString& id, const QString& type,
+                             const QString& target) {
         x.writeEmptyElement(kRelationships, QStringLiteral("Relationship"));
         x.writeAttribute(QStringLiteral("Id"), id);
         x.writeAttribute(QStringLiteral("Type"), kRelationshipTypes + type);
@@ -219,7 +219,8 @@ private:
         if (extension.isEmpty() || p.Width <= 0 || p.Height <= 0)
             throw EDocxError(QStringLiteral("A picture that is no JPEG, PNG, GIF or BMP"));
         const int n = int(m_media.size()) + 1;
-        Media m{QStringLiteral("image%1.%2").arg(n).arg(extension), QStringLiteral("rId%1").arg(n + 1), p.Data};
+        Media m{QStringLiteral("image%1.%2").arg(n).arg(extension), QStringLiteral("rId%1").arg(n + 1),
+                p.Data};
         m_media.push_back(m);
         const QString cx = QString::number(qint64(p.Width) * kEmuPerPixel);
         const QString cy = QString::number(qint64(p.Height) * kEmuPerPixel);
@@ -358,7 +359,8 @@ QByteArray contentTypes() {
         x.writeAttribute(QStringLiteral("PartName"), QLatin1String(name));
         x.writeAttribute(QStringLiteral("ContentType"), QLatin1String(type));
     };
-    byPart("/word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
+    byPart("/word/document.xml",
+           "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
     byPart("/word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
     x.writeEndElement();
     return part.finish();

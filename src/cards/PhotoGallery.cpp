@@ -56,8 +56,8 @@ QToolButton* arrowButton(const QString& name, bool right, QWidget* parent) {
 
 } // namespace
 
-TfmShowPhotoGallery::TfmShowPhotoGallery(QWidget* owner, DataClass dataClass, fb::Transaction& tr, qint64 photoId,
-                                         qint64 objectId, int mode, const QString& photoTypes)
+TfmShowPhotoGallery::TfmShowPhotoGallery(QWidget* owner, DataClass dataClass, fb::Transaction& tr,
+                                         qint64 photoId, qint64 objectId, int mode, const QString& photoTypes)
     : TParentedForm(owner), m_dataClass(dataClass), m_transaction(tr), m_startPhotoId(photoId),
       m_objectId(objectId), m_mode(mode), m_photoTypes(photoTypes) {
     setObjectName(QStringLiteral("fmShowPhotoGallery"));
@@ -102,7 +102,8 @@ void TfmShowPhotoGallery::open() {
     if (m_mode == 1) {
         sql = QStringLiteral("SELECT ID FROM OWN_PHOTO WHERE OWN_ID = :OBJECT_ID ORDER BY ID");
     } else {
-        sql = QStringLiteral("SELECT ID FROM OBJECT_PHOTO WHERE DATA_CLASS = :DATA_CLASS AND OBJECT_ID = :OBJECT_ID");
+        sql = QStringLiteral(
+            "SELECT ID FROM OBJECT_PHOTO WHERE DATA_CLASS = :DATA_CLASS AND OBJECT_ID = :OBJECT_ID");
         if (!m_photoTypes.isEmpty()) {
             // Numbers only reach the statement.
             TIdList kinds(true);
@@ -177,8 +178,10 @@ void TfmShowPhotoGallery::placeOnScreen() {
         return;
     const QRect area = screen->availableGeometry();
     const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    const QSize most(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    const QSize most(area.width() - frame.left() - frame.right(),
+                     area.height() - frame.top() - frame.bottom());
     if (width() > most.width() || height() > most.height())
         resize(std::min(width(), most.width()), std::min(height(), most.height()));
     QPoint at = pos();
@@ -216,7 +219,8 @@ void ShowObjectPhotoGallery(QWidget* owner, DataClass dataClass, fb::Transaction
     gallery.exec();
 }
 
-void ShowOwnPhotoGallery(QWidget* owner, DataClass dataClass, fb::Transaction& tr, qint64 photoId, qint64 objectId) {
+void ShowOwnPhotoGallery(QWidget* owner, DataClass dataClass, fb::Transaction& tr, qint64 photoId,
+                         qint64 objectId) {
     TfmShowPhotoGallery gallery(owner, dataClass, tr, photoId, objectId, 1);
     gallery.exec();
 }

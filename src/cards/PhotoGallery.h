@@ -21,8 +21,8 @@ class TfmShowPhotoGallery : public TParentedForm {
 public:
     // Mode 0: the OBJECT_PHOTO rows of an estate record (of the kinds in photoTypes, a
     // ","-list of numbers; empty: every kind); mode 1: the OWN_PHOTO rows of a private advert.
-    TfmShowPhotoGallery(QWidget* owner, DataClass dataClass, fb::Transaction& tr, qint64 photoId, qint64 objectId,
-                        int mode, const QString& photoTypes = QString());
+    TfmShowPhotoGallery(QWidget* owner, DataClass dataClass, fb::Transaction& tr, qint64 photoId,
+                        qint64 objectId, int mode, const QString& photoTypes = QString());
 
     QLabel* Image;
     QToolButton* btPrior;
@@ -62,4 +62,5 @@ private:
 void ShowObjectPhotoGallery(QWidget* owner, DataClass dataClass, fb::Transaction& tr, qint64 photoId,
                             qint64 objectId, const QString& photoTypes = QString());
 // The same over the OWN_PHOTO rows of a private advert.
-void ShowOwnPhotoGallery(QWidget* owner, DataClass dataClass, fb::Transaction& tr, qint64 photoId, qint64 objectId);
+void ShowOwnPhotoGallery(QWidget* owner, DataClass dataClass, fb::Transaction& tr, qint64 photoId,
+                         qint64 objectId);

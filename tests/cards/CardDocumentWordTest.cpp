@@ -53,10 +53,10 @@ TEST(CardWordMarkersTest, PairInOrderOfAppearanceAndBecomeStyledRuns) {
     } cases[] = {
         {"\003b\003iX\003i\003b", "bi:X"},
         {"\00315A\00315B", "15:A|B"},
-        {"a\003bb\003bc\003bd", "a|b:b|cd"},          // a marker without partner formats nothing
+        {"a\003bb\003bc\003bd", "a|b:b|cd"}, // a marker without partner formats nothing
         {"\003uU\003u \003sS\003s", "u:U| |s:S"},
         {"\00312A\00320B\00312C\00320", "12:A|20:BC"}, // the larger size wins where they overlap
-        {"x\003zy\0039", "xzy9"},                    // a byte 3 of no marker is dropped
+        {"x\003zy\0039", "xzy9"},                      // a byte 3 of no marker is dropped
     };
     for (const auto& c : cases)
         EXPECT_EQ(runsText(ParseMarkers(QString::fromLatin1(c.text))), QString::fromLatin1(c.runs)) << c.text;
@@ -91,18 +91,22 @@ protected:
             boxes << r.caption + ": " + r.text;
             return QMessageBox::Ok;
         });
-        SetCardDocumentMakers({[](TCardData& data, QWidget* owner) {
-                                   return std::make_unique<TCardDocumentWord>(data, owner);
-                               },
-                               nullptr});
+        SetCardDocumentMakers(
+            {[](TCardData& data, QWidget* owner) { return std::make_unique<TCardDocumentWord>(data, owner); },
+             nullptr});
         dm.setConnectParams(tdb.params());
         ASSERT_TRUE(dm.OpenDatabase());
         fb::Transaction tr(dm.Database);
         const QByteArray views[] = {jpeg(1000, 700), jpeg(300, 200)};
         for (int n = 0; n < 2; ++n)
             fb::insertRow(tr, QStringLiteral("OBJECT_PHOTO"),
-                          {{"ID", 1020000900 + n}, {"DATA_CLASS", 3}, {"OBJECT_ID", kFlat}, {"NPP", n + 1},
-                           {"PHOTO_TYPE", 1}, {"PHOTO_THUMB", jpeg(67, 47)}, {"PHOTO_VIEW", views[n]}});
+                          {{"ID", 1020000900 + n},
+                           {"DATA_CLASS", 3},
+                           {"OBJECT_ID", kFlat},
+                           {"NPP", n + 1},
+                           {"PHOTO_TYPE", 1},
+                           {"PHOTO_THUMB", jpeg(67, 47)},
+                           {"PHOTO_VIEW", views[n]}});
         tr.commit();
     }
     void TearDown() override {
@@ -168,7 +172,8 @@ QString paragraphText(const QJsonArray& runs) {
             style += u'b';
         if (!r["size"].isNull())
             style += QString::number(r["size"].toDouble());
-        text += style.isEmpty() ? r["text"].toString() : QStringLiteral("[%1]%2").arg(style, r["text"].toString());
+        text += style.isEmpty() ? r["text"].toString()
+                                : QStringLiteral("[%1]%2").arg(style, r["text"].toString());
     }
     return text;
 }

@@ -64,11 +64,18 @@ protected:
         } photos[] = {{1020000903, 2, 1}, {1020000902, 1, 2}, {1020000901, 1, 1}, {1020000904, 4, 1}};
         for (const auto& p : photos)
             fb::insertRow(tr, QStringLiteral("OBJECT_PHOTO"),
-                          {{"ID", p.id}, {"DATA_CLASS", 3}, {"OBJECT_ID", kFlat}, {"NPP", p.npp},
-                           {"PHOTO_TYPE", p.kind}, {"PHOTO_VIEW", jpeg(1200, 800, Qt::darkCyan)}});
+                          {{"ID", p.id},
+                           {"DATA_CLASS", 3},
+                           {"OBJECT_ID", kFlat},
+                           {"NPP", p.npp},
+                           {"PHOTO_TYPE", p.kind},
+                           {"PHOTO_VIEW", jpeg(1200, 800, Qt::darkCyan)}});
         for (qint64 id : {1020000911, 1020000912})
             fb::insertRow(tr, QStringLiteral("OWN_PHOTO"),
-                          {{"ID", id}, {"OWN_ID", kAdvert}, {"PHOTO_TYPE", 1}, {"PHOTO_VIEW", jpeg(300, 200, Qt::red)}});
+                          {{"ID", id},
+                           {"OWN_ID", kAdvert},
+                           {"PHOTO_TYPE", 1},
+                           {"PHOTO_VIEW", jpeg(300, 200, Qt::red)}});
         tr.commit();
     }
     void TearDown() override {
