@@ -11,7 +11,7 @@ packages=(
   libdw-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev
   poppler-utils
-  python3 python3-openpyxl
+  python3 python3-openpyxl python3-docx
 )
 
 missing=()

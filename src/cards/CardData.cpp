@@ -411,11 +411,15 @@ void TCardData::BuildTree() {
 }
 
 bool TCardData::SpansRow(const TCardItem& item) {
-    return item.IsGroup || (item.Inline == 1 && !item.ItemObject);
+    // A rich line without caption draws itself across the row, once.
+    if (item.ItemObject)
+        return item.ItemObject->Caption.isEmpty();
+    return item.IsGroup || item.Inline == 1;
 }
 
 void TCardData::spanRows(const QModelIndex& parent) {
-    // A heading and an Inline line have nothing in the second column: their text takes the row.
+    // A heading, an Inline line and a rich line without caption have nothing in the second
+    // column: they take the row.
     for (int row = 0; row < m_model->rowCount(parent); ++row) {
         const QModelIndex index = m_model->index(row, 0, parent);
         Tree->setFirstColumnSpanned(row, parent, SpansRow(*m_model->ItemAt(index)));

@@ -7,7 +7,14 @@
 
 #include "TestCard.h"
 
+#include "cards/CardDocumentWord.h"
+#include "cards/CardPhoto.h"
 #include "cards/CardTree.h"
+#include "cards/PhotoGallery.h"
+#include "core/data/Pictures.h"
+#include "firebird/DataSet.h"
+#include "firebird/RowWriter.h"
+#include "support/XlsxReadBack.h"
 #include "core/ui/LoginDialog.h"
 #include "firebird/Query.h"
 #include "framework/list/ViewData.h"
@@ -36,6 +43,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
 #include <QRegularExpression>
 #include <QSet>
 #include <QDialog>
@@ -214,6 +227,7 @@ public:
     using DemoProgramTest::writeFile;
     using DemoProgramTest::takeBoxes;
     using DemoProgramTest::errorLog;
+    using DemoProgramTest::tdb;
     QString nodeName(QTreeWidgetItem* node) {
         QString name = node->text(0);
         for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
@@ -388,13 +402,51 @@ void detailChoosers(LayoutTest& t) {
     }));
 }
 
-// A card opened with "Карточка" from the flat list: PETROVA's "Кв-2" as IVANOV sees it. Until
-// the flat card is built, the test card shows the flat's own columns.
-void cardFromFlatList(LayoutTest& t) {
+qint64 kv2Id(LayoutTest& t) {
+    fb::Query q(t.window->DataModule()->DBTransaction, QStringLiteral("SELECT ID FROM FLAT WHERE CODE = 'Кв-2'"));
+    q.open();
+    return q.next() ? q.field(0).asInt64() : 0;
+}
+
+// PETROVA's "Кв-2" opened with "Карточка" from the flat list as IVANOV sees it, in the test card
+// with the lines (until the flat card is built); nullptr when it did not open.
+TCardForm* openFlatCard(LayoutTest& t, std::function<void(TTestCardForm&)> lines) {
     TTestCardForm::Sql = QStringLiteral(
         "SELECT ID, CODE AS NAME, CODE, REG_DT, ROOM_COUNT, SQUARE_HOUSE, OBJECT_FLOOR, BUILDING_FLOOR, RENT_FULL, "
         "AGENT_NAME, AGENT_PHONE, AGENT_MAIL, NOTE_OBJECT FROM FLAT WHERE ID = :ID");
-    TTestCardForm::Lines = [](TTestCardForm& card) {
+    TTestCardForm::Lines = std::move(lines);
+    RegisterTestCard(DC_FLAT);
+    TFormManager* manager = TFormManager::instance();
+    auto* list = manager ? dynamic_cast<TViewFormToolbar*>(manager->ShowView(t.window->pnMain, DC_FLAT, 1, true))
+                         : nullptr;
+    if (!list) {
+        ADD_FAILURE() << "no flat list";
+        return nullptr;
+    }
+    TViewData& data = *list->ViewData();
+    const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(kv2Id(t)));
+    EXPECT_TRUE(row.isValid());
+    data.Grid()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->findChild<QAction*>(QStringLiteral("CardAction"))->trigger();
+    ProcessEventsFor(20);
+    for (TDVForm* f : manager->Forms())
+        if (auto* c = qobject_cast<TCardForm*>(f))
+            return c;
+    ADD_FAILURE() << "no card";
+    return nullptr;
+}
+
+void closeFlatCard(TCardForm* card) {
+    if (card)
+        card->close();
+    UnregisterTestCard(DC_FLAT);
+    TTestCardForm::Lines = nullptr;
+}
+
+// A card opened with "Карточка" from the flat list: PETROVA's "Кв-2" as IVANOV sees it. Until
+// the flat card is built, the test card shows the flat's own columns.
+void cardFromFlatList(LayoutTest& t) {
+    TCardForm* card = openFlatCard(t, [](TTestCardForm& card) {
         TCardData& c = *card.CardData();
         c.AddGroup(QStringLiteral("Объект"));
         c.AddField(QStringLiteral("CODE"), QStringLiteral("Код"));
@@ -411,32 +463,72 @@ void cardFromFlatList(LayoutTest& t) {
         c.AddField(QStringLiteral("AGENT_MAIL"), QStringLiteral("Почта"), {}, {}, {}, true);
         c.AddGroup(QStringLiteral("Примечание"));
         c.SetItemStyle(c.AddField(QStringLiteral("NOTE_OBJECT"), QStringLiteral("Примечание:")), 1, 0, 0);
-    };
-    RegisterTestCard(DC_FLAT);
-    TFormManager* manager = TFormManager::instance();
-    ASSERT_NE(manager, nullptr);
-    auto* list = dynamic_cast<TViewFormToolbar*>(manager->ShowView(t.window->pnMain, DC_FLAT, 1, true));
-    ASSERT_NE(list, nullptr);
-    fb::Query q(t.window->DataModule()->DBTransaction, QStringLiteral("SELECT ID FROM FLAT WHERE CODE = 'Кв-2'"));
-    q.open();
-    ASSERT_TRUE(q.next());
-    TViewData& data = *list->ViewData();
-    const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(q.field(0).asInt64()));
-    ASSERT_TRUE(row.isValid());
-    data.Grid()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    list->findChild<QAction*>(QStringLiteral("CardAction"))->trigger();
-    ProcessEventsFor(20);
-    TCardForm* card = nullptr;
-    for (TDVForm* f : manager->Forms())
-        if (auto* c = qobject_cast<TCardForm*>(f))
-            card = c;
+    });
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Тест Кв-2"));
     EXPECT_GT(card->CardData()->Model()->rowCount(), 2);
     expectLaidOut(card, QStringLiteral("card"));
-    card->close();
-    UnregisterTestCard(DC_FLAT);
-    TTestCardForm::Lines = nullptr;
+    closeFlatCard(card);
+}
+
+// The photos of "Кв-2" (1200 by 800 pixels) and its card with the photo line.
+TCardForm* openFlatCardWithPhotos(LayoutTest& t) {
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    picture.fill(QColor(70, 130, 180));
+    QImage thumb = picture.scaled(67, 45);
+    fb::Transaction tr(t.tdb.db());
+    for (int n = 1; n <= 3; ++n)
+        fb::insertRow(tr, QStringLiteral("OBJECT_PHOTO"),
+                      {{"ID", 1020000900 + n}, {"DATA_CLASS", DC_FLAT}, {"OBJECT_ID", kv2Id(t)}, {"NPP", n},
+                       {"PHOTO_TYPE", 1}, {"PHOTO_THUMB", PictureToJpeg(thumb)}, {"PHOTO_VIEW", PictureToJpeg(picture)}});
+    tr.commit();
+    return openFlatCard(t, [](TTestCardForm& card) {
+        TCardData& c = *card.CardData();
+        c.AddGroup(QStringLiteral("Объект"));
+        c.AddField(QStringLiteral("CODE"), QStringLiteral("Код"));
+        c.AddObject(QString(), QStringLiteral("IMG_PHOTO"),
+                    std::make_unique<TCardPhotoObject>(&card, 1, card.GetObjectId(), DC_FLAT,
+                                                       &card.DataSet()->transaction()),
+                    QStringLiteral("Фотографии"));
+        // A text with the first photo beside it, as contacts show theirs.
+        c.AddObject(QStringLiteral("NOTE_OBJECT"), QStringLiteral("IMG_PHOTO"),
+                    std::make_unique<TCardPhotoWithTextObject>(&card, true, 1, 1, card.GetObjectId(), DC_FLAT,
+                                                               &card.DataSet()->transaction()),
+                    QString());
+    });
+}
+
+// The photo viewer, opened by a double click on the second thumbnail of the card's photo line.
+void photoGalleryFromCard(LayoutTest& t) {
+    TCardForm* card = openFlatCardWithPhotos(t);
+    ASSERT_NE(card, nullptr);
+    auto* tree = card->findChild<QTreeView*>(QStringLiteral("DataGrid"));
+    ASSERT_NE(tree, nullptr);
+    QModelIndex photos;
+    const QAbstractItemModel* model = tree->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int child = 0; child < model->rowCount(model->index(row, 0)); ++child) {
+            const QModelIndex index = model->index(child, 1, model->index(row, 0));
+            if (model->index(child, 0, model->index(row, 0)).data().toString() == QStringLiteral("Фотографии"))
+                photos = index;
+        }
+    ASSERT_TRUE(photos.isValid());
+    saveScreenshot(card, QStringLiteral("card with photos"));
+    const QPoint second = tree->visualRect(photos).topLeft() + QPoint(1 + 69 + 10, 10);
+    QCursor::setPos(tree->viewport()->mapToGlobal(second));
+    // A person's double click: a click, then the second press.
+    EXPECT_TRUE(withModal([&] {
+                              QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, second);
+                              QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, second);
+                          },
+                          [&](QWidget* dialog) {
+                              auto* gallery = qobject_cast<TfmShowPhotoGallery*>(dialog);
+                              ASSERT_NE(gallery, nullptr);
+                              EXPECT_EQ(gallery->windowTitle(), QStringLiteral("Изображение 2 из 3"));
+                              EXPECT_FALSE(gallery->Image->pixmap().isNull());
+                              expectLaidOut(gallery, QStringLiteral("photo gallery"));
+                          }));
+    closeFlatCard(card);
 }
 
 // The import wizard from the main window's command, on each page a user passes with a small
@@ -542,10 +634,56 @@ const WindowCase kWindows[] = {
     {"RightsRecipientChooser", "IVANOV", "agent1", &rightsRecipientChooser},
     {"ChecksOfNewRecords", "IVANOV", "agent1", &checksOfNewRecords},
     {"CardFromFlatList", "IVANOV", "agent1", &cardFromFlatList},
+    {"PhotoGalleryFromCard", "IVANOV", "agent1", &photoGalleryFromCard},
     {"ImportWizard", "IVANOV", "agent1", &importWizard},
     {"DetailChoosers", "IVANOV", "agent1", &detailChoosers},
     {"BuildingScheme", "IVANOV", "agent1", &buildingScheme},
 };
+
+class FileCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList files;
+public slots:
+    void open(const QUrl& url) { files << url.toLocalFile(); }
+};
+
+// "в Word" of a card opened from the flat list writes a document that a word processor reads,
+// and hands it to the desktop's program.
+TEST_F(LayoutTest, TheCardsWordPresentationIsADocumentOpenedWithTheDesktopsProgram) {
+    start("IVANOV", "agent1");
+    FileCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    SetCardPresentationFolder(folder + QStringLiteral("Презентации"));
+    TCardForm* card = openFlatCardWithPhotos(*this);
+    ASSERT_NE(card, nullptr);
+    QAction* toWord = nullptr;
+    for (QAction* a : card->findChildren<QAction*>())
+        if (a->text() == QStringLiteral("в Word"))
+            toWord = a;
+    ASSERT_NE(toWord, nullptr);
+    toWord->trigger();
+    closeFlatCard(card);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    SetCardPresentationFolder(QString());
+    EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+    ASSERT_EQ(catcher.files.size(), 1);
+    EXPECT_TRUE(catcher.files[0].startsWith(folder + QStringLiteral("Презентации/Презентация "))) << catcher.files[0].toStdString();
+    QString error;
+    const QJsonArray body = dvtest::readDocx(catcher.files[0], &error)["body"].toArray();
+    ASSERT_FALSE(body.isEmpty()) << error.toStdString();
+    const QJsonObject title = body[0].toObject()["runs"].toArray()[0].toObject();
+    EXPECT_EQ(title["text"].toString(), QStringLiteral("Тест Кв-2"));
+    EXPECT_TRUE(title["bold"].toBool());
+    int pictures = 0;
+    for (const QJsonValue& block : body)
+        for (const QJsonValue& row : block.toObject()["rows"].toArray())
+            for (const QJsonValue& cell : row.toArray())
+                for (const QJsonValue& p : cell.toObject()["paragraphs"].toArray())
+                    for (const QJsonValue& run : p.toArray())
+                        pictures += run.toObject().contains("picture");
+    EXPECT_EQ(pictures, 4);
+}
 
 void PrintTo(const WindowCase& c, std::ostream* os) {
     *os << c.name;
@@ -606,3 +744,5 @@ TEST_F(LayoutTest, FirstMainWindowFitsItsToolbarsAndQuickFilterOnTheScreen) {
     ASSERT_NE(currentList(), nullptr);
     expectLaidOut(window.get(), QStringLiteral("main window at first start"));
 }
+
+#include "LayoutTest.moc"

@@ -5,9 +5,11 @@
 
 namespace dvtest {
 
-QJsonObject readXlsx(const QString& path, QString* error) {
+namespace {
+
+QJsonObject dump(const QString& script, const QString& path, QString* error) {
     QProcess reader;
-    reader.start(QStringLiteral(DV_PYTHON3), {QStringLiteral(DV_XLSX_DUMP), path});
+    reader.start(QStringLiteral(DV_PYTHON3), {script, path});
     const bool finished = reader.waitForFinished(60000);
     const QByteArray out = reader.readAllStandardOutput();
     QJsonParseError parse{};
@@ -18,6 +20,16 @@ QJsonObject readXlsx(const QString& path, QString* error) {
         return {};
     }
     return doc.object();
+}
+
+} // namespace
+
+QJsonObject readXlsx(const QString& path, QString* error) {
+    return dump(QStringLiteral(DV_XLSX_DUMP), path, error);
+}
+
+QJsonObject readDocx(const QString& path, QString* error) {
+    return dump(QStringLiteral(DV_DOCX_DUMP), path, error);
 }
 
 } // namespace dvtest
