@@ -3,11 +3,11 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "MatchCountFixture.h"
 #include "MatchingFixture.h"
 #include "core/base/IdList.h"
 #include "core/data/CurrentUser.h"
 #include "firebird/Query.h"
-#include "firebird/ScriptRunner.h"
 #include "firebird/Transaction.h"
 #include "matching/AutoMatchQuantity.h"
 #include "matching/AutoMatchSource.h"
@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int kUser = 102;      // IVANOV of the demo agency 1
-constexpr int kColleague = 103; // PETROVA, same agency
-constexpr int kOther = 201;     // KUZNETSOV of agency 2
+constexpr int kUser = MatchCountFixture::kUser;
+constexpr int kColleague = MatchCountFixture::kColleague;
+constexpr int kOther = MatchCountFixture::kOther;
 
 TEST(MatchSourceProcedureTest, EachRuleAndItsPrecedence) {
     dvtest::TempDatabase tdb;
@@ -79,60 +79,10 @@ TEST(MatchSourceProcedureTest, EachRuleAndItsPrecedence) {
     }
 }
 
-// Records inserted as the program's tables hold them, on the demo database without its own
-// records and matches; the user is IVANOV of agency 1.
-class MatchCountTest : public ::testing::Test {
+// The counts of the tab list of every source, on the demo database without its records.
+class MatchCountTest : public ::testing::Test, public MatchCountFixture {
 protected:
-    void SetUp() override {
-        dvtest::clearDemoRecords(tdb.db());
-        run(QStringLiteral("DELETE FROM AUTO_MATCH_OBJECT; DELETE FROM AUTO_MATCH_SPAM;"));
-        CurrentUser() = TCurrentUser();
-        CurrentUser().Id = kUser;
-        CurrentUser().AgencyId = 1;
-        FillMatchSources(sources, true, true);
-    }
-    void TearDown() override { CurrentUser() = TCurrentUser(); }
-
-    void run(const QString& script) {
-        fb::Transaction setup(tdb.db());
-        fb::ScriptRunner(setup).run(script + QStringLiteral("\nCOMMIT;\n"));
-    }
-    void estate(DataClass dataClass, qint64 id, int agent, int agency, int activeNot) {
-        run(QStringLiteral("INSERT INTO %1 (ID, AGENT_ID, AGENCY_ID, ACTIVE_NOT) VALUES (%2, %3, %4, %5);")
-                .arg(DataClassToTableName(dataClass))
-                .arg(id)
-                .arg(agent)
-                .arg(agency)
-                .arg(activeNot));
-    }
-    void advert(qint64 id, int advertType, int stage) {
-        run(QStringLiteral("INSERT INTO OWN_FLAT (ID, ADVERT_TYPE, STAGE) VALUES (%1, %2, %3);")
-                .arg(id)
-                .arg(advertType)
-                .arg(stage));
-    }
-    void stored(DataClass dataClass, qint64 id, DataClass matchClass, qint64 matchId, int status,
-                int result) {
-        run(QStringLiteral(
-                "INSERT INTO AUTO_MATCH_OBJECT (DATA_CLASS, OBJECT_ID, MATCH_DATA_CLASS, MATCH_OBJECT_ID, "
-                "AGENT_ID, STATUS_ID, RESULT_ID) VALUES (%1, %2, %3, %4, %5, %6, %7);")
-                .arg(dataClass)
-                .arg(id)
-                .arg(matchClass)
-                .arg(matchId)
-                .arg(kUser)
-                .arg(status)
-                .arg(result));
-    }
-    void spam(DataClass dataClass, qint64 id, int agent, int mark) {
-        run(QStringLiteral(
-                "INSERT INTO AUTO_MATCH_SPAM (DATA_CLASS, OBJECT_ID, AGENT_ID, SPAM) VALUES (%1, %2, %3, "
-                "%4);")
-                .arg(dataClass)
-                .arg(id)
-                .arg(agent)
-                .arg(mark));
-    }
+    void SetUp() override { FillMatchSources(sources, true, true); }
 
     // The counts of the list as source → count, zeros left out.
     QMap<int, int> counts(DataClass dataClass, qint64 id) {
@@ -149,8 +99,6 @@ protected:
         return result;
     }
 
-    dvtest::TempDatabase tdb{{dvtest::demoDir()}};
-    fb::Transaction tr{tdb.db()};
     TIdList sources;
 };
 
