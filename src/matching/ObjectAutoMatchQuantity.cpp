@@ -33,9 +33,7 @@ template <class Step> bool Guarded(bool& failed, Step step) {
         step();
         return true;
     } catch (const std::exception& e) {
-        WriteErrorLog(QStringLiteral("Счетчики совпадений"), &e);
-    } catch (...) {
-        WriteErrorLog(QStringLiteral("Счетчики совпадений: неизвестная ошибка"));
+        WriteErrorLog(e);
     }
     failed = true;
     return false;
