@@ -64,9 +64,11 @@ QString BuildStoredCountSql(bool allSources) {
     QString sql = QLatin1String(kStoredFrom);
     if (!allSources)
         sql += QStringLiteral("s.match_source_id<7 and ");
-    sql += QStringLiteral("(amo.status_id<>0 or amo.result_id<>0 or ") + QStringLiteral("((m.data_class >=") +
-           QStringLiteral("1") + QStringLiteral(" and m.data_class<=") + QStringLiteral("10") +
-           QStringLiteral(" and m.active_not=0) or m.stage in (1,3,4))) ") +
+    // A match the user marked as spam is listed under spam also when its counterpart is gone
+    // from the market, so it is counted there too.
+    sql += QStringLiteral("(amo.status_id<>0 or amo.result_id<>0 or ams.spam=1 or ") +
+           QStringLiteral("((m.data_class >=") + QStringLiteral("1") + QStringLiteral(" and m.data_class<=") +
+           QStringLiteral("10") + QStringLiteral(" and m.active_not=0) or m.stage in (1,3,4))) ") +
            QStringLiteral("group by 1 order by 1");
     return sql;
 }

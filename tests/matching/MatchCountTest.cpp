@@ -181,6 +181,12 @@ TEST_F(MatchCountTest, OfferCountsOnlyItsStoredRows) {
     stored(DC_FLAT, offer, DC_FLAT_DEMAND, 606, 0, 1770);
     estate(DC_FLAT_DEMAND, 607, kOther, 2, 1); // archived but in work
     stored(DC_FLAT, offer, DC_FLAT_DEMAND, 607, 1772, 0);
+    estate(DC_FLAT_DEMAND, 608, kColleague, 1, 1); // archived, marked: the spam tab lists it
+    spam(DC_FLAT_DEMAND, 608, kUser, 1);
+    stored(DC_FLAT, offer, DC_FLAT_DEMAND, 608, 0, 0);
+    estate(DC_FLAT_DEMAND, 609, kColleague, 1, 0); // active, marked: spam, not the colleague's
+    spam(DC_FLAT_DEMAND, 609, kUser, 1);
+    stored(DC_FLAT, offer, DC_FLAT_DEMAND, 609, 0, 0);
     // Adverts that want a flat: stage 1 counts by type, stage 2 not at all.
     advert(507, 1, 1);
     stored(DC_FLAT, offer, DC_OWN_FLAT, 507, 0, 0);
@@ -188,7 +194,7 @@ TEST_F(MatchCountTest, OfferCountsOnlyItsStoredRows) {
     stored(DC_FLAT, offer, DC_OWN_FLAT, 508, 0, 0);
     advert(509, 2, 1); // live, never stored
 
-    const QMap<int, int> expected{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {6, 1}, {9, 1}};
+    const QMap<int, int> expected{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {6, 1}, {8, 2}, {9, 1}};
     EXPECT_EQ(counts(DC_FLAT, offer), expected);
 }
 
