@@ -83,6 +83,6 @@ std::unique_ptr<TAutoMatchQuantityProvider> CreateQuantityProvider(fb::Transacti
                                                                    const TObjectParamList& params,
                                                                    qint64 objectId);
 
-// The count of the stored matches per source, of those acted on or still active; without
-// allSources only the sources below 7 (the edit window's grid).
+// The count of the stored matches per source, of those acted on, marked as spam or still
+// active; without allSources only the sources below 7 (the edit window's grid).
 QString BuildStoredCountSql(bool allSources);
