@@ -8,12 +8,14 @@
 #include "framework/objects/ObjectLists.h"
 #include "framework/quickfilters/InViewFilterEstate.h"
 #include "matching/AutoMatch.h"
+#include "matching/ObjectAutoMatchQuantity.h"
 #include "settings/SettingsHooks.h"
 #include "sync/SyncHooks.h"
 
 void PlugSubsystemsIntoCore() {
     PlugSyncIntoCore();
     InstallAutoMatchRunHook();
+    InstallAutoMatchQuantityGrid();
     PlugSettingsIntoCore();
     PlugEditingIntoCore();
     PlugExchangeIntoCore();
