@@ -81,7 +81,7 @@ TfmCheckExposition::TfmCheckExposition(QWidget* owner) : TParentedForm(owner) {
     QFont underlined = laObjectNote->font();
     underlined.setUnderline(true);
     laObjectNote->setFont(underlined);
-    laObjectNote->setMinimumHeight(laObjectNote->fontMetrics().height() * 3);
+    laObjectNote->setMinimumHeight(laObjectNote->fontMetrics().height() * 2);
     laObjectNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     new TDoubleClickFilter(laObjectNote, [this] { OpenRecord(); });
     laContact = label(this, "laContact");

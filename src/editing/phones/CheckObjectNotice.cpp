@@ -62,7 +62,7 @@ TfmCheckObjectNotice::TfmCheckObjectNotice(QWidget* owner, int noticeType, const
     QFont underlined = laObjectNote->font();
     underlined.setUnderline(true);
     laObjectNote->setFont(underlined);
-    laObjectNote->setMinimumHeight(laObjectNote->fontMetrics().height() * 3);
+    laObjectNote->setMinimumHeight(laObjectNote->fontMetrics().height() * 2);
     laObjectNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     new TDoubleClickFilter(laObjectNote, [this] { OpenObject(); });
     laRentUntilDt = label(this, "laRentUntilDt");

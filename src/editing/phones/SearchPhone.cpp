@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -89,9 +90,12 @@ TfmSearchPhone::TfmSearchPhone(QWidget* owner)
                    Qt::WindowTitleHint);
     setProperty("helpContext", 506);
 
+    ContentLayout()->setContentsMargins(9, 9, 9, 9);
+    ContentLayout()->setSpacing(6);
     auto* top = new QWidget(this);
     top->setObjectName(QStringLiteral("pnTop"));
     auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
     laPhone = new QLabel(QStringLiteral("Телефон:"), top);
     laPhone->setObjectName(QStringLiteral("laPhone"));
     edPhone = new QLineEdit(top);
@@ -109,6 +113,7 @@ TfmSearchPhone::TfmSearchPhone(QWidget* owner)
     auto* bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("pnBottom"));
     auto* bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
     btCancel = new QPushButton(QStringLiteral("Закрыть"), bottom);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     bottomLayout->addStretch(1);
@@ -169,16 +174,31 @@ void TfmSearchPhone::Search() {
 void TfmSearchPhone::fitDescription() {
     TViewData* data = ViewData();
     QTreeView* grid = DataGrid();
+    QHeaderView* header = grid->header();
     const int description = data->Columns().IndexOf(kDescription);
-    if (description < 0 || description >= grid->header()->count())
+    if (description < 0 || description >= header->count())
         return;
+    // The other columns show their caption and texts whole; the description gets the rest.
     int others = 0;
-    for (int i = 0; i < grid->header()->count(); ++i)
-        if (i != description && !grid->header()->isSectionHidden(i))
-            others += grid->header()->sectionSize(i);
+    for (int i = 0; i < header->count() && i < data->Columns().Count(); ++i) {
+        if (i == description || header->isSectionHidden(i))
+            continue;
+        const int width = std::max({int(data->Columns().GetItem(i)->Width), header->sectionSizeHint(i),
+                                    static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(i)});
+        grid->setColumnWidth(i, width);
+        others += width;
+    }
     const int room = grid->viewport()->width() - others;
     const int own = data->Columns().GetItem(description)->Width;
     grid->setColumnWidth(description, std::max(own, room));
+    // A window too narrow for the columns widens, within its screen.
+    const int missing = own + others - grid->viewport()->width();
+    if (missing > 0 && isVisible()) {
+        int width = this->width() + missing;
+        if (const QScreen* s = screen())
+            width = std::min(width, s->availableGeometry().width());
+        resize(width, height());
+    }
 }
 
 void TfmSearchPhone::OpenFocused() {
