@@ -34,7 +34,8 @@ protected:
         SetRemindersClock([] { return kToday; });
         TFormFactories f;
         f.ObjectAllowEdit = [](fb::Transaction&, DataClass, int, qint64) { return true; };
-        f.CreateEditForm = [this](TFormManager&, DataClass dc, bool, DataClass, qint64, qint64 id) -> TEditFormBase* {
+        f.CreateEditForm = [this](TFormManager&, DataClass dc, bool, DataClass, qint64,
+                                  qint64 id) -> TEditFormBase* {
             opened << QStringLiteral("%1/%2").arg(dc).arg(id);
             return nullptr;
         };
@@ -55,21 +56,29 @@ protected:
         for (DataClass dc = 1; dc <= 10; ++dc)
             Sql(QStringLiteral("UPDATE %1 SET EDIT_DT='%2'").arg(DataClassToTableName(dc), stamp(2)));
     }
-    static QString stamp(int daysAgo) { return kToday.addDays(-daysAgo).toString(u"yyyy-MM-dd") + " 12:00:00"; }
+    static QString stamp(int daysAgo) {
+        return kToday.addDays(-daysAgo).toString(u"yyyy-MM-dd") + " 12:00:00";
+    }
     static QString day(int daysAhead) { return kToday.addDays(daysAhead).toString(u"yyyy-MM-dd"); }
     static DataClass dataClassOf(qint64 id) {
-        return id == kFlat1 || id == kFlat2 ? 3 : id == kHouse ? 5 : id == kCommerce ? 1 : id == kGarage ? 7 : 9;
+        return id == kFlat1 || id == kFlat2 ? 3
+               : id == kHouse               ? 5
+               : id == kCommerce            ? 1
+               : id == kGarage              ? 7
+                                            : 9;
     }
     void addRentNotice(qint64 id, int daysAhead) {
-        Sql(QStringLiteral("UPDATE OR INSERT INTO OBJECT_NOTICE (DATA_CLASS, OBJECT_ID, NOTICE_TYPE, EVENT_DT) VALUES "
-                           "(%1, %2, 1, '%3') MATCHING (DATA_CLASS, OBJECT_ID, NOTICE_TYPE)")
+        Sql(QStringLiteral(
+                "UPDATE OR INSERT INTO OBJECT_NOTICE (DATA_CLASS, OBJECT_ID, NOTICE_TYPE, EVENT_DT) VALUES "
+                "(%1, %2, 1, '%3') MATCHING (DATA_CLASS, OBJECT_ID, NOTICE_TYPE)")
                 .arg(dataClassOf(id))
                 .arg(id)
                 .arg(day(daysAhead)));
     }
     void setRecord(DataClass dc, qint64 id, int daysAgo, int sale, int rent, int agent = kIvanov) {
-        Sql(QStringLiteral("UPDATE %1 SET EDIT_DT='%2', ACTIVE_SALE=%3, ACTIVE_RENT=%4, ACTIVE_NOT=%5, AGENT_ID=%6 "
-                           "WHERE ID=%7")
+        Sql(QStringLiteral(
+                "UPDATE %1 SET EDIT_DT='%2', ACTIVE_SALE=%3, ACTIVE_RENT=%4, ACTIVE_NOT=%5, AGENT_ID=%6 "
+                "WHERE ID=%7")
                 .arg(DataClassToTableName(dc), stamp(daysAgo))
                 .arg(sale)
                 .arg(rent)
@@ -85,8 +94,9 @@ protected:
         return out;
     }
     QString userSwitch() {
-        return Scalar(QStringLiteral("SELECT VAL FROM DBUSER_CONFIG WHERE DBUSER_ID=%1 AND SECTION='SHOW_MESSAGE' "
-                                     "AND PARAM='CHECK_EXPOSITION'")
+        return Scalar(QStringLiteral(
+                          "SELECT VAL FROM DBUSER_CONFIG WHERE DBUSER_ID=%1 AND SECTION='SHOW_MESSAGE' "
+                          "AND PARAM='CHECK_EXPOSITION'")
                           .arg(kIvanov))
             .toString();
     }
@@ -97,7 +107,10 @@ protected:
                                        "ORDER BY DATA_CLASS, OBJECT_ID, NOTICE_TYPE"));
         q.open();
         while (q.next())
-            rows << QStringLiteral("%1/%2:%3").arg(q.field(0).asInt()).arg(q.field(1).asInt64()).arg(q.field(2).asInt());
+            rows << QStringLiteral("%1/%2:%3")
+                        .arg(q.field(0).asInt())
+                        .arg(q.field(1).asInt64())
+                        .arg(q.field(2).asInt());
         return rows.join(' ');
     }
 
@@ -122,7 +135,15 @@ TEST_F(RemindersTest, TheCheckListsTheUsersOwnRecordsWhosePeriodHasPassed) {
         {"flat for sale past the default 90 days", 3, kFlat1, 91, 1, 0, {}, kIvanov, true},
         {"flat for sale within 90 days", 3, kFlat1, 89, 1, 0, {}, kIvanov, false},
         {"flat for sale past the agency's 30 days", 3, kFlat1, 31, 1, 0, {{"FLAT_SALE", 30}}, kIvanov, true},
-        {"sale and rent: only the rent period passed", 3, kFlat1, 40, 1, 1, {{"FLAT_RENT", 30}}, kIvanov, true},
+        {"sale and rent: only the rent period passed",
+         3,
+         kFlat1,
+         40,
+         1,
+         1,
+         {{"FLAT_RENT", 30}},
+         kIvanov,
+         true},
         {"sale and rent: neither passed", 3, kFlat1, 40, 1, 1, {{"FLAT_SALE", 60}}, kIvanov, false},
         {"flat demand, even kind", 4, kFlatDemand, 95, 1, 0, {}, kIvanov, true},
         {"commerce within its default 180 days", 1, kCommerce, 179, 1, 0, {}, kIvanov, false},
@@ -139,7 +160,8 @@ TEST_F(RemindersTest, TheCheckListsTheUsersOwnRecordsWhosePeriodHasPassed) {
         AgencySettings().ExpositionDays = c.periods;
         TfmCheckExposition form(nullptr);
         EXPECT_FALSE(form.LoadFailed());
-        EXPECT_EQ(listed(form), c.listed ? QStringList{QStringLiteral("%1/%2").arg(c.dc).arg(c.id)} : QStringList{});
+        EXPECT_EQ(listed(form),
+                  c.listed ? QStringList{QStringLiteral("%1/%2").arg(c.dc).arg(c.id)} : QStringList{});
         setRecord(c.dc, c.id, 2, 1, 0, kIvanov);
     }
     // An id beyond 32 bits comes back whole.
@@ -160,8 +182,9 @@ TEST_F(RemindersTest, TheWalkConfirmsTakesOffAndSkipsUntilTheLastClosesIt) {
     setRecord(4, kFlatDemand, 100, 1, 0);
     setRecord(5, kHouse, 200, 0, 1);
     // The agency shows its records' clients.
-    Sql(QStringLiteral("INSERT INTO CONFIG_AGENCY (ID, AGENCY_ID, SECTION, PARAM, VAL) VALUES (990, 1, 'SECURITY', "
-                       "'SHOW_OBJECT_CONTACT', 'True')"));
+    Sql(QStringLiteral(
+        "INSERT INTO CONFIG_AGENCY (ID, AGENCY_ID, SECTION, PARAM, VAL) VALUES (990, 1, 'SECURITY', "
+        "'SHOW_OBJECT_CONTACT', 'True')"));
     TfmCheckExposition form(nullptr);
     ASSERT_EQ(form.Count(), 3);
     form.Start(false);
@@ -173,7 +196,8 @@ TEST_F(RemindersTest, TheWalkConfirmsTakesOffAndSkipsUntilTheLastClosesIt) {
         EXPECT_EQ(form.laCount->text(), QStringLiteral("Объект/заявка %1 из 3").arg(i + 1));
         const int dc = form.ItemDataClass(i);
         const qint64 id = form.ItemId(i);
-        EXPECT_EQ(form.btDeactivate->text(), dc % 2 ? QStringLiteral("Снять предложение") : QStringLiteral("Снять заявку"));
+        EXPECT_EQ(form.btDeactivate->text(),
+                  dc % 2 ? QStringLiteral("Снять предложение") : QStringLiteral("Снять заявку"));
         EXPECT_TRUE(form.laEditDt->text().startsWith(QStringLiteral("Дата последнего редактирования: ")))
             << form.laEditDt->text().toStdString();
         EXPECT_FALSE(form.laObjectNote->text().isEmpty());
@@ -197,10 +221,11 @@ TEST_F(RemindersTest, TheWalkConfirmsTakesOffAndSkipsUntilTheLastClosesIt) {
         SCOPED_TRACE(it.value().toStdString());
         const DataClass dc = it.key() == kFlat1 ? 3 : it.key() == kFlatDemand ? 4 : 5;
         fb::Transaction tr(tdb.db());
-        fb::Query q(tr, QStringLiteral("SELECT EDIT_DT, EDIT_AGENT_ID, LOCAL_CHANGE_TYPE, ACTIVE_SALE, ACTIVE_RENT, "
-                                       "ACTIVE_NOT, DEACTIVATE_DT FROM %1 WHERE ID=%2")
-                            .arg(DataClassToTableName(dc))
-                            .arg(it.key()));
+        fb::Query q(
+            tr, QStringLiteral("SELECT EDIT_DT, EDIT_AGENT_ID, LOCAL_CHANGE_TYPE, ACTIVE_SALE, ACTIVE_RENT, "
+                               "ACTIVE_NOT, DEACTIVATE_DT FROM %1 WHERE ID=%2")
+                    .arg(DataClassToTableName(dc))
+                    .arg(it.key()));
         q.open();
         ASSERT_TRUE(q.next());
         if (it.value() == "skip") {
@@ -230,11 +255,13 @@ TEST_F(RemindersTest, CancelLeavesTheRemainingRecordsUntouched) {
     form.btConfirm->click();
     form.btCancel->click();
     EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM V_CHECK_OBJECT WHERE LOCAL_CHANGE_TYPE=2 AND ID IN (%1, %2)")
+    EXPECT_EQ(Count(QStringLiteral(
+                        "SELECT COUNT(*) FROM V_CHECK_OBJECT WHERE LOCAL_CHANGE_TYPE=2 AND ID IN (%1, %2)")
                         .arg(kFlat1)
                         .arg(kLand)),
               1);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM V_CHECK_OBJECT WHERE LOCAL_CHANGE_TYPE=2 AND ID=%1").arg(first)),
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM V_CHECK_OBJECT WHERE LOCAL_CHANGE_TYPE=2 AND ID=%1")
+                        .arg(first)),
               1);
     // The switch is the start-up's alone.
     EXPECT_EQ(userSwitch(), QString());
@@ -285,11 +312,13 @@ TEST_F(RemindersTest, OnlyTheStartUpsCheckAsksAndStoresWhetherToRunAgain) {
 
 TEST_F(RemindersTest, AFailingLoadShowsTheErrorBoxAndNoWindow) {
     setRecord(3, kFlat1, 100, 1, 0);
-    Sql(QStringLiteral("ALTER PROCEDURE GET_FLAT_NOTE (AID BIGINT, ADBUSER_ID INTEGER) RETURNS (NOTE_STR VARCHAR(1000)) "
-                       "AS BEGIN EXCEPTION E_NO_ID_USER; SUSPEND; END"));
+    Sql(QStringLiteral(
+        "ALTER PROCEDURE GET_FLAT_NOTE (AID BIGINT, ADBUSER_ID INTEGER) RETURNS (NOTE_STR VARCHAR(1000)) "
+        "AS BEGIN EXCEPTION E_NO_ID_USER; SUSPEND; END"));
     Sql(QStringLiteral("UPDATE FLAT SET RENT_UNTIL_DT='%1' WHERE ID=%2").arg(day(10)).arg(kFlat1));
-    Sql(QStringLiteral("ALTER PROCEDURE GET_OBJECT_NOTE (ADATA_CLASS SMALLINT, AOBJECT_ID BIGINT, ADBUSER_ID INTEGER) "
-                       "RETURNS (NOTE_STR VARCHAR(1000)) AS BEGIN EXCEPTION E_NO_ID_USER; SUSPEND; END"));
+    Sql(QStringLiteral(
+        "ALTER PROCEDURE GET_OBJECT_NOTE (ADATA_CLASS SMALLINT, AOBJECT_ID BIGINT, ADBUSER_ID INTEGER) "
+        "RETURNS (NOTE_STR VARCHAR(1000)) AS BEGIN EXCEPTION E_NO_ID_USER; SUSPEND; END"));
     bool shown = false;
     auto watch = WhenModalShows<QDialog>([&](QDialog* form) {
         shown = true;
@@ -347,14 +376,16 @@ TEST_F(RemindersTest, EachNoticeIsDeletedWhenFirstShownGoingForward) {
                 .arg(id));
     const auto open = [] {
         return std::make_unique<TfmCheckObjectNotice>(nullptr, ntRentEnd, QStringLiteral("Аренда"), 0,
-                                                      QStringLiteral("В аренде до "), QStringLiteral("Внимание!!!"));
+                                                      QStringLiteral("В аренде до "),
+                                                      QStringLiteral("Внимание!!!"));
     };
     {
         auto form = open();
         ASSERT_EQ(form->Count(), 3);
         form->show();
         EXPECT_EQ(form->laCount->text(), QStringLiteral("Объект 1 из 3"));
-        EXPECT_EQ(form->laRentUntilDt->text(), QStringLiteral("В аренде до ") + kToday.addDays(7).toString(u"dd.MM.yyyy"));
+        EXPECT_EQ(form->laRentUntilDt->text(),
+                  QStringLiteral("В аренде до ") + kToday.addDays(7).toString(u"dd.MM.yyyy"));
         EXPECT_FALSE(form->btPrior->isEnabled());
         EXPECT_TRUE(form->btNext->isEnabled());
         QTest::keyClick(form.get(), Qt::Key_Escape);
@@ -382,8 +413,9 @@ TEST_F(RemindersTest, EachNoticeIsDeletedWhenFirstShownGoingForward) {
 
     // Forward again to a notice whose delete fails: the error box, and the window stays.
     addRentNotice(second, 7);
-    Sql(QStringLiteral("CREATE TRIGGER TEST_NO_NOTICE_DELETE FOR OBJECT_NOTICE BEFORE DELETE AS BEGIN EXCEPTION "
-                       "E_NO_ID_USER; END"));
+    Sql(QStringLiteral(
+        "CREATE TRIGGER TEST_NO_NOTICE_DELETE FOR OBJECT_NOTICE BEFORE DELETE AS BEGIN EXCEPTION "
+        "E_NO_ID_USER; END"));
     form->btNext->click();
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_EQ(form->Index(), 1);
@@ -401,8 +433,8 @@ TEST_F(RemindersTest, RentAndContractEndsOfOneObjectComeInWindowsOfTheirOwn) {
     auto watch = std::make_unique<QTimer>();
     QObject::connect(watch.get(), &QTimer::timeout, [&] {
         if (auto* w = qobject_cast<TfmCheckObjectNotice*>(QApplication::activeModalWidget())) {
-            seen << w->windowTitle() + " | " + w->laMessage->text() + " | " + w->laRentUntilDt->text() + " | " +
-                        w->laCount->text();
+            seen << w->windowTitle() + " | " + w->laMessage->text() + " | " + w->laRentUntilDt->text() +
+                        " | " + w->laCount->text();
             seen << notices();
             w->btClose->click();
         }
@@ -412,12 +444,13 @@ TEST_F(RemindersTest, RentAndContractEndsOfOneObjectComeInWindowsOfTheirOwn) {
     ShowAgreementEndNotices(nullptr);
     ShowRentEndNotices(nullptr); // nothing left: no window
     const QString flat = QString::number(kFlat1);
-    EXPECT_EQ(seen, (QStringList{"Уведомление об окончании срока аренды | Внимание!!! Заканчивается срок аренды по "
-                                 "объекту: | В аренде до " +
-                                     kToday.addDays(3).toString(u"dd.MM.yyyy") + " | Объект 1 из 1",
-                                 "3/" + flat + ":2",
-                                 "Уведомление об окончании срока действия договора | Внимание!!! Заканчивается срок "
-                                 "действия договора по объекту: | Срок действия договора до " +
-                                     kToday.addDays(9).toString(u"dd.MM.yyyy") + " | Объект 1 из 1",
-                                 QString()}));
+    EXPECT_EQ(seen, (QStringList{
+                        "Уведомление об окончании срока аренды | Внимание!!! Заканчивается срок аренды по "
+                        "объекту: | В аренде до " +
+                            kToday.addDays(3).toString(u"dd.MM.yyyy") + " | Объект 1 из 1",
+                        "3/" + flat + ":2",
+                        "Уведомление об окончании срока действия договора | Внимание!!! Заканчивается срок "
+                        "действия договора по объекту: | Срок действия договора до " +
+                            kToday.addDays(9).toString(u"dd.MM.yyyy") + " | Объект 1 из 1",
+                        QString()}));
 }

@@ -32,7 +32,8 @@ protected:
         Sql(QStringLiteral("UPDATE COMPANY SET PHONE_1='' WHERE PHONE_1='+7 (912) 345-67-89'"));
         TFormFactories f;
         f.ObjectAllowEdit = [](fb::Transaction&, DataClass, int, qint64) { return true; };
-        f.CreateEditForm = [this](TFormManager&, DataClass dc, bool, DataClass, qint64, qint64 id) -> TEditFormBase* {
+        f.CreateEditForm = [this](TFormManager&, DataClass dc, bool, DataClass, qint64,
+                                  qint64 id) -> TEditFormBase* {
             opened << QStringLiteral("%1/%2").arg(dc).arg(id);
             return nullptr;
         };
@@ -72,7 +73,8 @@ protected:
 
 TEST_F(SearchPhoneTest, EveryWritingOfTheNumberFindsTheClientAndItsObjects) {
     TfmSearchPhone form(nullptr);
-    QAbstractItemModelTester tester(form.DataGrid()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(form.DataGrid()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QStringList found = {QStringLiteral("11/%1").arg(kOrlov), QStringLiteral("1/%1").arg(kCommerce),
                                QStringLiteral("7/%1").arg(kGarage)};
     for (const char* text : {"+7 (912) 345-67-89", "8 912 345 67 89", "9123456789"}) {
@@ -127,7 +129,8 @@ TEST_F(SearchPhoneTest, TheColumnsShowTheKindTheDescriptionAndTheAgent) {
 // no further; a double click opens the records of classes 1 to 29, not a client without a
 // description and not an agency.
 TEST_F(SearchPhoneTest, EnterSearchesAndADoubleClickOpensOnlyRecordsThatHaveAnEditor) {
-    Sql(QStringLiteral("INSERT INTO OBJECT_PHONE_RAW (DATA_CLASS, OBJECT_ID, PHONE) VALUES (31, 1, '9001112233')"));
+    Sql(QStringLiteral(
+        "INSERT INTO OBJECT_PHONE_RAW (DATA_CLASS, OBJECT_ID, PHONE) VALUES (31, 1, '9001112233')"));
     Sql(QStringLiteral("INSERT INTO OBJECT_PHONE_RAW (DATA_CLASS, OBJECT_ID, PHONE) VALUES (11, 1020009999, "
                        "'9001112233')"));
     QStringList seen;
@@ -152,13 +155,15 @@ TEST_F(SearchPhoneTest, EnterSearchesAndADoubleClickOpensOnlyRecordsThatHaveAnEd
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0], QStringLiteral("1/%1 11/%2 7/%3").arg(kCommerce).arg(kOrlov).arg(kGarage));
     EXPECT_EQ(seen[1], QStringLiteral("11/1020009999 31/1"));
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("11/%1").arg(kOrlov), QStringLiteral("7/%1").arg(kGarage)}));
+    EXPECT_EQ(opened,
+              (QStringList{QStringLiteral("11/%1").arg(kOrlov), QStringLiteral("7/%1").arg(kGarage)}));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }
 
 TEST_F(SearchPhoneTest, AFailingSearchShowsTheErrorBox) {
-    Sql(QStringLiteral("ALTER PROCEDURE GET_OBJECT_NOTE (ADATA_CLASS SMALLINT, AOBJECT_ID BIGINT, ADBUSER_ID INTEGER) "
-                       "RETURNS (NOTE_STR VARCHAR(1000)) AS BEGIN EXCEPTION E_NO_ID_USER; SUSPEND; END"));
+    Sql(QStringLiteral(
+        "ALTER PROCEDURE GET_OBJECT_NOTE (ADATA_CLASS SMALLINT, AOBJECT_ID BIGINT, ADBUSER_ID INTEGER) "
+        "RETURNS (NOTE_STR VARCHAR(1000)) AS BEGIN EXCEPTION E_NO_ID_USER; SUSPEND; END"));
     TfmSearchPhone form(nullptr);
     form.edPhone->setText(QStringLiteral("9123456789"));
     form.Search();

@@ -48,19 +48,18 @@ QString CheckExpositionSql(const QDate& today, const QMap<QString, int>& days) {
     for (DataClass dc = 1; dc <= 10; ++dc) {
         const QString table = DataClassToTableName(dc);
         const QString n = QString::number(dc);
-        const QString d1 =
-            today.addDays(-days.value(table + QStringLiteral("_SALE"), defaultDays(dc))).toString(u"yyyy-MM-dd");
-        const QString d2 =
-            today.addDays(-days.value(table + QStringLiteral("_RENT"), defaultDays(dc))).toString(u"yyyy-MM-dd");
-        selects << QStringLiteral("SELECT ") + n + QStringLiteral(" as data_class, m.id, n.note_str, m.edit_dt, "
-                                                                  "cn.contact_str ") +
-                       QStringLiteral("FROM ") + table + QStringLiteral(" m LEFT JOIN GET_") + table +
-                       QStringLiteral("_NOTE(m.id, :DBUSER_ID) n ON 1=1 ") +
-                       QStringLiteral("LEFT JOIN GET_OBJECT_CONTACT_NOTE(") + n +
-                       QStringLiteral(", m.id, :DBUSER_ID, m.agent_id, m.filial_id, m.access_agent_ids) cn ON 1=1 ") +
-                       QStringLiteral("WHERE m.agent_id=:DBUSER_ID and ((m.active_sale=1 AND m.edit_dt < '") + d1 +
-                       QStringLiteral("') ") + QStringLiteral(" or (m.active_rent=1 AND m.edit_dt < '") + d2 +
-                       QStringLiteral("'))");
+        const QString d1 = today.addDays(-days.value(table + QStringLiteral("_SALE"), defaultDays(dc)))
+                               .toString(u"yyyy-MM-dd");
+        const QString d2 = today.addDays(-days.value(table + QStringLiteral("_RENT"), defaultDays(dc)))
+                               .toString(u"yyyy-MM-dd");
+        // The dates are the program's own: they may stand in the text.
+        selects << QStringLiteral(
+                       "SELECT %1 as data_class, m.id, n.note_str, m.edit_dt, cn.contact_str FROM %2 m "
+                       "LEFT JOIN GET_%2_NOTE(m.id, :DBUSER_ID) n ON 1=1 LEFT JOIN "
+                       "GET_OBJECT_CONTACT_NOTE(%1, m.id, :DBUSER_ID, m.agent_id, m.filial_id, "
+                       "m.access_agent_ids) cn ON 1=1 WHERE m.agent_id=:DBUSER_ID and "
+                       "((m.active_sale=1 AND m.edit_dt < '%3')  or (m.active_rent=1 AND m.edit_dt < '%4'))")
+                       .arg(n, table, d1, d2);
     }
     return selects.join(QStringLiteral("\r\nUNION "));
 }
@@ -101,7 +100,6 @@ TfmCheckExposition::TfmCheckExposition(QWidget* owner) : TParentedForm(owner) {
     btDeactivate = button(this, "btDeactivate", "Снять предложение");
     btSkip = button(this, "btSkip", "Пропустить");
     btCancel = button(this, "btCancel", "Отмена");
-    btConfirm->setDefault(true);
     buttons->addWidget(btConfirm);
     buttons->addWidget(btDeactivate);
     buttons->addWidget(btSkip);
@@ -156,8 +154,9 @@ void TfmCheckExposition::Start(bool ask) {
 void TfmCheckExposition::showItem() {
     const TekItemInt& item = *m_items.GetItem(m_index);
     laCount->setText(QStringLiteral("Объект/заявка %1 из %2").arg(m_index + 1).arg(Count()));
-    btDeactivate->setText(QStringLiteral("Снять ") + (ItemDataClass(m_index) % 2 == 1 ? QStringLiteral("предложение")
-                                                                                       : QStringLiteral("заявку")));
+    btDeactivate->setText(QStringLiteral("Снять ") + (ItemDataClass(m_index) % 2 == 1
+                                                          ? QStringLiteral("предложение")
+                                                          : QStringLiteral("заявку")));
     laObjectNote->setText(item.GetValue(fiNoteStr)->GetAsString());
     const QString contact = item.GetValue(fiContactStr)->GetAsString();
     laContact->setText(contact.isEmpty() ? QString() : QStringLiteral("Клиент: ") + contact);

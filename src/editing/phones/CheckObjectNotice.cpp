@@ -96,8 +96,9 @@ TfmCheckObjectNotice::TfmCheckObjectNotice(QWidget* owner, int noticeType, const
         TDM* dm = TDM::instance();
         if (!dm)
             throw EInvalidOperation(QStringLiteral("No database"));
-        auto provider = CreateFIBItemListProvider(&dm->DBUpdateTransaction, &m_fields, &m_items, {}, {}, {}, {},
-                                                  {}, {}, {}, false, {}, {}, {}, QString::fromLatin1(kSelect));
+        auto provider =
+            CreateFIBItemListProvider(&dm->DBUpdateTransaction, &m_fields, &m_items, {}, {}, {}, {}, {}, {},
+                                      {}, false, {}, {}, {}, QString::fromLatin1(kSelect));
         TekFIBItemListProvider* p = provider.get();
         // The same day of the next month, from midnight.
         const QDateTime until(RemindersToday().addMonths(1), QTime(0, 0));
@@ -185,7 +186,8 @@ void ShowRentEndNotices(QWidget* owner) {
 }
 
 void ShowAgreementEndNotices(QWidget* owner) {
-    ShowObjectNotices(owner, ntAgreementEnd, QStringLiteral("Уведомление об окончании срока действия договора"), 0,
+    ShowObjectNotices(owner, ntAgreementEnd,
+                      QStringLiteral("Уведомление об окончании срока действия договора"), 0,
                       QStringLiteral("Срок действия договора до "),
                       QStringLiteral("Внимание!!! Заканчивается срок действия договора по объекту:"));
 }

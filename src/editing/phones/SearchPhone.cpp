@@ -54,20 +54,16 @@ public:
                 int width;
                 const char* lookupAttribute;
             } columns[] = {
-                {"OBJECT_TYPE", "Тип объекта", 80, nullptr},
-                {"NOTE_STR", "Описание", 300, nullptr},
-                {"AGENT_ID", "Агент", 100, "NAME"},
-                {"AGENT_ID", "Телефон агента", 100, "ABBR"},
-                {"AGENT_ID", "Email агента", 80, "EXTRA_2"},
-                {"DATA_CLASS", nullptr, 0, nullptr},
+                {"OBJECT_TYPE", "Тип объекта", 80, nullptr}, {"NOTE_STR", "Описание", 300, nullptr},
+                {"AGENT_ID", "Агент", 100, "NAME"},          {"AGENT_ID", "Телефон агента", 100, "ABBR"},
+                {"AGENT_ID", "Email агента", 80, "EXTRA_2"}, {"DATA_CLASS", nullptr, 0, nullptr},
             };
             for (const auto& c : columns)
-                Columns().AddOption(0, QString::fromLatin1(c.field), {},
-                                    c.caption ? QString::fromUtf8(c.caption) : QString(),
-                                    int(std::lround(c.width * scale)), -1, -1,
-                                    c.lookupAttribute ? RefKind::Users : 0,
-                                    c.lookupAttribute ? QString::fromLatin1(c.lookupAttribute) : QString(), {},
-                                    c.caption != nullptr);
+                Columns().AddOption(
+                    0, QString::fromLatin1(c.field), {}, c.caption ? QString::fromUtf8(c.caption) : QString(),
+                    int(std::lround(c.width * scale)), -1, -1, c.lookupAttribute ? RefKind::Users : 0,
+                    c.lookupAttribute ? QString::fromLatin1(c.lookupAttribute) : QString(), {},
+                    c.caption != nullptr);
         };
         OnGetCellText = [](const TDataSetFieldRow& row, const QString& field, QString& text) {
             if (field == QStringLiteral("OBJECT_TYPE"))
@@ -86,8 +82,8 @@ TfmSearchPhone::TfmSearchPhone(QWidget* owner)
                 [](TViewForm& f) { return std::make_unique<TSearchPhoneData>(f, f.ScaleFactor()); }) {
     setObjectName(QStringLiteral("fmSearchPhone"));
     setWindowTitle(QStringLiteral("Проверить номер телефона"));
-    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowTitleHint);
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     setProperty("helpContext", 506);
 
     ContentLayout()->setContentsMargins(9, 9, 9, 9);
