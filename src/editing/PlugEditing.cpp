@@ -9,7 +9,10 @@
 #include "editing/base/ObjectRights.h"
 #include "editing/base/RightsDialogs.h"
 #include "editing/base/ViewObjectComment.h"
+#include "editing/phones/CheckExposition.h"
+#include "editing/phones/CheckObjectNotice.h"
 #include "editing/phones/CloudPbx.h"
+#include "editing/phones/SearchPhone.h"
 #include "framework/objects/ObjectServices.h"
 
 #include <QCoreApplication>
@@ -18,6 +21,11 @@ void PlugEditingIntoCore() {
     TMainServices main = MainServices();
     main.ClearChangeRights = ClearChangeRights;
     main.ShowObjectComments = ShowObjectComments;
+    // Mode 1 is the start-up's check, which asks whether to run it again.
+    main.ShowCheckExposition = [](QWidget* mainWindow, int mode) { ShowCheckExposition(mainWindow, mode == 1); };
+    main.ShowRentEndNotices = ShowRentEndNotices;
+    main.ShowAgreementEndNotices = ShowAgreementEndNotices;
+    main.ShowSearchPhone = ShowSearchPhone;
     main.CreateCloudPbx = [](const QString& host, int port, const QString& userName, const QString& password) {
         const TAgencySettings& agency = AgencySettings();
         const TProgramSettings& program = ProgramSettings();

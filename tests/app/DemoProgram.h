@@ -16,6 +16,7 @@
 #include "core/ui/Navigator.h"
 #include "core/ui/MessageDialog.h"
 #include "core/ui/Selectors.h"
+#include "editing/phones/ReminderClock.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
 #include "framework/list/ViewFormToolbar.h"
@@ -172,7 +173,15 @@ protected:
             return a;
         });
         PlugSubsystemsIntoCore();
+        // A day soon after the demo's last edits: its records are current and no reminder is due,
+        // so that the start-up shows no window of its own.
+        SetRemindersClock([] { return DemoToday(); });
     }
+    void TearDown() override {
+        SetRemindersClock({});
+        ProgramFolderTest::TearDown();
+    }
+    static QDate DemoToday() { return QDate(2024, 4, 1); }
 
     // The main window made and started with the demo login; shown unless asked otherwise.
     void start(const QString& login, const QString& password, bool show = true) {

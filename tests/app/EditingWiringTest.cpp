@@ -8,6 +8,10 @@
 #include "editing/TestEditFlatForm.h"
 #include "editing/base/RightsDialogs.h"
 #include "editing/base/ViewObjectComment.h"
+#include "editing/phones/CheckExposition.h"
+#include "editing/phones/CheckObjectNotice.h"
+#include "editing/phones/SearchPhone.h"
+#include "firebird/DataSet.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
 #include "framework/list/ViewData.h"
@@ -16,7 +20,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
@@ -174,4 +180,62 @@ TEST_F(EditingWiringTest, TheListOpensTheUsersFlatInItsEditorAndAColleaguesAsACa
     EXPECT_EQ(cards, QList<qint64>{kFlat2});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
     delete editors[0];
+}
+
+// "Проверить телефон" opens the phone search with an empty number; the demo company's number
+// finds the company. "Подтверждение актуальности" with nothing stale opens no window.
+TEST_F(EditingWiringTest, TheMainWindowsPhoneSearchAndStaleCheck) {
+    ASSERT_TRUE(MainServices().ShowSearchPhone && MainServices().ShowCheckExposition);
+    QString phone = "-";
+    QStringList found;
+    whenModalShows<TfmSearchPhone>([&](TfmSearchPhone* form) {
+        phone = form->edPhone->text();
+        form->edPhone->setText("+7 (912) 345-67-89");
+        form->btSearch->click();
+        TViewData& data = *form->ViewData();
+        for (int i = 0; i < data.RowCount(); ++i)
+            found << data.DataSet().field(data.Row(i).RecNo, "NOTE_STR").asString();
+        saveScreenshot(form, QStringLiteral("search-phone.png"));
+        form->close();
+    });
+    window->acSearchPhone->trigger();
+    EXPECT_EQ(phone, QString());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0].contains("Ромашка")) << found[0].toStdString();
+
+    bool shown = false;
+    whenModalShows<QWidget>([&](QWidget* w) {
+        shown = true;
+        w->close();
+    });
+    window->acCheckExposition->trigger();
+    ProcessEventsFor(50);
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+}
+
+// A start of IVANOV with his flat left unedited for half a year and let until next week: the
+// stale-listing check with its check box, then the rent end notice.
+TEST_F(DemoProgramTest, TheStartUpShowsTheStaleCheckThenTheRentEndNotice) {
+    const QDate today = DemoToday();
+    sql(QStringLiteral("UPDATE FLAT SET EDIT_DT='%1', RENT_UNTIL_DT='%2' WHERE ID=%3")
+            .arg(today.addDays(-180).toString(u"yyyy-MM-dd"), today.addDays(7).toString(u"yyyy-MM-dd"))
+            .arg(kFlat1));
+    QStringList seen;
+    whenModalShows<TfmCheckExposition>([&](TfmCheckExposition* form) {
+        seen << form->windowTitle() + (form->ckNotAgain->isVisible() ? " (ask)" : "");
+        saveScreenshot(form, QStringLiteral("check-exposition.png"));
+        form->btConfirm->click();
+    });
+    whenModalShows<TfmCheckObjectNotice>([&](TfmCheckObjectNotice* form) {
+        seen << form->windowTitle();
+        saveScreenshot(form, QStringLiteral("check-object-notice.png"));
+        form->btClose->click();
+    });
+    start("IVANOV", "agent1");
+    ProcessEventsFor(100);
+    EXPECT_EQ(seen, (QStringList{"Подтверждение актуальности (ask)", "Уведомление об окончании срока аренды"}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LOCAL_CHANGE_TYPE FROM FLAT WHERE ID=%1").arg(kFlat1)), "2");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OBJECT_NOTICE WHERE OBJECT_ID=%1").arg(kFlat1)), "0");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }

@@ -26,6 +26,7 @@
 #include "editing/contacts/TerroristCheck.h"
 #include "editing/details/ComplexObjects.h"
 #include "editing/details/ObjectTogether.h"
+#include "editing/phones/SearchPhone.h"
 #include "firebird/Query.h"
 #include "firebird/ScriptRunner.h"
 #include "firebird/Transaction.h"
@@ -220,6 +221,7 @@ bool withModal(const std::function<void()>& open, const std::function<void(QWidg
 class LayoutTest : public DemoProgramTest {
 public:
     using DemoProgramTest::window;
+    using DemoProgramTest::DemoToday;
     using DemoProgramTest::currentList;
     using DemoProgramTest::leaves;
     using DemoProgramTest::clickNode;
@@ -613,6 +615,41 @@ void buildingScheme(LayoutTest& t) {
     EXPECT_FALSE(scheme);
 }
 
+// Runs one statement of the test's own on the program's database and commits it.
+void commitSql(LayoutTest& t, const QString& statement) {
+    TDM& dm = *t.window->DataModule();
+    {
+        fb::Query q(dm.DBUpdateTransaction, statement);
+        q.execute();
+    }
+    dm.DBUpdateTransaction.commit();
+}
+
+// The start-up's reminders about IVANOV's flat "Кв-1": left unedited for half a year, and let
+// until next week: the stale-listing check with its check box, then the rent end notice.
+void startUpReminders(LayoutTest& t) {
+    const QDate today = LayoutTest::DemoToday();
+    commitSql(t, QStringLiteral("UPDATE FLAT SET EDIT_DT='%1', RENT_UNTIL_DT='%2' WHERE CODE='Кв-1'")
+                     .arg(today.addDays(-180).toString(u"yyyy-MM-dd"), today.addDays(7).toString(u"yyyy-MM-dd")));
+    ASSERT_TRUE(MainServices().ShowCheckExposition && MainServices().ShowRentEndNotices);
+    EXPECT_TRUE(withModal([&] { MainServices().ShowCheckExposition(t.window.get(), 1); },
+                          [&](QWidget* check) { expectLaidOut(check, QStringLiteral("stale listing check")); }));
+    EXPECT_TRUE(withModal([&] { MainServices().ShowRentEndNotices(t.window.get()); },
+                          [&](QWidget* notice) { expectLaidOut(notice, QStringLiteral("rent end notice")); }));
+}
+
+// "Проверить телефон" of the main window with the demo company's number searched.
+void phoneSearch(LayoutTest& t) {
+    EXPECT_TRUE(withModal([&] { t.window->acSearchPhone->trigger(); }, [&](QWidget* window) {
+        auto* search = dynamic_cast<TfmSearchPhone*>(window);
+        ASSERT_NE(search, nullptr);
+        search->edPhone->setText(QStringLiteral("+7 (912) 345-67-89"));
+        search->btSearch->click();
+        EXPECT_GT(search->ViewData()->RowCount(), 0);
+        expectLaidOut(search, QStringLiteral("phone search"));
+    }));
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -638,6 +675,8 @@ const WindowCase kWindows[] = {
     {"ImportWizard", "IVANOV", "agent1", &importWizard},
     {"DetailChoosers", "IVANOV", "agent1", &detailChoosers},
     {"BuildingScheme", "IVANOV", "agent1", &buildingScheme},
+    {"StartUpReminders", "IVANOV", "agent1", &startUpReminders},
+    {"PhoneSearch", "IVANOV", "agent1", &phoneSearch},
 };
 
 class FileCatcher : public QObject {
