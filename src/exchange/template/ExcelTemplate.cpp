@@ -2,10 +2,14 @@
 
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
+#include "core/data/ProgramSettings.h"
+#include "core/data/References.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -319,4 +323,235 @@ bool DeleteSectionBlockParams(fb::Transaction& transaction, const QString& field
                                "WHERE es.ID=:SECTION_ID and ebp.field_name=:FIELD_NAME)"),
                 {{"SECTION_ID", sectionId}, {"FIELD_NAME", fieldName}});
     });
+}
+
+// --- TExcelColumns
+
+TExcelColumns::TExcelColumns(fb::Transaction& transaction) : m_tr(transaction) {}
+
+TExcelColumn* TExcelColumns::GetItem(int index) const {
+    return index >= 0 && index < Count() ? m_items[size_t(index)].get() : nullptr;
+}
+
+TExcelColumn& TExcelColumns::Add() {
+    m_items.push_back(std::make_unique<TExcelColumn>());
+    return *m_items.back();
+}
+
+int TExcelColumns::TopLevelCount() const {
+    return int(std::count_if(m_items.begin(), m_items.end(), [](const auto& c) { return c->GROUP_ID == 0; }));
+}
+
+void TExcelColumns::Load(bool savedOnly, qint64 sectionId) {
+    m_sectionId = sectionId;
+    m_items.clear();
+    Failed = !guarded(m_tr, [&] {
+        fb::Query q(m_tr, QStringLiteral("SELECT * FROM V_EXCEL_COLUMNS WHERE SECTION_ID=:SECTION_ID and "
+                                         "(APP_CODES is null or POSITION(:APP_CODE, APP_CODES) > 0)"));
+        q.setParam(QStringLiteral("SECTION_ID"), sectionId);
+        q.setParam(QStringLiteral("APP_CODE"), u'|' + ProgramSettings().AppCode + u'|');
+        q.open();
+        auto text = [&](const char* name) { return q.field(QLatin1String(name)).asString(); };
+        auto number = [&](const char* name) { return q.field(QLatin1String(name)).asInt(); };
+        while (q.next()) {
+            const qint64 id = q.field(QStringLiteral("ID")).asInt64();
+            if (savedOnly && id == 0)
+                continue;
+            TExcelColumn& c = Add();
+            c.ID = id;
+            c.Selected = id != 0;
+            c.GROUP_ID = q.field(QStringLiteral("GROUP_ID")).asInt64();
+            c.FIELD_ID = number("FIELD_ID");
+            c.FIELD_NAME = text("FIELD_NAME");
+            c.DEFAULT_CAPTION = text("DEFAULT_CAPTION");
+            c.CAPTION = text("CAPTION");
+            c.SEPARATOR = text("SEPARATOR");
+            c.SetSocrList(text("SOCR_LIST"));
+            c.REPLACE_LIST = text("REPLACE_LIST");
+            c.BLOCK_VALUE_LIST = text("BLOCK_VALUE_LIST");
+            c.DEFAULT_NPP = number("DEFAULT_NPP");
+            c.LOOKUP_ID = number("LOOKUP_ID");
+            c.LOOKUP_FIELD = ExcelAttrIndex(text("LOOKUP_FIELD"));
+            c.UNIT = text("UNIT");
+            c.UNIT_REF_ID = number("UNIT_REF_ID");
+            c.UNIT2_REF_ID = number("UNIT2_REF_ID");
+            c.UNIT_FIELD_NAME = text("UNIT_FIELD_NAME");
+            c.UNIT2_FIELD_NAME = text("UNIT2_FIELD_NAME");
+            c.UNIT_REF_FIELD = ExcelAttrIndex(text("UNIT_REF_FIELD"));
+            c.UNIT2_REF_FIELD = ExcelAttrIndex(text("UNIT2_REF_FIELD"));
+            c.USE_UNIT = q.field(QStringLiteral("USE_UNIT")).asBool();
+            c.RECALC_UNIT_ID = q.field(QStringLiteral("RECALC_UNIT_ID")).asInt64();
+            c.RECALC_UNIT2_ID = q.field(QStringLiteral("RECALC_UNIT2_ID")).asInt64();
+            c.DIV_BY = q.field(QStringLiteral("DIV_BY")).asDouble();
+            c.PREFIX = text("PREFIX");
+            c.SUFFIX = text("SUFFIX");
+            c.WIDTH = q.field(QStringLiteral("WIDTH")).asDouble();
+            if (c.WIDTH == 0)
+                c.WIDTH = 10;
+            c.ALIGN = number("ALIGN");
+            c.WORD_WRAP = q.field(QStringLiteral("WORD_WRAP")).asBool();
+            c.Font = fontOf(q, QString());
+            c.IsBoolean = text("FIELD_DOMAIN").trimmed() == u"T_BOOLEAN" || c.FIELD_NAME.endsWith(u"_BOOL");
+        }
+        if (!savedOnly) {
+            TExcelColumn& line = Add();
+            line.FIELD_ID = -10;
+            line.DEFAULT_CAPTION = QString(74, u'-');
+            line.DEFAULT_NPP = 255;
+        }
+    });
+}
+
+void TExcelColumns::Save() {
+    Failed = !guarded(m_tr, [&] {
+        execute(m_tr, QStringLiteral("DELETE FROM EXCEL_COLUMN WHERE SECTION_ID=:SECTION_ID"), {{"SECTION_ID", m_sectionId}});
+        fb::Query q(m_tr, QStringLiteral(
+            "UPDATE OR INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, EDIT_DT, GROUP_ID, FIELD_ID, CAPTION, SEPARATOR, SOCR_LIST, "
+            "REPLACE_LIST, BLOCK_VALUE_LIST, NPP, USE_UNIT, RECALC_UNIT_ID, RECALC_UNIT2_ID, DIV_BY, PREFIX, SUFFIX, WIDTH, "
+            "ALIGN, WORD_WRAP, FONT_SIZE, FONT_STYLE, BG_COLOR, FG_COLOR) VALUES (:ID, :SECTION_ID, :EDIT_DT, :GROUP_ID, "
+            ":FIELD_ID, :CAPTION, :SEPARATOR, :SOCR_LIST, :REPLACE_LIST, :BLOCK_VALUE_LIST, :NPP, :USE_UNIT, "
+            ":RECALC_UNIT_ID, :RECALC_UNIT2_ID, :DIV_BY, :PREFIX, :SUFFIX, :WIDTH, :ALIGN, :WORD_WRAP, :FONT_SIZE, "
+            ":FONT_STYLE, :BG_COLOR, :FG_COLOR) MATCHING (ID)"));
+        int npp = 0;
+        auto write = [&](const TExcelColumn& c) {
+            q.setParam(QStringLiteral("ID"), c.ID);
+            q.setParam(QStringLiteral("SECTION_ID"), m_sectionId);
+            q.setParam(QStringLiteral("EDIT_DT"), QDateTime::currentDateTime());
+            q.setParam(QStringLiteral("GROUP_ID"), c.GROUP_ID);
+            q.setParam(QStringLiteral("FIELD_ID"), c.FIELD_ID);
+            q.setParam(QStringLiteral("CAPTION"), c.CAPTION);
+            q.setParam(QStringLiteral("SEPARATOR"), c.SEPARATOR);
+            q.setParam(QStringLiteral("SOCR_LIST"), c.SocrList());
+            q.setParam(QStringLiteral("REPLACE_LIST"), c.REPLACE_LIST);
+            q.setParam(QStringLiteral("BLOCK_VALUE_LIST"), c.BLOCK_VALUE_LIST);
+            q.setParam(QStringLiteral("NPP"), ++npp);
+            q.setParam(QStringLiteral("USE_UNIT"), int(c.USE_UNIT));
+            q.setParam(QStringLiteral("RECALC_UNIT_ID"), c.RECALC_UNIT_ID);
+            q.setParam(QStringLiteral("RECALC_UNIT2_ID"), c.RECALC_UNIT2_ID);
+            q.setParam(QStringLiteral("DIV_BY"), c.DIV_BY);
+            q.setParam(QStringLiteral("PREFIX"), c.PREFIX);
+            q.setParam(QStringLiteral("SUFFIX"), c.SUFFIX);
+            q.setParam(QStringLiteral("WIDTH"), c.WIDTH);
+            q.setParam(QStringLiteral("ALIGN"), c.ALIGN);
+            q.setParam(QStringLiteral("WORD_WRAP"), int(c.WORD_WRAP));
+            q.setParam(QStringLiteral("FONT_SIZE"), c.Font.Size);
+            q.setParam(QStringLiteral("FONT_STYLE"), c.Font.Style);
+            q.setParam(QStringLiteral("BG_COLOR"), c.Font.BgColor);
+            q.setParam(QStringLiteral("FG_COLOR"), c.Font.FgColor);
+            q.execute();
+        };
+        // Depth first, as the sheet's tree shows them: each composite followed by its members.
+        for (const auto& c : m_items) {
+            if (!c->Selected || c->GROUP_ID != 0 || c->FIELD_ID == -10)
+                continue;
+            write(*c);
+            if (c->IsComposite() && c->ID != 0)
+                for (const auto& m : m_items)
+                    if (m->Selected && m->GROUP_ID == c->ID)
+                        write(*m);
+        }
+        m_tr.commit();
+    });
+}
+
+// --- TExcelSocrs
+
+namespace {
+
+// Collects (text, id) pairs of a book.
+class TSocrTarget : public TFillTarget {
+public:
+    explicit TSocrTarget(QList<TExcelSocr>& items) : m_items(items) {}
+    void Clear() override { m_items.clear(); }
+    void AddItem(const QString& text, qint64 id, bool) override { m_items.append(TExcelSocr{id, text, QString()}); }
+
+private:
+    QList<TExcelSocr>& m_items;
+};
+
+// The "name=value" lines of a "|"-list, split at the first "=".
+QList<std::pair<QString, QString>> lines(const QString& list) {
+    QList<std::pair<QString, QString>> result;
+    if (list.isEmpty())
+        return result;
+    for (const QString& line : list.split(u'|')) {
+        const qsizetype eq = line.indexOf(u'=');
+        result.append(eq < 0 ? std::pair{line, QString()} : std::pair{line.left(eq), line.mid(eq + 1)});
+    }
+    return result;
+}
+
+} // namespace
+
+void TExcelSocrs::LoadReference(int kind, int location, int displayAttr) {
+    Kind = kind;
+    Location = location;
+    TSocrTarget target(Items);
+    References().Fill(target, nullptr, location, kind, 0, displayAttr);
+}
+
+void TExcelSocrs::LoadReferenceWhere(int kind, int location, const QString& filterValue, int filterAttr,
+                                     int displayAttr) {
+    Kind = kind;
+    Location = location;
+    TSocrTarget target(Items);
+    References().FillWhere(target, nullptr, location, kind, 0, displayAttr, rfID, filterAttr, filterValue, false, false);
+}
+
+void TExcelSocrs::ApplySocrList(const QString& text) {
+    const auto all = lines(text);
+    for (TExcelSocr& s : Items) {
+        s.Socr = s.Text;
+        const QString key = QString::number(s.Id);
+        for (const auto& [name, value] : all)
+            if (name == key) {
+                s.Socr = value;
+                break;
+            }
+    }
+}
+
+QString TExcelSocrs::GetSocrList() const {
+    QStringList result;
+    for (const TExcelSocr& s : Items)
+        if (s.Socr != s.Text)
+            result << QString::number(s.Id) + u'=' + s.Socr;
+    return result.join(u'|');
+}
+
+// --- TExcelReplaces
+
+void TExcelReplaces::ApplyReplaceList(const QString& caption, const QString& text) {
+    Items.clear();
+    const auto all = lines(text);
+    if (!BooleanMode) {
+        for (const auto& [name, value] : all)
+            Items.append(TExcelReplace{name, value});
+        Items.append(TExcelReplace());
+        return;
+    }
+    Items.append(TExcelReplace{QStringLiteral("Есть"), caption});
+    Items.append(TExcelReplace{QStringLiteral("Нет"), QString()});
+    for (const auto& [name, value] : all) {
+        if (name.isEmpty())
+            Items[1].Replacement = value;
+        else if (name == caption)
+            Items[0].Replacement = value;
+    }
+}
+
+QString TExcelReplaces::GetReplaceList(const QString& caption) const {
+    QStringList result;
+    if (BooleanMode) {
+        const auto keep = [&](const QString& value) { return !value.isEmpty() && value != caption; };
+        if (Items.size() > 0 && keep(Items[0].Replacement))
+            result << caption + u'=' + Items[0].Replacement;
+        if (Items.size() > 1 && keep(Items[1].Replacement))
+            result << u'=' + Items[1].Replacement;
+        return result.join(u'|');
+    }
+    for (const TExcelReplace& r : Items)
+        if (!r.Text.isEmpty() || !r.Replacement.isEmpty())
+            result << r.Text + u'=' + r.Replacement;
+    return result.join(u'|');
 }
