@@ -16,6 +16,7 @@ class TExcelColumns;
 class TExcelSection;
 class TExcelSections;
 class TFilterValue;
+class TProgress;
 class TPublicLevel;
 struct TExcelColumn;
 namespace fb {
@@ -55,7 +56,7 @@ public:
     bool Failed = false;
 
 private:
-    void exportSheet(int index, fb::DataSet& query);
+    void exportSheet(int index, fb::DataSet& query, TProgress& progress);
     QString buildHeaderText() const;
     void openBlockQuery(fb::DataSet& query, const TExcelSection& sheet, const TExcelBlock& block);
     QString rowText(fb::DataSet& row, int dataClass, const QString& separator, int k);

@@ -65,8 +65,10 @@ QString oneLine(QString line) {
 
 TExcelExport::TExcelExport(QWidget* owner, fb::Transaction& transaction)
     : m_owner(owner), m_excel(std::make_unique<TExcelApp>(owner)), m_tr(&transaction),
-      m_sections(std::make_unique<TExcelSections>(transaction)), m_columns(std::make_unique<TExcelColumns>(transaction)),
-      m_blocks(std::make_unique<TExcelBlocks>(transaction)), m_params(std::make_unique<TExcelBlockParams>(transaction)) {
+      m_sections(std::make_unique<TExcelSections>(transaction)),
+      m_columns(std::make_unique<TExcelColumns>(transaction)),
+      m_blocks(std::make_unique<TExcelBlocks>(transaction)),
+      m_params(std::make_unique<TExcelBlockParams>(transaction)) {
     m_params->CustomRenderer = [](const TFilterValue& condition, const QString&) {
         return OfferTypeConditionHook(condition);
     };
@@ -87,14 +89,16 @@ void TExcelExport::ExportTemplate(qint64 templateId) {
         excel.Connect();
     } catch (const std::exception& e) {
         WriteErrorLog(QString(), &e, true);
-        ShowSystemMessageBox(m_owner, QStringLiteral("Ошибка инициализации MS Excel."), kErrorCaption, MsgIcon::Error);
+        ShowSystemMessageBox(m_owner, QStringLiteral("Ошибка инициализации MS Excel."), kErrorCaption,
+                             MsgIcon::Error);
         Failed = true;
         return;
     }
     TProgressController controller(m_owner, ProgressFormSimple());
     TProgress& progress = controller.Progress();
     try {
-        progress.Start(QStringLiteral("Экспорт данных в Excel"), QStringLiteral("Создание документа Excel"), 1, false);
+        progress.Start(QStringLiteral("Экспорт данных в Excel"), QStringLiteral("Создание документа Excel"),
+                       1, false);
         m_templateId = templateId;
         fb::DataSet query(*m_tr);
 
@@ -106,10 +110,11 @@ void TExcelExport::ExportTemplate(qint64 templateId) {
         }
         if (m_sections->Count() == 0) {
             Failed = true;
-            ShowSystemMessageBox(m_owner,
-                                 QStringLiteral("В выбранном шаблоне не настроено ни одного листа.\r\nНастройте шаблон и "
-                                                "повторите операцию еще раз."),
-                                 QStringLiteral("Внимание"), MsgIcon::Warning);
+            ShowSystemMessageBox(
+                m_owner,
+                QStringLiteral("В выбранном шаблоне не настроено ни одного листа.\r\nНастройте шаблон и "
+                               "повторите операцию еще раз."),
+                QStringLiteral("Внимание"), MsgIcon::Warning);
             return;
         }
         {
@@ -124,7 +129,7 @@ void TExcelExport::ExportTemplate(qint64 templateId) {
         progress.SetMax(1, m_sections->Count());
         for (int i = 0; i < m_sections->Count() && !Failed; ++i) {
             progress.SetText(QStringLiteral("Экспорт листа '") + m_sections->GetItem(i)->Name + u'\'');
-            exportSheet(i, query);
+            exportSheet(i, query, progress);
             progress.StepLevel(1);
         }
         // A sheet that could not be read stops the export: what was filled is shown.
@@ -137,7 +142,7 @@ void TExcelExport::ExportTemplate(qint64 templateId) {
     }
 }
 
-void TExcelExport::exportSheet(int index, fb::DataSet& query) {
+void TExcelExport::exportSheet(int index, fb::DataSet& query, TProgress& progress) {
     TExcelApp& excel = *m_excel;
     const TExcelSection& sheet = *m_sections->GetItem(index);
     const bool tabular = sheet.IsTable();
@@ -159,6 +164,8 @@ void TExcelExport::exportSheet(int index, fb::DataSet& query) {
         Failed = true;
         return;
     }
+    progress.SetMax(2, m_blocks->Count());
+    progress.SetPosition(2, 0);
     for (int k = 1; k <= m_blocks->Count() && !Failed; ++k) {
         TExcelBlock& block = *m_blocks->GetItem(k - 1);
         // The caption stays on one row of the sheet.
@@ -180,12 +187,14 @@ void TExcelExport::exportSheet(int index, fb::DataSet& query) {
                 }
                 for (int r = 0; r < query.rowCount(); ++r) {
                     query.setRecNo(r);
-                    text += QStringLiteral("\r\n") + rowText(query, sheet.DataClass, sheet.ColumnSeparator, k);
+                    text +=
+                        QStringLiteral("\r\n") + rowText(query, sheet.DataClass, sheet.ColumnSeparator, k);
                     ++row;
                 }
             }
             query.close();
         }
+        progress.StepLevel(2);
     }
     if (Failed)
         return;
@@ -229,9 +238,11 @@ void TExcelExport::openBlockQuery(fb::DataSet& query, const TExcelSection& sheet
     }
     const QString table = DataClassToTableName(DataClass(sheet.DataClass));
     if (table.isEmpty())
-        throw EInvalidData(QStringLiteral("Лист \"%1\": неизвестный вид объектов %2").arg(sheet.Name).arg(sheet.DataClass));
+        throw EInvalidData(
+            QStringLiteral("Лист \"%1\": неизвестный вид объектов %2").arg(sheet.Name).arg(sheet.DataClass));
     const TCurrentUser& user = CurrentUser();
-    QString where = QStringLiteral("(AGENCY_ID=%1) AND (REGION_ID=%2)").arg(user.AgencyId).arg(sheet.RegionId);
+    QString where =
+        QStringLiteral("(AGENCY_ID=%1) AND (REGION_ID=%2)").arg(user.AgencyId).arg(sheet.RegionId);
     if (user.IsFilialDivided)
         where += QStringLiteral(" AND (FILIAL_ID=%1)").arg(user.FilialId);
     QStringList parts;
@@ -242,7 +253,8 @@ void TExcelExport::openBlockQuery(fb::DataSet& query, const TExcelSection& sheet
     {
         // Only gives the conditions the types of their fields; their values become literals
         // of those types or stop the export.
-        fb::DataSet typing(*m_tr, QStringLiteral("SELECT m.* FROM ") + table + QStringLiteral(" m ROWS 1 TO 1"));
+        fb::DataSet typing(*m_tr,
+                           QStringLiteral("SELECT m.* FROM ") + table + QStringLiteral(" m ROWS 1 TO 1"));
         typing.open();
         const QString conditions = m_params->BuildWhere(&typing);
         if (!conditions.isEmpty())
@@ -252,14 +264,15 @@ void TExcelExport::openBlockQuery(fb::DataSet& query, const TExcelSection& sheet
         where += QStringLiteral(" and ") + p;
 
     const int dc = sheet.DataClass;
-    QString sql = QStringLiteral("SELECT m.* FROM ") + viewOf(dc) + QStringLiteral(" m") +
-                  QStringLiteral(" JOIN OBJECT_DETAIL d ON d.DATA_CLASS=%1 AND d.OBJECT_ID=m.ID AND d.TYPE_ID=1008 AND "
-                                 "d.DETAIL_ID=%2")
-                      .arg(dc)
-                      .arg(m_templateId) +
-                  QStringLiteral(" order by m.district_npp, street_name, m.building_num, m.corpus, ") +
-                  (dc == DC_COMMERCE ? QStringLiteral("m.office_num, ") : QString()) +
-                  (dc == DC_FLAT ? QStringLiteral("m.flat_num, ") : QString()) + QStringLiteral("m.address_note");
+    QString sql =
+        QStringLiteral("SELECT m.* FROM ") + viewOf(dc) + QStringLiteral(" m") +
+        QStringLiteral(" JOIN OBJECT_DETAIL d ON d.DATA_CLASS=%1 AND d.OBJECT_ID=m.ID AND d.TYPE_ID=1008 AND "
+                       "d.DETAIL_ID=%2")
+            .arg(dc)
+            .arg(m_templateId) +
+        QStringLiteral(" order by m.district_npp, street_name, m.building_num, m.corpus, ") +
+        (dc == DC_COMMERCE ? QStringLiteral("m.office_num, ") : QString()) +
+        (dc == DC_FLAT ? QStringLiteral("m.flat_num, ") : QString()) + QStringLiteral("m.address_note");
     query.setSql(sql);
     query.setMainWhere(where);
     query.open();
@@ -325,9 +338,11 @@ QString TExcelExport::cellText(fb::DataSet& row, int dataClass, const TExcelColu
     const int index = row.fieldIndex(column.FIELD_NAME);
     const TDataSetFieldRow fields(row);
     if (index < 0) {
-        text = GetObjectCalcFieldText(fields, column.FIELD_NAME, DataClass(dataClass), CALC_MODE_EXCEL, &column);
+        text =
+            GetObjectCalcFieldText(fields, column.FIELD_NAME, DataClass(dataClass), CALC_MODE_EXCEL, &column);
     } else if (column.HasLookup()) {
-        const int city = column.LOOKUP_ID == RefKind::Cities ? row.field(QStringLiteral("REGION_ID")).asInt() : row.tag();
+        const int city =
+            column.LOOKUP_ID == RefKind::Cities ? row.field(QStringLiteral("REGION_ID")).asInt() : row.tag();
         const fb::FieldInfo& info = row.fieldInfo(index);
         const QStringList* socr = column.SocrLines().isEmpty() ? nullptr : &column.SocrLines();
         if (info.isText() || info.isTextBlob()) {
@@ -367,11 +382,11 @@ QString TExcelExport::cellText(fb::DataSet& row, int dataClass, const TExcelColu
             } else {
                 if (column.UNIT_REF_ID != 0) {
                     const auto inverted = [](int kind) { return kind == 32 || kind == 44; };
-                    ConvertAmount(fields, v, column.UNIT_FIELD_NAME, column.UNIT_REF_ID, column.RECALC_UNIT_ID,
-                                  column.DIV_BY, inverted(column.UNIT_REF_ID));
+                    ConvertAmount(fields, v, column.UNIT_FIELD_NAME, column.UNIT_REF_ID,
+                                  column.RECALC_UNIT_ID, column.DIV_BY, inverted(column.UNIT_REF_ID));
                     if (column.UNIT2_REF_ID != 0)
-                        ConvertAmount(fields, v, column.UNIT2_FIELD_NAME, column.UNIT2_REF_ID, column.RECALC_UNIT2_ID, 0,
-                                      inverted(column.UNIT2_REF_ID));
+                        ConvertAmount(fields, v, column.UNIT2_FIELD_NAME, column.UNIT2_REF_ID,
+                                      column.RECALC_UNIT2_ID, 0, inverted(column.UNIT2_REF_ID));
                 }
                 text = FloatToTextTrimmed(v, 2);
             }
@@ -384,7 +399,8 @@ QString TExcelExport::cellText(fb::DataSet& row, int dataClass, const TExcelColu
     return text.replace(u'\t', QStringLiteral("    "));
 }
 
-QString TExcelExport::rowReferenceText(fb::DataSet& row, const QString& fieldName, int kind, int attribute) const {
+QString TExcelExport::rowReferenceText(fb::DataSet& row, const QString& fieldName, int kind,
+                                       int attribute) const {
     if (fieldName.isEmpty() || !row.hasColumn(fieldName))
         return {};
     return References().GetValueText(0, kind, row.field(fieldName).asInt64(), attribute);

@@ -59,9 +59,11 @@ TEST_F(TemplateMenuTest, TheSubmenuListsTheDemoTemplateAndWritesItsWorkbook) {
     EXPECT_EQ(names, (QStringList{"Квартиры", "Коммерческая", "Дома", "Гаражи", "Участки"}));
 
     const QJsonObject cells = sheets[0][QStringLiteral("cells")].toObject();
-    const auto value = [&](const char* cell) { return cells[QLatin1String(cell)][QStringLiteral("value")].toString(); };
-    const QStringList header{value("A1"), value("B1"), value("C1"), value("D1"), value("E1"), value("F1"),
-                             value("G1"), value("H1")};
+    const auto value = [&](const char* cell) {
+        return cells[QLatin1String(cell)][QStringLiteral("value")].toString();
+    };
+    const QStringList header{value("A1"), value("B1"), value("C1"), value("D1"),
+                             value("E1"), value("F1"), value("G1"), value("H1")};
     EXPECT_EQ(header, (QStringList{"Код", "Адрес", "Цена", "Срочно", "Сделка", "Примечание", "Телефон", ""}));
     // The heading, the sales of the agency (the archived flat left out), the rents.
     EXPECT_EQ(value("A2"), QStringLiteral("Квартиры в Приреченске"));

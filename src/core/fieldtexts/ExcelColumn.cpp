@@ -1,8 +1,8 @@
 #include "core/fieldtexts/ExcelColumn.h"
 
 namespace {
-const char* const kAttrNames[] = {"ID", "NPP", "PARENT_ID", "NAME", "ABBR", "VAL",
-                                  "EXTRA_1", "EXTRA_2", "EXTRA_3", "EXTRA_4", "EXTRA_5"};
+const char* const kAttrNames[] = {"ID",      "NPP",     "PARENT_ID", "NAME",    "ABBR",   "VAL",
+                                  "EXTRA_1", "EXTRA_2", "EXTRA_3",   "EXTRA_4", "EXTRA_5"};
 }
 
 int ExcelAttrIndex(const QString& name) {

@@ -48,12 +48,12 @@ struct TExcelColumn {
     QString UNIT_FIELD_NAME; // row column holding the first unit's id
     int UNIT_REF_FIELD = 0;  // attribute index of the unit's text
     qint64 RECALC_UNIT_ID = 0;
-    double DIV_BY = 0;       // 0: no divisor
-    int UNIT2_REF_ID = 0;    // the same for a second unit (e.g. the rent period)
+    double DIV_BY = 0;    // 0: no divisor
+    int UNIT2_REF_ID = 0; // the same for a second unit (e.g. the rent period)
     QString UNIT2_FIELD_NAME;
     int UNIT2_REF_FIELD = 0;
     qint64 RECALC_UNIT2_ID = 0;
-    bool USE_UNIT = false;   // show the row's own units instead of converting
+    bool USE_UNIT = false; // show the row's own units instead of converting
 
     bool IsComposite() const { return FIELD_ID == 0; }
     bool IsConstant() const { return FIELD_ID == -1; }

@@ -13,16 +13,17 @@
 
 namespace {
 
-// Runs a database operation; a failure is logged, rolled back and reported as false.
+// Runs a database operation; a failure is logged, rolled back unless it only read, and
+// reported as false. A failed read leaves the transaction to the work it carries.
 template <typename F>
-bool guarded(fb::Transaction& tr, F&& body) {
+bool guarded(fb::Transaction& tr, bool rollback, F&& body) {
     try {
         body();
         return true;
     } catch (const std::exception& e) {
         WriteErrorLog(QString(), &e, true);
         try {
-            if (tr.isActive())
+            if (rollback && tr.isActive())
                 tr.rollback();
         } catch (const std::exception&) {
         }
@@ -54,7 +55,7 @@ TExcelTemplates::TExcelTemplates(fb::Transaction& transaction) : m_tr(transactio
 
 template <typename F>
 void TExcelTemplates::run(F&& body) {
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         body();
         m_tr.commit();
     });
@@ -62,7 +63,7 @@ void TExcelTemplates::run(F&& body) {
 
 void TExcelTemplates::Load() {
     m_items.clear();
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, false, [&] {
         fb::Query q(m_tr, QStringLiteral("SELECT ID, AGENCY_ID, AGENT_ID, NAME, AUTO_CHOICE FROM EXCEL_TEMPLATE ORDER BY NAME"));
         q.open();
         while (q.next()) {
@@ -140,7 +141,7 @@ void TExcelSections::Load(qint64 templateId) {
     m_templateId = templateId;
     m_items.clear();
     CurrentIndex = -1;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, false, [&] {
         fb::Query q(m_tr, QStringLiteral("SELECT ID, DATA_CLASS, NPP, NAME, REGION_ID, CITY_ID, HEADER_FONT_SIZE, "
                                          "HEADER_FONT_STYLE, HEADER_BG_COLOR, HEADER_FG_COLOR, COLUMN_SEPARATOR "
                                          "FROM EXCEL_SECTION WHERE TEMPLATE_ID=:TEMPLATE_ID ORDER BY NPP"));
@@ -176,7 +177,7 @@ void TExcelSections::Move(int delta) {
     // The first one goes no higher, the last no lower: no SQL at all.
     if (!s || (delta < 0 && CurrentIndex == 0) || (delta > 0 && CurrentIndex == Count() - 1))
         return;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         execute(m_tr, QStringLiteral("EXECUTE PROCEDURE MOVE_EXCEL_SECTION(:ID, :NPP)"),
                 {{"ID", s->Id}, {"NPP", s->Npp + delta}});
         m_tr.commit();
@@ -190,7 +191,7 @@ void TExcelSections::DeleteCurrent() {
     const TExcelSection* s = Current();
     if (!s)
         return;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         execute(m_tr, QStringLiteral("DELETE FROM EXCEL_SECTION WHERE ID=:ID"), {{"ID", s->Id}});
         execute(m_tr, QStringLiteral("UPDATE EXCEL_SECTION SET npp=npp-1 WHERE template_id=:TEMPLATE_ID and npp>:NPP"),
                 {{"TEMPLATE_ID", m_templateId}, {"NPP", s->Npp}});
@@ -205,7 +206,7 @@ void TExcelSections::CloneCurrent() {
     const TExcelSection* s = Current();
     if (!s)
         return;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         execute(m_tr, QStringLiteral("EXECUTE PROCEDURE CLONE_EXCEL_SECTION(:ID)"), {{"ID", s->Id}});
         m_tr.commit();
     });
@@ -219,7 +220,7 @@ void TExcelBlocks::Load(qint64 sectionId) {
     m_sectionId = sectionId;
     m_items.clear();
     CurrentIndex = -1;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, false, [&] {
         fb::Query q(m_tr, QStringLiteral("SELECT ID, BLOCK_TYPE, NPP, CAPTION, HIDE_CAPTION, BG_COLOR, FG_COLOR, FONT_SIZE, "
                                          "FONT_STYLE FROM EXCEL_BLOCK WHERE SECTION_ID=:SECTION_ID ORDER BY NPP"));
         q.setParam(QStringLiteral("SECTION_ID"), sectionId);
@@ -251,7 +252,7 @@ void TExcelBlocks::Move(int delta) {
     const TExcelBlock* b = Current();
     if (!b || (delta < 0 && CurrentIndex == 0) || (delta > 0 && CurrentIndex == Count() - 1))
         return;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         execute(m_tr, QStringLiteral("EXECUTE PROCEDURE MOVE_EXCEL_BLOCK(:ID, :NPP)"), {{"ID", b->Id}, {"NPP", b->Npp + delta}});
         m_tr.commit();
     });
@@ -264,7 +265,7 @@ void TExcelBlocks::DeleteCurrent() {
     const TExcelBlock* b = Current();
     if (!b)
         return;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         execute(m_tr, QStringLiteral("DELETE FROM EXCEL_BLOCK WHERE ID=:ID"), {{"ID", b->Id}});
         execute(m_tr, QStringLiteral("UPDATE EXCEL_BLOCK SET npp=npp-1 WHERE section_id=:SECTION_ID and npp>:NPP"),
                 {{"SECTION_ID", m_sectionId}, {"NPP", b->Npp}});
@@ -286,7 +287,7 @@ TExcelBlockParams::TExcelBlockParams(fb::Transaction& transaction) : m_tr(transa
 void TExcelBlockParams::Load(qint64 blockId) {
     m_blockId = blockId;
     Clear();
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, false, [&] {
         fb::Query q(m_tr, QStringLiteral("SELECT FIELD_NAME, EXCLUDE, PARAM_TYPE, VAL FROM EXCEL_BLOCK_PARAM WHERE BLOCK_ID=:BLOCK_ID"));
         q.setParam(QStringLiteral("BLOCK_ID"), blockId);
         q.open();
@@ -298,7 +299,7 @@ void TExcelBlockParams::Load(qint64 blockId) {
 }
 
 void TExcelBlockParams::Save() {
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         fb::Query q(m_tr, QStringLiteral("UPDATE OR INSERT INTO EXCEL_BLOCK_PARAM (BLOCK_ID, FIELD_NAME, PARAM_TYPE, EXCLUDE, "
                                          "VAL, EDIT_DT) VALUES (:BLOCK_ID, :FIELD_NAME, :PARAM_TYPE, :EXCLUDE, :VAL, :EDIT_DT) "
                                          "MATCHING (BLOCK_ID, FIELD_NAME, EXCLUDE)"));
@@ -316,7 +317,7 @@ void TExcelBlockParams::Save() {
 }
 
 bool DeleteSectionBlockParams(fb::Transaction& transaction, const QString& fieldName, qint64 sectionId) {
-    return guarded(transaction, [&] {
+    return guarded(transaction, true, [&] {
         execute(transaction,
                 QStringLiteral("DELETE FROM EXCEL_BLOCK_PARAM WHERE ID IN (SELECT ebp.id FROM EXCEL_SECTION es JOIN EXCEL_BLOCK eb "
                                "ON eb.section_id=es.id JOIN EXCEL_BLOCK_PARAM ebp ON ebp.block_id=eb.id "
@@ -345,7 +346,7 @@ int TExcelColumns::TopLevelCount() const {
 void TExcelColumns::Load(bool savedOnly, qint64 sectionId) {
     m_sectionId = sectionId;
     m_items.clear();
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, false, [&] {
         fb::Query q(m_tr, QStringLiteral("SELECT * FROM V_EXCEL_COLUMNS WHERE SECTION_ID=:SECTION_ID and "
                                          "(APP_CODES is null or POSITION(:APP_CODE, APP_CODES) > 0)"));
         q.setParam(QStringLiteral("SECTION_ID"), sectionId);
@@ -403,7 +404,7 @@ void TExcelColumns::Load(bool savedOnly, qint64 sectionId) {
 }
 
 void TExcelColumns::Save() {
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         execute(m_tr, QStringLiteral("DELETE FROM EXCEL_COLUMN WHERE SECTION_ID=:SECTION_ID"), {{"SECTION_ID", m_sectionId}});
         fb::Query q(m_tr, QStringLiteral(
             "UPDATE OR INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, EDIT_DT, GROUP_ID, FIELD_ID, CAPTION, SEPARATOR, SOCR_LIST, "

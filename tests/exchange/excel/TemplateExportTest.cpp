@@ -40,7 +40,7 @@ protected:
         sql(QStringLiteral(R"(
             /* A web level without the agent; a sixth flat of the region in another city. */
             INSERT INTO PUBLIC_LEVEL (ID, DATA_CLASS, AGENCY_ID, AGENT_ID, NAME, FIELD_IDS)
-              VALUES (9001, 3, 1, 101, 'Сайт', '301|303|308|351|352');
+              VALUES (9001, 3, 1, 101, 'Сайт', '301|303|305|308|351|352');
             UPDATE FLAT SET PUBLIC_LEVEL_WEB_ID = 9001 WHERE CODE IN ('Кв-1', 'Кв-5');
             UPDATE FLAT SET PUBLIC_LEVEL_WEB_ID = NULL WHERE CODE = 'Кв-2';
             UPDATE FLAT SET NOTE_OBJECT = 'первая' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'вторая' || ASCII_CHAR(9) || 'конец'
@@ -69,13 +69,18 @@ protected:
             INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, CAPTION, SEPARATOR, PREFIX, SUFFIX, NPP, BG_COLOR)
               VALUES (941, 910, 0, 0, 'Адрес', ', ', '[', ']', 2, 65280);
             INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, NPP) VALUES (942, 910, 941, 303, 3);
-            INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, NPP) VALUES (943, 910, 941, 352, 4);
-            INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, CAPTION, NPP) VALUES (944, 910, 0, 308, 'Примечание', 5);
+            INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, SOCR_LIST, NPP)
+              VALUES (943, 910, 941, 352, '540101=Центр', 4);
+            INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, CAPTION, REPLACE_LIST, NPP)
+              VALUES (944, 910, 0, 308, 'Примечание', 'доступ коллеге=для коллег', 5);
             INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, CAPTION, NPP) VALUES (945, 910, 0, 351, 'Срочно', 6);
             INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, CAPTION, BLOCK_VALUE_LIST, NPP)
               VALUES (946, 910, 0, 306, 'Агент', '4=аренда', 7);
             INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, CAPTION, SUFFIX, NPP, ALIGN)
               VALUES (947, 910, 0, -1, 'Тел', '"555"', 8, 2);
+            /* The price in roubles converted from its currency, in hundreds of thousands. */
+            INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, CAPTION, NPP, RECALC_UNIT_ID, DIV_BY)
+              VALUES (948, 910, 0, 305, 'Цена', 9, 1180, 100000);
             INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, CAPTION, NPP) VALUES (950, 911, 0, 301, 'Код', 1);
             INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, CAPTION, NPP) VALUES (951, 911, 0, 306, 'Агент', 2);
             INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, CAPTION, SUFFIX, NPP) VALUES (952, 911, 0, -1, 'Тел', '555', 3);
@@ -133,36 +138,39 @@ TEST_F(TemplateExportTest, SheetsOfMarkedObjectsInBlocksWithTheirTextsAndFormats
     const QJsonObject flats = openedSheet(0);
     EXPECT_EQ(flats[QStringLiteral("name")].toString(), QStringLiteral("Квартиры"));
 
-    const QString all = QStringLiteral("ABCDEFGH");
+    const QString all = QStringLiteral("ABCDEFGHI");
     EXPECT_EQ(rowValues(flats, 1, all),
-              (QStringList{"Код", "Адрес", "Примечание", "Срочно", "Агент", "Тел", "", ""}));
+              (QStringList{"Код", "Адрес", "Примечание", "Срочно", "Агент", "Тел", "Цена", "", ""}));
     // The text block's caption on one row; the sales under their caption; the empty block
     // adds nothing; the rents without their hidden caption.
-    EXPECT_EQ(valueOf(flats, "A2"), QStringLiteral("Шапка") + QString(200, u' ') + QStringLiteral("вторая строка"));
+    EXPECT_EQ(valueOf(flats, "A2"),
+              QStringLiteral("Шапка") + QString(200, u' ') + QStringLiteral("вторая строка"));
     EXPECT_EQ(valueOf(flats, "A3"), QStringLiteral("Продажа"));
     EXPECT_EQ(rowValues(flats, 4, all),
-              (QStringList{"Кв-1", "[ул. Ленина, 10, Центральный]", "первая вторая    конец", " ", " ", " \"555\"", " ", ""}));
+              (QStringList{"Кв-1", "[ул. Ленина, 10, Центр]", "первая вторая    конец", " ", " ", " \"555\"", "54",
+                           " ", ""}));
     EXPECT_EQ(rowValues(flats, 5, all),
-              (QStringList{"Кв-5", "[ул. Лесной, 14, Ленинский]", "Демо: квартира, продажа, доступ коллеге", "Срочно",
-                           " ", " \"555\"", " ", ""}));
+              (QStringList{"Кв-5", "[ул. Лесной, 14, Ленинский]", "Демо: квартира, продажа, для коллег", "Срочно",
+                           " ", " \"555\"", "54", " ", ""}));
     // Without a web level: only the constant and the block's value; the composite of empty
     // members is empty, without its brackets.
-    EXPECT_EQ(rowValues(flats, 6, all), (QStringList{" ", " ", " ", " ", "аренда", " \"555\"", " ", ""}));
-    EXPECT_EQ(rowValues(flats, 7, all), (QStringList{"", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(rowValues(flats, 6, all), (QStringList{" ", " ", " ", " ", "аренда", " \"555\"", " ", " ", ""}));
+    EXPECT_EQ(rowValues(flats, 7, all), (QStringList{"", "", "", "", "", "", "", "", ""}));
 
-    EXPECT_EQ(merges(flats), (QStringList{"A2:F2", "A3:F3"}));
+    EXPECT_EQ(merges(flats), (QStringList{"A2:G2", "A3:G3"}));
     const QJsonObject widths = flats[QStringLiteral("widths")].toObject();
     EXPECT_EQ(widths[QStringLiteral("A")].toDouble(), 255);
-    EXPECT_EQ(widths[QStringLiteral("G")].toDouble(), 1);
+    EXPECT_EQ(widths[QStringLiteral("H")].toDouble(), 1);
     // The column's fill is cleared on the header row by the header's colour -1.
-    EXPECT_FALSE(cellOf(flats, "B1")[QStringLiteral("fill")].isString()) << cellOf(flats, "B1")[QStringLiteral("fill")].toString().toStdString();
+    EXPECT_FALSE(cellOf(flats, "B1")[QStringLiteral("fill")].isString())
+        << cellOf(flats, "B1")[QStringLiteral("fill")].toString().toStdString();
     EXPECT_EQ(cellOf(flats, "B4")[QStringLiteral("fill")].toString(), QStringLiteral("00FF00"));
     EXPECT_EQ(cellOf(flats, "A3")[QStringLiteral("fill")].toString(), QStringLiteral("FF0000"));
     EXPECT_TRUE(cellOf(flats, "A1")[QStringLiteral("font")].toObject()[QStringLiteral("bold")].toBool());
     EXPECT_TRUE(cellOf(flats, "A2")[QStringLiteral("font")].toObject()[QStringLiteral("italic")].toBool());
     EXPECT_EQ(cellOf(flats, "F4")[QStringLiteral("halign")].toString(), QStringLiteral("right"));
-    EXPECT_EQ(bordersOf(flats, "F6"), QStringLiteral("thin thin thin thin"));
-    EXPECT_EQ(bordersOf(flats, "G4"), QStringLiteral("- - - -"));
+    EXPECT_EQ(bordersOf(flats, "G6"), QStringLiteral("thin thin thin thin"));
+    EXPECT_EQ(bordersOf(flats, "H4"), QStringLiteral("- - - -"));
 
     // The region outside the user's city 5, one object a line.
     const QJsonObject region = openedSheet(1);
@@ -177,8 +185,9 @@ TEST_F(TemplateExportTest, SheetsOfMarkedObjectsInBlocksWithTheirTextsAndFormats
 
 TEST_F(TemplateExportTest, RefusalsAndFailuresWriteNoWorkbook) {
     EXPECT_FALSE(exportTemplate(901));
-    EXPECT_EQ(boxes, QStringList{"Внимание: В выбранном шаблоне не настроено ни одного листа.\r\nНастройте шаблон и "
-                                 "повторите операцию еще раз."});
+    EXPECT_EQ(boxes,
+              QStringList{"Внимание: В выбранном шаблоне не настроено ни одного листа.\r\nНастройте шаблон и "
+                          "повторите операцию еще раз."});
     EXPECT_TRUE(files().isEmpty());
 
     // A condition value that is no number of its field stops the export before any SQL runs.
