@@ -183,6 +183,26 @@ TEST_F(TemplateExportTest, SheetsOfMarkedObjectsInBlocksWithTheirTextsAndFormats
     EXPECT_EQ(lines, (QStringList{"555", "Кв-1; 555", "Кв-5; 555", ""}));
 }
 
+// Without marked objects and text blocks: the header alone, framed, and an empty sheet; nothing
+// else reaches them.
+TEST_F(TemplateExportTest, SheetsWithoutObjectsKeepOnlyTheirHeader) {
+    sql(QStringLiteral("DELETE FROM OBJECT_DETAIL WHERE DETAIL_ID = 900; DELETE FROM EXCEL_BLOCK WHERE ID = 920;"));
+    ASSERT_TRUE(exportTemplate(900)) << boxes.join(" | ").toStdString();
+    const QJsonObject flats = openedSheet(0);
+    EXPECT_EQ(rowValues(flats, 1, QStringLiteral("ABCDEFGH")),
+              (QStringList{"Код", "Адрес", "Примечание", "Срочно", "Агент", "Тел", "Цена", ""}));
+    EXPECT_EQ(rowValues(flats, 2, QStringLiteral("AB")), (QStringList{"", ""}));
+    EXPECT_EQ(bordersOf(flats, "A1"), QStringLiteral("thin thin thin thin"));
+    EXPECT_EQ(bordersOf(flats, "G1"), QStringLiteral("thin thin thin thin"));
+    EXPECT_TRUE(merges(flats).isEmpty());
+    QStringList values;
+    const QJsonObject cells = openedSheet(1)[QStringLiteral("cells")].toObject();
+    for (auto it = cells.begin(); it != cells.end(); ++it)
+        if (!it.value()[QStringLiteral("value")].toString().isEmpty())
+            values << it.key();
+    EXPECT_TRUE(values.isEmpty()) << values.join(u' ').toStdString();
+}
+
 TEST_F(TemplateExportTest, RefusalsAndFailuresWriteNoWorkbook) {
     EXPECT_FALSE(exportTemplate(901));
     EXPECT_EQ(boxes,
