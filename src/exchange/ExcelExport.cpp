@@ -1,6 +1,7 @@
 #include "exchange/ExcelExport.h"
 
 #include "core/base/ErrorLog.h"
+#include "exchange/template/ExcelTemplate.h"
 #include "framework/list/GridColumns.h"
 #include "platform/MessageBox.h"
 

@@ -1,6 +1,7 @@
 #include "exchange/PlugExchange.h"
 
 #include "core/base/DataClasses.h"
+#include "core/data/Data.h"
 #include "core/ui/MainServices.h"
 #include "exchange/ExcelExport.h"
 #include "exchange/import/ImportWizard.h"
@@ -35,8 +36,14 @@ void PlugExchangeIntoCore() {
         exporter.ExportGrid(grid, selectedOnly, topAligned);
     };
     services.ShowImportWizard = ShowImportWizard;
-    // The template submenu (LoadExcelTemplateEntries) joins with the export by template:
-    // until then its items would do nothing when clicked.
+    services.LoadExcelTemplates = LoadExcelTemplateEntries;
+    services.ExportTemplate = [](QWidget* owner, qint64 templateId) {
+        TDM* dm = TDM::instance();
+        if (!dm)
+            return;
+        TExcelExport exporter(owner, dm->DBUpdateTransaction);
+        exporter.ExportTemplate(templateId);
+    };
     SetMainServices(std::move(services));
     RegisterBuildingSchemeWindow();
 }

@@ -156,13 +156,15 @@ TEST_F(DemoDataTest, ChoiceListsOfTheDemoAgency) {
     EXPECT_EQ(ids.ids(), (QList<qint64>{0, -1002, 2250, 2251, -1001}));
     TReferenceStrings::PublicLevelsFill(3)(strings, &ids, 0, 0);
     EXPECT_EQ(strings.Lines,
-              (QStringList{"Без адреса", "Без контактов", "Для коллег", "Для партнёров", "Коллегам агентства"}));
+              (QStringList{"Без адреса", "Без контактов", "Для коллег", "Для партнёров", "Для сайта",
+                           "Коллегам агентства"}));
 
     TPublicLevelList levels(dm.DBUpdateTransaction);
     levels.Load(0);
     EXPECT_FALSE(levels.Error());
-    // And the agency's and the other agency's levels of every estate class.
-    EXPECT_EQ(levels.Count(), 35);
+    // And the agency's and the other agency's levels of every estate class, and the web
+    // levels of the offers.
+    EXPECT_EQ(levels.Count(), 40);
 }
 
 } // namespace

@@ -386,7 +386,8 @@ TEST_F(ConfigDialogTest, LevelPagesListTheLevelsOfTheKindAndAnEditMarksThemForUp
     QStringList names;
     for (int i = 0; i < d.gdConfigPublicLevelObject->topLevelItemCount(); ++i)
         names << d.gdConfigPublicLevelObject->topLevelItem(i)->text(0);
-    EXPECT_EQ(names, (QStringList{"Без адреса", "Без контактов", "Для коллег", "Для партнёров", "Коллегам агентства"}));
+    EXPECT_EQ(names, (QStringList{"Без адреса", "Без контактов", "Для коллег", "Для партнёров", "Для сайта",
+                                  "Коллегам агентства"}));
 
     // Another author's level: edited read-only and never deleted.
     d.gdConfigPublicLevelObject->setCurrentItem(d.gdConfigPublicLevelObject->topLevelItem(3));
@@ -411,7 +412,7 @@ TEST_F(ConfigDialogTest, LevelPagesListTheLevelsOfTheKindAndAnEditMarksThemForUp
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text, "Вы действительно хотите удалить уровень открытости 'Без адреса'");
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PUBLIC_LEVEL WHERE ID=1010000002")), "0");
-    EXPECT_EQ(d.gdConfigPublicLevelObject->topLevelItemCount(), 4);
+    EXPECT_EQ(d.gdConfigPublicLevelObject->topLevelItemCount(), 5);
 
     d.btOk->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);

@@ -218,6 +218,8 @@ public:
     // The A1 name of a cell, for columns 1 to 702.
     static QString CellName(int row, int column);
 
+    // Names the file Show writes.
+    void SetTitle(const QString& title) { m_title = title; }
     // The file Show wrote; empty before.
     QString FileName() const { return m_fileName; }
 

@@ -2,23 +2,28 @@
 
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
+#include "core/data/ProgramSettings.h"
+#include "core/data/References.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
-// Runs a database operation; a failure is logged, rolled back and reported as false.
+// Runs a database operation; a failure is logged, rolled back unless it only read, and
+// reported as false. A failed read leaves the transaction to the work it carries.
 template <typename F>
-bool guarded(fb::Transaction& tr, F&& body) {
+bool guarded(fb::Transaction& tr, bool rollback, F&& body) {
     try {
         body();
         return true;
     } catch (const std::exception& e) {
         WriteErrorLog(QString(), &e, true);
         try {
-            if (tr.isActive())
+            if (rollback && tr.isActive())
                 tr.rollback();
         } catch (const std::exception&) {
         }
@@ -50,7 +55,7 @@ TExcelTemplates::TExcelTemplates(fb::Transaction& transaction) : m_tr(transactio
 
 template <typename F>
 void TExcelTemplates::run(F&& body) {
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         body();
         m_tr.commit();
     });
@@ -58,7 +63,7 @@ void TExcelTemplates::run(F&& body) {
 
 void TExcelTemplates::Load() {
     m_items.clear();
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, false, [&] {
         fb::Query q(m_tr, QStringLiteral("SELECT ID, AGENCY_ID, AGENT_ID, NAME, AUTO_CHOICE FROM EXCEL_TEMPLATE ORDER BY NAME"));
         q.open();
         while (q.next()) {
@@ -136,7 +141,7 @@ void TExcelSections::Load(qint64 templateId) {
     m_templateId = templateId;
     m_items.clear();
     CurrentIndex = -1;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, false, [&] {
         fb::Query q(m_tr, QStringLiteral("SELECT ID, DATA_CLASS, NPP, NAME, REGION_ID, CITY_ID, HEADER_FONT_SIZE, "
                                          "HEADER_FONT_STYLE, HEADER_BG_COLOR, HEADER_FG_COLOR, COLUMN_SEPARATOR "
                                          "FROM EXCEL_SECTION WHERE TEMPLATE_ID=:TEMPLATE_ID ORDER BY NPP"));
@@ -172,7 +177,7 @@ void TExcelSections::Move(int delta) {
     // The first one goes no higher, the last no lower: no SQL at all.
     if (!s || (delta < 0 && CurrentIndex == 0) || (delta > 0 && CurrentIndex == Count() - 1))
         return;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         execute(m_tr, QStringLiteral("EXECUTE PROCEDURE MOVE_EXCEL_SECTION(:ID, :NPP)"),
                 {{"ID", s->Id}, {"NPP", s->Npp + delta}});
         m_tr.commit();
@@ -186,7 +191,7 @@ void TExcelSections::DeleteCurrent() {
     const TExcelSection* s = Current();
     if (!s)
         return;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         execute(m_tr, QStringLiteral("DELETE FROM EXCEL_SECTION WHERE ID=:ID"), {{"ID", s->Id}});
         execute(m_tr, QStringLiteral("UPDATE EXCEL_SECTION SET npp=npp-1 WHERE template_id=:TEMPLATE_ID and npp>:NPP"),
                 {{"TEMPLATE_ID", m_templateId}, {"NPP", s->Npp}});
@@ -201,7 +206,7 @@ void TExcelSections::CloneCurrent() {
     const TExcelSection* s = Current();
     if (!s)
         return;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         execute(m_tr, QStringLiteral("EXECUTE PROCEDURE CLONE_EXCEL_SECTION(:ID)"), {{"ID", s->Id}});
         m_tr.commit();
     });
@@ -215,7 +220,7 @@ void TExcelBlocks::Load(qint64 sectionId) {
     m_sectionId = sectionId;
     m_items.clear();
     CurrentIndex = -1;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, false, [&] {
         fb::Query q(m_tr, QStringLiteral("SELECT ID, BLOCK_TYPE, NPP, CAPTION, HIDE_CAPTION, BG_COLOR, FG_COLOR, FONT_SIZE, "
                                          "FONT_STYLE FROM EXCEL_BLOCK WHERE SECTION_ID=:SECTION_ID ORDER BY NPP"));
         q.setParam(QStringLiteral("SECTION_ID"), sectionId);
@@ -247,7 +252,7 @@ void TExcelBlocks::Move(int delta) {
     const TExcelBlock* b = Current();
     if (!b || (delta < 0 && CurrentIndex == 0) || (delta > 0 && CurrentIndex == Count() - 1))
         return;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         execute(m_tr, QStringLiteral("EXECUTE PROCEDURE MOVE_EXCEL_BLOCK(:ID, :NPP)"), {{"ID", b->Id}, {"NPP", b->Npp + delta}});
         m_tr.commit();
     });
@@ -260,7 +265,7 @@ void TExcelBlocks::DeleteCurrent() {
     const TExcelBlock* b = Current();
     if (!b)
         return;
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         execute(m_tr, QStringLiteral("DELETE FROM EXCEL_BLOCK WHERE ID=:ID"), {{"ID", b->Id}});
         execute(m_tr, QStringLiteral("UPDATE EXCEL_BLOCK SET npp=npp-1 WHERE section_id=:SECTION_ID and npp>:NPP"),
                 {{"SECTION_ID", m_sectionId}, {"NPP", b->Npp}});
@@ -282,7 +287,7 @@ TExcelBlockParams::TExcelBlockParams(fb::Transaction& transaction) : m_tr(transa
 void TExcelBlockParams::Load(qint64 blockId) {
     m_blockId = blockId;
     Clear();
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, false, [&] {
         fb::Query q(m_tr, QStringLiteral("SELECT FIELD_NAME, EXCLUDE, PARAM_TYPE, VAL FROM EXCEL_BLOCK_PARAM WHERE BLOCK_ID=:BLOCK_ID"));
         q.setParam(QStringLiteral("BLOCK_ID"), blockId);
         q.open();
@@ -294,7 +299,7 @@ void TExcelBlockParams::Load(qint64 blockId) {
 }
 
 void TExcelBlockParams::Save() {
-    Failed = !guarded(m_tr, [&] {
+    Failed = !guarded(m_tr, true, [&] {
         fb::Query q(m_tr, QStringLiteral("UPDATE OR INSERT INTO EXCEL_BLOCK_PARAM (BLOCK_ID, FIELD_NAME, PARAM_TYPE, EXCLUDE, "
                                          "VAL, EDIT_DT) VALUES (:BLOCK_ID, :FIELD_NAME, :PARAM_TYPE, :EXCLUDE, :VAL, :EDIT_DT) "
                                          "MATCHING (BLOCK_ID, FIELD_NAME, EXCLUDE)"));
@@ -312,11 +317,242 @@ void TExcelBlockParams::Save() {
 }
 
 bool DeleteSectionBlockParams(fb::Transaction& transaction, const QString& fieldName, qint64 sectionId) {
-    return guarded(transaction, [&] {
+    return guarded(transaction, true, [&] {
         execute(transaction,
                 QStringLiteral("DELETE FROM EXCEL_BLOCK_PARAM WHERE ID IN (SELECT ebp.id FROM EXCEL_SECTION es JOIN EXCEL_BLOCK eb "
                                "ON eb.section_id=es.id JOIN EXCEL_BLOCK_PARAM ebp ON ebp.block_id=eb.id "
                                "WHERE es.ID=:SECTION_ID and ebp.field_name=:FIELD_NAME)"),
                 {{"SECTION_ID", sectionId}, {"FIELD_NAME", fieldName}});
     });
+}
+
+// --- TExcelColumns
+
+TExcelColumns::TExcelColumns(fb::Transaction& transaction) : m_tr(transaction) {}
+
+TExcelColumn* TExcelColumns::GetItem(int index) const {
+    return index >= 0 && index < Count() ? m_items[size_t(index)].get() : nullptr;
+}
+
+TExcelColumn& TExcelColumns::Add() {
+    m_items.push_back(std::make_unique<TExcelColumn>());
+    return *m_items.back();
+}
+
+int TExcelColumns::TopLevelCount() const {
+    return int(std::count_if(m_items.begin(), m_items.end(), [](const auto& c) { return c->GROUP_ID == 0; }));
+}
+
+void TExcelColumns::Load(bool savedOnly, qint64 sectionId) {
+    m_sectionId = sectionId;
+    m_items.clear();
+    Failed = !guarded(m_tr, false, [&] {
+        fb::Query q(m_tr, QStringLiteral("SELECT * FROM V_EXCEL_COLUMNS WHERE SECTION_ID=:SECTION_ID and "
+                                         "(APP_CODES is null or POSITION(:APP_CODE, APP_CODES) > 0)"));
+        q.setParam(QStringLiteral("SECTION_ID"), sectionId);
+        q.setParam(QStringLiteral("APP_CODE"), u'|' + ProgramSettings().AppCode + u'|');
+        q.open();
+        auto text = [&](const char* name) { return q.field(QLatin1String(name)).asString(); };
+        auto number = [&](const char* name) { return q.field(QLatin1String(name)).asInt(); };
+        while (q.next()) {
+            const qint64 id = q.field(QStringLiteral("ID")).asInt64();
+            if (savedOnly && id == 0)
+                continue;
+            TExcelColumn& c = Add();
+            c.ID = id;
+            c.Selected = id != 0;
+            c.GROUP_ID = q.field(QStringLiteral("GROUP_ID")).asInt64();
+            c.FIELD_ID = number("FIELD_ID");
+            c.FIELD_NAME = text("FIELD_NAME");
+            c.DEFAULT_CAPTION = text("DEFAULT_CAPTION");
+            c.CAPTION = text("CAPTION");
+            c.SEPARATOR = text("SEPARATOR");
+            c.SetSocrList(text("SOCR_LIST"));
+            c.REPLACE_LIST = text("REPLACE_LIST");
+            c.BLOCK_VALUE_LIST = text("BLOCK_VALUE_LIST");
+            c.DEFAULT_NPP = number("DEFAULT_NPP");
+            c.LOOKUP_ID = number("LOOKUP_ID");
+            c.LOOKUP_FIELD = ExcelAttrIndex(text("LOOKUP_FIELD"));
+            c.UNIT = text("UNIT");
+            c.UNIT_REF_ID = number("UNIT_REF_ID");
+            c.UNIT2_REF_ID = number("UNIT2_REF_ID");
+            c.UNIT_FIELD_NAME = text("UNIT_FIELD_NAME");
+            c.UNIT2_FIELD_NAME = text("UNIT2_FIELD_NAME");
+            c.UNIT_REF_FIELD = ExcelAttrIndex(text("UNIT_REF_FIELD"));
+            c.UNIT2_REF_FIELD = ExcelAttrIndex(text("UNIT2_REF_FIELD"));
+            c.USE_UNIT = q.field(QStringLiteral("USE_UNIT")).asBool();
+            c.RECALC_UNIT_ID = q.field(QStringLiteral("RECALC_UNIT_ID")).asInt64();
+            c.RECALC_UNIT2_ID = q.field(QStringLiteral("RECALC_UNIT2_ID")).asInt64();
+            c.DIV_BY = q.field(QStringLiteral("DIV_BY")).asDouble();
+            c.PREFIX = text("PREFIX");
+            c.SUFFIX = text("SUFFIX");
+            c.WIDTH = q.field(QStringLiteral("WIDTH")).asDouble();
+            if (c.WIDTH == 0)
+                c.WIDTH = 10;
+            c.ALIGN = number("ALIGN");
+            c.WORD_WRAP = q.field(QStringLiteral("WORD_WRAP")).asBool();
+            c.Font = fontOf(q, QString());
+            c.IsBoolean = text("FIELD_DOMAIN").trimmed() == u"T_BOOLEAN" || c.FIELD_NAME.endsWith(u"_BOOL");
+        }
+        if (!savedOnly) {
+            TExcelColumn& line = Add();
+            line.FIELD_ID = -10;
+            line.DEFAULT_CAPTION = QString(74, u'-');
+            line.DEFAULT_NPP = 255;
+        }
+    });
+}
+
+void TExcelColumns::Save() {
+    Failed = !guarded(m_tr, true, [&] {
+        execute(m_tr, QStringLiteral("DELETE FROM EXCEL_COLUMN WHERE SECTION_ID=:SECTION_ID"), {{"SECTION_ID", m_sectionId}});
+        fb::Query q(m_tr, QStringLiteral(
+            "UPDATE OR INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, EDIT_DT, GROUP_ID, FIELD_ID, CAPTION, SEPARATOR, SOCR_LIST, "
+            "REPLACE_LIST, BLOCK_VALUE_LIST, NPP, USE_UNIT, RECALC_UNIT_ID, RECALC_UNIT2_ID, DIV_BY, PREFIX, SUFFIX, WIDTH, "
+            "ALIGN, WORD_WRAP, FONT_SIZE, FONT_STYLE, BG_COLOR, FG_COLOR) VALUES (:ID, :SECTION_ID, :EDIT_DT, :GROUP_ID, "
+            ":FIELD_ID, :CAPTION, :SEPARATOR, :SOCR_LIST, :REPLACE_LIST, :BLOCK_VALUE_LIST, :NPP, :USE_UNIT, "
+            ":RECALC_UNIT_ID, :RECALC_UNIT2_ID, :DIV_BY, :PREFIX, :SUFFIX, :WIDTH, :ALIGN, :WORD_WRAP, :FONT_SIZE, "
+            ":FONT_STYLE, :BG_COLOR, :FG_COLOR) MATCHING (ID)"));
+        int npp = 0;
+        auto write = [&](const TExcelColumn& c) {
+            q.setParam(QStringLiteral("ID"), c.ID);
+            q.setParam(QStringLiteral("SECTION_ID"), m_sectionId);
+            q.setParam(QStringLiteral("EDIT_DT"), QDateTime::currentDateTime());
+            q.setParam(QStringLiteral("GROUP_ID"), c.GROUP_ID);
+            q.setParam(QStringLiteral("FIELD_ID"), c.FIELD_ID);
+            q.setParam(QStringLiteral("CAPTION"), c.CAPTION);
+            q.setParam(QStringLiteral("SEPARATOR"), c.SEPARATOR);
+            q.setParam(QStringLiteral("SOCR_LIST"), c.SocrList());
+            q.setParam(QStringLiteral("REPLACE_LIST"), c.REPLACE_LIST);
+            q.setParam(QStringLiteral("BLOCK_VALUE_LIST"), c.BLOCK_VALUE_LIST);
+            q.setParam(QStringLiteral("NPP"), ++npp);
+            q.setParam(QStringLiteral("USE_UNIT"), int(c.USE_UNIT));
+            q.setParam(QStringLiteral("RECALC_UNIT_ID"), c.RECALC_UNIT_ID);
+            q.setParam(QStringLiteral("RECALC_UNIT2_ID"), c.RECALC_UNIT2_ID);
+            q.setParam(QStringLiteral("DIV_BY"), c.DIV_BY);
+            q.setParam(QStringLiteral("PREFIX"), c.PREFIX);
+            q.setParam(QStringLiteral("SUFFIX"), c.SUFFIX);
+            q.setParam(QStringLiteral("WIDTH"), c.WIDTH);
+            q.setParam(QStringLiteral("ALIGN"), c.ALIGN);
+            q.setParam(QStringLiteral("WORD_WRAP"), int(c.WORD_WRAP));
+            q.setParam(QStringLiteral("FONT_SIZE"), c.Font.Size);
+            q.setParam(QStringLiteral("FONT_STYLE"), c.Font.Style);
+            q.setParam(QStringLiteral("BG_COLOR"), c.Font.BgColor);
+            q.setParam(QStringLiteral("FG_COLOR"), c.Font.FgColor);
+            q.execute();
+        };
+        // Depth first, as the sheet's tree shows them: each composite followed by its members.
+        for (const auto& c : m_items) {
+            if (!c->Selected || c->GROUP_ID != 0 || c->FIELD_ID == -10)
+                continue;
+            write(*c);
+            if (c->IsComposite() && c->ID != 0)
+                for (const auto& m : m_items)
+                    if (m->Selected && m->GROUP_ID == c->ID)
+                        write(*m);
+        }
+        m_tr.commit();
+    });
+}
+
+// --- TExcelSocrs
+
+namespace {
+
+// Collects (text, id) pairs of a book.
+class TSocrTarget : public TFillTarget {
+public:
+    explicit TSocrTarget(QList<TExcelSocr>& items) : m_items(items) {}
+    void Clear() override { m_items.clear(); }
+    void AddItem(const QString& text, qint64 id, bool) override { m_items.append(TExcelSocr{id, text, QString()}); }
+
+private:
+    QList<TExcelSocr>& m_items;
+};
+
+// The "name=value" lines of a "|"-list, split at the first "=".
+QList<std::pair<QString, QString>> lines(const QString& list) {
+    QList<std::pair<QString, QString>> result;
+    if (list.isEmpty())
+        return result;
+    for (const QString& line : list.split(u'|')) {
+        const qsizetype eq = line.indexOf(u'=');
+        result.append(eq < 0 ? std::pair{line, QString()} : std::pair{line.left(eq), line.mid(eq + 1)});
+    }
+    return result;
+}
+
+} // namespace
+
+void TExcelSocrs::LoadReference(int kind, int location, int displayAttr) {
+    Kind = kind;
+    Location = location;
+    TSocrTarget target(Items);
+    References().Fill(target, nullptr, location, kind, 0, displayAttr);
+}
+
+void TExcelSocrs::LoadReferenceWhere(int kind, int location, const QString& filterValue, int filterAttr,
+                                     int displayAttr) {
+    Kind = kind;
+    Location = location;
+    TSocrTarget target(Items);
+    References().FillWhere(target, nullptr, location, kind, 0, displayAttr, rfID, filterAttr, filterValue, false, false);
+}
+
+void TExcelSocrs::ApplySocrList(const QString& text) {
+    const auto all = lines(text);
+    for (TExcelSocr& s : Items) {
+        s.Socr = s.Text;
+        const QString key = QString::number(s.Id);
+        for (const auto& [name, value] : all)
+            if (name == key) {
+                s.Socr = value;
+                break;
+            }
+    }
+}
+
+QString TExcelSocrs::GetSocrList() const {
+    QStringList result;
+    for (const TExcelSocr& s : Items)
+        if (s.Socr != s.Text)
+            result << QString::number(s.Id) + u'=' + s.Socr;
+    return result.join(u'|');
+}
+
+// --- TExcelReplaces
+
+void TExcelReplaces::ApplyReplaceList(const QString& caption, const QString& text) {
+    Items.clear();
+    const auto all = lines(text);
+    if (!BooleanMode) {
+        for (const auto& [name, value] : all)
+            Items.append(TExcelReplace{name, value});
+        Items.append(TExcelReplace());
+        return;
+    }
+    Items.append(TExcelReplace{QStringLiteral("Есть"), caption});
+    Items.append(TExcelReplace{QStringLiteral("Нет"), QString()});
+    for (const auto& [name, value] : all) {
+        if (name.isEmpty())
+            Items[1].Replacement = value;
+        else if (name == caption)
+            Items[0].Replacement = value;
+    }
+}
+
+QString TExcelReplaces::GetReplaceList(const QString& caption) const {
+    QStringList result;
+    if (BooleanMode) {
+        const auto keep = [&](const QString& value) { return !value.isEmpty() && value != caption; };
+        if (Items.size() > 0 && keep(Items[0].Replacement))
+            result << caption + u'=' + Items[0].Replacement;
+        if (Items.size() > 1 && keep(Items[1].Replacement))
+            result << u'=' + Items[1].Replacement;
+        return result.join(u'|');
+    }
+    for (const TExcelReplace& r : Items)
+        if (!r.Text.isEmpty() || !r.Replacement.isEmpty())
+            result << r.Text + u'=' + r.Replacement;
+    return result.join(u'|');
 }

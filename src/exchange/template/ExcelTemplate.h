@@ -4,6 +4,7 @@
 // operation runs on the transaction the collection was given; a failure is logged and sets
 // Failed (cleared at the start of every operation); nothing is raised.
 
+#include "core/fieldtexts/ExcelColumn.h"
 #include "framework/filter/FilterValue.h"
 
 #include <QList>
@@ -48,15 +49,6 @@ private:
     void run(F&& body);
     fb::Transaction& m_tr;
     std::vector<std::unique_ptr<TExcelTemplate>> m_items;
-};
-
-// A sheet's and a block's font record: size, style bits (1 bold, 2 italic, 4 underline),
-// background and foreground colour (-1 none).
-struct TExcelFont {
-    int Size = 10;
-    int Style = 0;
-    int BgColor = -1;
-    int FgColor = -1;
 };
 
 class TExcelSection {
@@ -156,3 +148,77 @@ private:
 // Removes the conditions on a field from every block of a sheet; not committed. False
 // (logged) on failure.
 bool DeleteSectionBlockParams(fb::Transaction& transaction, const QString& fieldName, qint64 sectionId);
+
+// The columns of one sheet in the view's order: stored columns first (a composite column
+// followed by its members), then, in the editors' load, every field that could become one.
+class TExcelColumns {
+public:
+    explicit TExcelColumns(fb::Transaction& transaction);
+
+    // Saved only: the sheet's stored columns alone. Otherwise the available fields follow,
+    // after one separator line.
+    void Load(bool savedOnly, qint64 sectionId);
+    // Deletes the sheet's columns and writes the selected ones: each top-level column
+    // followed by its members, numbered from 1; committed. Fields taken into the sheet with
+    // ID 0 get an id from the database.
+    void Save();
+    int Count() const { return int(m_items.size()); }
+    TExcelColumn* GetItem(int index) const;
+    // A new column at the end (a composite or constant column of an editor).
+    TExcelColumn& Add();
+    // The columns of the output table: those that belong to no composite column.
+    int TopLevelCount() const;
+    qint64 SectionId() const { return m_sectionId; }
+    bool Failed = false;
+
+private:
+    fb::Transaction& m_tr;
+    qint64 m_sectionId = 0;
+    std::vector<std::unique_ptr<TExcelColumn>> m_items;
+};
+
+// One abbreviation of a reference entry.
+struct TExcelSocr {
+    qint64 Id = 0;
+    QString Text;
+    QString Socr;
+};
+
+// The abbreviations of a column's reference values: the entries of a book with the text
+// to show instead of each, and their stored form.
+class TExcelSocrs {
+public:
+    // Every entry of the book that serves the location, text = the display attribute.
+    void LoadReference(int kind, int location, int displayAttr);
+    // Only the entries whose filter attribute equals the value.
+    void LoadReferenceWhere(int kind, int location, const QString& filterValue, int filterAttr, int displayAttr);
+    // Each entry's abbreviation from the line named by its id, else its own text; lines of
+    // ids not in the list are dropped.
+    void ApplySocrList(const QString& text);
+    // Only entries whose abbreviation differs from the text; an emptied one as "id=".
+    QString GetSocrList() const;
+
+    QList<TExcelSocr> Items;
+    int Kind = 0;
+    int Location = 0;
+};
+
+// One replacement of an output text.
+struct TExcelReplace {
+    QString Text;
+    QString Replacement;
+};
+
+// A column's replace list. A boolean column has exactly two pairs: "Есть" (the text of
+// true, the caption unless a line named by the caption says otherwise) and "Нет" (the text
+// of false, from a line with an empty name).
+class TExcelReplaces {
+public:
+    explicit TExcelReplaces(bool booleanMode = false) : BooleanMode(booleanMode) {}
+    // Ordinary mode: one pair per line and one empty pair at the end.
+    void ApplyReplaceList(const QString& caption, const QString& text);
+    QString GetReplaceList(const QString& caption) const;
+
+    QList<TExcelReplace> Items;
+    bool BooleanMode;
+};

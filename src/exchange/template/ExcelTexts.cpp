@@ -1,5 +1,7 @@
 #include "exchange/template/ExcelTexts.h"
 
+#include "core/data/References.h"
+
 #include <QStringList>
 
 #include <utility>
@@ -63,4 +65,20 @@ QString ApplyReplaceList(const QString& text, const QString& list) {
         if (!name.isEmpty())
             result.replace(name, value, Qt::CaseInsensitive);
     return result;
+}
+
+QString TopPurposeIds(const QString& ids) {
+    if (ids.isEmpty())
+        return ids;
+    const QStringList all = ids.split(u'|');
+    const TReferenceList* refs = TReferenceList::instance();
+    const TReference* book = refs ? refs->FindReference(0, 1) : nullptr;
+    QStringList kept;
+    for (const QString& id : all) {
+        const TReferenceItem* entry = book ? book->FindById(id.toLongLong()) : nullptr;
+        if (entry && entry->PARENT_ID != 0 && all.contains(QString::number(entry->PARENT_ID)))
+            continue;
+        kept << id;
+    }
+    return kept.join(u'|');
 }

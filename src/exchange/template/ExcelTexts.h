@@ -17,3 +17,7 @@ QString BlockValueText(int k, const QString& list, bool* found = nullptr);
 // gives its value (also for an empty text); else every pair in order replaces each
 // occurrence of its name.
 QString ApplyReplaceList(const QString& text, const QString& list);
+
+// A "|"-list of purpose ids without those whose parent entry (in the general book of
+// purposes) is listed too; ids without an entry stay.
+QString TopPurposeIds(const QString& ids);

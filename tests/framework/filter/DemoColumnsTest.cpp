@@ -92,6 +92,9 @@ TEST_F(DemoColumnsTest, EverySeededNameIsAPlainColumnOfItsClassTable) {
         ASSERT_FALSE(columns.isEmpty()) << int(dc);
         for (const QString& name : names) {
             EXPECT_TRUE(identifier.match(name).hasMatch()) << name.toStdString();
+            // The Excel templates also offer calculated fields, which no table holds.
+            if (name.endsWith(QStringLiteral("_STR")))
+                continue;
             EXPECT_TRUE(columns.contains(name)) << DataClassToTableName(dc).toStdString() << '.' << name.toStdString();
         }
     }

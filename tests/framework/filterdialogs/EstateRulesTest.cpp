@@ -516,7 +516,8 @@ TEST_F(EstateRulesTest, BuildingOfTheOneChosenStreet) {
 TEST_F(EstateRulesTest, PartnerSitesShowWhenThereAreSome) {
     TFilterFormEstate* form = Open(DC_FLAT);
     EXPECT_TRUE(form->Options->findChild<QWidget*>("pnPublishPartner")->isHidden());
-    EXPECT_TRUE(form->Options->findChild<QWidget*>("pnExcelTemplate")->isHidden());
+    // The demo's Excel template shows for offers, never for demands.
+    EXPECT_FALSE(form->Options->findChild<QWidget*>("pnExcelTemplate")->isHidden());
 
     Exec("INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME) VALUES (990001, 0, 114, 1, 'Сайт один')");
     Exec("INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME) VALUES (990002, 0, 114, 2, 'Сайт два')");
@@ -529,7 +530,7 @@ TEST_F(EstateRulesTest, PartnerSitesShowWhenThereAreSome) {
         EXPECT_EQ(form->Options->tvPUBLISH_PARTNER_IDS->model()->rowCount(), 2);
         EXPECT_GE(panel->height(), form->Options->tvPUBLISH_PARTNER_IDS->height());
         EXPECT_EQ(form->pnOptions->height(), form->Options->height());
-        EXPECT_TRUE(form->Options->findChild<QWidget*>("pnExcelTemplate")->isHidden());
+        EXPECT_EQ(form->Options->findChild<QWidget*>("pnExcelTemplate")->isHidden(), dc == DC_FLAT_DEMAND);
     }
 }
 
