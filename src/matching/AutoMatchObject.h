@@ -179,10 +179,10 @@ private:
 // The agent responsible for an estate counterpart.
 class TObjectAgentInfo {
 public:
-    TObjectAgentInfo(int agentId, int agencyId, int filialId, const QString& agentName, const QString& agentPhone,
-                     const QString& agentMail)
-        : AgentId(agentId), AgencyId(agencyId), FilialId(filialId), AgentName(agentName), AgentPhone(agentPhone),
-          AgentMail(agentMail) {}
+    TObjectAgentInfo(int agentId, int agencyId, int filialId, const QString& agentName,
+                     const QString& agentPhone, const QString& agentMail)
+        : AgentId(agentId), AgencyId(agencyId), FilialId(filialId), AgentName(agentName),
+          AgentPhone(agentPhone), AgentMail(agentMail) {}
 
     int AgentId;
     int AgencyId;
@@ -219,8 +219,8 @@ protected:
 // Agency (another agency's only), agent, phone and e-mail (another agency's only).
 class TAutoMatchObjectEstateContactStrField : public TAutoMatchObjectEstateContactCommonField {
 public:
-    TAutoMatchObjectEstateContactStrField(const TObjectAgentInfo* agentInfo, const QString& value, int userAgencyId,
-                                          int userId, const QString& separator);
+    TAutoMatchObjectEstateContactStrField(const TObjectAgentInfo* agentInfo, const QString& value,
+                                          int userAgencyId, int userId, const QString& separator);
     QString GetOtherText() const override;
 
 private:

@@ -41,8 +41,10 @@ QString TAutoMatchObjectReferenceField::GetText() const {
     return m_id > 0 ? References().GetValueText(m_city, m_kind, m_id, m_attribute) : QString();
 }
 
-TAutoMatchObjectMultiValReferenceField::TAutoMatchObjectMultiValReferenceField(int city, int kind, const QString& ids,
-                                                                               int maxLength, quint8 attribute)
+TAutoMatchObjectMultiValReferenceField::TAutoMatchObjectMultiValReferenceField(int city, int kind,
+                                                                               const QString& ids,
+                                                                               int maxLength,
+                                                                               quint8 attribute)
     : m_city(city), m_kind(kind), m_ids(ids), m_maxLength(maxLength), m_attribute(attribute) {}
 
 QString TAutoMatchObjectMultiValReferenceField::GetText() const {
@@ -59,8 +61,9 @@ QString TAutoMatchObjectFieldWithUnit::GetText() const {
     return m_value == 0 ? QString() : withUnit(number(m_value), m_city, m_unitKind, m_unitId);
 }
 
-TAutoMatchObjectFieldWith2Unit::TAutoMatchObjectFieldWith2Unit(int city, double value, int unitKind, int unitId,
-                                                               double sortValue, int unit2Kind, int unit2Id)
+TAutoMatchObjectFieldWith2Unit::TAutoMatchObjectFieldWith2Unit(int city, double value, int unitKind,
+                                                               int unitId, double sortValue, int unit2Kind,
+                                                               int unit2Id)
     : TAutoMatchObjectFieldWithUnit(city, value, unitKind, unitId, sortValue), m_unit2Kind(unit2Kind),
       m_unit2Id(unit2Id) {}
 
@@ -69,7 +72,8 @@ QString TAutoMatchObjectFieldWith2Unit::GetText() const {
 }
 
 TAutoMatchObjectRangeFieldWithUnit::TAutoMatchObjectRangeFieldWithUnit(int city, double min, double max,
-                                                                       int unitKind, int unitId, double sortValue)
+                                                                       int unitKind, int unitId,
+                                                                       double sortValue)
     : m_city(city), m_min(min), m_max(max), m_unitKind(unitKind), m_unitId(unitId), m_sortValue(sortValue) {}
 
 QString TAutoMatchObjectRangeFieldWithUnit::GetText() const {
@@ -77,8 +81,9 @@ QString TAutoMatchObjectRangeFieldWithUnit::GetText() const {
 }
 
 TAutoMatchObjectRangeFieldWith2Unit::TAutoMatchObjectRangeFieldWith2Unit(int city, double min, double max,
-                                                                         int unitKind, int unitId, double sortValue,
-                                                                         int unit2Kind, int unit2Id)
+                                                                         int unitKind, int unitId,
+                                                                         double sortValue, int unit2Kind,
+                                                                         int unit2Id)
     : TAutoMatchObjectRangeFieldWithUnit(city, min, max, unitKind, unitId, sortValue), m_unit2Kind(unit2Kind),
       m_unit2Id(unit2Id) {}
 
@@ -88,39 +93,45 @@ QString TAutoMatchObjectRangeFieldWith2Unit::GetText() const {
 
 // Money -------------------------------------------------------------------------------
 
-TAutoMatchObjectPriceField::TAutoMatchObjectPriceField(int city, double value, int currencyId, double sortValue)
+TAutoMatchObjectPriceField::TAutoMatchObjectPriceField(int city, double value, int currencyId,
+                                                       double sortValue)
     : TAutoMatchObjectFieldWithUnit(city, value, MatchRefKind::PriceCurrencies, currencyId, sortValue) {}
 
-TAutoMatchObjectPriceRangeField::TAutoMatchObjectPriceRangeField(int city, double min, double max, int currencyId,
-                                                                 double sortValue)
-    : TAutoMatchObjectRangeFieldWithUnit(city, min, max, MatchRefKind::PriceCurrencies, currencyId, sortValue) {}
+TAutoMatchObjectPriceRangeField::TAutoMatchObjectPriceRangeField(int city, double min, double max,
+                                                                 int currencyId, double sortValue)
+    : TAutoMatchObjectRangeFieldWithUnit(city, min, max, MatchRefKind::PriceCurrencies, currencyId,
+                                         sortValue) {}
 
 TAutoMatchObjectRentField::TAutoMatchObjectRentField(int city, double value, int currencyId, int periodKind,
                                                      int periodId, double sortValue)
-    : TAutoMatchObjectFieldWith2Unit(city, value, MatchRefKind::RentCurrencies, currencyId, sortValue, periodKind,
-                                     periodId) {}
+    : TAutoMatchObjectFieldWith2Unit(city, value, MatchRefKind::RentCurrencies, currencyId, sortValue,
+                                     periodKind, periodId) {}
 
-TAutoMatchObjectRentRangeField::TAutoMatchObjectRentRangeField(int city, double min, double max, int currencyId,
-                                                               int periodKind, int periodId, double sortValue)
+TAutoMatchObjectRentRangeField::TAutoMatchObjectRentRangeField(int city, double min, double max,
+                                                               int currencyId, int periodKind, int periodId,
+                                                               double sortValue)
     : TAutoMatchObjectRangeFieldWith2Unit(city, min, max, MatchRefKind::RentCurrencies, currencyId, sortValue,
                                           periodKind, periodId) {}
 
-TAutoMatchObjectFlatRentField::TAutoMatchObjectFlatRentField(int city, double value, int currencyId, int periodId,
-                                                             double sortValue)
-    : TAutoMatchObjectRentField(city, value, currencyId, MatchRefKind::LivingRentPeriods, periodId, sortValue) {}
+TAutoMatchObjectFlatRentField::TAutoMatchObjectFlatRentField(int city, double value, int currencyId,
+                                                             int periodId, double sortValue)
+    : TAutoMatchObjectRentField(city, value, currencyId, MatchRefKind::LivingRentPeriods, periodId,
+                                sortValue) {}
 
 TAutoMatchObjectFlatRentRangeField::TAutoMatchObjectFlatRentRangeField(int city, double min, double max,
-                                                                       int currencyId, int periodId, double sortValue)
+                                                                       int currencyId, int periodId,
+                                                                       double sortValue)
     : TAutoMatchObjectRentRangeField(city, min, max, currencyId, MatchRefKind::LivingRentPeriods, periodId,
                                      sortValue) {}
 
 TAutoMatchObjectCommerceRentField::TAutoMatchObjectCommerceRentField(int city, double value, int currencyId,
                                                                      int periodId, double sortValue)
-    : TAutoMatchObjectRentField(city, value, currencyId, MatchRefKind::CommerceRentPeriods, periodId, sortValue) {}
+    : TAutoMatchObjectRentField(city, value, currencyId, MatchRefKind::CommerceRentPeriods, periodId,
+                                sortValue) {}
 
-TAutoMatchObjectCommerceRentRangeField::TAutoMatchObjectCommerceRentRangeField(int city, double min, double max,
-                                                                               int currencyId, int periodId,
-                                                                               double sortValue)
+TAutoMatchObjectCommerceRentRangeField::TAutoMatchObjectCommerceRentRangeField(int city, double min,
+                                                                               double max, int currencyId,
+                                                                               int periodId, double sortValue)
     : TAutoMatchObjectRentRangeField(city, min, max, currencyId, MatchRefKind::CommerceRentPeriods, periodId,
                                      sortValue) {}
 
@@ -128,8 +139,9 @@ TAutoMatchObjectSquareGroundField::TAutoMatchObjectSquareGroundField(int city, d
                                                                      double sortValue)
     : TAutoMatchObjectFieldWithUnit(city, value, MatchRefKind::GroundUnits, unitId, sortValue) {}
 
-TAutoMatchObjectSquareGroundRangeField::TAutoMatchObjectSquareGroundRangeField(int city, double min, double max,
-                                                                               int unitId, double sortValue)
+TAutoMatchObjectSquareGroundRangeField::TAutoMatchObjectSquareGroundRangeField(int city, double min,
+                                                                               double max, int unitId,
+                                                                               double sortValue)
     : TAutoMatchObjectRangeFieldWithUnit(city, min, max, MatchRefKind::GroundUnits, unitId, sortValue) {}
 
 // Books -------------------------------------------------------------------------------
@@ -143,7 +155,8 @@ TAutoMatchObjectSubDistrictField::TAutoMatchObjectSubDistrictField(int city, int
 TAutoMatchObjectMultiDistrictsField::TAutoMatchObjectMultiDistrictsField(int city, const QString& districtIds)
     : TAutoMatchObjectMultiValReferenceField(city, RefKind::Districts, districtIds, 0, rfEXTRA_1) {}
 
-TAutoMatchObjectMultiSubDistrictsField::TAutoMatchObjectMultiSubDistrictsField(int city, const QString& districtIds)
+TAutoMatchObjectMultiSubDistrictsField::TAutoMatchObjectMultiSubDistrictsField(int city,
+                                                                               const QString& districtIds)
     : TAutoMatchObjectMultiValReferenceField(city, RefKind::Districts, districtIds, 0, rfEXTRA_2) {}
 
 TAutoMatchObjectBuildingMaterialField::TAutoMatchObjectBuildingMaterialField(int city, int materialId)
@@ -166,13 +179,15 @@ TAutoMatchObjectPurposeField::TAutoMatchObjectPurposeField(int city, const QStri
 
 // Location ----------------------------------------------------------------------------
 
-TAutoMatchObjectCityField::TAutoMatchObjectCityField(int regionId, int cityId, int subregionId, int locationId,
-                                                     const QString& locationName)
-    : TAutoMatchObjectReferenceField(regionId, RefKind::Cities, cityId, rfNAME), m_locationName(locationName) {
+TAutoMatchObjectCityField::TAutoMatchObjectCityField(int regionId, int cityId, int subregionId,
+                                                     int locationId, const QString& locationName)
+    : TAutoMatchObjectReferenceField(regionId, RefKind::Cities, cityId, rfNAME),
+      m_locationName(locationName) {
     if (cityId == 0) {
-        m_location = std::make_unique<TAutoMatchObjectReferenceField>(regionId, RefKind::Localities, locationId, rfNAME);
-        m_subregion =
-            std::make_unique<TAutoMatchObjectReferenceField>(regionId, RefKind::Subregions, subregionId, rfNAME);
+        m_location = std::make_unique<TAutoMatchObjectReferenceField>(regionId, RefKind::Localities,
+                                                                      locationId, rfNAME);
+        m_subregion = std::make_unique<TAutoMatchObjectReferenceField>(regionId, RefKind::Subregions,
+                                                                       subregionId, rfNAME);
     }
 }
 
@@ -187,15 +202,16 @@ QString TAutoMatchObjectCityField::GetText() const {
     return text;
 }
 
-TAutoMatchObjectDemandCityField::TAutoMatchObjectDemandCityField(int regionId, int cityId, const QString& locationIds,
+TAutoMatchObjectDemandCityField::TAutoMatchObjectDemandCityField(int regionId, int cityId,
+                                                                 const QString& locationIds,
                                                                  const QString& subregionIds)
     : TAutoMatchObjectReferenceField(regionId, RefKind::Cities, cityId, rfNAME) {
     constexpr int kMaxLength = 60;
     if (cityId == 0) {
-        m_locations = std::make_unique<TAutoMatchObjectMultiValReferenceField>(regionId, RefKind::Localities,
-                                                                               locationIds, kMaxLength, rfNAME);
-        m_subregions = std::make_unique<TAutoMatchObjectMultiValReferenceField>(regionId, RefKind::Subregions,
-                                                                                subregionIds, kMaxLength, rfNAME);
+        m_locations = std::make_unique<TAutoMatchObjectMultiValReferenceField>(
+            regionId, RefKind::Localities, locationIds, kMaxLength, rfNAME);
+        m_subregions = std::make_unique<TAutoMatchObjectMultiValReferenceField>(
+            regionId, RefKind::Subregions, subregionIds, kMaxLength, rfNAME);
     }
 }
 
@@ -235,9 +251,11 @@ QString TAutoMatchObjectRoomCountField::GetText() const {
 }
 
 TAutoMatchObjectDemandRoomCountField::TAutoMatchObjectDemandRoomCountField(bool room1, bool room2, bool room3,
-                                                                           bool room4, bool room5, bool onlyCommunal,
+                                                                           bool room4, bool room5,
+                                                                           bool onlyCommunal,
                                                                            bool notInCommunal)
-    : m_rooms{room1, room2, room3, room4, room5}, m_onlyCommunal(onlyCommunal), m_notInCommunal(notInCommunal) {}
+    : m_rooms{room1, room2, room3, room4, room5}, m_onlyCommunal(onlyCommunal),
+      m_notInCommunal(notInCommunal) {}
 
 QString TAutoMatchObjectDemandRoomCountField::GetText() const {
     return FormatRoomChoice(m_rooms[0], m_rooms[1], m_rooms[2], m_rooms[3], m_rooms[4], m_onlyCommunal,
@@ -282,9 +300,10 @@ QString TAutoMatchObjectGarageSizeField::GetText() const {
 }
 
 TAutoMatchObjectDemandTypeField::TAutoMatchObjectDemandTypeField(bool sale, bool rent, bool newBuilding,
-                                                                 bool forCommerce, bool urgentSale, bool urgentRent)
-    : m_sale(sale), m_rent(rent), m_newBuilding(newBuilding), m_forCommerce(forCommerce), m_urgentSale(urgentSale),
-      m_urgentRent(urgentRent) {}
+                                                                 bool forCommerce, bool urgentSale,
+                                                                 bool urgentRent)
+    : m_sale(sale), m_rent(rent), m_newBuilding(newBuilding), m_forCommerce(forCommerce),
+      m_urgentSale(urgentSale), m_urgentRent(urgentRent) {}
 
 QString TAutoMatchObjectDemandTypeField::GetText() const {
     return FormatDemandKinds(m_sale, m_rent, m_newBuilding, m_forCommerce, QString(), m_urgentSale, QString(),

@@ -49,7 +49,8 @@ protected:
 // The attributes of a "|"-list of entries joined by ", ", cut at the maximum length.
 class TAutoMatchObjectMultiValReferenceField : public TAutoMatchObjectField {
 public:
-    TAutoMatchObjectMultiValReferenceField(int city, int kind, const QString& ids, int maxLength, quint8 attribute);
+    TAutoMatchObjectMultiValReferenceField(int city, int kind, const QString& ids, int maxLength,
+                                           quint8 attribute);
     QString GetText() const override;
     double GetValue() const override { return 0; }
 
@@ -78,8 +79,8 @@ protected:
 
 class TAutoMatchObjectFieldWith2Unit : public TAutoMatchObjectFieldWithUnit {
 public:
-    TAutoMatchObjectFieldWith2Unit(int city, double value, int unitKind, int unitId, double sortValue, int unit2Kind,
-                                   int unit2Id);
+    TAutoMatchObjectFieldWith2Unit(int city, double value, int unitKind, int unitId, double sortValue,
+                                   int unit2Kind, int unit2Id);
     QString GetText() const override;
 
 private:
@@ -90,7 +91,8 @@ private:
 // "от a до b", "до b", "от a" or the one number, with the unit; empty for 0-0.
 class TAutoMatchObjectRangeFieldWithUnit : public TAutoMatchObjectField {
 public:
-    TAutoMatchObjectRangeFieldWithUnit(int city, double min, double max, int unitKind, int unitId, double sortValue);
+    TAutoMatchObjectRangeFieldWithUnit(int city, double min, double max, int unitKind, int unitId,
+                                       double sortValue);
     QString GetText() const override;
     double GetValue() const override { return m_sortValue; }
 
@@ -105,8 +107,8 @@ protected:
 
 class TAutoMatchObjectRangeFieldWith2Unit : public TAutoMatchObjectRangeFieldWithUnit {
 public:
-    TAutoMatchObjectRangeFieldWith2Unit(int city, double min, double max, int unitKind, int unitId, double sortValue,
-                                        int unit2Kind, int unit2Id);
+    TAutoMatchObjectRangeFieldWith2Unit(int city, double min, double max, int unitKind, int unitId,
+                                        double sortValue, int unit2Kind, int unit2Id);
     QString GetText() const override;
 
 private:
@@ -128,13 +130,14 @@ public:
 
 class TAutoMatchObjectRentField : public TAutoMatchObjectFieldWith2Unit {
 public:
-    TAutoMatchObjectRentField(int city, double value, int currencyId, int periodKind, int periodId, double sortValue);
+    TAutoMatchObjectRentField(int city, double value, int currencyId, int periodKind, int periodId,
+                              double sortValue);
 };
 
 class TAutoMatchObjectRentRangeField : public TAutoMatchObjectRangeFieldWith2Unit {
 public:
-    TAutoMatchObjectRentRangeField(int city, double min, double max, int currencyId, int periodKind, int periodId,
-                                   double sortValue);
+    TAutoMatchObjectRentRangeField(int city, double min, double max, int currencyId, int periodKind,
+                                   int periodId, double sortValue);
 };
 
 // Rents of flats and houses: the periods of living property.
@@ -230,7 +233,8 @@ public:
 // name) and its sub-region.
 class TAutoMatchObjectCityField : public TAutoMatchObjectReferenceField {
 public:
-    TAutoMatchObjectCityField(int regionId, int cityId, int subregionId, int locationId, const QString& locationName);
+    TAutoMatchObjectCityField(int regionId, int cityId, int subregionId, int locationId,
+                              const QString& locationName);
     QString GetText() const override;
 
 private:
@@ -243,7 +247,8 @@ private:
 // 60 characters.
 class TAutoMatchObjectDemandCityField : public TAutoMatchObjectReferenceField {
 public:
-    TAutoMatchObjectDemandCityField(int regionId, int cityId, const QString& locationIds, const QString& subregionIds);
+    TAutoMatchObjectDemandCityField(int regionId, int cityId, const QString& locationIds,
+                                    const QString& subregionIds);
     QString GetText() const override;
 
 private:
@@ -254,8 +259,8 @@ private:
 // Street (the book's or the free name), house with corpus and the note, joined by ", ".
 class TAutoMatchObjectAddressField : public TAutoMatchObjectReferenceField {
 public:
-    TAutoMatchObjectAddressField(int city, int streetId, const QString& streetName, int houseNum, const QString& corpus,
-                                 const QString& addressNote);
+    TAutoMatchObjectAddressField(int city, int streetId, const QString& streetName, int houseNum,
+                                 const QString& corpus, const QString& addressNote);
     QString GetText() const override;
 
 private:
@@ -269,7 +274,8 @@ private:
 
 class TAutoMatchObjectRoomCountField : public TAutoMatchObjectField {
 public:
-    TAutoMatchObjectRoomCountField(int roomCount, int totalRoomCount, const QString& togetherRooms, bool inCommunal);
+    TAutoMatchObjectRoomCountField(int roomCount, int totalRoomCount, const QString& togetherRooms,
+                                   bool inCommunal);
     QString GetText() const override;
     double GetValue() const override { return m_roomCount; }
 
@@ -283,8 +289,8 @@ private:
 // The wanted room counts of a demand; sorts by the smallest one wanted (0 for none).
 class TAutoMatchObjectDemandRoomCountField : public TAutoMatchObjectField {
 public:
-    TAutoMatchObjectDemandRoomCountField(bool room1, bool room2, bool room3, bool room4, bool room5, bool onlyCommunal,
-                                         bool notInCommunal);
+    TAutoMatchObjectDemandRoomCountField(bool room1, bool room2, bool room3, bool room4, bool room5,
+                                         bool onlyCommunal, bool notInCommunal);
     QString GetText() const override;
     double GetValue() const override;
 

@@ -19,8 +19,14 @@ TObjectBaseInfo::TObjectBaseInfo(quint8 dataClass, int agencyId, int filialId, i
 
 bool TObjectBaseInfo::IsOwnAdvert() const {
     switch (m_dataClass) {
-    case 21: case 23: case 25: case 27: case 29: return true;
-    default: return false;
+    case 21:
+    case 23:
+    case 25:
+    case 27:
+    case 29:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -50,7 +56,8 @@ bool TUserToObjectRelation::IsAgent(const TObjectBaseInfo& info) const {
 
 bool TUserToObjectRelation::HasAccess(const TObjectBaseInfo& info) const {
     // Between "|" marks, so that 12 never matches 112.
-    return info.AccessList().contains(QLatin1Char('|') + QString::number(CurrentUser().Id) + QLatin1Char('|'));
+    return info.AccessList().contains(QLatin1Char('|') + QString::number(CurrentUser().Id) +
+                                      QLatin1Char('|'));
 }
 
 TObjectFieldVisibility::TObjectFieldVisibility() : m_relation(std::make_unique<TUserToObjectRelation>()) {}
@@ -58,7 +65,8 @@ TObjectFieldVisibility::TObjectFieldVisibility() : m_relation(std::make_unique<T
 TObjectFieldVisibility::~TObjectFieldVisibility() = default;
 
 void TObjectFieldVisibility::SetBaseInfo(quint8 dataClass, int agencyId, int filialId, int agentId,
-                                         const QString& accessAgentIds, qint64 agentLevelId, qint64 mlsLevelId) {
+                                         const QString& accessAgentIds, qint64 agentLevelId,
+                                         qint64 mlsLevelId) {
     m_baseInfo = std::make_unique<TObjectBaseInfo>(dataClass, agencyId, filialId, agentId, accessAgentIds,
                                                    agentLevelId, mlsLevelId);
 }
@@ -80,8 +88,8 @@ bool TObjectFieldVisibility::IsFieldVisible(const QString& fieldName) const {
 
 bool TObjectFieldVisibility::HasFullAccess() const {
     const TObjectBaseInfo& info = baseInfo();
-    return info.IsOwnAdvert() || info.IsCompany() || m_relation->IsAgencyBoss(info) || m_relation->IsFilialBoss(info) ||
-           m_relation->IsAgent(info) || m_relation->HasAccess(info);
+    return info.IsOwnAdvert() || info.IsCompany() || m_relation->IsAgencyBoss(info) ||
+           m_relation->IsFilialBoss(info) || m_relation->IsAgent(info) || m_relation->HasAccess(info);
 }
 
 const TPublicLevel* TObjectFieldVisibility::GetPublicLevel() const {

@@ -6,8 +6,7 @@
 
 namespace {
 
-template <typename E, typename F>
-QString ErrorOf(F&& f) {
+template <typename E, typename F> QString ErrorOf(F&& f) {
     try {
         f();
     } catch (const E& e) {

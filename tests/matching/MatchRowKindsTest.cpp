@@ -12,8 +12,7 @@ QString U(const char* text) {
 const QString Rub = QStringLiteral("\u00A0руб.");
 const QDateTime ObjectDate(QDate(2026, 3, 4), QTime(10, 0));
 
-template <typename Values>
-Values Offer(quint8 dataClass) {
+template <typename Values> Values Offer(quint8 dataClass) {
     Values v;
     v.MATCH_DATA_CLASS = dataClass;
     v.OBJECT_AGENCY_ID = MatchRowsTest::kOwnAgency;
@@ -35,8 +34,7 @@ Values Offer(quint8 dataClass) {
     return v;
 }
 
-template <typename Values>
-Values Demand(quint8 dataClass) {
+template <typename Values> Values Demand(quint8 dataClass) {
     Values v;
     v.MATCH_DATA_CLASS = dataClass;
     v.OBJECT_AGENCY_ID = MatchRowsTest::kOwnAgency;
@@ -59,8 +57,7 @@ Values Demand(quint8 dataClass) {
     return v;
 }
 
-template <typename Values>
-Values Advert(quint8 dataClass) {
+template <typename Values> Values Advert(quint8 dataClass) {
     Values v;
     v.MATCH_DATA_CLASS = dataClass;
     v.OBJECT_AGENCY_ID = 3; // whatever a caller passes: adverts belong to no agency
@@ -142,8 +139,8 @@ TEST_F(MatchRowsTest, RentsOfFlatsAndHousesUseTheLivingPeriods) {
         quint8 dataClass;
         const char* period;
     } cases[] = {
-        {1, "в месяц"}, {3, "в сутки"}, {5, "в сутки"}, {7, "в месяц"}, {9, "в месяц"},
-        {2, "в месяц"}, {4, "в сутки"}, {6, "в сутки"}, {8, "в месяц"}, {10, "в месяц"},
+        {1, "в месяц"},  {3, "в сутки"},  {5, "в сутки"},  {7, "в месяц"},  {9, "в месяц"},
+        {2, "в месяц"},  {4, "в сутки"},  {6, "в сутки"},  {8, "в месяц"},  {10, "в месяц"},
         {21, "в месяц"}, {23, "в сутки"}, {25, "в сутки"}, {27, "в месяц"}, {29, "в месяц"},
     };
     for (const auto& c : cases) {

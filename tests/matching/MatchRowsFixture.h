@@ -65,7 +65,7 @@ protected:
         add(0, RefKind::Cities, kCity, "Москва", kRegion);
         add(kRegion, RefKind::Subregions, 5, "Одинцовский р-н");
         add(kRegion, RefKind::Localities, 500, "Ивановка");
-        add(kRegion, RefKind::Localities, 501, "Петровское-Разумовское-Заречное");  // 31 characters
+        add(kRegion, RefKind::Localities, 501, "Петровское-Разумовское-Заречное"); // 31 characters
         add(kRegion, RefKind::Localities, 502, "Верхние Лихоборы на Яузе");        // 24 characters
         add(kRegion, RefKind::Localities, 503, "Кузьминки-Выхино");                // 16 characters
         add(kCity, RefKind::Districts, 10, "ЦАО", 0, {{0, "Центральный"}, {1, "Тверской"}});

@@ -31,17 +31,49 @@ TEST_F(MatchRowsTest, StatusAndResultFollowEachOtherAndTheSpamMark) {
         int wantStatus, wantResult;
         bool wantSpam, wantSpamChanged;
     } cases[] = {
-        {"showing makes it interesting", 0, 0, {{Status, StatusShowing}}, StatusShowing, ResultInteresting, false, false},
-        {"interesting means showing", 0, 0, {{Result, ResultInteresting}}, StatusShowing, ResultInteresting, false,
+        {"showing makes it interesting",
+         0,
+         0,
+         {{Status, StatusShowing}},
+         StatusShowing,
+         ResultInteresting,
+         false,
+         false},
+        {"interesting means showing",
+         0,
+         0,
+         {{Result, ResultInteresting}},
+         StatusShowing,
+         ResultInteresting,
+         false,
          false},
         {"another status leaves the result", 0, 5, {{Status, 1738}}, 1738, 5, false, false},
         {"spam", 1738, 0, {{Result, ResultSpam}}, 1738, ResultSpam, true, true},
         {"spam and back", 0, 0, {{Result, ResultSpam}, {Result, 1743}}, 0, 1743, false, true},
         {"spam read, then another result", 0, ResultSpam, {{Result, 1743}}, 0, 1743, false, true},
-        {"spam read, then showing", 0, ResultSpam, {{Status, StatusShowing}}, StatusShowing, ResultInteresting, false,
+        {"spam read, then showing",
+         0,
+         ResultSpam,
+         {{Status, StatusShowing}},
+         StatusShowing,
+         ResultInteresting,
+         false,
          true},
-        {"the same result changes nothing", 0, ResultSpam, {{Result, ResultSpam}}, 0, ResultSpam, true, false},
-        {"the same status changes nothing", StatusShowing, 1743, {{Status, StatusShowing}}, StatusShowing, 1743, false,
+        {"the same result changes nothing",
+         0,
+         ResultSpam,
+         {{Result, ResultSpam}},
+         0,
+         ResultSpam,
+         true,
+         false},
+        {"the same status changes nothing",
+         StatusShowing,
+         1743,
+         {{Status, StatusShowing}},
+         StatusShowing,
+         1743,
+         false,
          false},
         {"spam read with showing shows no status", StatusShowing, ResultSpam, {}, 0, ResultSpam, true, false},
     };
@@ -114,20 +146,20 @@ TEST_F(MatchRowsTest, AnotherAgentsCounterpartShowsTheAgentAsHisAgencyAllows) {
         const char *contactStr, *contactName, *phone1, *email, *agencyName;
     } cases[] = {
         // A colleague: no agency name and no e-mail in the contact string.
-        {"colleague", 1, 21, 8, "", "", "", "Петров Пётр, 8 (922) 222-22-22", "Петров Пётр", "8(922)222-22-22",
-         "petrov@own.ru", "Наше агентство"},
-        {"colleague, given values", 1, 21, 8, "Пётр", "8 (922) 000-00-01", "p@own.ru", "Пётр, 8 (922) 000-00-01",
-         "Пётр", "8(922)000-00-01", "p@own.ru", "Наше агентство"},
+        {"colleague", 1, 21, 8, "", "", "", "Петров Пётр, 8 (922) 222-22-22", "Петров Пётр",
+         "8(922)222-22-22", "petrov@own.ru", "Наше агентство"},
+        {"colleague, given values", 1, 21, 8, "Пётр", "8 (922) 000-00-01", "p@own.ru",
+         "Пётр, 8 (922) 000-00-01", "Пётр", "8(922)000-00-01", "p@own.ru", "Наше агентство"},
         {"agency showing its agents", 2, 0, 9, "Сидоров С.", "", "",
          "Агентство Агент, Сидоров С., 8 (933) 333-33-33, sidorov@x.ru", "Сидоров С.", "8(933)333-33-33",
          "sidorov@x.ru", "Агентство Агент"},
         {"agency showing its filials", 3, 31, 10, "К.К.", "944-00-00", "k@x.ru",
-         "Агентство Филиал, Кузнецов Кузьма, 333-33-33, filial@x.ru", "Кузнецов Кузьма", "333-33-33", "filial@x.ru",
-         "Агентство Филиал"},
+         "Агентство Филиал, Кузнецов Кузьма, 333-33-33, filial@x.ru", "Кузнецов Кузьма", "333-33-33",
+         "filial@x.ru", "Агентство Филиал"},
         {"agency showing itself", 4, 0, 11, "", "", "", "Агентство Офис, Смирнов Семён, 400-00-00, ag4@x.ru",
          "Смирнов Семён", "400-00-00", "ag4@x.ru", "Агентство Офис"},
-        {"agency hiding its contacts", 5, 0, 12, "Скрытов", "", "", "Агентство Скрытое, 500-00-00, ag5@x.ru", "",
-         "500-00-00", "ag5@x.ru", "Агентство Скрытое"},
+        {"agency hiding its contacts", 5, 0, 12, "Скрытов", "", "", "Агентство Скрытое, 500-00-00, ag5@x.ru",
+         "", "500-00-00", "ag5@x.ru", "Агентство Скрытое"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +169,8 @@ TEST_F(MatchRowsTest, AnotherAgentsCounterpartShowsTheAgentAsHisAgencyAllows) {
         v.AGENT_MAIL = U(c.agentMail);
         const TAutoMatchObjectEstate row(v);
         EXPECT_EQ(row.GetContactStr(), U(c.contactStr));
-        EXPECT_EQ(row.GetContact(), U(c.contactStr).replace(QStringLiteral(", "), QStringLiteral("\r\n\r\n")));
+        EXPECT_EQ(row.GetContact(),
+                  U(c.contactStr).replace(QStringLiteral(", "), QStringLiteral("\r\n\r\n")));
         EXPECT_EQ(row.GetContactName(), U(c.contactName));
         EXPECT_EQ(row.GetPhone1(), U(c.phone1));
         EXPECT_EQ(row.GetPhone2(), QString());
