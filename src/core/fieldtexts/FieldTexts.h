@@ -56,6 +56,8 @@ QString FormatSquaresIfAll(double total, double living, double kitchen);
 QString FormatFloors(qint64 floor, qint64 floors);
 QString FormatSize3D(double a, double b, double c);
 QString FormatPhoneList(const QString& text);
+// The first maxLength characters and "..." when the text is longer; 0 or less keeps it whole.
+QString CutWithEllipsis(const QString& text, int maxLength);
 
 QString GetRefFieldName(const TFieldRow& row, int kind, const QString& column);
 QString GetRefQueryFieldName(const TFieldRow& query, int kind, const QString& column);
