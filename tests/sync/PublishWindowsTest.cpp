@@ -248,6 +248,7 @@ TEST_F(PublishWindowsTest, HeaderSortsAndTypingFindsTheStartOfTheSortColumn) {
 }
 
 TEST_F(PublishWindowsTest, ManagerOpensTheEditorOfAChannelOnlyAndSavesOnceOnClosing) {
+    Sql(QStringLiteral("UPDATE COMMERCE SET ACTIVE_RENT=1 WHERE ID=%1;").arg(kCommerceSale));
     TfmViewPublishManager manager(nullptr);
     QAbstractItemModelTester check(manager.Viewer(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     manager.LoadData();
@@ -273,15 +274,23 @@ TEST_F(PublishWindowsTest, ManagerOpensTheEditorOfAChannelOnlyAndSavesOnceOnClos
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(tree, &release);
     };
+    auto doubleClick = [&](const QModelIndex& at) {
+        const QPoint point = tree->visualRect(at).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, point);
+    };
     tree->setCurrentIndex(v.index(1, 0));
     enter();
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(v.index(1, 0)).center());
+    doubleClick(v.index(1, 0));
     EXPECT_TRUE(opened.isEmpty()) << "a group row opens nothing";
 
     tree->setCurrentIndex(mls);
     enter();
     EXPECT_EQ(opened, QStringList{TProgramSettings::MultiListingCaption});
-    EXPECT_EQ(v.index(0, 1, v.index(0, 0)).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(v.index(0, 1, v.index(0, 0)).data().toString(), QStringLiteral("2"))
+        << "the commercial offer for sale and rent counts twice";
+    doubleClick(mls);
+    EXPECT_EQ(opened.size(), 2);
 
     manager.done(0);
     manager.done(0);

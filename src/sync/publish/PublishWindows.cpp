@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -210,7 +211,29 @@ void TObjectPublishMarkViewer::Fill(int dataClass, int operationType, int marked
     }
     sortRows();
     endResetModel();
+    fitColumns();
     m_marks.RecountVisible();
+}
+
+void TObjectPublishMarkViewer::fitColumns() {
+    if (!m_tree)
+        return;
+    // The widths of the table are where a column starts; it grows to its caption and the
+    // texts on screen, and is never narrowed under what the user made it.
+    QHeaderView* header = m_tree->header();
+    const QFontMetrics fm(m_tree->font());
+    const int margin = 2 * (m_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tree) + 1) + 4;
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (m_tree->isColumnHidden(c))
+            continue;
+        int content = 0;
+        if (c > 0)
+            for (int r = 0; r < std::min(int(m_rows.size()), 200); ++r)
+                content = std::max(content, fm.horizontalAdvance(CellText(r, c)) + margin);
+        const int width = std::max({header->sectionSize(c), header->sectionSizeHint(c), content});
+        if (width != header->sectionSize(c))
+            header->resizeSection(c, width);
+    }
 }
 
 void TObjectPublishMarkViewer::SetAllMarks(int state) {
@@ -465,7 +488,6 @@ TfmViewObjectPublishMarks::TfmViewObjectPublishMarks(QWidget* owner, const TPubl
     setObjectName(QStringLiteral("fmViewObjectPublishMarks"));
     setWindowTitle(QStringLiteral("Объекты к публикации в '") + channel.Name + u'\'');
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    setSizeGripEnabled(true);
 
     cbEstate = new QComboBox(this);
     cbEstate->setObjectName(QStringLiteral("cbEstate"));

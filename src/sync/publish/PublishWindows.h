@@ -123,6 +123,7 @@ protected:
 
 private:
     void sortRows();
+    void fitColumns();
 
     TObjectPublishMarkList& m_marks;
     QPointer<QTreeView> m_tree;
