@@ -82,7 +82,8 @@ public:
         m_in = m_stmt->getInputMetadata(&m_st);
         m_out = m_stmt->getOutputMetadata(&m_st);
         for (unsigned i = 0; i < m_in->getCount(&m_st); ++i)
-            m_slots.push_back({m_in->getType(&m_st, i) & ~1u, m_in->getOffset(&m_st, i), m_in->getNullOffset(&m_st, i)});
+            m_slots.push_back(
+                {m_in->getType(&m_st, i) & ~1u, m_in->getOffset(&m_st, i), m_in->getNullOffset(&m_st, i)});
         m_buf.assign(m_in->getMessageLength(&m_st), 0);
         m_outBuf.assign(m_out->getMessageLength(&m_st), 0);
     }
@@ -156,16 +157,19 @@ private:
     std::vector<unsigned char> m_outBuf;
 };
 
-QString idText(const TIdList& ids) { return ids.GetCommaText().replace(u',', u'|'); }
+QString idText(const TIdList& ids) {
+    return ids.GetCommaText().replace(u',', u'|');
+}
 
 // The modified offers written bare: the same UPDATE and INSERT, each prepared once.
 void BareSave(fb::Database& db, const TObjectPublishList& objects) {
     fb::Transaction tr(db);
     tr.start();
     std::map<quint8, std::unique_ptr<BareStatement>> updates;
-    BareStatement insert(db, tr,
-                         "INSERT INTO CHANGE_DATA (CHANGE_TYPE, DATA_TABLE, DATA_ID, CHANGE_SET, AGENT_ID, TO_AGENT_ID, "
-                         "PROCESSED, EDIT_DT, LOCAL_CHANGE_TYPE) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?) RETURNING ID");
+    BareStatement insert(
+        db, tr,
+        "INSERT INTO CHANGE_DATA (CHANGE_TYPE, DATA_TABLE, DATA_ID, CHANGE_SET, AGENT_ID, TO_AGENT_ID, "
+        "PROCESSED, EDIT_DT, LOCAL_CHANGE_TYPE) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?) RETURNING ID");
     for (int i = 0; i < objects.Count(); ++i) {
         const TObjectPublish& o = *objects.GetItem(i);
         if (!o.Modified)
@@ -175,7 +179,8 @@ void BareSave(fb::Database& db, const TObjectPublishList& objects) {
         if (!update)
             update = std::make_unique<BareStatement>(
                 db, tr,
-                ("UPDATE " + table + " SET EXCEL_TEMPLATE_IDS=?, PUBLISH_PARTNER_IDS=?, PUBLISH_MLS=? WHERE ID=?")
+                ("UPDATE " + table +
+                 " SET EXCEL_TEMPLATE_IDS=?, PUBLISH_PARTNER_IDS=?, PUBLISH_MLS=? WHERE ID=?")
                     .constData());
         const QString templates = idText(o.TemplateIds);
         const QString partners = idText(o.PartnerIds);
@@ -245,7 +250,8 @@ int main(int argc, char** argv) {
         // (1) Load and fill.
         const bool byFilial = CurrentUser().IsFilialDivided;
         QString bareSql = TObjectPublishProvider::LoadSql(byFilial);
-        bareSql.replace(QStringLiteral(":AGENCY_ID"), QStringLiteral("?")).replace(QStringLiteral(":FILIAL_ID"), QStringLiteral("?"));
+        bareSql.replace(QStringLiteral(":AGENCY_ID"), QStringLiteral("?"))
+            .replace(QStringLiteral(":FILIAL_ID"), QStringLiteral("?"));
         QList<qint64> params;
         for (int k = 0; k < 5; ++k) {
             params << CurrentUser().AgencyId;
@@ -281,8 +287,8 @@ int main(int argc, char** argv) {
                 bare.keepBest(b);
             }
             if (round == 0)
-                std::printf("load: %d offers, %d rows of flats for sale in the editor (checksum %lld)\n", objects, rows,
-                            static_cast<long long>(sum));
+                std::printf("load: %d offers, %d rows of flats for sale in the editor (checksum %lld)\n",
+                            objects, rows, static_cast<long long>(sum));
         }
         Print("load", ours, bare, "publish: load 20 000 offers + editor");
 

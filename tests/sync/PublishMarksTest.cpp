@@ -24,7 +24,8 @@ TEST(PublishMarks, ChangeSetIsTheTextTheReceiverParses) {
         bool mls;
         const char* expected;
     } cases[] = {
-        {"", "12|40", true, R"({"EXCEL_TEMPLATE_IDS": "", "PUBLISH_PARTNER_IDS": "12|40", "PUBLISH_MLS": "1"})"},
+        {"", "12|40", true,
+         R"({"EXCEL_TEMPLATE_IDS": "", "PUBLISH_PARTNER_IDS": "12|40", "PUBLISH_MLS": "1"})"},
         {"7", "", false, R"({"EXCEL_TEMPLATE_IDS": "7", "PUBLISH_PARTNER_IDS": "", "PUBLISH_MLS": "0"})"},
     };
     for (const Case& c : cases)
@@ -43,11 +44,12 @@ TEST(PublishMarks, MarksOfEachChannelKindAndWhenTheyCountAsAChange) {
         bool marked;
     } cases[] = {
         {3, "|1|", -1, false}, // the multi-listing asks no class, only its own mark
-        {1, "|3|5|", 12, true},  {2, "|3|", 12, true},  {2, "|1|5|", 12, false},
-        {1, "|3|", 40, false},   {100, "|3|", 7, true}, {100, "|3|", 12, false},
+        {1, "|3|5|", 12, true}, {2, "|3|", 12, true},  {2, "|1|5|", 12, false},
+        {1, "|3|", 40, false},  {100, "|3|", 7, true}, {100, "|3|", 12, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(o->IsMarked(c.kind, QString::fromLatin1(c.classes), c.id), c.marked) << int(c.kind) << " " << c.id;
+        EXPECT_EQ(o->IsMarked(c.kind, QString::fromLatin1(c.classes), c.id), c.marked)
+            << int(c.kind) << " " << c.id;
 
     o->SetMark(1, true, 12);
     o->SetMark(3, false, -1);
@@ -64,8 +66,8 @@ TEST(PublishMarks, MarksOfEachChannelKindAndWhenTheyCountAsAChange) {
 
 TEST(PublishMarks, SiteStateIsReadFromTheLineOfThatSiteOnly) {
     TObjectPublish o;
-    o.SiteLines = QStringList{QStringLiteral("16620=1=02.04.2024 11:30:00"), QStringLiteral("1662=3=01.04.2024 10:00:00"),
-                              QStringLiteral("7=x=never")};
+    o.SiteLines = QStringList{QStringLiteral("16620=1=02.04.2024 11:30:00"),
+                              QStringLiteral("1662=3=01.04.2024 10:00:00"), QStringLiteral("7=x=never")};
     struct Case {
         qint64 site;
         int operation;
@@ -157,7 +159,8 @@ TEST_F(PublishDbTest, LoadReadsTheAgencysActiveOffersWithTextsSitesAndChannelCou
             .arg(kHouse1));
     fb::Transaction tr(dm.Database);
     Load(tr);
-    EXPECT_EQ(objects.Count(), 15) << "three active offers of each kind, the archived and other agency's left out";
+    EXPECT_EQ(objects.Count(), 15)
+        << "three active offers of each kind, the archived and other agency's left out";
 
     const TObjectPublish* flat = Object(kFlat1);
     ASSERT_NE(flat, nullptr);
@@ -181,10 +184,10 @@ TEST_F(PublishDbTest, LoadReadsTheAgencysActiveOffersWithTextsSitesAndChannelCou
         channels << QStringLiteral("%1 %2 %3 %4").arg(p.Kind).arg(p.Id).arg(p.DataClasses).arg(p.Count);
     }
     // 1663 ("disable") is no channel; the board takes flats and houses.
-    EXPECT_EQ(channels, (QStringList{QStringLiteral("3 -1 |1|2|3|4|5|6|7|8|9|10| 2"),
-                                     QStringLiteral("1 1661 |3|5| 1"),
-                                     QStringLiteral("2 1662 |1|2|3|4|5|6|7|8|9|10| 1"),
-                                     QStringLiteral("100 1010000050 |1|3|5|7|9| 15")}));
+    EXPECT_EQ(channels,
+              (QStringList{QStringLiteral("3 -1 |1|2|3|4|5|6|7|8|9|10| 2"), QStringLiteral("1 1661 |3|5| 1"),
+                           QStringLiteral("2 1662 |1|2|3|4|5|6|7|8|9|10| 1"),
+                           QStringLiteral("100 1010000050 |1|3|5|7|9| 15")}));
     EXPECT_EQ(publishers.GetItem(0)->Name, TProgramSettings::MultiListingCaption);
 }
 
@@ -200,7 +203,8 @@ TEST_F(PublishDbTest, OnlyTheMultiListingEntryIsDroppedForBeingSwitchedOff) {
 }
 
 TEST_F(PublishDbTest, SaveWritesTheThreeColumnsAndOneChangeRowPerModifiedOffer) {
-    const QString flatBefore = Rows(QStringLiteral("SELECT EDIT_DT, LOCAL_CHANGE_TYPE FROM FLAT WHERE ID=%1").arg(kFlat1));
+    const QString flatBefore =
+        Rows(QStringLiteral("SELECT EDIT_DT, LOCAL_CHANGE_TYPE FROM FLAT WHERE ID=%1").arg(kFlat1));
     fb::Transaction tr(dm.Database);
     Load(tr);
     TObjectPublish* flat = Object(kFlat1);
@@ -218,12 +222,14 @@ TEST_F(PublishDbTest, SaveWritesTheThreeColumnsAndOneChangeRowPerModifiedOffer) 
                                   "LOCAL_CHANGE_TYPE FROM FLAT WHERE ID=%1")
                        .arg(kFlat1)),
               QStringLiteral("|12|40|1|") + flatBefore);
-    EXPECT_EQ(Rows(QStringLiteral("SELECT CHANGE_TYPE, DATA_TABLE, DATA_ID, CHANGE_SET, AGENT_ID, TO_AGENT_ID, "
-                                  "PROCESSED, LOCAL_CHANGE_TYPE, IIF(EDIT_DT IS NULL, 0, 1) FROM CHANGE_DATA ORDER BY ID")),
-              QStringLiteral("1|FLAT|1020000108|{\"EXCEL_TEMPLATE_IDS\": \"\", \"PUBLISH_PARTNER_IDS\": \"12|40\", "
-                             "\"PUBLISH_MLS\": \"1\"}|101|102|0|1|1\n"
-                             "1|FLAT|1030000110|{\"EXCEL_TEMPLATE_IDS\": \"1010000050\", \"PUBLISH_PARTNER_IDS\": "
-                             "\"\", \"PUBLISH_MLS\": \"0\"}|101|103|0|1|1"));
+    EXPECT_EQ(
+        Rows(QStringLiteral(
+            "SELECT CHANGE_TYPE, DATA_TABLE, DATA_ID, CHANGE_SET, AGENT_ID, TO_AGENT_ID, "
+            "PROCESSED, LOCAL_CHANGE_TYPE, IIF(EDIT_DT IS NULL, 0, 1) FROM CHANGE_DATA ORDER BY ID")),
+        QStringLiteral("1|FLAT|1020000108|{\"EXCEL_TEMPLATE_IDS\": \"\", \"PUBLISH_PARTNER_IDS\": \"12|40\", "
+                       "\"PUBLISH_MLS\": \"1\"}|101|102|0|1|1\n"
+                       "1|FLAT|1030000110|{\"EXCEL_TEMPLATE_IDS\": \"1010000050\", \"PUBLISH_PARTNER_IDS\": "
+                       "\"\", \"PUBLISH_MLS\": \"0\"}|101|103|0|1|1"));
 
     // Clearing the last partner writes empty texts in both places.
     objects.Clear();
@@ -238,7 +244,8 @@ TEST_F(PublishDbTest, SaveWritesTheThreeColumnsAndOneChangeRowPerModifiedOffer) 
 }
 
 TEST_F(PublishDbTest, AFailingOfferLeavesNothingOfTheOthers) {
-    const QString before = Rows(QStringLiteral("SELECT PUBLISH_MLS FROM COMMERCE WHERE ID=%1").arg(kCommerceSale));
+    const QString before =
+        Rows(QStringLiteral("SELECT PUBLISH_MLS FROM COMMERCE WHERE ID=%1").arg(kCommerceSale));
     fb::Transaction tr(dm.Database);
     Load(tr);
     Object(kCommerceSale)->SetMark(3, true, -1);
@@ -248,6 +255,28 @@ TEST_F(PublishDbTest, AFailingOfferLeavesNothingOfTheOthers) {
         flat->SetMark(1, true, 100000 + i);
     EXPECT_ANY_THROW(TObjectPublishProvider(objects, tr).Save());
     EXPECT_FALSE(tr.isActive());
-    EXPECT_EQ(Rows(QStringLiteral("SELECT PUBLISH_MLS FROM COMMERCE WHERE ID=%1").arg(kCommerceSale)), before);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT PUBLISH_MLS FROM COMMERCE WHERE ID=%1").arg(kCommerceSale)),
+              before);
     EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM CHANGE_DATA")), QStringLiteral("0"));
+}
+
+TEST_F(PublishDbTest, TextsOfAnOfferNotOpenToTheUserFollowItsLevelForAgents) {
+    // As IVANOV: PETROVA's Кв-2 with the level "Без контактов" (nothing disclosed); her Кв-5 is
+    // shared with him and shows whole.
+    Sql(QStringLiteral("UPDATE FLAT SET PUBLIC_LEVEL_AGENT_ID=3 WHERE ID IN (%1, %2);")
+            .arg(kFlat2)
+            .arg(kFlat5));
+    CurrentUser() = TCurrentUser();
+    CurrentUser().Id = 102;
+    ASSERT_TRUE(dm.LoadCurrentUser(102));
+    fb::Transaction tr(dm.Database);
+    Load(tr);
+    const TObjectPublish& closed = *Object(kFlat2);
+    EXPECT_EQ(QStringList({closed.District, closed.Address, closed.Floor}).join(u'|'), QStringLiteral("||"));
+    EXPECT_EQ(closed.Rooms, 0);
+    const TObjectPublish& shared = *Object(kFlat5);
+    EXPECT_EQ(shared.Address, QStringLiteral("Лесной б-р, 14"));
+    EXPECT_FALSE(shared.District.isEmpty());
+    EXPECT_EQ(shared.Floor, QStringLiteral("4/9"));
+    EXPECT_EQ(shared.Rooms, 2);
 }

@@ -39,8 +39,8 @@ protected:
         EXPECT_NE(channel, nullptr);
         objects.FillMarks(marks, *channel);
         auto editor = std::make_unique<TfmViewObjectPublishMarks>(nullptr, *channel, marks);
-        tester = std::make_unique<QAbstractItemModelTester>(editor->Viewer(),
-                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            editor->Viewer(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         editor->show();
         return editor;
     }
@@ -56,7 +56,8 @@ protected:
         return texts;
     }
     static QString Counters(const TfmViewObjectPublishMarks& e) {
-        return QStringList{e.laMarked->text(), e.laUnmarked->text(), e.laAllMarked->text(), e.laAllUnmarked->text()}
+        return QStringList{e.laMarked->text(), e.laUnmarked->text(), e.laAllMarked->text(),
+                           e.laAllUnmarked->text()}
             .join(u' ');
     }
 

@@ -16,8 +16,9 @@ QString PublishGroupCaption(int group) {
 QString PublishChangeSet(const QString& templateIds, const QString& partnerIds, bool mls) {
     // Written by hand, not by a JSON writer: the receiver expects exactly this spacing and
     // the MLS mark as a string.
-    return QStringLiteral("{\"EXCEL_TEMPLATE_IDS\": \"") + templateIds + QStringLiteral("\", \"PUBLISH_PARTNER_IDS\": \"") +
-           partnerIds + QStringLiteral("\", \"PUBLISH_MLS\": \"") + (mls ? u'1' : u'0') + QStringLiteral("\"}");
+    return QStringLiteral("{\"EXCEL_TEMPLATE_IDS\": \"") + templateIds +
+           QStringLiteral("\", \"PUBLISH_PARTNER_IDS\": \"") + partnerIds +
+           QStringLiteral("\", \"PUBLISH_MLS\": \"") + (mls ? u'1' : u'0') + QStringLiteral("\"}");
 }
 
 // --- Channels ---------------------------------------------------------------------------
@@ -113,7 +114,8 @@ TObjectPublish::SiteState TObjectPublish::GetSiteState(qint64 siteId) const {
         if (!ok)
             s.Operation = 0;
         if (sep >= 0)
-            s.Date = QDateTime::fromString(value.mid(sep + 1).trimmed(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+            s.Date =
+                QDateTime::fromString(value.mid(sep + 1).trimmed(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
         return s;
     }
     return {};
@@ -148,7 +150,8 @@ void TObjectPublishList::FillMarks(TObjectPublishMarkList& marks, const TPublish
         TObjectPublish::SiteState site;
         if (channel.Kind == PublishKind::ServiceSite)
             site = o->GetSiteState(channel.Id);
-        marks.Add(o.get(), o->IsMarked(channel.Kind, channel.DataClasses, channel.Id), site.Date, site.Operation);
+        marks.Add(o.get(), o->IsMarked(channel.Kind, channel.DataClasses, channel.Id), site.Date,
+                  site.Operation);
     }
 }
 

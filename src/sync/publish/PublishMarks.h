@@ -17,7 +17,7 @@
 
 // Channel kinds.
 namespace PublishKind {
-constexpr quint8 AutoSite = 1;   // partner site with auto-publication
+constexpr quint8 AutoSite = 1;    // partner site with auto-publication
 constexpr quint8 ServiceSite = 2; // partner site published through the web-publishing service
 constexpr quint8 MultiListing = 3;
 constexpr quint8 ExcelTemplate = 100;
@@ -119,7 +119,8 @@ private:
 class TObjectPublishMark {
 public:
     TObjectPublishMark(TObjectPublish* object, bool mark, const QDateTime& siteDate, int siteOperation)
-        : Object(object), InitialMark(mark), CurrentMark(mark), SiteOperation(siteOperation), SiteDate(siteDate) {}
+        : Object(object), InitialMark(mark), CurrentMark(mark), SiteOperation(siteOperation),
+          SiteDate(siteDate) {}
 
     TObjectPublish* Object; // not owned
     bool InitialMark;

@@ -77,7 +77,9 @@ constexpr LoadColumn kLoadColumns[] = {
 
 constexpr quint8 kOfferClasses[] = {1, 3, 5, 7, 9};
 
-QString col(const TFieldRow& row, const char* name) { return row.Text(QString::fromLatin1(name)); }
+QString col(const TFieldRow& row, const char* name) {
+    return row.Text(QString::fromLatin1(name));
+}
 
 // A number with at most two decimals and " кв.м", or nothing for 0.
 QString squareText(double value) {
@@ -96,7 +98,8 @@ void joinTo(QString& text, const QString& part) {
 // The display texts of the current row, as its openness allows.
 void fillTexts(TObjectPublish& o, const TFieldRow& row, bool full, const TPublicLevel* level) {
     const qint64 location = row.Int(QStringLiteral("LOCATION_ID"));
-    o.Location = location != 0 ? GetRefName(row.Tag(), RefKind::Localities, location) : col(row, "LOCATION_NAME");
+    o.Location =
+        location != 0 ? GetRefName(row.Tag(), RefKind::Localities, location) : col(row, "LOCATION_NAME");
     o.District = GetDistrictNameStr(row, full, level);
     o.Address = GetStreetNameStr(row, full, level);
     joinTo(o.Address, GetBuildingNumStr(row, full, level));
@@ -143,7 +146,9 @@ void readIds(TIdList& ids, const QString& text) {
     ids.SetCommaText(QString(text).replace(u'|', u','));
 }
 
-QString idText(const TIdList& ids) { return ids.GetCommaText().replace(u',', u'|'); }
+QString idText(const TIdList& ids) {
+    return ids.GetCommaText().replace(u',', u'|');
+}
 
 } // namespace
 
@@ -225,11 +230,12 @@ void TObjectPublishProvider::Save() {
         m_tr.startIfNeeded();
         const int userId = CurrentUser().Id;
         fb::Query update(m_tr);
-        fb::Query insert(m_tr, QStringLiteral(
-                                   "INSERT INTO CHANGE_DATA (CHANGE_TYPE, DATA_TABLE, DATA_ID, CHANGE_SET, AGENT_ID, "
-                                   "TO_AGENT_ID, PROCESSED, EDIT_DT, LOCAL_CHANGE_TYPE) VALUES (:CHANGE_TYPE, "
-                                   ":DATA_TABLE, :DATA_ID, :CHANGE_SET, :AGENT_ID, :TO_AGENT_ID, 0, :EDIT_DT, "
-                                   ":LOCAL_CHANGE_TYPE) RETURNING ID"));
+        fb::Query insert(
+            m_tr,
+            QStringLiteral("INSERT INTO CHANGE_DATA (CHANGE_TYPE, DATA_TABLE, DATA_ID, CHANGE_SET, AGENT_ID, "
+                           "TO_AGENT_ID, PROCESSED, EDIT_DT, LOCAL_CHANGE_TYPE) VALUES (:CHANGE_TYPE, "
+                           ":DATA_TABLE, :DATA_ID, :CHANGE_SET, :AGENT_ID, :TO_AGENT_ID, 0, :EDIT_DT, "
+                           ":LOCAL_CHANGE_TYPE) RETURNING ID"));
         QString updateTable;
         for (int i = 0; i < m_objects.Count(); ++i) {
             const TObjectPublish& o = *m_objects.GetItem(i);
@@ -241,10 +247,11 @@ void TObjectPublishProvider::Save() {
             // The statement is prepared again only when the table changes: the list runs
             // class by class.
             if (table != updateTable) {
-                update.setSql(QStringLiteral("UPDATE ") + table +
-                              QStringLiteral(" SET EXCEL_TEMPLATE_IDS=:EXCEL_TEMPLATE_IDS, "
-                                             "PUBLISH_PARTNER_IDS=:PUBLISH_PARTNER_IDS, PUBLISH_MLS=:PUBLISH_MLS "
-                                             "WHERE ID=:ID"));
+                update.setSql(
+                    QStringLiteral("UPDATE ") + table +
+                    QStringLiteral(" SET EXCEL_TEMPLATE_IDS=:EXCEL_TEMPLATE_IDS, "
+                                   "PUBLISH_PARTNER_IDS=:PUBLISH_PARTNER_IDS, PUBLISH_MLS=:PUBLISH_MLS "
+                                   "WHERE ID=:ID"));
                 updateTable = table;
             }
             update.setParam(QStringLiteral("EXCEL_TEMPLATE_IDS"), templates);

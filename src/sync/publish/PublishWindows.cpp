@@ -118,7 +118,9 @@ int TPublisherViewer::rowCount(const QModelIndex& parent) const {
     return int(m_groups.at(size_t(parent.row())).Channels.size());
 }
 
-int TPublisherViewer::columnCount(const QModelIndex&) const { return 2; }
+int TPublisherViewer::columnCount(const QModelIndex&) const {
+    return 2;
+}
 
 QVariant TPublisherViewer::data(const QModelIndex& index, int role) const {
     const TPublisher* p = publisherAt(index);
@@ -176,7 +178,8 @@ const TPublishMarkColumn TObjectPublishMarkViewer::Columns[ColumnCount] = {
 
 bool TObjectPublishMarkViewer::ColumnShown(int column, int dataClass, int operationType, int channelKind) {
     const TPublishMarkColumn& c = Columns[column];
-    if (*c.DataClasses && !QString::fromLatin1(c.DataClasses).contains(u'|' + QString::number(dataClass) + u'|'))
+    if (*c.DataClasses &&
+        !QString::fromLatin1(c.DataClasses).contains(u'|' + QString::number(dataClass) + u'|'))
         return false;
     if (c.OperationType != 0 && c.OperationType != operationType)
         return false;
@@ -197,7 +200,8 @@ void TObjectPublishMarkViewer::Fill(int dataClass, int operationType, int marked
     m_rows.clear();
     if (m_tree)
         for (int c = 0; c < ColumnCount; ++c) {
-            const bool always = !*Columns[c].DataClasses && Columns[c].OperationType == 0 && Columns[c].ChannelKind == 0;
+            const bool always =
+                !*Columns[c].DataClasses && Columns[c].OperationType == 0 && Columns[c].ChannelKind == 0;
             if (!always)
                 m_tree->setColumnHidden(c, !ColumnShown(c, dataClass, operationType, m_marks.Kind));
         }
@@ -222,7 +226,8 @@ void TObjectPublishMarkViewer::fitColumns() {
     // texts on screen, and is never narrowed under what the user made it.
     QHeaderView* header = m_tree->header();
     const QFontMetrics fm(m_tree->font());
-    const int margin = 2 * (m_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tree) + 1) + 4;
+    const int margin =
+        2 * (m_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tree) + 1) + 4;
     for (int c = 0; c < ColumnCount; ++c) {
         if (m_tree->isColumnHidden(c))
             continue;
@@ -319,7 +324,9 @@ QModelIndex TObjectPublishMarkViewer::index(int row, int column, const QModelInd
     return createIndex(row, column);
 }
 
-QModelIndex TObjectPublishMarkViewer::parent(const QModelIndex&) const { return {}; }
+QModelIndex TObjectPublishMarkViewer::parent(const QModelIndex&) const {
+    return {};
+}
 
 int TObjectPublishMarkViewer::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -360,7 +367,8 @@ QVariant TObjectPublishMarkViewer::headerData(int section, Qt::Orientation orien
 Qt::ItemFlags TObjectPublishMarkViewer::flags(const QModelIndex& index) const {
     // The mark is toggled by the window's click, not by the view, so that one click is one
     // toggle.
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
+                           : Qt::NoItemFlags;
 }
 
 void TObjectPublishMarkViewer::sort(int column, Qt::SortOrder order) {
@@ -392,13 +400,14 @@ void TObjectPublishMarkViewer::sortRows() {
     };
     std::vector<std::pair<TObjectPublishMark*, QCollatorSortKey>> keyed;
     if (column == 2 || column == 3 || column == 4) {
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const TObjectPublishMark* a, const TObjectPublishMark* b) {
-            // An invalid date (none) sorts first, as a zero date would.
-            const QDateTime da = dateOf(a), db = dateOf(b);
-            const qint64 ka = da.isValid() ? da.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-            const qint64 kb = db.isValid() ? db.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-            return ka < kb;
-        });
+        std::stable_sort(
+            m_rows.begin(), m_rows.end(), [&](const TObjectPublishMark* a, const TObjectPublishMark* b) {
+                // An invalid date (none) sorts first, as a zero date would.
+                const QDateTime da = dateOf(a), db = dateOf(b);
+                const qint64 ka = da.isValid() ? da.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+                const qint64 kb = db.isValid() ? db.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+                return ka < kb;
+            });
     } else {
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -462,7 +471,9 @@ public:
     using QCheckBox::QCheckBox;
 
 protected:
-    void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
+    void nextCheckState() override {
+        setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
 };
 
 QLabel* counterLabel(QWidget* parent, const char* name) {
@@ -535,7 +546,8 @@ TfmViewObjectPublishMarks::TfmViewObjectPublishMarks(QWidget* owner, const TPubl
     m_viewer = new TObjectPublishMarkViewer(marks, gdObjectPublishMarks);
     for (int c = 0; c < TObjectPublishMarkViewer::ColumnCount; ++c)
         if (TObjectPublishMarkViewer::Columns[c].Width > 0)
-            gdObjectPublishMarks->header()->resizeSection(c, ScaleValue(TObjectPublishMarkViewer::Columns[c].Width));
+            gdObjectPublishMarks->header()->resizeSection(
+                c, ScaleValue(TObjectPublishMarkViewer::Columns[c].Width));
     gdObjectPublishMarks->header()->setMinimumSectionSize(ScaleValue(24));
     m_viewer->SetOnChange([this](TObjectPublishMarkList&) { updateCounters(); });
 

@@ -90,7 +90,9 @@ public:
     void SetAllMarks(int state);
     // 1 every shown row marked, 2 none marked or no rows, 3 mixed.
     int CheckState() const;
-    void SetOnChange(TObjectPublishMarkList::ChangeHandler handler) { m_marks.SetOnChange(std::move(handler)); }
+    void SetOnChange(TObjectPublishMarkList::ChangeHandler handler) {
+        m_marks.SetOnChange(std::move(handler));
+    }
 
     int MarkedTotal() const { return m_marks.MarkedTotal; }
     int UnmarkedTotal() const { return m_marks.Total - m_marks.MarkedTotal; }
