@@ -10,7 +10,9 @@
 
 using namespace Firebird;
 
-qint64 BareFetch(fb::Database& db, fb::Transaction& tr, const QString& sql) {
+qint64 BareFetch(fb::Database& db, fb::Transaction& tr, const QString& sql) { return BareFetch(db, tr, sql, {}); }
+
+qint64 BareFetch(fb::Database& db, fb::Transaction& tr, const QString& sql, const QList<qint64>& params) {
     IMaster* master = fb_get_master_interface();
     ThrowStatusWrapper st(master->getStatus());
     qint64 sum = 0;
@@ -27,7 +29,34 @@ qint64 BareFetch(fb::Database& db, fb::Transaction& tr, const QString& sql) {
     }
     std::vector<unsigned char> buf(meta->getMessageLength(&st));
     std::vector<char> segment(65535);
-    IResultSet* rs = stmt->openCursor(&st, tr.handle(), nullptr, nullptr, meta, 0);
+    IMessageMetadata* in = nullptr;
+    std::vector<unsigned char> inBuf;
+    if (!params.isEmpty()) {
+        in = stmt->getInputMetadata(&st);
+        inBuf.assign(in->getMessageLength(&st), 0);
+        for (unsigned i = 0; i < in->getCount(&st) && int(i) < params.size(); ++i) {
+            unsigned char* p = inBuf.data() + in->getOffset(&st, i);
+            const qint64 v = params[int(i)];
+            switch (in->getType(&st, i) & ~1u) {
+            case SQL_SHORT: {
+                const qint16 x = qint16(v);
+                std::memcpy(p, &x, 2);
+                break;
+            }
+            case SQL_LONG: {
+                const qint32 x = qint32(v);
+                std::memcpy(p, &x, 4);
+                break;
+            }
+            default:
+                std::memcpy(p, &v, 8);
+                break;
+            }
+            const qint16 notNull = 0;
+            std::memcpy(inBuf.data() + in->getNullOffset(&st, i), &notNull, 2);
+        }
+    }
+    IResultSet* rs = stmt->openCursor(&st, tr.handle(), in, in ? inBuf.data() : nullptr, meta, 0);
     while (rs->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
         for (unsigned i = 0; i < n; ++i) {
             short ind;
@@ -95,6 +124,8 @@ qint64 BareFetch(fb::Database& db, fb::Transaction& tr, const QString& sql) {
         }
     }
     rs->close(&st);
+    if (in)
+        in->release();
     meta->release();
     stmt->release();
     st.dispose();

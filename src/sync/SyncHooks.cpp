@@ -5,6 +5,7 @@
 #include "core/data/Data.h"
 #include "core/ui/MainServices.h"
 #include "sync/WebTransfer.h"
+#include "sync/publish/PublishWindows.h"
 
 #include "firebird/Database.h"
 
@@ -17,8 +18,9 @@ void PlugSyncIntoCore() {
         TWebTransfer transfer(dm ? dm->Database : offline, QStringLiteral("blob.tmp"), false);
         transfer.SendLog(kind);
     });
-    // Other subsystems plug in beside: only this service is set.
+    // Other subsystems plug in beside: only these services are set.
     TMainServices services = MainServices();
     services.HasUnpublishedChanges = HasUnpublishedChanges;
+    services.ShowPublishManager = ShowPublishManager;
     SetMainServices(std::move(services));
 }

@@ -31,6 +31,7 @@
 #include "firebird/ScriptRunner.h"
 #include "firebird/Transaction.h"
 #include "exchange/import/ImportWizard.h"
+#include "sync/publish/PublishWindows.h"
 #include "exchange/schemes/BuildingSchemeForms.h"
 #include "framework/list/ViewFormToolbar.h"
 #include "framework/objects/ObjectServices.h"
@@ -650,6 +651,36 @@ void phoneSearch(LayoutTest& t) {
     }));
 }
 
+// "Контроль публикации" of the main window, then the marks of the multi-listing channel as a
+// double click on it opens them, on the flats and then on the commercial offers.
+void publishWindows(LayoutTest& t) {
+    EXPECT_TRUE(withModal([&] { t.window->acObjectPublishManager->trigger(); }, [&](QWidget* window) {
+        auto* manager = dynamic_cast<TfmViewPublishManager*>(window);
+        ASSERT_NE(manager, nullptr);
+        TPublisherViewer& channels = *manager->Viewer();
+        ASSERT_GT(channels.rowCount(), 0);
+        expectLaidOut(manager, QStringLiteral("publish manager"));
+        QTreeView* tree = manager->gdPublishers;
+        const QModelIndex mls = channels.index(0, 0, channels.index(0, 0));
+        tree->setCurrentIndex(mls);
+        EXPECT_TRUE(withModal(
+            [&] {
+                const QPoint at = tree->visualRect(mls).center();
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+            },
+            [&](QWidget* editorWindow) {
+                auto* editor = dynamic_cast<TfmViewObjectPublishMarks*>(editorWindow);
+                ASSERT_NE(editor, nullptr);
+                EXPECT_GT(editor->Viewer()->rowCount(), 0);
+                expectLaidOut(editor, QStringLiteral("publication marks of flats"));
+                editor->cbEstate->setCurrentIndex(0);
+                EXPECT_GT(editor->Viewer()->rowCount(), 0);
+                expectLaidOut(editor, QStringLiteral("publication marks of commercial offers"));
+            }));
+    }));
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -677,6 +708,7 @@ const WindowCase kWindows[] = {
     {"BuildingScheme", "IVANOV", "agent1", &buildingScheme},
     {"StartUpReminders", "IVANOV", "agent1", &startUpReminders},
     {"PhoneSearch", "IVANOV", "agent1", &phoneSearch},
+    {"PublishWindows", "IVANOV", "agent1", &publishWindows},
 };
 
 class FileCatcher : public QObject {

@@ -1,0 +1,319 @@
+#include "sync/publish/PublishProviders.h"
+
+#include "core/base/DataClasses.h"
+#include "core/base/TextUtils.h"
+#include "core/data/CurrentUser.h"
+#include "core/data/Data.h"
+#include "core/data/ProgramSettings.h"
+#include "core/data/PublicLevels.h"
+#include "core/data/References.h"
+#include "core/fieldtexts/FieldRow.h"
+#include "core/fieldtexts/FieldTexts.h"
+#include "firebird/DataSet.h"
+#include "firebird/Query.h"
+#include "firebird/Transaction.h"
+
+#include <QDateTime>
+
+namespace {
+
+// The columns every branch of the union returns, with the offer tables that have them; the
+// others give 0 or ''.
+struct LoadColumn {
+    const char* name;
+    bool text;
+    const char* tables; // "" for all, else data classes as "|1|3|"
+};
+
+constexpr LoadColumn kLoadColumns[] = {
+    {"ID", false, ""},
+    {"CODE", true, ""},
+    {"ACTIVATE_DT", false, ""},
+    {"EDIT_DT", false, ""},
+    {"SITE_INFO", true, ""},
+    {"ACTIVE_SALE", false, ""},
+    {"ACTIVE_RENT", false, ""},
+    {"REGION_ID", false, ""},
+    {"REF_CITY_ID", false, ""},
+    {"CITY_ID", false, ""},
+    {"LOCATION_ID", false, ""},
+    {"LOCATION_NAME", true, ""},
+    {"DISTRICT_ID", false, ""},
+    {"STREET_ID", false, ""},
+    {"STREET_NAME", true, ""},
+    {"BUILDING_NUM", false, ""},
+    {"CORPUS", true, ""},
+    {"PURPOSE_IDS", true, "|1|"},
+    {"ROOM_COUNT", false, "|3|5|"},
+    {"OBJECT_FLOOR", false, "|3|"},
+    {"BUILDING_FLOOR", false, "|3|"},
+    {"SIZE_X", false, "|7|"},
+    {"SIZE_Y", false, "|7|"},
+    {"SIZE_Z", false, "|7|"},
+    {"SQUARE", false, "|7|"},
+    {"SQUARE_HOUSE", false, "|5|"},
+    {"SQUARE_HOUSE_MIN", false, "|1|"},
+    {"SQUARE_HOUSE_MAX", false, "|1|"},
+    {"OFFER_PARTS", false, "|1|"},
+    {"SQUARE_GROUND", false, "|5|9|"},
+    {"SQUARE_GROUND_MIN", false, "|1|"},
+    {"SQUARE_GROUND_MAX", false, "|1|"},
+    {"SQUARE_GROUND_UNIT_ID", false, "|1|5|9|"},
+    {"PRICE_FULL", false, ""},
+    {"PRICE_CURRENCY_ID", false, ""},
+    {"RENT_FULL", false, ""},
+    {"RENT_CURRENCY_ID", false, ""},
+    {"RENT_PERIOD_ID", false, ""},
+    {"AGENT_ID", false, ""},
+    {"PUBLISH_MLS", false, ""},
+    {"PUBLISH_PARTNER_IDS", true, ""},
+    {"EXCEL_TEMPLATE_IDS", true, ""},
+    {"AGENCY_ID", false, ""},
+    {"FILIAL_ID", false, ""},
+    {"ACCESS_AGENT_IDS", true, ""},
+    {"PUBLIC_LEVEL_AGENT_ID", false, ""},
+    {"AGREEMENT_ID", false, ""},
+};
+
+constexpr quint8 kOfferClasses[] = {1, 3, 5, 7, 9};
+
+QString col(const TFieldRow& row, const char* name) {
+    return row.Text(QString::fromLatin1(name));
+}
+
+// A number with at most two decimals and " кв.м", or nothing for 0.
+QString squareText(double value) {
+    const QString t = FloatToTextTrimmed(value, 2);
+    return t == QStringLiteral("0") ? QString() : t + QStringLiteral(" кв.м");
+}
+
+void joinTo(QString& text, const QString& part) {
+    if (part.isEmpty())
+        return;
+    if (!text.isEmpty())
+        text += QStringLiteral(", ");
+    text += part;
+}
+
+// The display texts of the current row, as its openness allows.
+void fillTexts(TObjectPublish& o, const TFieldRow& row, bool full, const TPublicLevel* level) {
+    const qint64 location = row.Int(QStringLiteral("LOCATION_ID"));
+    o.Location =
+        location != 0 ? GetRefName(row.Tag(), RefKind::Localities, location) : col(row, "LOCATION_NAME");
+    o.District = GetDistrictNameStr(row, full, level);
+    o.Address = GetStreetNameStr(row, full, level);
+    joinTo(o.Address, GetBuildingNumStr(row, full, level));
+    o.Price = GetOfferPriceFullStr(row);
+    o.Agreement = GetRefName(row.Tag(), 27, row.Int(QStringLiteral("AGREEMENT_ID")));
+    const bool roomsShown = IsFieldVisible(full, level, QStringLiteral("ROOM_COUNT"));
+    switch (o.DataClass) {
+    case DC_COMMERCE:
+        o.Purpose = GetCommercePurposeStr(row);
+        o.Area = GetCommerceSquareHouseStrForLevel(row, full, level);
+        if (!o.Area.isEmpty())
+            o.Area += QStringLiteral(" кв.м");
+        o.LandArea = GetCommerceSquareGroundStrForLevel(row, full, level);
+        o.Rent = GetOfferRentFullStr(row);
+        break;
+    case DC_FLAT:
+        o.Rooms = roomsShown ? quint16(row.Int(QStringLiteral("ROOM_COUNT"))) : 0;
+        o.Floor = GetFlatFloorStrForLevel(row, full, level);
+        o.Rent = GetLivingRentFullStr(row);
+        break;
+    case DC_HOUSE:
+        o.Rooms = roomsShown ? quint16(row.Int(QStringLiteral("ROOM_COUNT"))) : 0;
+        if (IsFieldVisible(full, level, QStringLiteral("SQUARE_HOUSE")))
+            o.Area = squareText(row.Float(QStringLiteral("SQUARE_HOUSE")));
+        o.LandArea = GetSquareGroundStrForLevel(row, full, level);
+        o.Rent = GetLivingRentFullStr(row);
+        break;
+    case DC_GARAGE:
+        o.Size = GetSizeStrForLevel(row, full, level);
+        joinTo(o.Size, squareText(row.Float(QStringLiteral("SQUARE"))));
+        o.Rent = GetOfferRentFullStr(row);
+        break;
+    case DC_LAND:
+        o.LandArea = GetSquareGroundStrForLevel(row, full, level);
+        o.Rent = GetOfferRentFullStr(row);
+        break;
+    default:
+        break;
+    }
+}
+
+// "1|2" as an id list; an empty text is an empty list.
+void readIds(TIdList& ids, const QString& text) {
+    ids.SetCommaText(QString(text).replace(u'|', u','));
+}
+
+QString idText(const TIdList& ids) {
+    return ids.GetCommaText().replace(u',', u'|');
+}
+
+} // namespace
+
+QString TObjectPublishProvider::LoadSql(bool byFilial) {
+    // Bound values, not literals: the statement stays the same for every agency.
+    QString condition = QStringLiteral("m.ACTIVE_NOT=0 and m.PUBLISH_NOT=0 and m.AGENCY_ID=:AGENCY_ID");
+    if (byFilial)
+        condition += QStringLiteral(" and m.FILIAL_ID=:FILIAL_ID");
+    QString sql = QStringLiteral(
+        "WITH SITE_ADVERT_INFO (DATA_CLASS, OBJECT_ID, SITE_INFO) AS (SELECT DATA_CLASS, OBJECT_ID, "
+        "LIST(SITE_ID || '=' || COALESCE(OPERATION, 0) || '=' || COALESCE(UDF_DATE_TO_STR(SERVER_DT, "
+        "'%d.%m.%Y %H:%M:%S'), ''), '|') FROM TIRMALON_SITE_ADVERT GROUP BY DATA_CLASS, OBJECT_ID) ");
+    for (quint8 dc : kOfferClasses) {
+        const QString dcText = QString::number(dc);
+        const QString marker = u'|' + dcText + u'|';
+        if (dc != kOfferClasses[0])
+            sql += QStringLiteral(" UNION ALL ");
+        sql += QStringLiteral("SELECT CAST(") + dcText + QStringLiteral(" AS SMALLINT) DATA_CLASS");
+        for (const LoadColumn& c : kLoadColumns) {
+            const QString name = QString::fromLatin1(c.name);
+            sql += QStringLiteral(", ");
+            if (name == QStringLiteral("SITE_INFO"))
+                sql += QStringLiteral("CAST(s.SITE_INFO AS VARCHAR(8000)) SITE_INFO");
+            else if (*c.tables == 0 || QString::fromLatin1(c.tables).contains(marker))
+                sql += QStringLiteral("m.") + name;
+            else
+                sql += (c.text ? QStringLiteral("CAST('' AS VARCHAR(1)) ") : QStringLiteral("0 ")) + name;
+        }
+        sql += QStringLiteral(" FROM ") + DataClassToTableName(dc) +
+               QStringLiteral(" m LEFT JOIN SITE_ADVERT_INFO s ON s.DATA_CLASS=") + dcText +
+               QStringLiteral(" AND s.OBJECT_ID=m.ID WHERE ") + condition;
+    }
+    return sql;
+}
+
+void TObjectPublishProvider::Load() {
+    m_objects.Clear();
+    const TCurrentUser& user = CurrentUser();
+    fb::DataSet ds(m_tr, LoadSql(user.IsFilialDivided));
+    ds.setParam(QStringLiteral("AGENCY_ID"), user.AgencyId);
+    if (user.IsFilialDivided)
+        ds.setParam(QStringLiteral("FILIAL_ID"), user.FilialId);
+    ds.open();
+    TDM* dm = TDM::instance();
+    const TReferenceList* refs = TReferenceList::instance();
+    const TDataSetFieldRow row(ds);
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        ds.setRecNo(r);
+        ds.setDescription(QString());
+        if (dm)
+            dm->SetDataSetCityTag(ds);
+        const bool full = dm && dm->CheckDataSetFullAccess(ds);
+        const TPublicLevel* level = full ? nullptr : GetObjectPublicLevel(ds, 1);
+
+        auto o = std::make_unique<TObjectPublish>();
+        o->DataClass = quint8(row.Int(QStringLiteral("DATA_CLASS")));
+        o->Id = row.Int(QStringLiteral("ID"));
+        o->Code = col(row, "CODE");
+        o->AgentId = int(row.Int(QStringLiteral("AGENT_ID")));
+        if (refs)
+            o->AgentName = refs->GetValueText(0, RefKind::Users, o->AgentId, rfNAME);
+        o->ActiveSale = row.Bool(QStringLiteral("ACTIVE_SALE"));
+        o->ActiveRent = row.Bool(QStringLiteral("ACTIVE_RENT"));
+        o->Mls = row.Bool(QStringLiteral("PUBLISH_MLS"));
+        o->Created = row.DateTime(QStringLiteral("ACTIVATE_DT"));
+        o->Edited = row.DateTime(QStringLiteral("EDIT_DT"));
+        fillTexts(*o, row, full, level);
+        readIds(o->PartnerIds, col(row, "PUBLISH_PARTNER_IDS"));
+        readIds(o->TemplateIds, col(row, "EXCEL_TEMPLATE_IDS"));
+        const QString sites = col(row, "SITE_INFO");
+        if (!sites.isEmpty())
+            o->SiteLines = sites.split(u'|');
+        m_objects.Add(std::move(o));
+    }
+}
+
+void TObjectPublishProvider::Save() {
+    try {
+        m_tr.startIfNeeded();
+        const int userId = CurrentUser().Id;
+        fb::Query update(m_tr);
+        fb::Query insert(
+            m_tr,
+            QStringLiteral("INSERT INTO CHANGE_DATA (CHANGE_TYPE, DATA_TABLE, DATA_ID, CHANGE_SET, AGENT_ID, "
+                           "TO_AGENT_ID, PROCESSED, EDIT_DT, LOCAL_CHANGE_TYPE) VALUES (:CHANGE_TYPE, "
+                           ":DATA_TABLE, :DATA_ID, :CHANGE_SET, :AGENT_ID, :TO_AGENT_ID, 0, :EDIT_DT, "
+                           ":LOCAL_CHANGE_TYPE) RETURNING ID"));
+        QString updateTable;
+        for (int i = 0; i < m_objects.Count(); ++i) {
+            const TObjectPublish& o = *m_objects.GetItem(i);
+            if (!o.Modified)
+                continue;
+            const QString partners = idText(o.PartnerIds);
+            const QString templates = idText(o.TemplateIds);
+            const QString table = DataClassToTableName(o.DataClass);
+            // The statement is prepared again only when the table changes: the list runs
+            // class by class.
+            if (table != updateTable) {
+                update.setSql(
+                    QStringLiteral("UPDATE ") + table +
+                    QStringLiteral(" SET EXCEL_TEMPLATE_IDS=:EXCEL_TEMPLATE_IDS, "
+                                   "PUBLISH_PARTNER_IDS=:PUBLISH_PARTNER_IDS, PUBLISH_MLS=:PUBLISH_MLS "
+                                   "WHERE ID=:ID"));
+                updateTable = table;
+            }
+            update.setParam(QStringLiteral("EXCEL_TEMPLATE_IDS"), templates);
+            update.setParam(QStringLiteral("PUBLISH_PARTNER_IDS"), partners);
+            update.setParam(QStringLiteral("PUBLISH_MLS"), o.Mls ? 1 : 0);
+            update.setParam(QStringLiteral("ID"), o.Id);
+            update.execute();
+
+            insert.setParam(QStringLiteral("CHANGE_TYPE"), 1);
+            insert.setParam(QStringLiteral("DATA_TABLE"), table);
+            insert.setParam(QStringLiteral("DATA_ID"), o.Id);
+            insert.setParam(QStringLiteral("CHANGE_SET"), PublishChangeSet(templates, partners, o.Mls));
+            insert.setParam(QStringLiteral("AGENT_ID"), userId);
+            insert.setParam(QStringLiteral("TO_AGENT_ID"), o.AgentId);
+            insert.setParam(QStringLiteral("EDIT_DT"), QDateTime::currentDateTime());
+            insert.setParam(QStringLiteral("LOCAL_CHANGE_TYPE"), 1);
+            insert.execute();
+        }
+        m_tr.commit();
+    } catch (...) {
+        if (m_tr.isActive()) {
+            try {
+                m_tr.rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+void TPublisherProvider::LoadPublishers() {
+    m_publishers.Clear();
+    m_publishers.Add(PublishKind::MultiListing, TProgramSettings::MultiListingCaption,
+                     QStringLiteral("|1|2|3|4|5|6|7|8|9|10|"), -1);
+    const TReferenceList* refs = TReferenceList::instance();
+    if (!refs)
+        return;
+    if (const TReference* sites = refs->GetReference(GetDefaultLocationId(), RefKind::PartnerSites)) {
+        for (int i = 0; i < sites->Count(); ++i) {
+            const TReferenceItem& e = *sites->GetItem(i);
+            // The multi-listing network is listed among the sites but is its own channel.
+            if (e.ID == 1663 && e.GetText(rfVAL) == QStringLiteral("disable"))
+                continue;
+            m_publishers.Add(quint8(e.GetInt(rfABBR)), e.NAME, e.GetText(rfEXTRA_1), e.ID);
+        }
+    }
+    if (const TReference* templates = refs->FindReference(0, RefKind::ExcelTemplates)) {
+        for (int i = 0; i < templates->Count(); ++i) {
+            const TReferenceItem& e = *templates->GetItem(i);
+            m_publishers.Add(PublishKind::ExcelTemplate, e.NAME, e.GetText(rfEXTRA_1), e.ID);
+        }
+    }
+}
+
+void TPublisherProvider::CountAll() {
+    for (int i = 0; i < m_publishers.Count(); ++i) {
+        TPublisher& p = *m_publishers.GetItem(i);
+        p.Count = m_objects.CountMarked(p.Kind, p.DataClasses, p.Id);
+    }
+}
+
+void TPublisherProvider::Recount(quint8 kind, qint64 id) {
+    if (TPublisher* p = m_publishers.Find(kind, id))
+        p->Count = m_objects.CountMarked(p->Kind, p->DataClasses, p->Id);
+}
