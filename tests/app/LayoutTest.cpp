@@ -18,11 +18,14 @@
 #include "core/ui/LoginDialog.h"
 #include "firebird/Query.h"
 #include "framework/list/ViewData.h"
+#include "framework/objects/ViewFormObject.h"
 #include "framework/list/ViewModel.h"
 #include "core/ui/MessageDialog.h"
 #include "core/ui/Navigator.h"
 #include "editing/contacts/ChoiceCompanyDuplicate.h"
 #include "editing/contacts/ChoiceContactDuplicate.h"
+#include "editing/contacts/EditCompany.h"
+#include "editing/contacts/EditContact.h"
 #include "editing/contacts/TerroristCheck.h"
 #include "editing/details/ComplexObjects.h"
 #include "editing/details/ObjectTogether.h"
@@ -377,6 +380,38 @@ void checksOfNewRecords(LayoutTest& t) {
                           [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("duplicate company")); }));
 }
 
+// The open editor of the class, none when there is none.
+template <typename T> T* openedEditor() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = dynamic_cast<T*>(w))
+            return e;
+    return nullptr;
+}
+
+// The contact editor of IVANOV's «Орлов А.В.», opened from the clients' list, and an empty company
+// editor from the companies' "Создать".
+void contactEditors(LayoutTest& t) {
+    TFormManager* manager = TFormManager::instance();
+    auto* contacts = dynamic_cast<TViewFormObject*>(manager->ShowView(t.window->pnMain, DC_CONTACT, 0, true));
+    ASSERT_NE(contacts, nullptr);
+    TViewData& data = *contacts->ViewData();
+    data.Grid()->setCurrentIndex(data.Model()->IndexOf(data.FindRecordNode(1020000102)));
+    contacts->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
+    auto* contact = openedEditor<TfmEditContact>();
+    ASSERT_NE(contact, nullptr);
+    expectLaidOut(contact, QStringLiteral("contact editor"));
+    contact->close();
+
+    auto* companies = dynamic_cast<TViewFormObject*>(manager->ShowView(t.window->pnMain, DC_COMPANY, 0, true));
+    ASSERT_NE(companies, nullptr);
+    companies->findChild<QAction*>(QStringLiteral("NewItem"))->trigger();
+    auto* company = openedEditor<TfmEditCompany>();
+    ASSERT_NE(company, nullptr);
+    expectLaidOut(company, QStringLiteral("company editor"));
+    company->close();
+    ProcessEventsFor(10);
+}
+
 // The choosers of the detail lists: a flat sold together, an offer to attach to a complex, the
 // complex of an offer. Until the flat and commerce editors are built, their routines are called as
 // those editors call them.
@@ -677,6 +712,7 @@ const WindowCase kWindows[] = {
     {"BuildingScheme", "IVANOV", "agent1", &buildingScheme},
     {"StartUpReminders", "IVANOV", "agent1", &startUpReminders},
     {"PhoneSearch", "IVANOV", "agent1", &phoneSearch},
+    {"ContactEditors", "IVANOV", "agent1", &contactEditors},
 };
 
 class FileCatcher : public QObject {

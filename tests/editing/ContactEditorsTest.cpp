@@ -435,3 +435,27 @@ TEST_F(ContactEditorsTest, AnExistingCompanyShowsItsEmployees) {
     EXPECT_EQ(form->gdContacts->model()->rowCount(), 2);
     EXPECT_FALSE(form->EditData()->GetModified());
 }
+
+// The modal company editor of the choosers: the id of a company saved in it; 0 and no row for a new
+// one closed unsaved.
+TEST_F(ContactEditorsTest, TheModalCompanyEditorAnswersTheSavedId) {
+    const int before = Count(QStringLiteral("SELECT COUNT(*) FROM COMPANY"));
+    qint64 shownId = -1;
+    auto fillAndSave = WhenModalShows<TfmEditCompany>([&](TfmEditCompany* form) {
+        shownId = form->ObjectId();
+        form->edNAME_AS->setText(QStringLiteral("Лютик"));
+        form->Save();
+        form->close();
+    });
+    const qint64 saved = EditCompanyModal(&window, 0);
+    EXPECT_NE(saved, 0);
+    EXPECT_EQ(saved, shownId);
+    EXPECT_EQ(Column("COMPANY", saved, "NAME_AS"), "Лютик");
+
+    auto justClose = WhenModalShows<TfmEditCompany>([](TfmEditCompany* form) { form->close(); });
+    EXPECT_EQ(EditCompanyModal(&window, 0), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM COMPANY")), before + 1);
+
+    auto closeContact = WhenModalShows<TfmEditContact>([](TfmEditContact* form) { form->close(); });
+    EXPECT_EQ(EditContactModal(&window, kOrlov), kOrlov);
+}

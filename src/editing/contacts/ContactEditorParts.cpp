@@ -86,6 +86,10 @@ QStringList captionsOf(const TBindingRow& row) {
     return row.Captions.isEmpty() ? QStringList{row.Caption} : row.Captions;
 }
 
+bool isGroup(TBindKind kind) {
+    return kind == TBindKind::Group || kind == TBindKind::GroupMemo || kind == TBindKind::GroupLabel;
+}
+
 } // namespace
 
 QHash<QString, TBoundWidgets> BuildBindingRows(QWidget* parent, QGridLayout* grid,
@@ -94,9 +98,9 @@ QHash<QString, TBoundWidgets> BuildBindingRows(QWidget* parent, QGridLayout* gri
     for (const TBindingRow& row : rows) {
         TBoundWidgets w;
         const QString name = QString::fromLatin1(row.Name);
-        const bool group = row.Kind == TBindKind::Group || row.Kind == TBindKind::GroupMemo ||
-                           row.Kind == TBindKind::GroupLabel;
-        if (group) {
+        const bool group = isGroup(row.Kind);
+        // A group with a caption of its own follows another group's choice and has no drop-down.
+        if (group && row.Caption.isEmpty()) {
             w.Button = new QToolButton(parent);
             w.Button->setObjectName(QStringLiteral("bt") + name);
             w.Button->setText(captionsOf(row).value(0));
@@ -173,8 +177,8 @@ void BindRows(TEditData& data, const std::vector<TBindingRow>& rows, const QHash
             std::function<void(int)> changed;
             if (onGroupIndexChange)
                 changed = [onGroupIndexChange, name](int index) { onGroupIndexChange(name, index); };
-            data.AddFieldGroup(w.Control, w.Caption, w.Button, row.IndexField, captionsOf(row).value(0), row.Fields,
-                               captionsOf(row), changed, true, row.Flags);
+            data.AddFieldGroup(w.Control, w.Button ? w.Caption : nullptr, w.Button, row.IndexField,
+                               captionsOf(row).value(0), row.Fields, captionsOf(row), changed, true, row.Flags);
             break;
         }
         }
@@ -233,6 +237,8 @@ TTwoPanels MakeTwoPanelScroll(QWidget* parent) {
     scroll->setFrameShape(QFrame::NoFrame);
     auto* inner = new QWidget(scroll);
     auto* row = new QHBoxLayout(inner);
+    // The panels never shrink below their content: the box scrolls instead.
+    row->setSizeConstraint(QLayout::SetMinimumSize);
     auto* left = new QWidget(inner);
     left->setObjectName(QStringLiteral("pnLeft"));
     auto* right = new QWidget(inner);

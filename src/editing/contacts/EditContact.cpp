@@ -179,8 +179,13 @@ void TfmEditContact::FormCreate() {
     laCompany = qobject_cast<QLabel*>(m_left.value(QStringLiteral("COMPANY")).Control);
     laCompany->setObjectName(QStringLiteral("laCompany"));
     laCompany->setCursor(Qt::PointingHandCursor);
+    // The company's buttons stand beside its label.
     int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
     grid->getItemPosition(grid->indexOf(laCompany), &row, &column, &rowSpan, &columnSpan);
+    grid->removeWidget(laCompany);
+    auto* companyRow = new QHBoxLayout;
+    companyRow->addWidget(laCompany, 1);
+    grid->addLayout(companyRow, row, column);
     btCompany = new QToolButton(panels.Left);
     btCompany->setObjectName(QStringLiteral("btCompany"));
     btCompany->setText(QStringLiteral("..."));
@@ -188,8 +193,8 @@ void TfmEditContact::FormCreate() {
     btCompany_Delete = new QToolButton(panels.Left);
     btCompany_Delete->setObjectName(QStringLiteral("btCompany_Delete"));
     btCompany_Delete->setText(QStringLiteral("x"));
-    grid->addWidget(btCompany, row, 2);
-    grid->addWidget(btCompany_Delete, row, 3);
+    companyRow->addWidget(btCompany);
+    companyRow->addWidget(btCompany_Delete);
     const auto edit = [this](const char* name) {
         return qobject_cast<QLineEdit*>(m_left.value(QLatin1String(name)).Control);
     };
