@@ -15,11 +15,13 @@
 #include "editing/contacts/TerroristCheck.h"
 #include "editing/details/ContactPhoto.h"
 #include "framework/choice/CheckedComboBox.h"
+#include "framework/choice/DefaultStringEdit.h"
 #include "framework/itemlist/WebLink.h"
 #include "framework/objects/ObjectServices.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -352,6 +354,9 @@ TEST_F(ContactEditorsTest, TheListsOfAClientAndOfACompany) {
               Scalar(QStringLiteral("SELECT NOTE_STR FROM GET_FLAT_NOTE(%1, %2)").arg(kFlat1).arg(kIvanov)).toString());
     EXPECT_FALSE(offers.Model()->index(0, 0).data().toString().isEmpty());
     EXPECT_EQ(demands.Model()->At(0)->RecordDataClass, 6);
+    // A double click opens the row's record in its editor (or its card) through the window manager.
+    offers.OpenFocused();
+    EXPECT_TRUE(manager->Forms().isEmpty());
 
     // Белова works at «Ромашка» in slot 3; a client without phones, post or e-mail; PETROVA's
     // client that IVANOV may not see.
@@ -374,6 +379,11 @@ TEST_F(ContactEditorsTest, TheListsOfAClientAndOfACompany) {
     EXPECT_EQ(lines, (QStringList{"Аксенов", "Белова М.С., должность: юрист, сот.тел.: +7 (913) 502-22-22, e-mail: b@ya.ru",
                                   "Захарова Е.П., должность: бухгалтер",
                                   "Орлов А.В., должность: директор, сот.тел.: +7 (913) 501-11-11"}));
+    staffTree.setCurrentIndex(staff.Model()->index(1, 0));
+    emit staffTree.doubleClicked(staffTree.currentIndex());
+    auto* opened = dynamic_cast<TfmEditContact*>(manager->FindForm(TFormManager::EditKind, DC_CONTACT, kBelova));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->edName->text(), "Белова М.С.");
 }
 
 // A company needs its display name; the sub-types follow the ticked types.
@@ -458,4 +468,32 @@ TEST_F(ContactEditorsTest, TheModalCompanyEditorAnswersTheSavedId) {
 
     auto closeContact = WhenModalShows<TfmEditContact>([](TfmEditContact* form) { form->close(); });
     EXPECT_EQ(EditContactModal(&window, kOrlov), kOrlov);
+}
+
+// The "Имя" dialog offers the display names of the parts typed, rebuilt when a part changes; OK
+// writes the parts and the display name chosen.
+TEST_F(ContactEditorsTest, TheNameDialogOffersDisplayNamesOfTheParts) {
+    auto* form = Open<TfmEditContact>(DC_CONTACT, kBelova);
+    ASSERT_NE(form, nullptr);
+    QStringList offered, rebuilt;
+    auto step = WhenModalShows<TfmDefaultStringEdit>([&](TfmDefaultStringEdit* dialog) {
+        auto* combo = qobject_cast<QComboBox*>(dialog->Fields().GetItem(3)->Control());
+        for (int i = 0; i < combo->count(); ++i)
+            offered << combo->itemText(i);
+        offered << combo->currentText();
+        qobject_cast<QLineEdit*>(dialog->Fields().GetItem(0)->Control())->setText(QStringLiteral("Орлова"));
+        for (int i = 0; i < combo->count(); ++i)
+            rebuilt << combo->itemText(i);
+        combo->setCurrentIndex(2);
+        dialog->btOK->click();
+    });
+    form->btName->click();
+    // The stored display name «Белова М.С.» is no offer: it is added and chosen.
+    EXPECT_EQ(offered, (QStringList{"Белова Марина Сергеевна", "Марина Сергеевна Белова", "Марина Белова",
+                                    "Марина Сергеевна", "Белова М.С.", "Белова М.С."}));
+    EXPECT_EQ(rebuilt.value(0), "Орлова Марина Сергеевна");
+    EXPECT_EQ(form->edName->text(), "Марина Орлова");
+    ASSERT_TRUE(form->Save()) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(Column("CONTACT", kBelova, "NAME_F || '|' || NAME_I || '|' || NAME_O || '|' || NAME_AS"),
+              "Орлова|Марина|Сергеевна|Марина Орлова");
 }
