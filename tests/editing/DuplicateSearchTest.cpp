@@ -304,6 +304,7 @@ TEST_F(DuplicateSearchTest, TheChecksRunForANewRecordAndShowTheDialogOnlyForAnEx
 
 TEST_F(DuplicateSearchTest, AListThatFailsToLoadShowsTheErrorBox) {
     Sql(QStringLiteral("DROP VIEW V_CONTACT_BY_CATEGORY"));
+    Sql(QStringLiteral("DROP VIEW V_OBJECT_CONTACT"));
     Sql(QStringLiteral("DROP VIEW V_CONTACT"));
     TfmChoiceContactDuplicate dialog(nullptr, cdByName, {"Иванов", "Иван", ""}, 0);
     dialog.show();
