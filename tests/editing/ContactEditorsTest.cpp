@@ -5,9 +5,9 @@
 #include "core/ui/FormManager.h"
 #include "editing/PlugEditing.h"
 #include "editing/RecordEditing.h"
-#include "editing/base/EditingServices.h"
 #include "editing/contacts/ChoiceCompanyDuplicate.h"
 #include "editing/contacts/ChoiceContactDuplicate.h"
+#include "editing/contacts/ChoiceRecord.h"
 #include "editing/contacts/ContactLists.h"
 #include "editing/contacts/EditCompany.h"
 #include "editing/contacts/EditContact.h"
@@ -50,13 +50,6 @@ protected:
         PlugEditingIntoCore();
         manager = std::make_unique<TFormManager>(&window, new QLineEdit(&window), new QLabel(&window), nullptr,
                                                  new QToolBar(&window));
-        TEditingServices services;
-        services.ChooseCompany = [this](QWidget*, const QString& caption, QString& name) {
-            chooserCaptions << caption;
-            name = chosenName;
-            return chosenCompany;
-        };
-        SetEditingServices(services);
     }
     void TearDown() override {
         QList<QPointer<QWidget>> editors;
@@ -65,7 +58,6 @@ protected:
                 editors << w;
         qDeleteAll(editors);
         manager.reset();
-        SetEditingServices({});
         SetEditFormMaker(DC_CONTACT, {});
         SetEditFormMaker(DC_COMPANY, {});
         SetFormFactories({});
@@ -105,9 +97,6 @@ protected:
 
     QWidget window;
     std::unique_ptr<TFormManager> manager;
-    qint64 chosenCompany = 0;
-    QString chosenName;
-    QStringList chooserCaptions;
     int terroristId = 900;
 };
 
@@ -242,10 +231,15 @@ TEST_F(ContactEditorsTest, AClientNeedsANameOrACompany) {
     EXPECT_FALSE(form->Save());
     EXPECT_EQ(boxes, QStringList{"Внимание: Необходимо заполнить следующие поля:\r\nИмя"});
 
-    chosenCompany = kRomashka;
-    chosenName = QStringLiteral("Ромашка");
+    QString caption;
+    auto choose = WhenModalShows<TfmChoiceCompany>([&](TfmChoiceCompany* chooser) {
+        caption = chooser->windowTitle();
+        TViewData& list = *chooser->ViewData();
+        chooser->DataGrid->setCurrentIndex(list.Model()->IndexOf(list.FindRecordNode(kRomashka)));
+        chooser->btOk->click();
+    });
     form->btCompany->click();
-    EXPECT_EQ(chooserCaptions, QStringList{"Выбрать организацию"});
+    EXPECT_EQ(caption, "Выбрать организацию");
     EXPECT_EQ(form->laCompany->text(), "Ромашка");
     form->edCOMPANY_POST->setText(QStringLiteral("юрист"));
     boxes.clear();

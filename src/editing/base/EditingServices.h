@@ -2,8 +2,6 @@
 
 #include "core/base/DataClasses.h"
 
-#include <QString>
-
 #include <functional>
 #include <memory>
 
@@ -37,9 +35,6 @@ struct TEditingServices {
     std::function<std::unique_ptr<TMatchCountGrid>(QTreeView* tree, qint64 objectId, DataClass dataClass,
                                                    fb::Transaction& tr)>
         CreateMatchCountGrid;
-    // The company chooser of the contact editor: (owner, caption, out display name) -> the chosen
-    // company's id, 0 when none was chosen.
-    std::function<qint64(QWidget* owner, const QString& caption, QString& name)> ChooseCompany;
 };
 
 void SetEditingServices(TEditingServices services);

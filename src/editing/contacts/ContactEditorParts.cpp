@@ -2,9 +2,11 @@
 
 #include "core/base/TextUtils.h"
 #include "framework/choice/CheckedComboBox.h"
+#include "framework/choice/DefaultStringEdit.h"
 #include "framework/edit/EditData.h"
 #include "framework/edit/EditWidgets.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -43,8 +45,11 @@ private:
 
 class TPhoneKeyFilter : public QObject {
 public:
-    explicit TPhoneKeyFilter(QLineEdit* edit) : QObject(edit) {
+    TPhoneKeyFilter(QLineEdit* edit, bool filterInput, bool acceptLetterV)
+        : QObject(edit), m_acceptLetterV(acceptLetterV) {
         edit->installEventFilter(this);
+        if (!filterInput)
+            return;
         // Whatever the user put in by other means than typing goes through the filter.
         connect(edit, &QLineEdit::textEdited, this, [edit](const QString& text) {
             const QString filtered = FilterPhoneChars(text);
@@ -58,8 +63,14 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        return event->type() == QEvent::KeyPress && !IsPhoneKeyAccepted(*static_cast<QKeyEvent*>(event));
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        return !IsPhoneKeyAccepted(key) && !(m_acceptLetterV && key.text() == QLatin1String("v"));
     }
+
+private:
+    bool m_acceptLetterV;
 };
 
 class TWheelHalver : public QObject {
@@ -201,7 +212,11 @@ bool IsPhoneKeyAccepted(const QKeyEvent& event) {
 }
 
 void InstallPhoneEditFilter(QLineEdit* edit) {
-    new TPhoneKeyFilter(edit);
+    new TPhoneKeyFilter(edit, true, false);
+}
+
+void InstallPhoneKeyFilter(QLineEdit* edit, bool acceptLetterV) {
+    new TPhoneKeyFilter(edit, false, acceptLetterV);
 }
 
 void OnLeaving(QWidget* control, std::function<void()> step) {
@@ -248,4 +263,40 @@ TTwoPanels MakeTwoPanelScroll(QWidget* parent) {
     scroll->setWidget(inner);
     new TWheelHalver(scroll);
     return {scroll, left, right};
+}
+
+bool AskNameParts(QWidget* owner, TNameParts& parts, QString& displayName) {
+    QStringList values{parts.Surname, parts.FirstName, parts.Patronymic, displayName};
+    const auto combo = [](TDefaultFieldList& list) { return qobject_cast<QComboBox*>(list.GetItem(3)->Control()); };
+    const auto partsOf = [](TDefaultFieldList& list) {
+        return TNameParts{list.GetItem(0)->GetValue(), list.GetItem(1)->GetValue(), list.GetItem(2)->GetValue()};
+    };
+    const TDefaultFill fill = [&](TDefaultFieldList& list) {
+        QComboBox* box = combo(list);
+        const QString current = box->currentText();
+        box->clear();
+        box->addItems(DisplayNameOffers(partsOf(list)));
+        int at = box->findText(current);
+        if (at < 0 && !current.isEmpty()) {
+            box->addItem(current);
+            at = box->count() - 1;
+        }
+        box->setCurrentIndex(at);
+    };
+    const TDefaultFieldChange change = [&](TDefaultFieldList& list, int index) {
+        if (index < 0 || index > 2)
+            return;
+        QComboBox* box = combo(list);
+        box->clear();
+        box->addItems(DisplayNameOffers(partsOf(list)));
+        box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+    };
+    if (!AskFieldValues(owner, QStringLiteral("Имя"), QString(), {}, fill, change, {dfkEdit, dfkEdit, dfkEdit, dfkCombo},
+                        values,
+                        {QStringLiteral("Фамилия"), QStringLiteral("Имя"), QStringLiteral("Отчество"),
+                         QStringLiteral("Показывать как")}))
+        return false;
+    parts = {values[0].trimmed(), values[1].trimmed(), values[2].trimmed()};
+    displayName = values[3].trimmed();
+    return true;
 }

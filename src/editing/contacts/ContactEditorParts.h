@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/contacts/NameParts.h"
 #include "framework/edit/DVControl.h"
 
 #include <QHash>
@@ -69,6 +70,9 @@ bool IsPhoneKeyAccepted(const QKeyEvent& event);
 // Keys as IsPhoneKeyAccepted says; whatever else the user puts in (a paste by keys, the context
 // menu or a drop) keeps only the characters of FilterPhoneChars.
 void InstallPhoneEditFilter(QLineEdit* edit);
+// Only the keys, as IsPhoneKeyAccepted says (and the letter "v" when asked); nothing else is
+// filtered.
+void InstallPhoneKeyFilter(QLineEdit* edit, bool acceptLetterV);
 
 // Runs the step when the control loses the focus to another control of its window (not when the
 // window itself goes inactive or a menu opens).
@@ -85,3 +89,7 @@ struct TTwoPanels {
     QWidget* Right;
 };
 TTwoPanels MakeTwoPanelScroll(QWidget* parent);
+
+// The "Имя" dialog: surname, first name and patronymic, and the display name chosen among the
+// offers of the parts (rebuilt when a part changes) or typed. True and the values taken on OK.
+bool AskNameParts(QWidget* owner, TNameParts& parts, QString& displayName);

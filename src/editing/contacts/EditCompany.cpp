@@ -227,26 +227,7 @@ void TfmEditCompany::installEvents() {
     data.OnAfterLoad = [this] { return afterLoad(); };
     data.OnIsModified = [this] { return m_logo->Changed; };
     data.OnModifiedCleared = [this] { m_logo->Changed = false; };
-    data.OnNewRecord = [this](bool noId) {
-        TEditData& d = *EditData();
-        TDM* dm = TDM::instance();
-        if (!dm)
-            return false;
-        if (noId) {
-            d.RecordId = dm->GenObjectId(DC_COMPANY);
-            if (d.RecordId == 0)
-                return false;
-        }
-        TEditDataSet& ds = DataSet();
-        const TCurrentUser& user = CurrentUser();
-        ds.Set(QStringLiteral("ID"), d.RecordId);
-        ds.Set(QStringLiteral("CODE"), dm->GetObjectNumberText(d.RecordId));
-        ds.Set(QStringLiteral("AGENT_ID"), user.Id);
-        ds.Set(QStringLiteral("AGENCY_ID"), user.AgencyId);
-        ds.Set(QStringLiteral("FILIAL_ID"), user.FilialId);
-        ds.Set(QStringLiteral("REG_DT"), QDateTime::currentDateTime());
-        return true;
-    };
+    data.OnNewRecord = [this](bool noId) { return StampNewRecord(*EditData(), DataSet(), DC_COMPANY, noId); };
     data.OnBeforePost = [this] { return beforePost(); };
 }
 

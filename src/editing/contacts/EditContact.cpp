@@ -5,7 +5,7 @@
 #include "core/data/Data.h"
 #include "core/data/ReferenceStrings.h"
 #include "core/ui/FormManager.h"
-#include "editing/base/EditingServices.h"
+#include "editing/contacts/ChoiceRecord.h"
 #include "editing/contacts/ContactLists.h"
 #include "editing/contacts/DuplicateChecks.h"
 #include "editing/contacts/TerroristCheck.h"
@@ -13,14 +13,12 @@
 #include "editing/details/ObjectFiles.h"
 #include "editing/details/ObjectWebLinks.h"
 #include "framework/choice/CheckedComboBox.h"
-#include "framework/choice/DefaultStringEdit.h"
 #include "framework/choice/FieldGroupParam.h"
 #include "framework/edit/DVControlKinds.h"
 #include "framework/edit/EditDataSet.h"
 #include "framework/itemlist/WebLink.h"
 #include "platform/MessageBox.h"
 
-#include <QComboBox>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -344,26 +342,7 @@ void TfmEditContact::installEvents() {
         if (edName->text().trimmed().isEmpty() && noCompany && laCompany->text().isEmpty())
             EditData()->AddMissingField(edName, btName->text());
     };
-    data.OnNewRecord = [this](bool noId) {
-        TEditData& d = *EditData();
-        TDM* dm = TDM::instance();
-        if (!dm)
-            return false;
-        if (noId) {
-            d.RecordId = dm->GenObjectId(DC_CONTACT);
-            if (d.RecordId == 0)
-                return false;
-        }
-        TEditDataSet& ds = DataSet();
-        const TCurrentUser& user = CurrentUser();
-        ds.Set(QStringLiteral("ID"), d.RecordId);
-        ds.Set(QStringLiteral("CODE"), dm->GetObjectNumberText(d.RecordId));
-        ds.Set(QStringLiteral("AGENT_ID"), user.Id);
-        ds.Set(QStringLiteral("AGENCY_ID"), user.AgencyId);
-        ds.Set(QStringLiteral("FILIAL_ID"), user.FilialId);
-        ds.Set(QStringLiteral("REG_DT"), QDateTime::currentDateTime());
-        return true;
-    };
+    data.OnNewRecord = [this](bool noId) { return StampNewRecord(*EditData(), DataSet(), DC_CONTACT, noId); };
     data.OnBeforePost = [this] { return beforePost(); };
 }
 
@@ -454,38 +433,8 @@ void TfmEditContact::edNameExit() {
 }
 
 void TfmEditContact::btNameClick() {
-    QStringList values{m_name.Surname, m_name.FirstName, m_name.Patronymic, m_nameAs};
-    const auto combo = [](TDefaultFieldList& list) { return qobject_cast<QComboBox*>(list.GetItem(3)->Control()); };
-    const auto partsOf = [](TDefaultFieldList& list) {
-        return TNameParts{list.GetItem(0)->GetValue(), list.GetItem(1)->GetValue(), list.GetItem(2)->GetValue()};
-    };
-    const TDefaultFill fill = [&](TDefaultFieldList& list) {
-        QComboBox* box = combo(list);
-        const QString current = box->currentText();
-        box->clear();
-        box->addItems(DisplayNameOffers(partsOf(list)));
-        int at = box->findText(current);
-        if (at < 0 && !current.isEmpty()) {
-            box->addItem(current);
-            at = box->count() - 1;
-        }
-        box->setCurrentIndex(at);
-    };
-    const TDefaultFieldChange change = [&](TDefaultFieldList& list, int index) {
-        if (index < 0 || index > 2)
-            return;
-        QComboBox* box = combo(list);
-        box->clear();
-        box->addItems(DisplayNameOffers(partsOf(list)));
-        box->setCurrentIndex(box->count() > 0 ? 0 : -1);
-    };
-    if (!AskFieldValues(this, QStringLiteral("Имя"), QString(), {}, fill, change,
-                        {dfkEdit, dfkEdit, dfkEdit, dfkCombo}, values,
-                        {QStringLiteral("Фамилия"), QStringLiteral("Имя"), QStringLiteral("Отчество"),
-                         QStringLiteral("Показывать как")}))
+    if (!AskNameParts(this, m_name, m_nameAs))
         return;
-    m_name = {values[0].trimmed(), values[1].trimmed(), values[2].trimmed()};
-    m_nameAs = values[3].trimmed();
     {
         const QSignalBlocker quiet(edName);
         edName->setText(m_nameAs);
@@ -524,12 +473,11 @@ void TfmEditContact::edWebDblClick() {
 // --- Companies --------------------------------------------------------------------------------
 
 void TfmEditContact::btCompanyClick() {
-    const auto& choose = EditingServices().ChooseCompany;
     TFieldGroupParam* group = companyGroup();
-    if (!choose || !group)
+    if (!group)
         return;
     QString name;
-    const qint64 id = choose(this, QStringLiteral("Выбрать организацию"), name);
+    const qint64 id = ChooseCompany(this, QStringLiteral("Выбрать организацию"), name);
     if (id == 0)
         return;
     const int slot = group->ItemIndex();

@@ -1,6 +1,12 @@
 #include "editing/contacts/EditContactBase.h"
 
+#include "core/data/CurrentUser.h"
+#include "core/data/Data.h"
 #include "core/ui/FormManager.h"
+#include "framework/edit/EditData.h"
+#include "framework/edit/EditDataSet.h"
+
+#include <QDateTime>
 
 #include <QEventLoop>
 #include <memory>
@@ -8,6 +14,25 @@
 
 int scaled(const TDVForm* form, int n) {
     return qRound(n * form->ScaleFactor());
+}
+
+bool StampNewRecord(TEditData& data, TEditDataSet& ds, DataClass dataClass, bool noId) {
+    TDM* dm = TDM::instance();
+    if (!dm)
+        return false;
+    if (noId) {
+        data.RecordId = dm->GenObjectId(dataClass);
+        if (data.RecordId == 0)
+            return false;
+    }
+    const TCurrentUser& user = CurrentUser();
+    ds.Set(QStringLiteral("ID"), data.RecordId);
+    ds.Set(QStringLiteral("CODE"), dm->GetObjectNumberText(data.RecordId));
+    ds.Set(QStringLiteral("AGENT_ID"), user.Id);
+    ds.Set(QStringLiteral("AGENCY_ID"), user.AgencyId);
+    ds.Set(QStringLiteral("FILIAL_ID"), user.FilialId);
+    ds.Set(QStringLiteral("REG_DT"), QDateTime::currentDateTime());
+    return true;
 }
 
 bool TEditFormContactBase::Save() {

@@ -6,8 +6,16 @@
 
 class QLineEdit;
 
+class TEditData;
+class TEditDataSet;
+
 // n pixels at the window's resolution.
 int scaled(const TDVForm* form, int n);
+
+// The columns a new client or company gets from its window (OnNewRecord): with noId a new id of
+// the data class first (false when none came); the id, its display number as CODE, the user's
+// agent, agency and filial, and the registration time.
+bool StampNewRecord(TEditData& data, TEditDataSet& ds, DataClass dataClass, bool noId);
 
 // What the contact and company editors share over the record editor: the handling of a duplicate
 // dialog's answer, the modal run for the choosers, and the save that tells the modal caller.
