@@ -24,6 +24,8 @@
 #include "core/ui/Navigator.h"
 #include "editing/contacts/ChoiceCompanyDuplicate.h"
 #include "editing/contacts/ChoiceContactDuplicate.h"
+#include "editing/contacts/ChoiceRecord.h"
+#include "editing/contacts/NewContact.h"
 #include "editing/contacts/EditCompany.h"
 #include "editing/contacts/EditContact.h"
 #include "editing/contacts/TerroristCheck.h"
@@ -412,6 +414,27 @@ void contactEditors(LayoutTest& t) {
     ProcessEventsFor(10);
 }
 
+// The new-client dialog with two phones, and the client and company choosers, called as the
+// estate window and the contact editor call them.
+void newClientAndChoosers(LayoutTest& t) {
+    QWidget* owner = t.window.get();
+    EXPECT_TRUE(withModal(
+        [&] {
+            qint64 status = 1189;
+            QString text;
+            ShowNewContact(owner, 1, status, QStringLiteral("+7 (913) 777-00-01, 20-30-405"), text);
+        },
+        [&](QWidget* dialog) {
+            ProcessEventsFor(30);
+            expectLaidOut(dialog, QStringLiteral("new client"));
+        }));
+    QString name;
+    EXPECT_TRUE(withModal([&] { ChooseContact(owner, QStringLiteral("Выбор клиента"), name); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("client chooser")); }));
+    EXPECT_TRUE(withModal([&] { ChooseCompany(owner, QStringLiteral("Выбрать организацию"), name); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("company chooser")); }));
+}
+
 // The choosers of the detail lists: a flat sold together, an offer to attach to a complex, the
 // complex of an offer. Until the flat and commerce editors are built, their routines are called as
 // those editors call them.
@@ -713,6 +736,7 @@ const WindowCase kWindows[] = {
     {"StartUpReminders", "IVANOV", "agent1", &startUpReminders},
     {"PhoneSearch", "IVANOV", "agent1", &phoneSearch},
     {"ContactEditors", "IVANOV", "agent1", &contactEditors},
+    {"NewClientAndChoosers", "IVANOV", "agent1", &newClientAndChoosers},
 };
 
 class FileCatcher : public QObject {

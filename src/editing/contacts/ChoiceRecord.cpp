@@ -75,7 +75,8 @@ QLineEdit* TfmChoiceRecord::AddFilterEdit(const char* name, const QString& capti
 QPushButton* TfmChoiceRecord::AddButton(const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, this);
     button->setObjectName(QLatin1String(name));
-    m_buttons->addWidget(button);
+    // The record buttons stand together on the left, "ОК" and "Отмена" on the right.
+    m_buttons->insertWidget(m_recordButtons++, button);
     return button;
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-class QFormLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
@@ -58,7 +58,8 @@ private:
     std::unique_ptr<fb::DataSet> m_dataQuery;
     std::unique_ptr<TFixedListData> m_viewData;
     QLayout* m_filters = nullptr;
-    QLayout* m_buttons = nullptr;
+    QHBoxLayout* m_buttons = nullptr;
+    int m_recordButtons = 0;
     qint64 m_chosenId = 0;
     QString m_chosenName;
     bool m_loaded = false;
