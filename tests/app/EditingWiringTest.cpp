@@ -8,6 +8,8 @@
 #include "editing/TestEditFlatForm.h"
 #include "editing/base/RightsDialogs.h"
 #include "editing/base/ViewObjectComment.h"
+#include "editing/contacts/EditCompany.h"
+#include "editing/contacts/EditContact.h"
 #include "editing/phones/CheckExposition.h"
 #include "editing/phones/CheckObjectNotice.h"
 #include "editing/phones/SearchPhone.h"
@@ -180,6 +182,66 @@ TEST_F(EditingWiringTest, TheListOpensTheUsersFlatInItsEditorAndAColleaguesAsACa
     EXPECT_EQ(cards, QList<qint64>{kFlat2});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
     delete editors[0];
+}
+
+// The clients' list opens IVANOV's own client in the contact editor and one of PETROVA's that he
+// may not edit, as a card; "Создать" of the companies' list opens an empty company editor.
+TEST_F(EditingWiringTest, TheListsOpenClientsAndCompaniesInTheirEditors) {
+    QList<qint64> cards;
+    TFormFactories f = FormFactories();
+    f.CreateCardForm = [&cards](TFormManager&, DataClass, qint64 id) -> TCardFormBase* {
+        cards << id;
+        return nullptr;
+    };
+    SetFormFactories(f);
+    TFormManager* manager = TFormManager::instance();
+    auto* contacts = dynamic_cast<TViewFormObject*>(manager->ShowView(window->pnMain, DC_CONTACT, 0, true));
+    ASSERT_NE(contacts, nullptr);
+    TViewData& data = *contacts->ViewData();
+    QAction* open = contacts->findChild<QAction*>(QStringLiteral("OpenItem"));
+    ASSERT_NE(open, nullptr);
+    auto openRow = [&](qint64 id) {
+        const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(id));
+        ASSERT_TRUE(row.isValid()) << id;
+        data.Grid()->setCurrentIndex(row);
+        open->trigger();
+    };
+    openRow(1020000102); // IVANOV's «Орлов А.В.»
+    TfmEditContact* contact = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = dynamic_cast<TfmEditContact*>(w))
+            contact = e;
+    ASSERT_NE(contact, nullptr);
+    ProcessEventsFor(50);
+    EXPECT_EQ(contact->ObjectId(), 1020000102);
+    EXPECT_EQ(contact->edName->text(), "Орлов А.В.");
+    EXPECT_EQ(contact->laCompany->text(), "Ромашка");
+    saveScreenshot(contact, QStringLiteral("contact-editor.png"));
+    EXPECT_TRUE(cards.isEmpty());
+    // PETROVA's «Никитин О.А.», shared with IVANOV, while the passing of its rights waits.
+    sql(QStringLiteral("UPDATE CONTACT SET TO_AGENT_ID=101 WHERE ID=1030000102"));
+    openRow(1030000102);
+    EXPECT_EQ(cards, QList<qint64>{1030000102});
+    contact->close();
+
+    auto* companies = dynamic_cast<TViewFormObject*>(manager->ShowView(window->pnMain, DC_COMPANY, 0, true));
+    ASSERT_NE(companies, nullptr);
+    QAction* create = companies->findChild<QAction*>(QStringLiteral("NewItem"));
+    ASSERT_NE(create, nullptr);
+    create->trigger();
+    TfmEditCompany* company = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = dynamic_cast<TfmEditCompany*>(w))
+            company = e;
+    ASSERT_NE(company, nullptr);
+    ProcessEventsFor(50);
+    EXPECT_TRUE(company->IsNewRecord());
+    EXPECT_EQ(company->windowTitle(), "Новая организация");
+    EXPECT_EQ(company->edNAME_AS->text(), "");
+    saveScreenshot(company, QStringLiteral("company-editor.png"));
+    company->close();
+    ProcessEventsFor(20);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }
 
 // "Проверить телефон" opens the phone search with an empty number; the demo company's number

@@ -18,11 +18,16 @@
 #include "core/ui/LoginDialog.h"
 #include "firebird/Query.h"
 #include "framework/list/ViewData.h"
+#include "framework/objects/ViewFormObject.h"
 #include "framework/list/ViewModel.h"
 #include "core/ui/MessageDialog.h"
 #include "core/ui/Navigator.h"
 #include "editing/contacts/ChoiceCompanyDuplicate.h"
 #include "editing/contacts/ChoiceContactDuplicate.h"
+#include "editing/contacts/ChoiceRecord.h"
+#include "editing/contacts/NewContact.h"
+#include "editing/contacts/EditCompany.h"
+#include "editing/contacts/EditContact.h"
 #include "editing/contacts/TerroristCheck.h"
 #include "editing/details/ComplexObjects.h"
 #include "editing/details/ObjectTogether.h"
@@ -378,6 +383,59 @@ void checksOfNewRecords(LayoutTest& t) {
                           [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("duplicate company")); }));
 }
 
+// The open editor of the class, none when there is none.
+template <typename T> T* openedEditor() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = dynamic_cast<T*>(w))
+            return e;
+    return nullptr;
+}
+
+// The contact editor of IVANOV's «Орлов А.В.», opened from the clients' list, and an empty company
+// editor from the companies' "Создать".
+void contactEditors(LayoutTest& t) {
+    TFormManager* manager = TFormManager::instance();
+    auto* contacts = dynamic_cast<TViewFormObject*>(manager->ShowView(t.window->pnMain, DC_CONTACT, 0, true));
+    ASSERT_NE(contacts, nullptr);
+    TViewData& data = *contacts->ViewData();
+    data.Grid()->setCurrentIndex(data.Model()->IndexOf(data.FindRecordNode(1020000102)));
+    contacts->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
+    auto* contact = openedEditor<TfmEditContact>();
+    ASSERT_NE(contact, nullptr);
+    expectLaidOut(contact, QStringLiteral("contact editor"));
+    contact->close();
+
+    auto* companies = dynamic_cast<TViewFormObject*>(manager->ShowView(t.window->pnMain, DC_COMPANY, 0, true));
+    ASSERT_NE(companies, nullptr);
+    companies->findChild<QAction*>(QStringLiteral("NewItem"))->trigger();
+    auto* company = openedEditor<TfmEditCompany>();
+    ASSERT_NE(company, nullptr);
+    expectLaidOut(company, QStringLiteral("company editor"));
+    company->close();
+    ProcessEventsFor(10);
+}
+
+// The new-client dialog with two phones, and the client and company choosers, called as the
+// estate window and the contact editor call them.
+void newClientAndChoosers(LayoutTest& t) {
+    QWidget* owner = t.window.get();
+    EXPECT_TRUE(withModal(
+        [&] {
+            qint64 status = 1189;
+            QString text;
+            ShowNewContact(owner, 1, status, QStringLiteral("+7 (913) 777-00-01, 20-30-405"), text);
+        },
+        [&](QWidget* dialog) {
+            ProcessEventsFor(30);
+            expectLaidOut(dialog, QStringLiteral("new client"));
+        }));
+    QString name;
+    EXPECT_TRUE(withModal([&] { ChooseContact(owner, QStringLiteral("Выбор клиента"), name); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("client chooser")); }));
+    EXPECT_TRUE(withModal([&] { ChooseCompany(owner, QStringLiteral("Выбрать организацию"), name); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("company chooser")); }));
+}
+
 // The choosers of the detail lists: a flat sold together, an offer to attach to a complex, the
 // complex of an offer. Until the flat and commerce editors are built, their routines are called as
 // those editors call them.
@@ -709,6 +767,8 @@ const WindowCase kWindows[] = {
     {"StartUpReminders", "IVANOV", "agent1", &startUpReminders},
     {"PhoneSearch", "IVANOV", "agent1", &phoneSearch},
     {"PublishWindows", "IVANOV", "agent1", &publishWindows},
+    {"ContactEditors", "IVANOV", "agent1", &contactEditors},
+    {"NewClientAndChoosers", "IVANOV", "agent1", &newClientAndChoosers},
 };
 
 class FileCatcher : public QObject {

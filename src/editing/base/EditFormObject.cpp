@@ -346,6 +346,11 @@ void TEditFormObject::closeEvent(QCloseEvent* event) {
         ReleaseTakeOver();
 }
 
+void TEditFormObject::CloseWithoutAskingLater() {
+    m_closeWithoutAsking = true;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
 void TEditFormObject::resizeEvent(QResizeEvent* event) {
     TEditFormBase::resizeEvent(event);
     SaveWindowSize();

@@ -88,6 +88,9 @@ public:
     // The user's colour mark of the record (0x00BBGGRR); 0 until a mark is read.
     int MarkColor() const { return m_markColor; }
     bool CloseWithoutAsking() const { return m_closeWithoutAsking; }
+    // Marks the window to close without asking (a new record's row is deleted again) and closes
+    // it once the running handler has returned; the window is then freed (deleteLater).
+    void CloseWithoutAskingLater();
 
     QToolBar* Toolbar() const { return m_toolbar; }
     QAction* SaveAction() const { return m_saveAction; }

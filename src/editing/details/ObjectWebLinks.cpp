@@ -104,10 +104,8 @@ std::unique_ptr<TekItemListViewerInt> TObjectWebLink::CreateViewer(QWidget* grid
 }
 
 QString TObjectWebLink::GetOpenText(TekItemInt& item) {
-    QString link = item.GetValue(GetFieldList()->Count() - 1)->GetAsString();
-    if (!link.contains(QLatin1String("://")))
-        link.prepend(QLatin1String("http://"));
-    return link;
+    // The link routine reads a text without a scheme as http, and opens web pages only.
+    return item.GetValue(GetFieldList()->Count() - 1)->GetAsString().trimmed();
 }
 
 void TObjectWebLink::SetBaseDetailInfo(int agencyId, int agentId, qint64 recordId) {

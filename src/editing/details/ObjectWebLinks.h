@@ -48,7 +48,7 @@ protected:
     std::unique_ptr<TekItemListProviderInt> CreateProvider(fb::Transaction* tr) override;
     std::unique_ptr<TekItemEditorInt> CreateEditor(QWidget* owner) override;
     std::unique_ptr<TekItemListViewerInt> CreateViewer(QWidget* grid) override;
-    // The link; "http://" in front when it names no scheme.
+    // The stored link; OpenWebLink reads it as http when it names no scheme.
     QString GetOpenText(TekItemInt& item) override;
 
 private:

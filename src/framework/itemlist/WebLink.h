@@ -1,11 +1,23 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 class QWidget;
 
+// The web page a link text names: a text without a scheme (any letter case) is read as http;
+// only http and https with a host are pages. Invalid for anything else (a program, a local file,
+// a script).
+QUrl WebLinkUrl(const QString& text);
+
 // Opens a link text of a record with the desktop's browser. The text comes from the
-// database, which others write too: only a web page (http or https; a bare "example.org"
-// is read as http) is handed on, never a program, a local file or a script; anything else
+// database, which others write too: only a web page (WebLinkUrl) is handed on; anything else
 // shows a warning over the owner. True when the link was handed to the desktop.
 bool OpenWebLink(QWidget* owner, const QString& text);
+
+// The "mailto:" URL of an e-mail address: the whole text is its path, so that no "?..." part can
+// add headers or attachments. Invalid for an empty text.
+QUrl MailLinkUrl(const QString& address);
+
+// Opens a new message to the address with the desktop's mail program; false for no address.
+bool OpenMailLink(const QString& address);
