@@ -11,6 +11,7 @@
 #include "cards/CardPhoto.h"
 #include "cards/CardTree.h"
 #include "cards/PhotoGallery.h"
+#include "cards/maps/MapWindow.h"
 #include "core/data/Pictures.h"
 #include "firebird/DataSet.h"
 #include "firebird/RowWriter.h"
@@ -650,6 +651,32 @@ void phoneSearch(LayoutTest& t) {
     }));
 }
 
+// The map window of "На карте" in the flat list (a stub page: no network).
+void mapWindowFromFlatList(LayoutTest& t) {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    SetMapPageTemplate(QStringLiteral("<!DOCTYPE html><html><body><p>Карта</p></body></html>"));
+    t.window->btLiving->click();
+    ProcessEventsFor(20);
+    QTreeWidgetItem* flats = nullptr;
+    for (QTreeWidgetItem* node : t.leaves())
+        if (node->data(0, TDataClassNavigator::DataClassRole).toInt() == 3 && !flats)
+            flats = node;
+    ASSERT_NE(flats, nullptr);
+    t.clickNode(flats);
+    TViewFormToolbar* list = t.currentList();
+    ASSERT_NE(list, nullptr);
+    QTreeView* grid = list->DataGrid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    QAction* map = t.listAction(QStringLiteral("MapAction"));
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(withModal([&] { map->trigger(); }, [&](QWidget* dialog) {
+        ASSERT_NE(qobject_cast<TfmMapChromium*>(dialog), nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Объекты на карте"));
+        expectLaidOut(dialog, QStringLiteral("map window"));
+    }));
+    SetMapPageTemplate(QString());
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -677,6 +704,7 @@ const WindowCase kWindows[] = {
     {"BuildingScheme", "IVANOV", "agent1", &buildingScheme},
     {"StartUpReminders", "IVANOV", "agent1", &startUpReminders},
     {"PhoneSearch", "IVANOV", "agent1", &phoneSearch},
+    {"MapWindowFromFlatList", "IVANOV", "agent1", &mapWindowFromFlatList},
 };
 
 class FileCatcher : public QObject {
