@@ -6,6 +6,7 @@
 #include "core/data/Pictures.h"
 #include "core/data/ProgramSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +18,13 @@ TMapLoaderThread::TMapLoaderThread(QString fileName, int mode, QString geoText, 
     : m_fileName(std::move(fileName)), m_mode(mode), m_geoText(std::move(geoText)), m_address(std::move(address)),
       m_width(width), m_height(height), m_zoom(zoom), m_services(std::move(services)) {
     ++s_running;
+    m_services.IsCancelled = [this] { return m_cancelled.load(); };
     connect(this, &QThread::finished, this, &QObject::deleteLater);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            m_cancelled = true;
+            wait();
+        });
 }
 
 TMapLoaderThread::~TMapLoaderThread() {

@@ -11,7 +11,8 @@
 #include <memory>
 
 // Fetches one static map picture into its file on a thread of its own, touching no database
-// and no window, and frees itself when done; Loaded reaches the main thread queued.
+// and no window, and frees itself when done; Loaded reaches the main thread queued. When the
+// program ends first, its request is cut and the program waits for it.
 class TMapLoaderThread : public QThread {
     Q_OBJECT
 public:
@@ -38,6 +39,7 @@ private:
     int m_height;
     int m_zoom;
     TMapServices m_services;
+    std::atomic<bool> m_cancelled{false};
     static std::atomic<int> s_running;
 };
 

@@ -62,11 +62,12 @@ QString HexEscapeUtf8(const QString& text) {
     return result;
 }
 
-QByteArray HttpGetBytes(const QString& url, const THttpSettings& settings) {
+QByteArray HttpGetBytes(const QString& url, const THttpSettings& settings, const std::function<bool()>& isCancelled) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     THttpClient client(settings);
+    client.IsCancelled = isCancelled;
     try {
         client.Get(url, buffer);
     } catch (const EHttpError& e) {
@@ -75,8 +76,8 @@ QByteArray HttpGetBytes(const QString& url, const THttpSettings& settings) {
     return bytes;
 }
 
-QString HttpGetText(const QString& url, const THttpSettings& settings) {
-    return QString::fromUtf8(HttpGetBytes(url, settings));
+QString HttpGetText(const QString& url, const THttpSettings& settings, const std::function<bool()>& isCancelled) {
+    return QString::fromUtf8(HttpGetBytes(url, settings, isCancelled));
 }
 
 QString GeocodeAddress(const QString& address, bool strict, const TMapServices& services) {
@@ -84,7 +85,7 @@ QString GeocodeAddress(const QString& address, bool strict, const TMapServices& 
         const QString url = serviceUrl(services.GeocoderUrl, QStringLiteral("/1.x/?apikey=")) +
                             HexEscapeUtf8(services.ApiKey) + QStringLiteral("&geocode=") + HexEscapeUtf8(address) +
                             QStringLiteral("&kind=house&results=1");
-        const QString answer = HttpGetText(url, services.Http);
+        const QString answer = HttpGetText(url, services.Http, services.IsCancelled);
         if (strict && (between(answer, QStringLiteral("<kind>"), QStringLiteral("</kind>")) != u"house"_qs ||
                        between(answer, QStringLiteral("<precision>"), QStringLiteral("</precision>")) != u"exact"_qs))
             return {};
@@ -117,7 +118,7 @@ bool DownloadStaticMap(const QString& fileName, int mode, const QString& geoText
         query += QStringLiteral("&pl=") + polygons.join(u'~');
     }
     try {
-        const QByteArray answer = HttpGetBytes(serviceUrl(services.StaticUrl, query), services.Http);
+        const QByteArray answer = HttpGetBytes(serviceUrl(services.StaticUrl, query), services.Http, services.IsCancelled);
         // The service answers its errors as XML, a proxy perhaps with a page: only a
         // picture is kept, and whole, so that no document reads half of one.
         if (answer.startsWith("<?xml") || QImage::fromData(answer).isNull())

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The map provider's services and the connection to them, copied so that a loader thread
 // reads no shared settings.
 struct TMapServices {
@@ -12,6 +14,8 @@ struct TMapServices {
     QString GeocoderUrl; // the same of the geocoder
     QString ApiKey;
     THttpSettings Http;
+    // Polled while a request runs; true ends it.
+    std::function<bool()> IsCancelled;
 
     // The program's settings: its map services, proxy and time-outs; HTTP/1.0 with
     // "Connection: close" (the client asks "Cache-Control: no-cache" of every request).
@@ -23,8 +27,9 @@ struct TMapServices {
 QString HexEscapeUtf8(const QString& text);
 
 // One GET; the answer's bytes. Raises EHttpError (its message without the account key).
-QByteArray HttpGetBytes(const QString& url, const THttpSettings& settings);
-QString HttpGetText(const QString& url, const THttpSettings& settings);
+QByteArray HttpGetBytes(const QString& url, const THttpSettings& settings,
+                        const std::function<bool()>& isCancelled = {});
+QString HttpGetText(const QString& url, const THttpSettings& settings, const std::function<bool()>& isCancelled = {});
 
 // The geo text of the one point the geocoder finds for the address; empty when it finds
 // none, answers no readable position, fails, or (strict) finds no exact house.
