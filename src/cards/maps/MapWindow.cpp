@@ -62,6 +62,9 @@ protected:
     }
 
     QWebEnginePage* createWindow(WebWindowType) override { return new TLinkPage(profile(), m_owner); }
+    // The page's messages name the provider's script, and with it the account key: none is
+    // passed on.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 
 private:
     QWidget* m_owner;
