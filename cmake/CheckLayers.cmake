@@ -21,6 +21,7 @@ set(DV_LAYERS
     "matching:matching,editing,framework,core,firebird,platform"
     "sync:sync,matching,editing,framework,core,firebird,platform"
     "cards:cards,editing,framework,core,firebird,platform"
+    "cards/maps:cards/maps,editing,framework,core,firebird,platform"
     "exchange:exchange,editing,framework,core,firebird,platform"
     "updater:updater,core/base,firebird,platform"
     "app:app,sync,cards,exchange,matching,editing,settings,framework,core,firebird,platform")

@@ -6,4 +6,6 @@ UPDATE OR INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('VERSION', 'APP_CODE'
 INSERT INTO VERSION (APP_CODE, APP_VER, DB_VER, CRITICAL) VALUES ('DV', 10000, 30000, 0);
 /* The administrator starts in the living-property section. */
 INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, 'DEFAULT', 'SECTION', '255');
+/* The account key of the map services (the addresses of the services stay built in). */
+UPDATE OR INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('MAP', 'API_KEY', '5b7e2a91-c34f-4d08-8e6b-01f9a7c35d2e') MATCHING (SECTION, PARAM);
 COMMIT;

@@ -144,6 +144,11 @@ void SetCardPhotoGallery(TCardPhotoGallery g) {
     gallery() = std::move(g);
 }
 
+void OpenCardPhotoGallery(QWidget* owner, DataClass dataClass, fb::Transaction& tr, qint64 photoId, qint64 id,
+                          const QString& photoTypes) {
+    openGallery(owner, dataClass, &tr, photoId, id, photoTypes);
+}
+
 TCardPhotoObject::TCardPhotoObject(QWidget* owner, int photoType, qint64 objectId, ::DataClass dataClass,
                                    fb::Transaction* tr)
     : Transaction(tr), PhotoType(photoType), PhotoDataClass(dataClass), Owner(owner),

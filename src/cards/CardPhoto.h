@@ -90,3 +90,6 @@ private:
 using TCardPhotoGallery = std::function<void(QWidget* owner, DataClass dataClass, fb::Transaction& tr,
                                              qint64 photoId, qint64 id, const QString& photoTypes)>;
 void SetCardPhotoGallery(TCardPhotoGallery gallery);
+// Opens that viewer.
+void OpenCardPhotoGallery(QWidget* owner, DataClass dataClass, fb::Transaction& tr, qint64 photoId, qint64 id,
+                          const QString& photoTypes);

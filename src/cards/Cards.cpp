@@ -5,11 +5,13 @@
 #include "cards/CardFormFactory.h"
 #include "cards/ObjectView.h"
 #include "cards/PhotoGallery.h"
+#include "cards/maps/MapWindow.h"
 #include "core/base/ErrorLog.h"
 #include "editing/base/EditingServices.h"
 #include "platform/MessageBox.h"
 
 void RegisterCards() {
+    RegisterMaps();
     TCardDocumentMakers documents = CardDocumentMakers();
     if (!documents.Word)
         documents.Word = [](TCardData& data, QWidget* owner) { return std::make_unique<TCardDocumentWord>(data, owner); };

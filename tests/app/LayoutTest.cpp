@@ -11,6 +11,7 @@
 #include "cards/CardPhoto.h"
 #include "cards/CardTree.h"
 #include "cards/PhotoGallery.h"
+#include "cards/maps/MapWindow.h"
 #include "core/data/Pictures.h"
 #include "firebird/DataSet.h"
 #include "firebird/RowWriter.h"
@@ -739,6 +740,32 @@ void publishWindows(LayoutTest& t) {
     }));
 }
 
+// The map window of "На карте" in the flat list (a stub page: no network).
+void mapWindowFromFlatList(LayoutTest& t) {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    SetMapPageTemplate(QStringLiteral("<!DOCTYPE html><html><body><p>Карта</p></body></html>"));
+    t.window->btLiving->click();
+    ProcessEventsFor(20);
+    QTreeWidgetItem* flats = nullptr;
+    for (QTreeWidgetItem* node : t.leaves())
+        if (node->data(0, TDataClassNavigator::DataClassRole).toInt() == 3 && !flats)
+            flats = node;
+    ASSERT_NE(flats, nullptr);
+    t.clickNode(flats);
+    TViewFormToolbar* list = t.currentList();
+    ASSERT_NE(list, nullptr);
+    QTreeView* grid = list->DataGrid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    QAction* map = t.listAction(QStringLiteral("MapAction"));
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(withModal([&] { map->trigger(); }, [&](QWidget* dialog) {
+        ASSERT_NE(qobject_cast<TfmMapChromium*>(dialog), nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Объекты на карте"));
+        expectLaidOut(dialog, QStringLiteral("map window"));
+    }));
+    SetMapPageTemplate(QString());
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -769,6 +796,7 @@ const WindowCase kWindows[] = {
     {"PublishWindows", "IVANOV", "agent1", &publishWindows},
     {"ContactEditors", "IVANOV", "agent1", &contactEditors},
     {"NewClientAndChoosers", "IVANOV", "agent1", &newClientAndChoosers},
+    {"MapWindowFromFlatList", "IVANOV", "agent1", &mapWindowFromFlatList},
 };
 
 class FileCatcher : public QObject {

@@ -3,6 +3,8 @@
 // buttons to the main window's toolbar while it is shown.
 #include "DemoProgram.h"
 
+#include "cards/maps/MapWindow.h"
+
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/ProgramSettings.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +37,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -358,4 +364,51 @@ TEST_F(ListsSmokeTest, TheTableActionsWriteTheListIntoAWorkbook) {
     // The rows of the records not selected keep the list's row height, but no text.
     EXPECT_TRUE(selected[QStringLiteral("A3")].toObject()[QStringLiteral("value")].isNull());
     EXPECT_EQ(errorLog(), QString());
+}
+
+// "На карте" of an estate list opens the map window with the selected records (the page a stub
+// that hands back what it was given).
+TEST_F(ListsSmokeTest, OnTheMapShowsTheSelectedRecordsInTheMapWindow) {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    SetMapPageTemplate(QStringLiteral(R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><script>
+new QWebChannel(qt.webChannelTransport, function (channel) { document.title = JSON.stringify(channel.objects.map.page); });
+</script></body></html>)"));
+    clickSection(&TfmDorvantaMain::btLiving);
+    ASSERT_NE(clickNode(3, 1), nullptr);
+    TViewFormToolbar* list = currentList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->ViewData()->RowCount(), 1);
+    QTreeView* grid = list->DataGrid();
+    const QModelIndex first = grid->model()->index(0, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+    auto* action = list->findChild<QAction*>(QStringLiteral("MapAction"));
+    ASSERT_NE(action, nullptr);
+
+    QString caption;
+    QJsonObject page;
+    int polls = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TfmMapChromium* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TfmMapChromium*>(w); f && f->isVisible())
+                form = f;
+        const QString title = form ? form->ChrMap()->page()->title() : QString();
+        if (title.startsWith(u'{') || ++polls > 1200) {
+            poll.stop();
+            if (form) {
+                caption = form->windowTitle();
+                page = QJsonDocument::fromJson(title.toUtf8()).object();
+                form->reject();
+            }
+        }
+    });
+    poll.start(50);
+    action->trigger();
+    SetMapPageTemplate(QString());
+    EXPECT_EQ(caption, QStringLiteral("Объекты на карте"));
+    EXPECT_FALSE(page[u"EDITABLE"].toBool());
+    EXPECT_EQ(page[u"ZOOM"].toInt(), 10);
+    EXPECT_EQ(page[u"GEO_POINTS"].toArray().size(), 1);
+    EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
 }

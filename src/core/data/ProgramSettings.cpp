@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -193,6 +194,25 @@ void TProgramSettings::setSlowConnection(const QString& value) {
     SlowConnection = SettingToBool(value, false);
 }
 
+const QString TProgramSettings::DefaultMapScriptUrl = QStringLiteral("https://api-maps.yandex.ru");
+const QString TProgramSettings::DefaultMapStaticUrl = QStringLiteral("https://static-maps.yandex.ru");
+const QString TProgramSettings::DefaultMapGeocoderUrl = QStringLiteral("https://geocode-maps.yandex.ru");
+const QString TProgramSettings::DefaultMapPlaceUrl = QStringLiteral("https://www.google.com");
+
+void TProgramSettings::setMapServices(const QString& scriptUrl, const QString& staticUrl,
+                                      const QString& geocoderUrl, const QString& placeUrl,
+                                      const QString& apiKey) {
+    const auto orDefault = [](const QString& value, const QString& builtIn) {
+        const QString text = value.trimmed();
+        return text.isEmpty() ? builtIn : text;
+    };
+    MapScriptUrl = orDefault(scriptUrl, DefaultMapScriptUrl);
+    MapStaticUrl = orDefault(staticUrl, DefaultMapStaticUrl);
+    MapGeocoderUrl = orDefault(geocoderUrl, DefaultMapGeocoderUrl);
+    MapPlaceUrl = orDefault(placeUrl, DefaultMapPlaceUrl);
+    MapApiKey = apiKey.trimmed();
+}
+
 void TProgramSettings::applyConfig(const ConfigLookup& config) {
     const QString common = QStringLiteral("COMMON"), version = QStringLiteral("VERSION");
     setAgencyId(config(common, QStringLiteral("AGENCY_ID")));
@@ -212,9 +232,30 @@ void TProgramSettings::applyConfigPaths(const ConfigLookup& config) {
     setSlowConnection(config(QStringLiteral("INTERNET"), QStringLiteral("SLOW")));
     SetSlowInternetParts(SlowConnection);
     MapProviderId = 1;
+    const QString map = QStringLiteral("MAP");
+    setMapServices(config(map, QStringLiteral("SCRIPT_URL")), config(map, QStringLiteral("STATIC_URL")),
+                   config(map, QStringLiteral("GEOCODER_URL")), config(map, QStringLiteral("PLACE_URL")),
+                   config(map, QStringLiteral("API_KEY")));
 }
 
 TProgramSettings& ProgramSettings() {
     static TProgramSettings settings;
     return settings;
+}
+
+QUrl StreetViewUrl(const QString& location, const QString& street) {
+    QUrl url(ProgramSettings().MapPlaceUrl);
+    if (!url.isValid() || url.host().isEmpty())
+        url = QUrl(TProgramSettings::DefaultMapPlaceUrl);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    // setPath encodes what a path cannot hold, so an address never adds a query or a fragment.
+    url.setPath(QStringLiteral("/maps/place/") + location + QStringLiteral(", ") + street);
+    return url;
+}
+
+QString MaskMapApiKey(QString text) {
+    static const QRegularExpression key(QStringLiteral("(apikey=)[^&\\s\"'<>]*"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return text.replace(key, QStringLiteral("\\1***"));
 }

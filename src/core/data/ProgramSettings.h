@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -51,6 +52,10 @@ public:
     void setBackupFolder(const QString& value);     // DIRECTORIES/BACKUP, default ProgramFolder + "BACKUP/"
     void setProxy(const QString& host, const QString& port, const QString& userName, const QString& password);
     void setSlowConnection(const QString& value);   // INTERNET/SLOW, default false
+    // MAP/SCRIPT_URL, STATIC_URL, GEOCODER_URL, PLACE_URL (each the base address of a map
+    // service; empty keeps the built-in one) and MAP/API_KEY.
+    void setMapServices(const QString& scriptUrl, const QString& staticUrl, const QString& geocoderUrl,
+                        const QString& placeUrl, const QString& apiKey);
     // SETTINGS APP/APP_SET.
     void setAppSet(const QString& value) { SimplifiedAddressMode = value == QStringLiteral("2"); }
 
@@ -113,6 +118,17 @@ public:
     QString ProxyPassword;
     bool SlowConnection = false;
     int MapProviderId = 1;
+    // The map provider's services: scheme, host and port; the paths are the program's.
+    static const QString DefaultMapScriptUrl;
+    static const QString DefaultMapStaticUrl;
+    static const QString DefaultMapGeocoderUrl;
+    static const QString DefaultMapPlaceUrl;
+    QString MapScriptUrl = DefaultMapScriptUrl;
+    QString MapStaticUrl = DefaultMapStaticUrl;
+    QString MapGeocoderUrl = DefaultMapGeocoderUrl;
+    QString MapPlaceUrl = DefaultMapPlaceUrl;
+    // The account key of the map services; secret: it never reaches a log (MaskMapApiKey).
+    QString MapApiKey;
 
     // SETTINGS.
     bool SimplifiedAddressMode = false;
@@ -124,3 +140,9 @@ TProgramSettings& ProgramSettings();
 // The address with the label put in front of its host: "http://example.org/x" and "sync"
 // give "http://sync.example.org/x"; https addresses alike. A text without a host stays.
 QString AddHostLabel(const QString& url, const QString& label);
+
+// The street panorama of a building: the place service's "/maps/place/" + location + ", " +
+// street, at the host of MAP/PLACE_URL (the built-in one when that is empty).
+QUrl StreetViewUrl(const QString& location, const QString& street);
+// The text with the value of every "apikey=" replaced by "***", for logs and messages.
+QString MaskMapApiKey(QString text);

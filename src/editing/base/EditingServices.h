@@ -1,9 +1,14 @@
 #pragma once
 
 #include "core/base/DataClasses.h"
+#include "framework/filterdialogs/EstateConditions.h"
+
+#include <QList>
+#include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTreeView;
 class QWidget;
@@ -22,6 +27,12 @@ public:
     virtual void SetObjectId(qint64 id) = 0;
 };
 
+// A place on the map as numbers: a point (mode 1) or one to five rectangles (mode 2).
+struct TMapPlace {
+    std::optional<TGeoPoint> Point;
+    QList<TGeoRect> Rects;
+};
+
 // What record editing asks of the subsystems above it (maps, photos, cards, synchronisation).
 // The program's start-up plugs the real ones in; each editor that needs one adds its member
 // here, and an empty member answers as "nothing done".
@@ -35,6 +46,15 @@ struct TEditingServices {
     std::function<std::unique_ptr<TMatchCountGrid>(QTreeView* tree, qint64 objectId, DataClass dataClass,
                                                    fb::Transaction& tr)>
         CreateMatchCountGrid;
+    // The map window of the location frames: choose the point (mode 1) or rectangles (mode 2)
+    // around the address texts; true when the user saved, and then the place is the chosen one.
+    std::function<bool(QWidget* owner, const QString& caption, const QString& location,
+                       const QString& initialLocation, int mode, int zoom, TMapPlace& place)>
+        SelectOnMap;
+    // The same place shown read-only.
+    std::function<void(QWidget* owner, const QString& caption, const QString& location,
+                       const QString& initialLocation, int mode, int zoom, const TMapPlace& place)>
+        ShowOnMap;
 };
 
 void SetEditingServices(TEditingServices services);
