@@ -215,6 +215,26 @@ TEST_F(ServerStepsTest, ReferenceRequestAsksCommonLevelsOnlyAndVersionsOfThisPro
     EXPECT_FALSE(QFile::exists(WebLogFileName())); // a successful check leaves no log
 }
 
+TEST_F(ServerStepsTest, AgencySettingGoesUpAndObjectsFromAdvertsComeDown) {
+    exec(u"INSERT INTO CONFIG_AGENCY (ID, AGENCY_ID, SECTION, PARAM, VAL) VALUES (77, 1, 'S', 'P', 'V')"_qs);
+    web->SaveAgencySettings(77);
+    ASSERT_EQ(web->ResultCode(), wrOK);
+    const SyncBlock* sent = lastBlock(u"CONFIG_AGENCY"_qs, u"UPDATE"_qs);
+    ASSERT_NE(sent, nullptr);
+    ASSERT_EQ(sent->rows.size(), 1);
+    EXPECT_EQ(sent->rows[0].value(sent->fields.indexOf(u"VAL"_qs)), u"V"_qs);
+
+    exec(u"INSERT INTO OBJECT_FROM_OWN (ID, AGENCY_ID, OWN_ID, SERVER_DT) VALUES (1, 1, 5, '2024-03-15 12:10:00')"_qs);
+    server.putRow(u"OBJECT_FROM_OWN"_qs, {{"ID", "2"}, {"AGENCY_ID", "1"}, {"OWN_ID", "6"}, {"SERVER_DT", stamp(20)}});
+    server.addUnaskedTable({u"DBUSER"_qs, u"ALL"_qs, u"OK"_qs, {u"ID"_qs, u"LOGIN"_qs}, {{u"999"_qs, u"X"_qs}}});
+    web = client();
+    web->LoadObjectsFromOwn();
+    ASSERT_EQ(web->ResultCode(), wrOK) << webLog().toStdString();
+    EXPECT_EQ(lastBlock(u"OBJECT_FROM_OWN"_qs)->param(u"SERVER_DT"_qs), stamp(10));
+    EXPECT_EQ(text(u"SELECT LIST(OWN_ID) FROM (SELECT OWN_ID FROM OBJECT_FROM_OWN ORDER BY ID)"_qs), u"5,6"_qs);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM DBUSER WHERE ID=999"_qs), 0);
+}
+
 // --- Rights transfers ------------------------------------------------------------------------
 
 TEST_F(ServerStepsTest, RightsCommandsGiveTheirEffectsAndConfirmTheirIds) {
@@ -434,6 +454,45 @@ TEST_F(ServerStepsTest, UnlinkEmptiesTheAgentsStampsAndLowersOwnDataStamps) {
     EXPECT_EQ(text(u"SELECT VAL FROM DBUSER_CONFIG WHERE DBUSER_ID=103 AND PARAM='SELF_DATA_LAST_DT'"_qs),
               u"2024-03-15 12:00:00.000"_qs);
     EXPECT_EQ(serverIds(u"DBUSER_PC_LINK"_qs), QStringList{u"32"_qs});
+}
+
+TEST_F(ServerStepsTest, LinkReloadsOwnDataConfirmsAndTakesTheServerTime) {
+    server.putRow(u"FLAT"_qs, {{"ID", "1020000005"}, {"AGENCY_ID", "1"}, {"AGENT_ID", "102"},
+                               {"NOTE_OBJECT", "моя"}, {"EDIT_DT", stamp(1)}, {"SERVER_DT", stamp(3)}});
+    server.putRow(u"DBUSER_PC_LINK"_qs, {{"ID", "41"}, {"TO_AGENT_ID", "102"}});
+    server.putRow(u"DBUSER_PC_LINK"_qs, {{"ID", "42"}, {"TO_AGENT_ID", "103"}});
+
+    web->RunLinkCommands();
+    ASSERT_EQ(web->ResultCode(), wrOK) << webLog().toStdString();
+    EXPECT_EQ(text(u"SELECT NOTE_OBJECT FROM FLAT WHERE ID=1020000005"_qs), u"моя"_qs);
+    EXPECT_EQ(serverIds(u"DBUSER_PC_LINK"_qs), QStringList{u"42"_qs});
+    EXPECT_EQ(text(u"SELECT VAL FROM DBUSER_CONFIG WHERE DBUSER_ID=102 AND SECTION='SERVER_SYNC' AND "
+                   u"PARAM='SELF_DATA_LAST_DT'"_qs),
+              u"2024-03-15 13:00:00.000"_qs);
+}
+
+TEST_F(ServerStepsTest, AZeroServerTimeIsLoggedAndTheOldStampKept) {
+    exec(u"UPDATE OR INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (102, 'SERVER_SYNC', "
+         u"'SELF_DATA_LAST_DT', '2024-01-01 00:00:00.000') MATCHING (DBUSER_ID, SECTION, PARAM)"_qs);
+    for (const QString& zero : {u"1899-12-30 00:00:00.000"_qs, QString()}) {
+        server.script({u"SERVER_DT"_qs, u"ALL"_qs, u"OK"_qs, {u"SERVER_DT"_qs}, {{zero}}});
+        web = client();
+        web->LoadServerTime();
+        EXPECT_EQ(web->ResultCode(), wrOK);
+        EXPECT_EQ(web->GetSelfDataStamp(), QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+        EXPECT_TRUE(webLog().contains(u"Ошибка запроса времени сервера!\r\nНеверное время - "_qs + zero));
+        server.clearScripts();
+    }
+}
+
+TEST_F(ServerStepsTest, JournalRowsGoAfterThirtyDays) {
+    exec(u"INSERT INTO SYNC_APPLIED_COMMAND (DATA_TABLE, ID, APPLIED_DT) VALUES ('DBUSER_COMMAND', 1, "
+         u"DATEADD(-31 DAY TO CURRENT_TIMESTAMP))"_qs);
+    exec(u"INSERT INTO SYNC_APPLIED_COMMAND (DATA_TABLE, ID, APPLIED_DT) VALUES ('DBUSER_COMMAND', 2, "
+         u"DATEADD(-29 DAY TO CURRENT_TIMESTAMP))"_qs);
+    web->RunServerCommands();
+    ASSERT_EQ(web->ResultCode(), wrOK);
+    EXPECT_EQ(text(u"SELECT LIST(ID) FROM SYNC_APPLIED_COMMAND"_qs), u"2"_qs);
 }
 
 // --- Deletion logs ---------------------------------------------------------------------------
