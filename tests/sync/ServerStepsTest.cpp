@@ -65,11 +65,12 @@ protected:
         ServerUnreachable = false;
     }
 
-    std::unique_ptr<TWebTransfer> client() {
+    std::unique_ptr<TWebTransfer> client(int userId = kMe, const QString& login = u"IVANOV"_qs,
+                                         const QString& password = u"agent1"_qs) {
         TSyncContext c;
-        c.UserId = kMe;
-        c.Login = u"IVANOV"_qs;
-        c.Password = u"agent1"_qs;
+        c.UserId = userId;
+        c.Login = login;
+        c.Password = password;
         c.WorkstationKey = u"WD-1"_qs;
         c.AgencyId = 1;
         c.AppCode = u"DV"_qs;
@@ -359,6 +360,29 @@ TEST_F(ServerStepsTest, DataChangesApplyOnlyPublicationMarksWithBoundValues) {
     EXPECT_EQ(text(u"SELECT IS_ADMIN FROM DBUSER WHERE ID=102"_qs), admin);
     EXPECT_EQ(serverIds(u"CHANGE_DATA"_qs), (QStringList{u"2"_qs, u"8"_qs}));
     EXPECT_TRUE(webLog().contains(u"Отклонена комманда на изменение данных\r\nID=5"_qs));
+}
+
+TEST_F(ServerStepsTest, AMarkChangeUploadedForAColleagueReachesHimOnce) {
+    const int petrova = int(scalar(u"SELECT ID FROM DBUSER WHERE LOGIN='PETROVA'"_qs));
+    flat(7, petrova);
+    exec(u"INSERT INTO CHANGE_DATA (ID, CHANGE_TYPE, DATA_TABLE, DATA_ID, CHANGE_SET, AGENT_ID, TO_AGENT_ID, "
+         u"PROCESSED, EDIT_DT, LOCAL_CHANGE_TYPE) VALUES (1020000001, 1, 'FLAT', 7, "
+         u"'{\"EXCEL_TEMPLATE_IDS\": \"\", \"PUBLISH_PARTNER_IDS\": \"12|40\", \"PUBLISH_MLS\": \"1\"}', 102, "_qs +
+         QString::number(petrova) + u", 0, CURRENT_TIMESTAMP, 1)"_qs);
+    web->PublishDataChanges(true);
+    ASSERT_EQ(web->ResultCode(), wrOK) << webLog().toStdString();
+    ASSERT_EQ(serverIds(u"CHANGE_DATA"_qs), QStringList{u"1020000001"_qs});
+
+    web = client();
+    web->LoadDataChanges(); // not IVANOV's to apply
+    EXPECT_EQ(scalar(u"SELECT PUBLISH_MLS FROM FLAT WHERE ID=7"_qs), 0);
+
+    web = client(petrova, u"PETROVA"_qs, u"agent2"_qs);
+    web->LoadDataChanges();
+    ASSERT_EQ(web->ResultCode(), wrOK) << webLog().toStdString();
+    EXPECT_EQ(scalar(u"SELECT PUBLISH_MLS FROM FLAT WHERE ID=7"_qs), 1);
+    EXPECT_EQ(text(u"SELECT PUBLISH_PARTNER_IDS FROM FLAT WHERE ID=7"_qs), u"12|40"_qs);
+    EXPECT_TRUE(serverIds(u"CHANGE_DATA"_qs).isEmpty());
 }
 
 TEST_F(ServerStepsTest, ChangeSetsOfOtherFormsAreRefused) {
