@@ -457,7 +457,8 @@ bool TWebTransfer::ApplyRightDetails(QString& photoLines, bool commit) {
     TWebApplyPlan plan;
     for (int i = 0; i < m_response->Count(); ++i) {
         TWebResponseTable& t = m_response->GetTable(i);
-        if (t.Count() == 0)
+        // Only the detail rows asked for: nothing else of the answer is stored.
+        if (t.Count() == 0 || t.Command != u"GET_RIGHT"_s || !IsSyncTable(t.Name))
             continue;
         const QString keys = t.Name == u"AUTO_MATCH_SWITCH"_s ? u"DATA_CLASS,OBJECT_ID"_s : u"ID"_s;
         if (!t.GetUpdateOrInsertScript(t.Fields().GetFieldNames(), keys, plan)) {
