@@ -76,7 +76,10 @@ QDateTime TWebTransfer::NewestStampNotAgency(const QString& table, const QString
 
 QDateTime TWebTransfer::NewestStampOthersObjects() {
     return newestStamp(
-        [] { return u"SELECT SERVER_DT FROM V_CHECK_OBJECT WHERE LOCAL_ACCESS=0 and AGENCY_ID=:AGENCY_ID"_s +
+        // Records whose stamps an unlink has just emptied sort first in DESC; the newest stamp
+        // is among the others.
+        [] { return u"SELECT SERVER_DT FROM V_CHECK_OBJECT WHERE LOCAL_ACCESS=0 and AGENCY_ID=:AGENCY_ID and "
+                    u"SERVER_DT IS NOT NULL"_s +
                     kNewestFirst; },
         [this](fb::Query& q) { q.setParam(u"AGENCY_ID"_s, m_context.AgencyId); });
 }

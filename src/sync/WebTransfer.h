@@ -41,6 +41,13 @@ constexpr char16_t FrameSeparator = 0x04;
 QString EndMark();
 } // namespace WebProtocol
 
+// The SET list of a change set of publication marks: "FIELD=:V0, ..." with values the
+// caller binds. Only the marks' own fields and forms pass; false with the reason otherwise.
+bool ChangeSetToAssignments(const QString& changeSet, QString& assignments, QList<QVariant>& values,
+                            QString* refusal = nullptr);
+// Removes the rows of an answer table whose field holds the agency.
+void RemoveOwnAgencyRows(TWebResponseTable& table, const QString& field, qint64 agencyId);
+
 // The text of a result code ("OK" for 0); empty above 17.
 QString WebResultText(int code);
 // A box with the code's text over the window; nothing for a cancelled operation (1).
@@ -277,8 +284,73 @@ public:
     QDateTime GetSelfDataStamp();
     void LoadServerTime();
     void DeleteLocalRows(const QString& table, const TIdList& ids, bool commit, const QString& keyField);
+    void LowerSelfDataStamps(const QDateTime& stamp);
+    bool NullAgentObjectStamps(qint64 agentId);
+
+    // --- Reference, settings and version download ---------------------------------------
+    // One request for the tables (each from its newest local stamp, or per city when
+    // cityId is not -1) and one committed apply per answer table asked for.
+    void LoadTables(const QString& tables, int cityId, bool commonRows);
+    void RequestReferences(int cityId);
+    void LoadVersions();
+    void SaveAgencySettings(qint64 rowId);
+    void LoadObjectsFromOwn();
+
+    // --- Commands of the server: rights transfers, data changes, links, SQL commands -----
+    // Each command of types 0 and 2, each data change and each server command is applied
+    // in a transaction of its own together with its row of SYNC_APPLIED_COMMAND; one that
+    // is journaled already is only confirmed again.
+    void LoadRightChanges();
+    void LoadTransferredClients(TTableChangesList& list);
+    void LoadTransferredEstate(TTableChangesList& list);
+    void LoadTransferredDetails(TTableChangesList& list, const QString& detailTables, bool commit,
+                                QString& photoLines);
+    void RequestRightDetails(const QString& table, int block, const QString& detailTables, const QString& ids);
+    void ClearRightStamps(const QString& detailTables);
+    bool ApplyRightDetails(QString& photoLines, bool commit);
+    bool ApplyAccessAgentIds(TTableChangesList& list, bool commit);
+    void ConfirmRightChanges(const QString& ids);
+    void LoadDataChanges();
+    void ConfirmDataChanges(const QString& ids);
+
+    void RunLinkCommands();
+    void RunUnlinkCommands();
+    void ConfirmPcLinks(const QString& ids);
+    void RunServerCommands();
+    void ConfirmServerCommands(const QString& ids);
+    // Why a server command may not run (empty when it may): each statement must prepare as
+    // INSERT, UPDATE, UPDATE OR INSERT or DELETE on a synchronised or reference table.
+    QString ServerCommandRefusal(const QString& command);
+
+    // One row of the multi-listing agency changes, stored only once the load succeeded.
+    struct TMlsAgencyChange {
+        qint64 Id = 0;
+        qint64 AgencyId = 0;
+        int ChangeType = 0;
+        QString ServerDt;
+    };
+    void LoadMlsAgencyChanges(QString& joined, QList<TMlsAgencyChange>& changes);
+    bool StoreMlsAgencyChanges(const QList<TMlsAgencyChange>& changes, bool commit = true);
+    void LoadMlsAgencies(const QString& joined);
+
+    // --- Deletion logs ----------------------------------------------------------------------
+    void LoadDeletionLogs(bool multilisting);
+    void LoadOwnAdvertDeletions(int advertType);
+    void LoadOwnAdvertTypeChanges(int advertType);
+    void LoadDeletions(const TObjectRequestVars& vars, bool commit);
+    void DeleteAgencyData(const TIdList& agencyIds, bool commit);
 
 private:
+    // The journal of applied commands (SYNC_APPLIED_COMMAND), in Transaction().
+    bool isJournaled(const QString& table, qint64 id);
+    void journal(const QString& table, qint64 id);
+    void purgeJournal();
+    // The body and the command's journal row in one transaction of its own, committed; a
+    // failure is rolled back and logged (16, or 15 from a statement) and answers false.
+    bool applyJournaled(const QString& table, qint64 id, const std::function<void()>& body);
+    // The confirmation request of a command table: the ids (joined by 0x02 or ",") as rows
+    // of the field ID.
+    void confirmCommands(const QString& table, const QString& logLine, const QString& ids);
     enum class CheckMode { SelfEdit, Others, LastIds, Stamp, SelfStamp };
     struct CheckCourse;
     void check(const CheckCourse& course, TTableChangesList& list, bool* collision = nullptr);

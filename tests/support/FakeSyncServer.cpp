@@ -217,6 +217,7 @@ struct FakeSyncServer::Impl {
     Mode mode = Mode::Recording;
     QList<SyncRequest> requests;
     QMap<QPair<QString, QString>, std::deque<SyncTable>> scripts;
+    QList<SyncTable> unasked;
     Faults faults;
     int faultCount = 0;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
@@ -229,7 +230,9 @@ struct FakeSyncServer::Impl {
          {QStringLiteral("DATA_CLASS"), QStringLiteral("TOGETHER_ID"), QStringLiteral("OBJECT_ID")}},
         {QStringLiteral("TIRMALON_SITE_ADVERT"),
          {QStringLiteral("DATA_CLASS"), QStringLiteral("SITE_ID"), QStringLiteral("OBJECT_ID")}}};
-    QSet<QString> queues;
+    // The server's commands to a workstation, dropped once confirmed.
+    QSet<QString> queues{QStringLiteral("CHANGE_RIGHT"), QStringLiteral("CHANGE_DATA"),
+                         QStringLiteral("DBUSER_PC_LINK"), QStringLiteral("DBUSER_COMMAND")};
     QMap<QString, Table> tables;
     QMap<qint64, QByteArray> photos;
     QList<QMap<QString, QString>> logs;
@@ -292,6 +295,7 @@ struct FakeSyncServer::Impl {
         QString status; // empty: accepted
         QString agent;
         QString agency;
+        QString skey = {};
     };
     Login login(const SyncRequest& r) const {
         const auto users = tables.constFind(QStringLiteral("DBUSER"));
@@ -304,7 +308,7 @@ struct FakeSyncServer::Impl {
                 QCryptographicHash::hash(Win1251::encode(r.password), QCryptographicHash::Sha1).toHex());
             if (u.value(QStringLiteral("PASS")).compare(hash, Qt::CaseInsensitive) != 0)
                 return {QStringLiteral("INVALID PASSWORD"), {}, {}};
-            return {{}, u.value(QStringLiteral("ID")), u.value(QStringLiteral("AGENCY_ID"))};
+            return {{}, u.value(QStringLiteral("ID")), u.value(QStringLiteral("AGENCY_ID")), r.skey};
         }
         return {QStringLiteral("INVALID LOGIN"), {}, {}};
     }
@@ -351,7 +355,9 @@ struct FakeSyncServer::Impl {
             }
             if (!classes.isEmpty() && !classes.contains(r.value(QStringLiteral("DATA_CLASS"))))
                 continue;
-            if (!agencies.isEmpty() && !agencies.contains(r.value(QStringLiteral("AGENCY_ID"))))
+            if (!agencies.isEmpty() && !agencies.contains(r.value(name == QStringLiteral("AGENCY")
+                                                                       ? QStringLiteral("ID")
+                                                                       : QStringLiteral("AGENCY_ID"))))
                 continue;
             if (since.isValid() && parseStamp(r.value(QStringLiteral("SERVER_DT"))) <= since)
                 continue;
@@ -426,6 +432,39 @@ struct FakeSyncServer::Impl {
                 checkFields << f;
         if (cmd == QStringLiteral("ALL") && name == QStringLiteral("SERVER_DT"))
             return {name, cmd, QStringLiteral("OK"), {QStringLiteral("SERVER_DT")}, {{stamp(clock())}}};
+        // Commands wait for the agent they are addressed to.
+        if (cmd == QStringLiteral("ALL") &&
+            (name == QStringLiteral("CHANGE_RIGHT") || name == QStringLiteral("CHANGE_DATA")))
+            return answerRows(name, cmd, all, select(name, b, [&](const Row& r) {
+                                  return r.value(QStringLiteral("TO_AGENT_ID")) == who.agent;
+                              }));
+        if (cmd == QStringLiteral("ALL") && name == QStringLiteral("INSIDELIST_CHANGE_AGENCY")) {
+            const qint64 last = b.param(QStringLiteral("LAST_ID")).toLongLong();
+            SyncTable t = answerRows(name, cmd, all, select(name, b, [&](const Row& r) {
+                                         return r.value(QStringLiteral("ID")).toLongLong() > last;
+                                     }));
+            return t;
+        }
+        // Links: CHECK_SELF the login's own, CHECK_NOT_SELF the other users' of this computer.
+        if (name == QStringLiteral("DBUSER_PC_LINK") &&
+            (cmd == QStringLiteral("CHECK_SELF") || cmd == QStringLiteral("CHECK_NOT_SELF"))) {
+            const bool self = cmd == QStringLiteral("CHECK_SELF");
+            return answerRows(name, cmd, all, select(name, b, [&](const Row& r) {
+                                  const bool mine = r.value(QStringLiteral("TO_AGENT_ID")) == who.agent;
+                                  const QString key = r.value(QStringLiteral("SKEY"));
+                                  return self ? mine : !mine && (key.isEmpty() || key == who.skey);
+                              }));
+        }
+        if (name == QStringLiteral("DBUSER_COMMAND") && cmd == QStringLiteral("CHECK_SELF"))
+            return answerRows(name, cmd, all, select(name, b, [&](const Row& r) {
+                                  return r.value(QStringLiteral("AGENT_ID")) == who.agent;
+                              }));
+        // The details of objects handed to the login: by class and object, whoever owns them.
+        if (cmd == QStringLiteral("GET_RIGHT"))
+            return answerRows(name, cmd, all, select(name, b, [](const Row&) { return true; }));
+        // Multi-listing agencies asked by id: theirs, whoever asks.
+        if (cmd == QStringLiteral("ALL") && !b.paramList(QStringLiteral("AGENCY_ID][")).isEmpty())
+            return answerRows(name, cmd, all, select(name, b, [](const Row&) { return true; }));
         if (cmd == QStringLiteral("ALL"))
             return answerRows(name, cmd, all, select(name, b, [&](const Row& r) {
                                   // The agency table answers the login's own agency alone, the
@@ -548,6 +587,8 @@ struct FakeSyncServer::Impl {
                 t.status = f.tableStatus;
             answerTables << t;
         }
+        if (!r.blocks.isEmpty())
+            answerTables << unasked;
         return frame(f.status.isEmpty() ? QStringLiteral("OK") : f.status, answerTables);
     }
 };
@@ -589,6 +630,12 @@ void FakeSyncServer::script(const SyncTable& table) {
 void FakeSyncServer::clearScripts() {
     std::lock_guard lock(d->mutex);
     d->scripts.clear();
+    d->unasked.clear();
+}
+
+void FakeSyncServer::addUnaskedTable(const SyncTable& table) {
+    std::lock_guard lock(d->mutex);
+    d->unasked << table;
 }
 
 void FakeSyncServer::setFaults(const Faults& faults, int count) {

@@ -76,7 +76,15 @@ struct SyncTable {
 // recorded in every mode. Stateful keys: ID, but AGENT_ID and TYPE_ID for DBUSER_LAST_ID,
 // DATA_CLASS and OBJECT_ID for AUTO_MATCH_SWITCH, and the whole link for OBJECT_CONTACT,
 // OBJECT_TOGETHER and TIRMALON_SITE_ADVERT; the checks answer DBUSER_LAST_ID with TYPE_ID as
-// ID and photos with their LINK; SERVER_DT "ALL" answers the server's clock.
+// ID and photos with their LINK; SERVER_DT "ALL" answers the server's clock. Commands to
+// workstations: CHANGE_RIGHT and CHANGE_DATA answer "ALL" with the rows whose TO_AGENT_ID is
+// the login, DBUSER_PC_LINK "CHECK_SELF" the login's links and "CHECK_NOT_SELF" the other
+// users' of the request's workstation (SKEY, empty for any), DBUSER_COMMAND "CHECK_SELF" the
+// rows of the login's AGENT_ID, all of them whole; these four are command queues
+// (setCommandQueue) from the start. INSIDELIST_CHANGE_AGENCY answers the rows above LAST_ID,
+// "GET_RIGHT" the detail rows of the objects named (DATA_CLASS and ids) whoever owns them,
+// and reference tables asked per city ("CITY][<id>=<stamp>") the rows of those cities newer
+// than their stamps.
 class FakeSyncServer {
 public:
     enum class Mode { Recording, Scripted, Stateful };
@@ -100,6 +108,8 @@ public:
     // one stays until clearScripts().
     void script(const SyncTable& table);
     void clearScripts();
+    // A table the server adds to every answer, asked for or not, until clearScripts().
+    void addUnaskedTable(const SyncTable& table);
 
     // Faults of the next `count` answers (-1: every answer until cleared).
     struct Faults {

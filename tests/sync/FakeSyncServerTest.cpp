@@ -132,9 +132,10 @@ TEST_F(FakeSyncServerTest, LoginAndPasswordAreChecked) {
 }
 
 TEST_F(FakeSyncServerTest, CommandQueueRowsGoOnceConfirmed) {
-    server.setCommandQueue(QStringLiteral("CHANGE_RIGHT"));
-    server.putRow(QStringLiteral("CHANGE_RIGHT"), {{"ID", "1"}, {"AGENCY_ID", "1"}, {"DATA_CLASS", "3"}});
-    server.putRow(QStringLiteral("CHANGE_RIGHT"), {{"ID", "2"}, {"AGENCY_ID", "1"}, {"DATA_CLASS", "3"}});
+    server.putRow(QStringLiteral("CHANGE_RIGHT"), {{"ID", "1"}, {"TO_AGENT_ID", "5"}, {"DATA_CLASS", "3"}});
+    server.putRow(QStringLiteral("CHANGE_RIGHT"), {{"ID", "2"}, {"TO_AGENT_ID", "5"}, {"DATA_CLASS", "3"}});
+    // Addressed to PETROVA: never IVANOV's.
+    server.putRow(QStringLiteral("CHANGE_RIGHT"), {{"ID", "3"}, {"TO_AGENT_ID", "6"}, {"DATA_CLASS", "3"}});
     EXPECT_EQ(ids(ask({{"CHANGE_RIGHT", "ALL", ""}}).value(0)), (QStringList{"1", "2"}));
     ASSERT_EQ(send(QStringLiteral("CHANGE_RIGHT"), QStringLiteral("ID"), {QStringLiteral("1")}), wrOK);
     EXPECT_EQ(ids(ask({{"CHANGE_RIGHT", "ALL", ""}}).value(0)), (QStringList{"2"}));
