@@ -152,14 +152,16 @@ const QHash<QString, TFieldTextFunction>& estateFieldTexts() {
 TCardFormObject::TCardFormObject(TFormManager* manager, QWidget* owner, bool forPdf, qint64 objectId,
                                  DataClass dataClass, const TCardDataMaker& makeData)
     : TCardForm(manager, owner, forPdf, objectId, dataClass, makeData) {
+    // The narrow buttons of the old toolbar wrapped their captions; here each takes the width its
+    // caption needs, at least the height of the others.
     MessagesAction = AddToolbarItem(Toolbar(), -1, QStringLiteral("Сообщения"), 6, [this] { ShowMessages(); });
     EditAction = AddToolbarItem(Toolbar(), -1, QStringLiteral("Редактировать"), 26, [this] { Edit(); });
     TransferRightsAction =
-        AddToolbarItem(Toolbar(), -1, QStringLiteral("Передать права"), 18, [this] { TransferRights(); }, 65, 60);
+        AddToolbarItem(Toolbar(), -1, QStringLiteral("Передать права"), 18, [this] { TransferRights(); }, 65);
     MarkColorAction =
-        AddToolbarItem(Toolbar(), -1, QStringLiteral("Выделить цветом"), 39, [this] { MarkWithColor(); }, 65, 60);
+        AddToolbarItem(Toolbar(), -1, QStringLiteral("Выделить цветом"), 39, [this] { MarkWithColor(); }, 65);
     CopyLinkAction =
-        AddToolbarItem(Toolbar(), -1, QStringLiteral("Скопировать ссылку"), 53, [this] { CopyLink(); }, 65, 70);
+        AddToolbarItem(Toolbar(), -1, QStringLiteral("Скопировать ссылку"), 53, [this] { CopyLink(); }, 65);
     SetWindowSizeKey(QStringLiteral("CARD_") + DataClassToTableName(dataClass));
 }
 
@@ -194,6 +196,10 @@ void TCardFormObject::SetCaption() {
         MarkColor = ds->field(QStringLiteral("MARK_COLOR")).asInt();
     if (DocumentMode())
         return;
+    // The window starts wide enough for every button it shows.
+    const int toolbarWidth = Toolbar()->sizeHint().width();
+    if (width() < toolbarWidth)
+        resize(toolbarWidth, height());
     TDM* dm = TDM::instance();
     if (!dm)
         return;
