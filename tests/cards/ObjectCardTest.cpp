@@ -16,6 +16,7 @@
 #include "core/data/ProgramSettings.h"
 #include "core/data/PublicLevels.h"
 #include "core/data/References.h"
+#include "core/fieldtexts/FieldTexts.h"
 #include "core/ui/MainServices.h"
 #include "core/ui/MessageDialog.h"
 #include "editing/details/ObjectFiles.h"
@@ -241,6 +242,38 @@ TEST_F(ObjectCardTest, AnotherAgencysRecordShowsWhatItsLevelOpens) {
     for (const char* line : {"Комнат:\t2", "Адрес:\tул. Ленина, 10", "Агентcтво:\tДорванта-Демо", "Агент:\t"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(line))) << line << "\n" << all.toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+}
+
+TEST_F(ObjectCardTest, APdfOfAnotherAgencysOfferCarriesNoAgencyAndTheMakersContacts) {
+    levels.FindById(9001)->Fields = QStringLiteral("|ROOM_COUNT|AGENCY_ID|AGENT_NAME_STR|");
+    TCardFormObject* card = open(DC_FLAT, kForeignLevel);
+    ASSERT_NE(card, nullptr);
+    const QString screen = text(card);
+    EXPECT_TRUE(screen.contains(QStringLiteral("Агентcтво:\t"))) << screen.toStdString();
+    EXPECT_FALSE(screen.contains(QStringLiteral("Контакты"))) << screen.toStdString();
+
+    QStringList lines;
+    TCardDocumentMakers makers;
+    struct Doc : TCardDocument {
+        std::function<void()> build;
+        void Build() override { build(); }
+    };
+    makers.Pdf = [&lines](TCardData& data, const QString&, QWidget*) {
+        auto doc = std::make_unique<Doc>();
+        doc->build = [&lines, &data] {
+            for (int i = 0; i < data.GetCount(); ++i)
+                lines << data.GetItem(i)->Caption + u'=' + data.GetItem(i)->ValueText();
+        };
+        return doc;
+    };
+    SetCardDocumentMakers(makers);
+    SetPdfFileDialog([this](QWidget*, const QString&, const QString&, const QString&) {
+        return logDir.filePath(QStringLiteral("card.pdf"));
+    });
+    EXPECT_TRUE(manager->CreateCardDocument(card, cdfPdf, kForeignLevel, DC_FLAT));
+    SetPdfFileDialog({});
+    // The headings stay in the model; the documents drop those without lines.
+    EXPECT_EQ(lines, (QStringList{"Квартира=", "Комнат:=3", "Адрес=", "Контакты=", "Агент:=" + GetUserName(102)}));
 }
 
 TEST_F(ObjectCardTest, MessagesAreStruckOutGreyOrLightYellowByTheirState) {
