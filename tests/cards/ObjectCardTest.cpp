@@ -114,6 +114,7 @@ protected:
         ASSERT_TRUE(dm.OpenDatabase());
         CurrentUser().Id = 102;
         ASSERT_TRUE(dm.LoadCurrentUser(102));
+        ASSERT_TRUE(dm.LoadAgency());
         references.LoadAll();
         TReferenceList::setInstance(&references);
         TPublicLevel* level = levels.Add();
@@ -345,6 +346,25 @@ TEST_F(ObjectCardTest, LinksOpenOnlyAsWebPagesAndFilesOnlyFromTheRecordsFolder) 
     EXPECT_EQ(boxes, (QStringList{"Ошибка!: Файл не найден!", "Ошибка!: Файл не найден!"}));
     EXPECT_EQ(catcher.urls, QStringList{QUrl::fromLocalFile(QFileInfo(doc).absoluteFilePath()).toString()});
     ProgramSettings().setFilesFolder(QString());
+}
+
+TEST_F(ObjectCardTest, PublicationChannelsShowAndOpenTheirLiveAdvertAddress) {
+    TCardObjectPublishObject channels(&dm.DBTransaction, kFlat1, DC_FLAT);
+    channels.Load();
+    ASSERT_FALSE(channels.LoadError);
+    // The withdrawn advert (operation 3) has no address.
+    EXPECT_EQ(channels.Lines, (QStringList{"Сайт А (https://a.example/1)", "Сайт Б"}));
+    const QPalette palette = QApplication::palette();
+    EXPECT_EQ(channels.LineColors(palette, false, 0).Font, QColor(0, 0, 255));
+    EXPECT_EQ(channels.LineColors(palette, false, 1).Font, palette.color(QPalette::Text));
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    for (int line : {1, 0}) {
+        channels.HotIndex = line;
+        channels.DblClick(nullptr, {}, {});
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(catcher.urls, QStringList{"https://a.example/1"});
 }
 
 TEST_F(ObjectCardTest, APhoneTextGivesOneLinePerNumberAndOnlyFullNumbersAreCalled) {
