@@ -414,7 +414,8 @@ bool TCardData::SpansRow(const TCardItem& item) {
     // A rich line without caption draws itself across the row, once.
     if (item.ItemObject)
         return item.ItemObject->Caption.isEmpty();
-    return item.IsGroup || item.Inline == 1;
+    // A value without caption has no second column either.
+    return item.IsGroup || item.Inline == 1 || item.Caption.isEmpty();
 }
 
 void TCardData::spanRows(const QModelIndex& parent) {

@@ -110,6 +110,7 @@ bool TCardForm::FillAndBuild() {
 }
 
 bool TCardForm::BuildDocument(TCardDocumentFormat format) {
+    BeforeOpen();
     m_cardData->Open();
     SetCaption();
     // The visible card's "в Word" and "в Pdf" say so when the record cannot be read.
@@ -127,6 +128,7 @@ bool TCardForm::BuildDocument(TCardDocumentFormat format) {
 }
 
 void TCardForm::showCard() {
+    BeforeOpen();
     m_cardData->Open();
     if (m_cardData->Failed) {
         ShowErrorMessage(this);

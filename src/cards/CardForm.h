@@ -44,6 +44,8 @@ public:
     virtual void SetCaption();
     // The lines of the card, added through the card model's adders.
     virtual void BuildItems() {}
+    // Runs before the record is read, for the window and for a document alike.
+    virtual void BeforeOpen() {}
     // The value of a line that has no column of its own.
     virtual void GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text);
 

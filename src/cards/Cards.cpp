@@ -1,6 +1,7 @@
 #include "cards/Cards.h"
 
 #include "cards/CardDocumentPdf.h"
+#include "cards/CardContact.h"
 #include "cards/CardDocumentWord.h"
 #include "cards/CardFormFactory.h"
 #include "cards/ObjectView.h"
@@ -20,6 +21,7 @@ void RegisterCards() {
             return std::make_unique<TCardDocumentPdf>(data, fileName, owner);
         };
     SetCardDocumentMakers(std::move(documents));
+    RegisterObjectCards();
 
     // The editors' photo lists open the cards' viewer on every kind of the record's photos.
     TEditingServices editing = EditingServices();

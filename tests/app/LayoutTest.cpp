@@ -533,6 +533,30 @@ void cardFromFlatList(LayoutTest& t) {
     closeFlatCard(card);
 }
 
+// The card of a client and of a company, opened with "Карточка" from their lists: Орлов А.В. of
+// IVANOV with his company ООО «Ромашка».
+void contactAndCompanyCards(LayoutTest&) {
+    TFormManager* manager = TFormManager::instance();
+    ASSERT_NE(manager, nullptr);
+    const std::pair<DataClass, qint64> records[] = {{DC_CONTACT, 1020000102}, {DC_COMPANY, 1020000101}};
+    for (const auto& [dataClass, id] : records) {
+        auto* list = dynamic_cast<TViewFormToolbar*>(manager->ShowView(nullptr, dataClass, 0, true));
+        ASSERT_NE(list, nullptr) << int(dataClass);
+        TViewData& data = *list->ViewData();
+        const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(id));
+        ASSERT_TRUE(row.isValid()) << int(dataClass);
+        data.Grid()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+        list->findChild<QAction*>(QStringLiteral("CardAction"))->trigger();
+        ProcessEventsFor(20);
+        auto* card = qobject_cast<TCardForm*>(manager->FindForm(TFormManager::CardKind, dataClass, id));
+        ASSERT_NE(card, nullptr) << int(dataClass);
+        EXPECT_GT(card->CardData()->Model()->rowCount(), 3);
+        expectLaidOut(card, dataClass == DC_CONTACT ? QStringLiteral("contact-card") : QStringLiteral("company-card"));
+        card->close();
+    }
+}
+
 // The photos of "Кв-2" (1200 by 800 pixels) and its card with the photo line.
 TCardForm* openFlatCardWithPhotos(LayoutTest& t) {
     QImage picture(1200, 800, QImage::Format_RGB32);
@@ -787,6 +811,7 @@ const WindowCase kWindows[] = {
     {"RightsRecipientChooser", "IVANOV", "agent1", &rightsRecipientChooser},
     {"ChecksOfNewRecords", "IVANOV", "agent1", &checksOfNewRecords},
     {"CardFromFlatList", "IVANOV", "agent1", &cardFromFlatList},
+    {"ContactAndCompanyCards", "IVANOV", "agent1", &contactAndCompanyCards},
     {"PhotoGalleryFromCard", "IVANOV", "agent1", &photoGalleryFromCard},
     {"ImportWizard", "IVANOV", "agent1", &importWizard},
     {"DetailChoosers", "IVANOV", "agent1", &detailChoosers},

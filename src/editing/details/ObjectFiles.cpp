@@ -51,6 +51,41 @@ bool IsValidAttachedFileName(const QString& fileName) {
                         [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
+QString AttachedFilesFolder(DataClass dataClass, qint64 recordId) {
+    const TDM* dm = TDM::instance();
+    const QString number = dm ? dm->GetObjectNumberText(recordId) : QString::number(recordId);
+    QString kind = DataClassFolderName(dataClass);
+    kind.replace(u'\\', u'/');
+    return QDir::cleanPath(ProgramSettings().FilesFolder + u'/' + kind + u'/' + number);
+}
+
+QString AttachedFilePath(DataClass dataClass, qint64 recordId, const QString& fileName) {
+    if (!IsValidAttachedFileName(fileName))
+        return {};
+    const QString folder = AttachedFilesFolder(dataClass, recordId);
+    const QString path = QDir::cleanPath(folder + u'/' + fileName);
+    if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
+        return {};
+    return path;
+}
+
+bool OpenAttachedFile(QWidget* owner, DataClass dataClass, qint64 recordId, const QString& fileName) {
+    const QString path = AttachedFilePath(dataClass, recordId, fileName);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        ShowSystemMessageBox(owner, QStringLiteral("Файл не найден!"), QStringLiteral("Ошибка!"), MsgIcon::Error);
+        return false;
+    }
+    // The desktop would start a program or a launcher instead of showing a document.
+    if (info.isSymLink() || !info.isFile() || info.isExecutable() ||
+        info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0) {
+        ShowSystemMessageBox(owner, QStringLiteral("Файл нельзя открыть из программы."),
+                             QStringLiteral("Внимание!"), MsgIcon::Warning);
+        return false;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
 // The model ------------------------------------------------------------------------------
 
 int TObjectFileModel::rowCount(const QModelIndex& parent) const {
@@ -149,21 +184,11 @@ void TObjectFileList::SetBaseDetailInfo(int agencyId, int agentId, qint64 record
 }
 
 QString TObjectFileList::RecordFolder() const {
-    const TDM* dm = TDM::instance();
-    const QString number = dm ? dm->GetObjectNumberText(m_recordId) : QString::number(m_recordId);
-    QString kind = DataClassFolderName(m_dataClass);
-    kind.replace(u'\\', u'/');
-    return QDir::cleanPath(ProgramSettings().FilesFolder + u'/' + kind + u'/' + number);
+    return AttachedFilesFolder(m_dataClass, m_recordId);
 }
 
 QString TObjectFileList::FilePath(const QString& fileName) const {
-    if (!IsValidAttachedFileName(fileName))
-        return {};
-    const QString folder = RecordFolder();
-    const QString path = QDir::cleanPath(folder + u'/' + fileName);
-    if (QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath())
-        return {};
-    return path;
+    return AttachedFilePath(m_dataClass, m_recordId, fileName);
 }
 
 void TObjectFileList::Load() {
@@ -312,22 +337,8 @@ void TObjectFileList::DeleteSelectedFile() {
 
 void TObjectFileList::OpenSelectedFile() {
     const TObjectFileInfo* node = m_tree ? m_model->NodeAt(m_tree->currentIndex().row()) : nullptr;
-    if (!node)
-        return;
-    const QString path = FilePath(node->FileName);
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
-        ShowSystemMessageBox(owner(), QStringLiteral("Файл не найден!"), QStringLiteral("Ошибка!"), MsgIcon::Error);
-        return;
-    }
-    // The desktop would start a program or a launcher instead of showing a document.
-    if (info.isSymLink() || !info.isFile() || info.isExecutable() ||
-        info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0) {
-        ShowSystemMessageBox(owner(), QStringLiteral("Файл нельзя открыть из программы."),
-                             QStringLiteral("Внимание!"), MsgIcon::Warning);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    if (node)
+        OpenAttachedFile(owner(), m_dataClass, m_recordId, node->FileName);
 }
 
 void TObjectFileList::removeFile(const TObjectFileInfo& node) const {

@@ -68,6 +68,15 @@ void SetObjectFileChooser(TObjectFileChooser chooser);
 // Whether a stored or typed name can be a file of the record's folder: not empty, no "/", "\",
 // "..", control character, nor "." alone. Names come from the database too, which others write.
 bool IsValidAttachedFileName(const QString& fileName);
+// The folder of a record's attached files: FilesFolder + the data class's folder + the record's
+// number, "/"-separated.
+QString AttachedFilesFolder(DataClass dataClass, qint64 recordId);
+// The file's path in the record's folder; empty for a name that is not valid or would lead
+// outside the folder.
+QString AttachedFilePath(DataClass dataClass, qint64 recordId, const QString& fileName);
+// Opens the record's file with the desktop: "Файл не найден!" when it is not in the folder, a
+// warning for what the desktop would run instead of show. True when it was handed on.
+bool OpenAttachedFile(QWidget* owner, DataClass dataClass, qint64 recordId, const QString& fileName);
 
 // The files attached to one record (OBJECT_FILE rows of one FILE_TYPE) in a one-column tree, and
 // their copies in the record's folder. Rows are written at once in the editor's transaction; the

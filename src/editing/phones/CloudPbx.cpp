@@ -213,6 +213,11 @@ void FreeCloudPbx() {
     gTransport.reset();
 }
 
+void SetCloudPbx(std::unique_ptr<TCloudPBX> pbx) {
+    FreeCloudPbx();
+    gPbx = std::move(pbx);
+}
+
 TCloudPBX* CloudPbx() {
     if (!gPbx)
         gPbx = std::make_unique<TCloudPBXNull>();

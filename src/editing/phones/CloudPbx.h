@@ -142,6 +142,8 @@ public:
 void CreateCloudPbx(int brandId, const QString& url, const QString& token, const TProxyConfig& proxy,
                     const QString& userNumber, int connectTimeOut = 10000, int readTimeOut = 120000);
 void FreeCloudPbx();
+// Puts a provider of the caller's in place of the settings' one (tests give theirs).
+void SetCloudPbx(std::unique_ptr<TCloudPBX> pbx);
 // The provider; the Null one before set-up and after FreeCloudPbx. Not to be kept across
 // a settings change.
 TCloudPBX* CloudPbx();

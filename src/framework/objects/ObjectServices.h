@@ -73,6 +73,9 @@ struct TObjectListServices {
     std::function<bool(QWidget* owner)> RunUploadChanges;
     std::function<bool(QWidget* owner)> RunTransferRights;
     std::function<bool(QWidget* owner)> RunDownloadChanges;
+    // The view pictures of the "|"-listed photos of a table from the server; foreign: the
+    // records belong to another agency.
+    std::function<bool(QWidget* owner, const QString& table, const QString& ids, bool foreign)> RunLoadObjectPhotos;
 
     // The modal, read-only map of the objects: a JSON array with per object its "coordinates"
     // or its "address", centred on the address text at the zoom level.

@@ -1,0 +1,110 @@
+#pragma once
+
+// The cards of records owned by an agent (offers, demands, contacts, companies), and the card
+// of offers and demands with the lines every estate card shows.
+
+#include "cards/CardForm.h"
+#include "cards/CardLines.h"
+#include "framework/objects/ObjectServices.h"
+
+#include <QColor>
+
+#include <functional>
+
+class TCardObjectCommentObject;
+
+class TCardFormObject : public TCardForm {
+    Q_OBJECT
+public:
+    TCardFormObject(TFormManager* manager, QWidget* owner, bool forPdf, qint64 objectId, DataClass dataClass,
+                    const TCardDataMaker& makeData);
+
+    int AgencyId = 0;
+    int FilialId = 0;
+    int AgentId = 0;
+    QAction* MessagesAction = nullptr;
+    QAction* TransferRightsAction = nullptr;
+    QAction* EditAction = nullptr;
+    QAction* MarkColorAction = nullptr;
+    QAction* CopyLinkAction = nullptr;
+    int MarkColor = 0;
+
+    void SetCaption() override;
+    virtual void AddAgentLines() = 0;
+
+    void ShowMessages();
+    void Edit();
+    void MarkWithColor();
+    void CopyLink();
+    void TransferRights();
+    // The record's messages as a line of the card (not in a document nor for another agency).
+    void AddCommentsLine();
+    // The messages item of the last build; none when it was not added.
+    TCardObjectCommentObject* Comments() const { return m_comments; }
+
+    bool ForeignAgency() const;
+    // The context the card's line tables are run in.
+    virtual TCardLineContext LineContext();
+    int BuildLines(std::span<const TCardLine> lines) { return BuildCardLines(*CardData(), LineContext(), lines); }
+
+    // The colour dialog (the chosen colour, false when cancelled) and the dialog of the clients
+    // to pass on with a record's rights; tests answer them.
+    using TColorChooser = std::function<bool(QWidget* owner, QColor& color)>;
+    using TContactRightsDialog = std::function<int(QWidget* owner, fb::Transaction& tr, DataClass dataClass,
+                                                   TChangeRights& rights, int receiverId, const QString& clientIds,
+                                                   qint64 objectId)>;
+    static void SetColorChooser(TColorChooser chooser);
+    static void SetContactRightsDialog(TContactRightsDialog dialog);
+    // The text of the rights message about a record's clients.
+    static QString TransferMessageText(DataClass dataClass, const QString& objectNumber, const QString& receiverName);
+
+protected:
+    // The rich line of a key of the line tables; none for an unknown key.
+    virtual std::unique_ptr<TCardItemObject> MakeDetailObject(const QString& key);
+    // A block of a line table.
+    virtual void RunLineBlock(const QString& key);
+    template <class T>
+    T* Remember(T*& member, int index, T* object) {
+        member = index >= 0 && CardData()->GetItem(index)->ItemObject.get() == object ? object : nullptr;
+        return member;
+    }
+
+private:
+    TCardObjectCommentObject* m_comments = nullptr;
+};
+
+class TCardFormEstate : public TCardFormObject {
+    Q_OBJECT
+public:
+    TCardFormEstate(TFormManager* manager, QWidget* owner, bool forPdf, qint64 objectId, DataClass dataClass,
+                    const TCardDataMaker& makeData);
+
+    QString MlsCaption;
+    QString MlsShowCaption;
+    QAction* AutoMatchAction = nullptr;
+
+    // Each concrete estate card puts the select text of its "DataQuery".
+    virtual void SetSelectSql() = 0;
+    void BeforeOpen() override;
+    void SetCaption() override;
+    void GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) override;
+    void AddAgentLines() override;
+
+    // The record is of the viewer's agency and the viewer is a boss, its filial's boss or its agent.
+    bool IsInViewerScope() const;
+    void AutoMatch();
+
+    void AddCommissionLine(const QString& caption);
+    void AddAgreementLines();
+    void AddFilesLine();
+    void AddWebLinksLine();
+    void AddNotesLines();
+    void AddContactsLine();
+    void AddServiceLines();
+    void AddDatesLines();
+
+    TCardLineContext LineContext() override;
+
+protected:
+    std::unique_ptr<TCardItemObject> MakeDetailObject(const QString& key) override;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+// Card line lists as tables: one row per line of a card, run in order by one builder over the
+// card model's adders. The estate, offer, demand, contact and company cards declare their lines
+// this way; blocks of lines that a card builds by code are rows too.
+
+#include "cards/CardData.h"
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <span>
+
+enum class TCardLineAdder : quint8 { Group, Field, Boolean, Reference, Object, Block };
+
+// When a line is added; a row without flags is always added.
+enum TCardLineWhen : quint16 {
+    clwAlways = 0,
+    clwScreenOnly = 1,       // not in a document
+    clwDocumentOnly = 2,     // only in a document
+    clwNotPdf = 4,           // not in a PDF
+    clwOffer = 8,            // only for an offer
+    clwDemand = 16,          // only for a demand
+    clwViewerScope = 32,     // only within the viewer's scope
+    clwOwnAgency = 64,       // not for another agency's record
+    clwNotForeignPdf = 128,  // left out for another agency's record in a PDF
+};
+
+struct TCardLine {
+    TCardLineAdder Adder = TCardLineAdder::Field;
+    // The field or line name; for Object the line's name, for Block the block's key.
+    const char* Name = "";
+    const char* Caption = "";
+    int ReferenceKind = 0;
+    int ReferenceAttribute = 0;
+    const char* Prefix = "";
+    const char* Suffix = "";
+    const char* TrueText = "";
+    // Object: the visibility name of the item and the key of the item the card makes.
+    const char* ObjectName = "";
+    const char* ObjectKey = "";
+    // 0 a normal line, 1 caption and value together in the first column.
+    quint8 Inline = 0;
+    int FontSize = 0;
+    int FontStyle = 0; // bits: 1 bold, 2 italic, 4 underline, 8 strike-out
+    bool IsLink = false;
+    quint16 When = clwAlways;
+    // The caption in a city that counts bedrooms (empty: the same).
+    const char* BedroomCaption = "";
+    // Data classes the line is for, as bits 1 << DataClass; 0 for every class.
+    quint32 Kinds = 0;
+};
+
+// The bit of a data class in TCardLine::Kinds.
+constexpr quint32 CardKind(int dataClass) {
+    return quint32(1) << dataClass;
+}
+
+// What the rows are checked against, and what makes their items and runs their blocks.
+struct TCardLineContext {
+    bool DocumentMode = false;
+    bool ForPdf = false;
+    bool BedroomCounting = false;
+    bool InViewerScope = false;
+    bool ForeignAgency = false;
+    int DataClass = 0;
+    // The caption that a row's caption text is replaced with, by key (e.g. the multi-listing one).
+    std::function<QString(const QString& caption)> Caption;
+    std::function<std::unique_ptr<TCardItemObject>(const QString& key)> MakeObject;
+    std::function<void(const QString& key)> RunBlock;
+};
+
+// Whether the row is added in the context.
+bool CardLineWanted(const TCardLine& line, const TCardLineContext& context);
+// Adds the wanted rows in order; the index of the last line added, -1 for none.
+int BuildCardLines(TCardData& data, const TCardLineContext& context, std::span<const TCardLine> lines);
+inline int BuildCardLines(TCardData& data, const TCardLineContext& context, std::initializer_list<TCardLine> lines) {
+    return BuildCardLines(data, context, std::span<const TCardLine>(lines.begin(), lines.size()));
+}
