@@ -19,8 +19,6 @@
 namespace {
 
 // Reference books of the match state and their order value (attribute 2).
-constexpr int kStatusBook = 124;
-constexpr int kResultBook = 125;
 
 bool IsStoredTab(int source) {
     return IsStoredMatchSource(source);
@@ -146,6 +144,17 @@ int Compare(const QVariant& a, const QVariant& b) {
 }
 
 } // namespace
+
+void LoadMatchStateList(int book, TIdList& ids, QStringList& names) {
+    TStringListTarget target;
+    if (TReferenceList* refs = TReferenceList::instance()) {
+        refs->Fill(target, &ids, 0, book, 0, rfNAME, rfID, true);
+    } else {
+        target.AddItem(QStringLiteral("-"), 0, false);
+        ids.Add(0);
+    }
+    names = target.Lines;
+}
 
 // Formatter ----------------------------------------------------------------------------------
 
@@ -326,19 +335,9 @@ void TAutoMatchObjectModel::Reset() {
 TAutoMatchObjectViewer::TAutoMatchObjectViewer(QTreeView* grid, TAutoMatchObjectList* rows)
     : QObject(grid), m_grid(grid), m_rows(rows), m_model(new TAutoMatchObjectModel(*this)) {
     m_model->setParent(this);
-    // "-" for 0, then the book's entries.
-    const auto load = [](int book, TIdList& ids, QStringList& names) {
-        TStringListTarget target;
-        if (TReferenceList* refs = TReferenceList::instance()) {
-            refs->Fill(target, &ids, 0, book, 0, rfNAME, rfID, true);
-        } else {
-            target.AddItem(QStringLiteral("-"), 0, false);
-            ids.Add(0);
-        }
-        names = target.Lines;
-    };
-    load(kStatusBook, m_statusIds, m_statusNames);
-    load(kResultBook, m_resultIds, m_resultNames);
+    const auto load = LoadMatchStateList;
+    load(MatchStateBook::Status, m_statusIds, m_statusNames);
+    load(MatchStateBook::Result, m_resultIds, m_resultNames);
 
     grid->setModel(m_model);
     grid->setItemDelegate(new TAutoMatchObjectDelegate(*this, grid));
@@ -522,9 +521,9 @@ QString TAutoMatchObjectViewer::CellText(const TAutoMatchObject& row, int column
 QVariant TAutoMatchObjectViewer::SortKey(const TAutoMatchObject& row, int column) const {
     const ColumnDef& def = kColumns[column];
     if (column == MatchGridColumn::Status)
-        return OrderValue(kStatusBook, row.StatusId());
+        return OrderValue(MatchStateBook::Status, row.StatusId());
     if (column == MatchGridColumn::Result)
-        return OrderValue(kResultBook, row.ResultId());
+        return OrderValue(MatchStateBook::Result, row.ResultId());
     switch (def.sort) {
     case SortBy::None:
         return {};
@@ -542,8 +541,10 @@ int TAutoMatchObjectViewer::CompareDefault(const TAutoMatchObject& a, const TAut
         if (aTop != bTop)
             return aTop ? -1 : 1;
         if (a.ResultId() != 0 || b.ResultId() != 0)
-            return OrderValue(kResultBook, a.ResultId()) - OrderValue(kResultBook, b.ResultId());
-        return OrderValue(kStatusBook, b.StatusId()) - OrderValue(kStatusBook, a.StatusId());
+            return OrderValue(MatchStateBook::Result, a.ResultId()) -
+                   OrderValue(MatchStateBook::Result, b.ResultId());
+        return OrderValue(MatchStateBook::Status, b.StatusId()) -
+               OrderValue(MatchStateBook::Status, a.StatusId());
     }
     int c;
     if (m_formater.Visible[MatchGridColumn::Address])

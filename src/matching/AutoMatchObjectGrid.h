@@ -34,6 +34,15 @@ constexpr int Found = 26;
 constexpr int Points = 27;
 } // namespace MatchGridColumn
 
+// The reference books of the match status and result.
+namespace MatchStateBook {
+constexpr int Status = 124;
+constexpr int Result = 125;
+} // namespace MatchStateBook
+
+// "-" with the id 0, then the entries of the book (the global reference list's) with their ids.
+void LoadMatchStateList(int book, TIdList& ids, QStringList& names);
+
 // The captions, visible columns and node height of one tab. The class name is spelled so.
 class TAutoMatchObjectGridFormater {
 public:
