@@ -303,7 +303,9 @@ TEST_F(DuplicateSearchTest, TheChecksRunForANewRecordAndShowTheDialogOnlyForAnEx
 }
 
 TEST_F(DuplicateSearchTest, AListThatFailsToLoadShowsTheErrorBox) {
+    // The views built on V_CONTACT go first, or the engine keeps it.
     Sql(QStringLiteral("DROP VIEW V_CONTACT_BY_CATEGORY"));
+    Sql(QStringLiteral("DROP VIEW V_OBJECT_CONTACT"));
     Sql(QStringLiteral("DROP VIEW V_CONTACT"));
     TfmChoiceContactDuplicate dialog(nullptr, cdByName, {"Иванов", "Иван", ""}, 0);
     dialog.show();
