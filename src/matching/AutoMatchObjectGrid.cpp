@@ -333,7 +333,7 @@ void TAutoMatchObjectModel::Reset() {
 // Viewer -------------------------------------------------------------------------------------
 
 TAutoMatchObjectViewer::TAutoMatchObjectViewer(QTreeView* grid, TAutoMatchObjectList* rows)
-    : QObject(grid), m_grid(grid), m_rows(rows), m_model(new TAutoMatchObjectModel(*this)) {
+    : m_grid(grid), m_rows(rows), m_model(new TAutoMatchObjectModel(*this)) {
     m_model->setParent(this);
     const auto load = LoadMatchStateList;
     load(MatchStateBook::Status, m_statusIds, m_statusNames);
@@ -376,8 +376,15 @@ TAutoMatchObjectViewer::TAutoMatchObjectViewer(QTreeView* grid, TAutoMatchObject
 
 TAutoMatchObjectViewer::~TAutoMatchObjectViewer() {
     OnRowChanged = nullptr;
-    if (m_grid)
+    OnCurrentRow = nullptr;
+    // The grid may outlive the viewer: nothing of it may reach back here afterwards.
+    if (m_grid) {
         m_grid->viewport()->removeEventFilter(this);
+        QAbstractItemDelegate* delegate = m_grid->itemDelegate();
+        m_grid->setModel(nullptr);
+        m_grid->setItemDelegate(nullptr);
+        delete delegate;
+    }
 }
 
 bool TAutoMatchObjectViewer::eventFilter(QObject* object, QEvent* event) {
