@@ -2,11 +2,14 @@
 # (README, "Build time"). Included before any target is made, so that every library and
 # program, including those added later, gets these settings without a line of its own.
 
-# The fastest linker that g++ can use here: mold, else lld, else the default one.
+# A fast linker that g++ can use here: lld, else mold, else the default one. lld comes first:
+# mold 1.10 can start a program's read-only-after-relocation range on a page that no segment
+# maps, when the program has thread-local data, and the loader then refuses to start it
+# ("cannot apply additional memory protection after relocation"), depending on the layout.
 include(CheckLinkerFlag)
 set(DV_LINKER "auto" CACHE STRING "Linker passed to -fuse-ld= (mold, lld, gold, bfd), or auto")
 if(DV_LINKER STREQUAL "auto")
-    set(dv_linkers mold lld)
+    set(dv_linkers lld mold)
 else()
     set(dv_linkers ${DV_LINKER})
 endif()

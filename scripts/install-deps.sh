@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build ccache g++ make pkg-config mold
+  cmake ninja-build ccache g++ make pkg-config lld mold
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev
   qt6-translations-l10n breeze-icon-theme libqt6svg6
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
