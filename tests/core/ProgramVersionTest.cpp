@@ -52,11 +52,16 @@ protected:
     }
     // Runs the event loop until the quit that the update check queued, or 5 s.
     bool quitWasAsked() {
+        // A timer of this scope: a single shot would outlive the call and write to its frame
+        // when it fires in a later test's event loop.
         bool timedOut = false;
-        QTimer::singleShot(5000, qApp, [&] {
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [&] {
             timedOut = true;
             QCoreApplication::exit(1);
         });
+        limit.start(5000);
         return QCoreApplication::exec() == 0 && !timedOut;
     }
 
