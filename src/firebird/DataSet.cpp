@@ -3,6 +3,7 @@
 #include "Error.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace fb {
 
@@ -13,8 +14,6 @@ DataSet::DataSet(Transaction& tr, const QString& sql) : m_query(tr, sql) {
         return idx < m_blobs.size() ? m_blobs[idx] : QByteArray();
     };
 }
-
-DataSet::~DataSet() = default;
 
 void DataSet::setSql(const QString& sql) {
     close();
@@ -71,13 +70,54 @@ void DataSet::buildColumns() {
     m_maxRowSize = off + tail;
 }
 
+namespace {
+
+// Chunks of closed datasets, kept for the next open: lists are read again and again, and
+// fresh memory costs a page fault per page, and giving it back a flush of every thread's
+// address cache.
+class ChunkPool {
+public:
+    std::unique_ptr<unsigned char[]> take() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                std::unique_ptr<unsigned char[]> p = std::move(m_free.back());
+                m_free.pop_back();
+                return p;
+            }
+        }
+        return std::unique_ptr<unsigned char[]>(new unsigned char[kChunk]);
+    }
+    void give(std::vector<std::unique_ptr<unsigned char[]>>& chunks) {
+        std::lock_guard lock(m_mutex);
+        for (auto& c : chunks)
+            if (m_free.size() < kKeep)
+                m_free.push_back(std::move(c));
+        chunks.clear();
+    }
+
+private:
+    static constexpr size_t kKeep = 64; // at most 64 MB kept
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<unsigned char[]>> m_free;
+};
+
+ChunkPool& chunkPool() {
+    static ChunkPool* pool = new ChunkPool; // never destroyed: datasets may outlive statics
+    return *pool;
+}
+
+} // namespace
+
+DataSet::~DataSet() { chunkPool().give(m_chunks); }
+
 unsigned char* DataSet::reserve(size_t size) {
-    if (size > kChunk / 4) { // a row that big gets a chunk of its own
-        m_chunks.emplace(m_chunks.begin(), new unsigned char[size]);
-        return m_chunks.front().get();
+    if (size > kChunk / 4) { // a row that big gets memory of its own
+        m_bigRows.emplace_back(new unsigned char[size]);
+        return m_bigRows.back().get();
     }
     if (m_chunks.empty() || m_chunkUsed + size > m_chunkSize) {
-        m_chunks.emplace_back(new unsigned char[kChunk]);
+        m_chunks.push_back(chunkPool().take());
         m_chunkSize = kChunk;
         m_chunkUsed = 0;
     }
@@ -158,7 +198,8 @@ void DataSet::open() {
 
 void DataSet::close() {
     m_query.close();
-    m_chunks.clear();
+    chunkPool().give(m_chunks);
+    m_bigRows.clear();
     m_chunkUsed = m_chunkSize = 0;
     m_rows.clear();
     m_blobs.clear();

@@ -86,7 +86,8 @@ private:
     std::vector<Column> m_columns;
     size_t m_fixedSize = 0;
     size_t m_maxRowSize = 0; // with every VARCHAR at its full width
-    std::vector<std::unique_ptr<unsigned char[]>> m_chunks;
+    std::vector<std::unique_ptr<unsigned char[]>> m_chunks;   // of one size, shared by rows
+    std::vector<std::unique_ptr<unsigned char[]>> m_bigRows;  // rows too big for a chunk
     size_t m_chunkUsed = 0;
     size_t m_chunkSize = 0;
     std::vector<unsigned char*> m_rows;
