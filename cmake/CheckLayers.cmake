@@ -13,6 +13,7 @@ set(DV_LAYERS
     "framework:framework,core,firebird,platform"
     "settings:settings,framework,core,firebird,platform"
     "editing:editing,framework,core,firebird,platform"
+    "editing/base:editing/base,framework,core,firebird,platform"
     "matching:matching,editing,framework,core,firebird,platform"
     "sync:sync,matching,editing,framework,core,firebird,platform"
     "cards:cards,editing,framework,core,firebird,platform"

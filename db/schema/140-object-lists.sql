@@ -702,8 +702,11 @@ END^
 /* Records a local transfer of rights, to be published by the synchronisation. AITEMS holds
    "dataClass=id=mode" items joined by "|": mode 1 passes the record's rights to the receiver, who
    waits for the publication (the record's TO_AGENT_ID), mode 2 only opens its information to him.
-   A malformed item or an unknown class fails the whole call. */
+   A malformed item, an unknown class or a record whose rights the giver may not pass on (he is
+   not its agent, nor the boss of its agency, nor the boss of its filial; a take-over, the giver
+   being the receiver, included) fails the whole call. */
 CREATE EXCEPTION E_BAD_RIGHTS_ITEM 'A rights transfer item is not "dataClass=id=mode"'^
+CREATE EXCEPTION E_RIGHTS_NOT_GIVEN 'The giver may not pass on the rights of this record'^
 
 CREATE PROCEDURE CHANGE_RIGHT_OBJECTS (AGIVER_ID INTEGER, ARECEIVER_ID INTEGER, AITEMS VARCHAR(8000))
 AS
@@ -716,7 +719,15 @@ DECLARE VARIABLE OID BIGINT;
 DECLARE VARIABLE MODE SMALLINT;
 DECLARE VARIABLE TABLE_NAME VARCHAR(31);
 DECLARE VARIABLE OWNER INTEGER;
+DECLARE VARIABLE R_AGENCY INTEGER;
+DECLARE VARIABLE R_FILIAL INTEGER;
+DECLARE VARIABLE G_AGENCY INTEGER;
+DECLARE VARIABLE G_FILIAL INTEGER;
+DECLARE VARIABLE G_BOSS SMALLINT;
+DECLARE VARIABLE G_FILIAL_BOSS SMALLINT;
 BEGIN
+  SELECT u.AGENCY_ID, u.FILIAL_ID, u.IS_BOSS, u.IS_FILIAL_BOSS FROM DBUSER u WHERE u.ID = :AGIVER_ID
+  INTO :G_AGENCY, :G_FILIAL, :G_BOSS, :G_FILIAL_BOSS;
   REST = COALESCE(AITEMS, '');
   WHILE (REST <> '') DO
   BEGIN
@@ -742,7 +753,13 @@ BEGIN
     IF (TABLE_NAME IS NULL OR MODE NOT IN (1, 2)) THEN
       EXCEPTION E_BAD_RIGHTS_ITEM;
     OWNER = NULL;
-    SELECT o.AGENT_ID FROM OBJECT o WHERE o.DATA_CLASS = :DC AND o.OBJECT_ID = :OID INTO :OWNER;
+    R_AGENCY = NULL;
+    R_FILIAL = NULL;
+    SELECT o.AGENT_ID, o.AGENCY_ID, o.FILIAL_ID FROM OBJECT o WHERE o.DATA_CLASS = :DC AND o.OBJECT_ID = :OID
+    INTO :OWNER, :R_AGENCY, :R_FILIAL;
+    IF (R_AGENCY IS NULL OR G_AGENCY IS NULL OR R_AGENCY <> G_AGENCY
+        OR NOT (OWNER = AGIVER_ID OR G_BOSS = 1 OR (G_FILIAL_BOSS = 1 AND R_FILIAL = G_FILIAL))) THEN
+      EXCEPTION E_RIGHTS_NOT_GIVEN;
     INSERT INTO CHANGE_RIGHT (DATA_CLASS, OBJECT_ID, CHANGE_TYPE, AGENT_ID, OBJECT_AGENT_ID, TO_AGENT_ID, EDIT_DT,
                               LOCAL_CHANGE_TYPE)
     VALUES (:DC, :OID, :MODE, :AGIVER_ID, :OWNER, :ARECEIVER_ID, CURRENT_TIMESTAMP, 1);

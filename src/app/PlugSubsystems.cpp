@@ -1,5 +1,6 @@
 #include "app/PlugSubsystems.h"
 
+#include "editing/PlugEditing.h"
 #include "framework/adverts/ViewOwn.h"
 #include "framework/filterdialogs/FilterDialogs.h"
 #include "framework/objects/ObjectLists.h"
@@ -12,6 +13,7 @@ void PlugSubsystemsIntoCore() {
     PlugSyncIntoCore();
     InstallAutoMatchRunHook();
     PlugSettingsIntoCore();
+    PlugEditingIntoCore();
     RegisterObjectLists();
     RegisterEstateQuickFilters();
     RegisterEstateFilterDialogs();

@@ -55,16 +55,11 @@ std::unique_ptr<fb::DataSet> TAutoMatchDataSetFactory::CreateDataSet(DataClass d
 
 QString TAutoMatchMainDataSetFactory::GetSQL() const {
     QString sql =
-        QStringLiteral(
-            "SELECT m.ID, em.match_object_ids ESTATE_MATCH_IDS, om.match_object_ids OWN_MATCH_IDS") +
-        GetAutoMatchFieldList(m_dataClass) + QStringLiteral(" FROM ") + DataClassToTableName(m_dataClass) +
+        QStringLiteral("SELECT m.ID") + GetAutoMatchFieldList(m_dataClass) + QStringLiteral(" FROM ") +
+        DataClassToTableName(m_dataClass) +
         QStringLiteral(
             " m JOIN AUTO_MATCH_SWITCH ams ON ams.data_class=:DATA_CLASS and ams.object_id=m.id and "
             "ams.switch_on=1 "
-            "LEFT JOIN get_objects_for_auto_match(:DATA_CLASS, m.id, :ESTATE_MATCH_DATA_CLASS, "
-            ":MATCH_OBJECT_TYPE) em ON 1=1 "
-            "LEFT JOIN get_objects_for_auto_match(:DATA_CLASS, m.id, :OWN_MATCH_DATA_CLASS, "
-            ":MATCH_OBJECT_TYPE) om ON 1=1 "
             "LEFT JOIN REFERENCE rst ON rst.CITY_ID=m.REF_CITY_ID and rst.ID=m.STATE_ID "
             "WHERE m.active_not=0 and m.AGENT_ID=:DBUSER_ID");
     if (m_objectId != 0)
@@ -163,6 +158,13 @@ void TAutoMatch::MatchWith(fb::DataSet& main, DataClass dataClass, DataClass mat
 
         m_mainRow = std::make_unique<TAutoMatchDataSetRow>(main);
         PrepareCounterpart(dataClass, matchClass);
+        // The candidates come as rows of ids: a list of them in a text column would be a
+        // temporary BLOB per record, each growing the database file.
+        fb::Query candidates(m_readTr, QStringLiteral("SELECT MATCH_OBJECT_ID FROM GET_OBJECT_IDS_FOR_AUTO_MATCH("
+                                                      ":DATA_CLASS, :OBJECT_ID, :MATCH_DATA_CLASS, :MATCH_OBJECT_TYPE)"));
+        candidates.setParam(QStringLiteral("DATA_CLASS"), int(dataClass));
+        candidates.setParam(QStringLiteral("MATCH_DATA_CLASS"), int(matchClass));
+        candidates.setParam(QStringLiteral("MATCH_OBJECT_TYPE"), int(m_mainFactory.MatchObjectType()));
         fb::Query storedQuery(m_readTr,
                               QStringLiteral("SELECT ID, MATCH_OBJECT_ID, MATCH_POINTS, STATUS_ID, RESULT_ID "
                                              "FROM AUTO_MATCH_OBJECT WHERE DATA_CLASS=:DATA_CLASS and "
@@ -175,7 +177,7 @@ void TAutoMatch::MatchWith(fb::DataSet& main, DataClass dataClass, DataClass mat
         for (int row = 0; row < main.rowCount(); ++row) {
             main.setRecNo(row);
             const qint64 objectId = main.field(row, kIdColumn).asInt64();
-            ids.SetCommaText(main.field(row, m_idColumn).asString());
+            LoadCandidates(candidates, objectId, ids);
             LoadStoredMatches(storedQuery, objectId, stored);
             m_progress.PushLevel();
             m_progress.SetCurrentMax(ids.count());
@@ -222,10 +224,8 @@ void TAutoMatch::PrepareCounterpart(DataClass dataClass, DataClass matchClass) {
     ReleaseCounterpart();
     if (matchClass > 10) {
         m_counterpart = m_ownFactory.CreateDataSet(dataClass, 0);
-        m_idColumn = QStringLiteral("OWN_MATCH_IDS");
     } else {
         m_counterpart = m_estateFactory.CreateDataSet(dataClass, 0);
-        m_idColumn = QStringLiteral("ESTATE_MATCH_IDS");
     }
     m_counterpart->open();
     const int idColumn = m_counterpart->fieldIndex(kIdColumn);
@@ -234,6 +234,15 @@ void TAutoMatch::PrepareCounterpart(DataClass dataClass, DataClass matchClass) {
         m_counterpartRows.insert(m_counterpart->field(row, idColumn).asInt64(), row);
     m_counterpartRow = std::make_unique<TAutoMatchDataSetRow>(*m_counterpart);
     m_comparer = CreateAutoMatchComparer(*m_mainRow, *m_counterpartRow, dataClass, m_references, matchClass);
+}
+
+void TAutoMatch::LoadCandidates(fb::Query& query, qint64 objectId, TIdList& ids) {
+    ids.Clear();
+    query.setParam(QStringLiteral("OBJECT_ID"), objectId);
+    query.open();
+    while (query.next())
+        ids.Add(query.field(0).asInt64());
+    query.close();
 }
 
 void TAutoMatch::LoadStoredMatches(fb::Query& query, qint64 objectId, QHash<qint64, StoredMatch>& stored) {

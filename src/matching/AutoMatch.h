@@ -10,6 +10,7 @@
 #include <memory>
 
 class QWidget;
+class TIdList;
 class TReferenceList;
 class TAutoMatchDataSetRow;
 class TAutoMathComparer;
@@ -55,8 +56,8 @@ protected:
     quint8 m_matchObjectType = 0;
 };
 
-// The records to match: the user's active records whose auto-search is on, each with the
-// candidate ids of both counterpart classes.
+// The records to match: the user's active records whose auto-search is on (their candidates
+// come per record from GET_OBJECT_IDS_FOR_AUTO_MATCH).
 class TAutoMatchMainDataSetFactory : public TAutoMatchDataSetFactory {
 public:
     using TAutoMatchDataSetFactory::TAutoMatchDataSetFactory;
@@ -99,8 +100,7 @@ public:
 protected:
     // One pass of the main dataset against one counterpart class.
     void MatchWith(fb::DataSet& main, DataClass dataClass, DataClass matchClass);
-    // The pass's counterpart dataset (opened), its comparer and the main dataset's column of
-    // candidate ids.
+    // The pass's counterpart dataset (opened) and its comparer.
     void PrepareCounterpart(DataClass dataClass, DataClass matchClass);
     // Stores a pass's results on the write transaction for the current user.
     virtual void SaveResults(const TAutoMatchResultList& results);
@@ -112,6 +112,8 @@ private:
         int Status = 0;
         int Result = 0;
     };
+    // The candidate ids of one record for the pass, in the order of comparing.
+    void LoadCandidates(fb::Query& query, qint64 objectId, TIdList& ids);
     void LoadStoredMatches(fb::Query& query, qint64 objectId, QHash<qint64, StoredMatch>& stored);
     void ReleaseCounterpart();
 
@@ -131,7 +133,6 @@ private:
     std::unique_ptr<TAutoMatchDataSetRow> m_counterpartRow;
     std::unique_ptr<TAutoMathComparer> m_comparer;
     QHash<qint64, int> m_counterpartRows;
-    QString m_idColumn;
 };
 
 // One run for a record, as record editing and the match window start it: the data module's

@@ -35,7 +35,29 @@ bool THttpClient::IsLoopbackHost(const QUrl& url) {
     return !address.isNull() && address.isLoopback();
 }
 
+bool THttpClient::RedirectAllowed(THttpSettings::Redirects rule, const QUrl& first, const QUrl& target) {
+    const QString scheme = target.scheme().toLower();
+    const int defaultPort = scheme == QStringLiteral("https") ? 443 : 80;
+    const int firstDefault = first.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80;
+    const bool sameHost = target.host().compare(first.host(), Qt::CaseInsensitive) == 0 && !target.host().isEmpty();
+    switch (rule) {
+    case THttpSettings::Redirects::Any:
+        return true;
+    case THttpSettings::Redirects::SameOrigin:
+        return scheme == first.scheme().toLower() && sameHost &&
+               target.port(defaultPort) == first.port(firstDefault) && target.userInfo().isEmpty();
+    case THttpSettings::Redirects::SameHostHttps:
+        return scheme == QStringLiteral("https") && sameHost && target.userInfo().isEmpty();
+    }
+    return false;
+}
+
 namespace {
+
+// An address as the log may show it: no user, password or query.
+QString shownUrl(const QUrl& url) {
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
 
 void ensureGlobalInit() {
     static std::once_flag once;
@@ -61,6 +83,12 @@ struct Transfer {
     curl_off_t received = -1;
     bool cancelled = false;
     bool writeFailed = false;
+    qint64 maxAnswer = 0; // inflated bytes of the answer; 0 no limit
+    qint64 written = 0;
+    bool tooLarge = false;
+    qint64 totalTimeOut = 0;
+    QElapsedTimer sinceStart;
+    bool overdue = false;
     // The read time-out: milliseconds without a byte moving once connected.
     qint64 readTimeOut = 0;
     bool timedOut = false;
@@ -116,6 +144,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     }
     if (t->hopIsRedirect)
         return n; // the body of a redirect is not the answer
+    t->written += qint64(n);
+    if (t->maxAnswer > 0 && t->written > t->maxAnswer) {
+        t->tooLarge = true;
+        return 0;
+    }
     if (t->answer->write(data, qint64(n)) != qint64(n)) {
         t->writeFailed = true;
         return 0;
@@ -127,6 +160,10 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, cur
     auto* t = static_cast<Transfer*>(user);
     if (t->pollCancel())
         return 1; // closes the connection; the transfer fails at once
+    if (t->totalTimeOut > 0 && t->sinceStart.elapsed() > t->totalTimeOut) {
+        t->overdue = true;
+        return 1;
+    }
     if (t->readTimeOut > 0) {
         curl_off_t connected = 0;
         curl_easy_getinfo(t->curl, CURLINFO_CONNECT_TIME_T, &connected);
@@ -232,15 +269,28 @@ void THttpClient::perform(const QString& url, const THttpForm* form, QIODevice& 
     // The read time-out is an inactivity limit, never a total one: an answer that keeps
     // moving is never cut, one that stops moving for that long is (see onProgress).
     t.readTimeOut = m_settings.ReadTimeOut;
+    t.maxAnswer = m_settings.MaxAnswerBytes;
+    t.totalTimeOut = m_settings.TotalTimeOut;
+    t.sinceStart.start();
 
-    QUrl target(url);
+    const QUrl first(url);
+    QUrl target = first;
     for (int hop = 0;; ++hop) {
         const QString scheme = target.scheme().toLower();
         if (!target.isValid() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) ||
             (m_settings.AllowUrl && !m_settings.AllowUrl(target)))
-            throw EHttpError(QStringLiteral("The address is refused: ") +
-                                 target.toString(QUrl::RemoveUserInfo),
+            throw EHttpError(QStringLiteral("The address is refused: ") + shownUrl(target),
                              EHttpError::Kind::Refused);
+        if (hop > 0 && !RedirectAllowed(m_settings.RedirectRule, first, target))
+            throw EHttpError(QStringLiteral("The redirect to %1 is refused").arg(shownUrl(target)),
+                             EHttpError::Kind::Refused);
+        if (t.totalTimeOut > 0) {
+            const qint64 left = t.totalTimeOut - t.sinceStart.elapsed();
+            if (left <= 0)
+                throw EHttpError(QStringLiteral("The request took longer than %1 ms").arg(t.totalTimeOut),
+                                 EHttpError::Kind::OverLimit);
+            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
+        }
         const QByteArray urlBytes = target.toEncoded();
         curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
         t.hopStarted = false;
@@ -260,6 +310,13 @@ void THttpClient::perform(const QString& url, const THttpForm* form, QIODevice& 
         if (t.writeFailed)
             throw EHttpError(QStringLiteral("Cannot write the answer: ") + answer.errorString(),
                              EHttpError::Kind::Failed);
+        if (t.tooLarge)
+            throw EHttpError(QStringLiteral("The answer is larger than %1 bytes").arg(t.maxAnswer),
+                             EHttpError::Kind::OverLimit);
+        if (t.overdue || (rc == CURLE_OPERATION_TIMEDOUT && t.totalTimeOut > 0 &&
+                          t.sinceStart.elapsed() >= t.totalTimeOut))
+            throw EHttpError(QStringLiteral("The request took longer than %1 ms").arg(t.totalTimeOut),
+                             EHttpError::Kind::OverLimit);
         if (rc != CURLE_OK) {
             const QString detail =
                 (error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(rc))).trimmed();
@@ -276,7 +333,9 @@ void THttpClient::perform(const QString& url, const THttpForm* form, QIODevice& 
             target = QUrl(QString::fromUtf8(location));
             continue;
         }
-        if (status >= 400)
+        // Only a success is an answer: a redirect that cannot be followed, a 1xx or 3xx
+        // status with a body that looks right is a failed transfer all the same.
+        if (status < 200 || status >= 300)
             throw EHttpError(QStringLiteral("HTTP/1.1 %1").arg(status), EHttpError::Kind::Failed,
                              int(status));
         if (!t.receiveBegun)

@@ -12,11 +12,12 @@
 class QIODevice;
 
 // A transfer that did not complete. The kind tells a time-out, a transfer cut by its
-// caller and an address refused before anything was sent from any other failure (no
-// connection, an HTTP error status, a broken answer).
+// caller, an address or redirect refused before anything was sent to it, and an answer
+// beyond the size or time limit of the settings from any other failure (no connection, a
+// status other than 2xx, a broken answer).
 class EHttpError : public Exception {
 public:
-    enum class Kind { Failed, TimedOut, Cancelled, Refused };
+    enum class Kind { Failed, TimedOut, Cancelled, Refused, OverLimit };
     EHttpError(const QString& message, Kind kind, int httpStatus = 0)
         : Exception(message), m_kind(kind), m_status(httpStatus) {}
     QString className() const override { return QStringLiteral("EHttpError"); }
@@ -43,9 +44,19 @@ struct THttpSettings {
     int ReadTimeOut = 0;    // milliseconds without a byte moving; 0 waits for ever
     bool Http10 = false;    // HTTP/1.0 with "Connection: close"
     int MaxRedirects = 10;
+    // Where a redirect may lead, measured against the first address: anywhere over http
+    // or https; only to the same scheme, host and port (a request that carries
+    // credentials or a log); only over https to the same host (downloaded programs).
+    enum class Redirects { Any, SameOrigin, SameHostHttps };
+    Redirects RedirectRule = Redirects::Any;
     // Asked for the first address and for every redirect target, which only http and
     // https may be in any case; false refuses the request before it is sent.
     std::function<bool(const QUrl&)> AllowUrl;
+    // Bytes of the answer after inflating; more ends the transfer (OverLimit). 0: no limit.
+    qint64 MaxAnswerBytes = 0;
+    // Milliseconds for the whole request, redirects included, however steadily it moves;
+    // longer ends it (OverLimit). 0: no limit.
+    qint64 TotalTimeOut = 0;
 };
 
 // A multipart form; its parts travel in the order they were added, texts as
@@ -93,6 +104,8 @@ public:
 
     // Whether the address names this computer ("localhost", "*.localhost", 127.0.0.0/8, ::1).
     static bool IsLoopbackHost(const QUrl& url);
+    // Whether a redirect from the first address may lead to the target under the rule.
+    static bool RedirectAllowed(THttpSettings::Redirects rule, const QUrl& first, const QUrl& target);
 
 private:
     void perform(const QString& url, const THttpForm* form, QIODevice& answer);

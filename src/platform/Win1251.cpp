@@ -78,4 +78,30 @@ QString decode(const QByteArray& bytes) {
     return decode(bytes.constData(), bytes.size());
 }
 
+bool fitsColumn(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= 0x20 && u < 0x80)
+        return true;
+    char byte = 0;
+    return u != 0 && u != 0x98 && encodeChar(c, byte);
+}
+
+bool fitsColumn(const QString& text) {
+    for (const QChar c : text)
+        if (!fitsColumn(c))
+            return false;
+    return true;
+}
+
+QString dropUnfit(const QString& text) {
+    if (fitsColumn(text))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (fitsColumn(c))
+            out += c;
+    return out;
+}
+
 } // namespace Win1251

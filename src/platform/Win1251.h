@@ -16,6 +16,13 @@ QString decode(const char* bytes, qsizetype size);
 
 // The byte of one character, or false when the code page has none.
 bool encodeChar(QChar c, char& byte);
+
+// Whether the database's Windows-1251 text columns take the character: one the code page
+// has, other than NUL and the undefined 0x98, which the engine refuses to transliterate.
+bool fitsColumn(QChar c);
+bool fitsColumn(const QString& text);
+// The text without the characters such a column does not take.
+QString dropUnfit(const QString& text);
 QChar decodeByte(unsigned char byte);
 
 } // namespace Win1251

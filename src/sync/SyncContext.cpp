@@ -20,8 +20,15 @@ TSyncContext TSyncContext::FromProgram() {
     c.Proxy = {settings.ProxyHost, settings.ProxyPort, settings.ProxyUserName, settings.ProxyPassword};
     c.ConnectTimeOut = settings.ConnectTimeOut;
     c.ReadTimeOut = settings.ReadTimeOut;
+    c.MaxAnswerBytes = qint64(settings.MaxAnswerSize) * 1024 * 1024;
     c.ProgramFolder = settings.ProgramFolder;
     c.TempFolder = settings.ProgramFolder + QStringLiteral("Temp/");
     c.FilesFolder = settings.FilesFolder;
+    return c;
+}
+
+TSyncContext TSyncContext::ForBackground() {
+    TSyncContext c = FromProgram();
+    c.ExchangeTimeLimit = ProgramSettings().BackgroundTimeLimit;
     return c;
 }

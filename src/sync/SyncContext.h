@@ -19,10 +19,16 @@ struct TSyncContext {
     THttpProxy Proxy;
     int ConnectTimeOut = 10000; // milliseconds
     int ReadTimeOut = 120000;   // milliseconds without a byte moving
+    // An answer beyond either limit is a bad answer: bytes once inflated, and milliseconds
+    // of one exchange with its repeats (0: none, as interactively).
+    qint64 MaxAnswerBytes = qint64(256) * 1024 * 1024;
+    qint64 ExchangeTimeLimit = 0;
     QString ProgramFolder;      // each folder ends in "/"
     QString TempFolder;
     QString FilesFolder;
 
     // The values of the current user, the program settings and the version block now.
     static TSyncContext FromProgram();
+    // The same with the overall time limit of a background exchange.
+    static TSyncContext ForBackground();
 };

@@ -3,6 +3,7 @@
 #include "sync/WebTransfer.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Win1251.h"
 
 #include "firebird/Field.h"
 #include "firebird/Query.h"
@@ -230,6 +231,10 @@ bool bindValue(const TWebResponseField& field, const QString& v, TWebBoundValue&
     }
     case fkString:
     case fkOther:
+        // A NUL or a character the database's code page lacks would fail the whole plan in
+        // the engine, download after download: only its table is refused.
+        if (!Win1251::fitsColumn(v))
+            return false;
         out.Value = v;
         return true;
     case fkBlob:
@@ -694,20 +699,27 @@ TWebResponse::TWebResponse(const QString& blobFileName, fb::Transaction* transac
 
 TWebResponse::~TWebResponse() {
     m_tables.clear();
-    CloseBlobFile();
+    m_blobStream.reset();
     if (!m_blobFileName.isEmpty() && QFile::exists(m_blobFileName))
         QFile::remove(m_blobFileName);
 }
 
 void TWebResponse::OpenBlobFile() {
-    CloseBlobFile();
+    m_blobStream.reset();
     m_blobStream = std::make_unique<QFile>(m_blobFileName);
     if (!m_blobStream->open(QIODevice::ReadWrite | QIODevice::Truncate))
         throw Exception(u"Cannot create file "_s + m_blobFileName + u": "_s + m_blobStream->errorString());
 }
 
 void TWebResponse::CloseBlobFile() {
+    if (!m_blobStream)
+        return;
+    // The last bytes may still sit in the file's buffer: a failure to flush them is a cut file too.
+    const bool flushed = !m_blobStream->isOpen() || m_blobStream->flush();
+    const QString error = m_blobStream->errorString();
     m_blobStream.reset();
+    if (!flushed)
+        throw EBlobFileError(u"Cannot write file "_s + m_blobFileName + u": "_s + error);
 }
 
 QByteArray TWebResponse::ReadBlob(qint64 offset, qint64 length) const {
@@ -733,10 +745,16 @@ void TWebResponse::Parse(const QString& payload) {
         for (const QString& part : parts)
             m_tables.push_back(std::make_unique<TWebResponseTable>(part, m_blobStream.get(), &m_kinds));
     } catch (...) {
-        CloseBlobFile();
+        m_blobStream.reset();
+        m_tables.clear();
         throw;
     }
-    CloseBlobFile();
+    try {
+        CloseBlobFile();
+    } catch (...) {
+        m_tables.clear();
+        throw;
+    }
 }
 
 int TWebResponse::IndexOfTable(const QString& name, const QString& command) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firebird/Field.h"
+#include "platform/Exceptions.h"
 
 #include <QFile>
 #include <QString>
@@ -15,6 +16,10 @@
 namespace fb {
 class Transaction;
 }
+
+// The BLOB side file of an answer could not be written whole (a full disk, a file-size
+// limit): the answer is refused.
+DV_DECLARE_EXCEPTION(EBlobFileError, Exception)
 
 // How a value of an answer field is read, from the local column's type.
 enum TWebResponseFieldKind : quint8 {
@@ -211,6 +216,7 @@ public:
 
     void OpenBlobFile();
     void CloseBlobFile();
+    // Raises EBlobFileError when what was written cannot be flushed to the file.
     // Bytes of the side file, for a bound BLOB value.
     QByteArray ReadBlob(qint64 offset, qint64 length) const;
     TWebColumnKinds& ColumnKinds() { return m_kinds; }

@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -179,10 +180,17 @@ QByteArray BlobToBase64(const fb::FieldValue& field) {
 
 qint64 Base64ToStream(const QByteArray& text, QIODevice& stream) {
     const QByteArray bytes = Base64::decodeLenient(text);
+    // A value cut by a full disk would be stored as if whole: every byte is written or the
+    // answer fails.
     if (!stream.seek(stream.size()))
-        return 0;
+        throw EBlobFileError(u"Cannot seek to the end of the BLOB file: "_qs + stream.errorString());
     const qint64 written = stream.write(bytes);
-    return written < 0 ? 0 : written;
+    if (written != bytes.size())
+        throw EBlobFileError(QStringLiteral("The BLOB file took %1 of %2 bytes: %3")
+                                 .arg(qMax<qint64>(written, 0))
+                                 .arg(bytes.size())
+                                 .arg(stream.errorString()));
+    return written;
 }
 
 TWebTransfer::TWebTransfer(fb::Database& database, const QString& blobFileName, bool smallParts,
@@ -348,13 +356,14 @@ QString TWebTransfer::proxyText() const {
     return m_context.Proxy.Host + u':' + QString::number(m_context.Proxy.Port);
 }
 
-THttpSettings TWebTransfer::httpSettings(bool carriesSecrets) const {
+THttpSettings TWebTransfer::httpSettings(Carries carries) const {
     THttpSettings s;
     s.Proxy = m_context.Proxy;
     s.ConnectTimeOut = m_context.ConnectTimeOut;
     s.ReadTimeOut = m_context.ReadTimeOut;
     s.Http10 = true;
-    if (carriesSecrets) {
+    s.MaxAnswerBytes = m_context.MaxAnswerBytes;
+    if (carries == Carries::Credentials) {
         // The password and the workstation key go only where TLS protects them; plain
         // http reaches this computer alone.
         s.AllowUrl = [](const QUrl& url) {
@@ -362,6 +371,9 @@ THttpSettings TWebTransfer::httpSettings(bool carriesSecrets) const {
                    THttpClient::IsLoopbackHost(url);
         };
     }
+    // Whatever the server says, credentials and logs stay with the address they were sent to.
+    if (carries != Carries::Nothing)
+        s.RedirectRule = THttpSettings::Redirects::SameOrigin;
     return s;
 }
 
@@ -386,12 +398,19 @@ void TWebTransfer::exchange(Exchange kind, const QString& url) {
         m_progress.PushLevel();
         pushed = true;
         m_progress.SetCurrentMax(2); // one step for sending, one for receiving
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         for (;;) {
             bool refused = false;
+            bool overLimit = false;
             // A repeated attempt that gets through leaves the server reachable.
             ServerUnreachable = false;
             try {
-                THttpClient client(httpSettings(kind == Exchange::Post));
+                THttpSettings settings = httpSettings(kind == Exchange::Post ? Carries::Credentials : Carries::Nothing);
+                // The time limit spans the repeats: what is left of it is this attempt's.
+                if (m_context.ExchangeTimeLimit > 0)
+                    settings.TotalTimeOut = std::max<qint64>(1, m_context.ExchangeTimeLimit - sinceStart.elapsed());
+                THttpClient client(settings);
                 m_progress.SetCurrentPosition(0);
                 attachProgress(client);
                 QByteArray body;
@@ -429,8 +448,11 @@ void TWebTransfer::exchange(Exchange kind, const QString& url) {
                 ServerUnreachable = true;
                 const auto* http = dynamic_cast<const EHttpError*>(&e);
                 refused = http && http->kind() == EHttpError::Kind::Refused;
+                overLimit = http && http->kind() == EHttpError::Kind::OverLimit;
                 if (m_progress.Cancelled())
                     m_resultCode = wrCancelled;
+                else if (overLimit)
+                    m_resultCode = wrBadAnswer; // the same answer would come again
                 else if (http && http->kind() == EHttpError::Kind::TimedOut)
                     m_resultCode = wrTimeout;
                 else
@@ -441,7 +463,7 @@ void TWebTransfer::exchange(Exchange kind, const QString& url) {
             }
             // An address refused by the client's own rule stays refused however often it is tried.
             const bool repeatable =
-                !refused && (m_resultCode == wrNoConnection || m_resultCode == wrTimeout ||
+                !refused && !overLimit && (m_resultCode == wrNoConnection || m_resultCode == wrTimeout ||
                              m_resultCode == wrConnectionBroken);
             if (!(repeatable && OnRetry && OnRetry()))
                 break;
@@ -481,7 +503,14 @@ int TWebTransfer::CheckAnswer(const QString& answer) {
         QDir().mkpath(QFileInfo(m_blobFileName).absolutePath());
         const qsizetype start = p2 + 1;
         const qsizetype end = answer.size() - WebProtocol::EndMark().size();
-        m_response->Parse(end > start ? answer.mid(start, end - start) : QString());
+        try {
+            m_response->Parse(end > start ? answer.mid(start, end - start) : QString());
+        } catch (const EBlobFileError& e) {
+            // Nothing of an answer whose BLOBs could not all be kept is applied.
+            m_response->Clear();
+            WriteWebLog(QString(), &e, true);
+            return wrOperationError;
+        }
         int code = wrOK;
         for (int i = 0; i < m_response->Count(); ++i) {
             const QString& s = m_response->GetTable(i).Status;
@@ -513,6 +542,7 @@ int TWebTransfer::CheckAnswer(const QString& answer) {
 
 void TWebTransfer::SendLog(int logKind) {
     ServerUnreachable = false;
+    const QString url = m_context.BaseUrl + QStringLiteral("app/log/bdlog.html");
     try {
         QString fileName;
         if (logKind == LogKindError)
@@ -535,14 +565,17 @@ void TWebTransfer::SendLog(int logKind) {
         f.AddField(QStringLiteral("FIELD[DB_VER]"), QString::number(m_context.DbVersion));
         f.AddField(QStringLiteral("FIELD[LOG_TYPE]"), QString::number(logKind));
         f.AddField(QStringLiteral("FIELD[LOG_TEXT]"), text);
-        THttpClient client(httpSettings(false));
-        m_answer = Win1251::decode(client.Post(m_context.BaseUrl + QStringLiteral("app/log/bdlog.html"), f));
+        THttpClient client(httpSettings(Carries::Log));
+        m_answer = Win1251::decode(client.Post(url, f));
         m_resultCode = wrOK;
         QFile::remove(fileName);
     } catch (const std::exception& e) {
         ServerUnreachable = true;
         const auto* http = dynamic_cast<const EHttpError*>(&e);
         m_resultCode = http && http->kind() == EHttpError::Kind::TimedOut ? wrTimeout : wrNoConnection;
+        // A redirect away from the log's address is worth knowing; the log itself stays.
+        if (http && http->kind() == EHttpError::Kind::Refused)
+            WriteWebLog(WebResultText(m_resultCode) + u"\r\nURL="_qs + url, &e, true);
     }
 }
 

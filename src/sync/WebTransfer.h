@@ -55,7 +55,7 @@ bool IsExceptField(const QString& exceptFields, const QString& fieldName);
 // A BLOB value in Base64, a line break after every 76 characters.
 QByteArray BlobToBase64(const fb::FieldValue& field);
 // Decodes Base64 text (anything outside the alphabet skipped) onto the end of the stream;
-// the number of bytes written.
+// the number of bytes written. Raises EBlobFileError unless every byte was written.
 qint64 Base64ToStream(const QByteArray& text, QIODevice& stream);
 
 // The client of the central server's synchronisation protocol, made for one server
@@ -183,6 +183,8 @@ public:
 
 private:
     enum class Exchange { Post, Get };
+    // What a request carries: the login and workstation key, a log file, nothing of ours.
+    enum class Carries { Credentials, Log, Nothing };
     // The first column of the first row of the query that sql() builds, in Transaction().
     QVariant firstValue(const std::function<QString()>& sql, const std::function<void(fb::Query&)>& bind);
     QDateTime newestStamp(const std::function<QString()>& sql, const std::function<void(fb::Query&)>& bind = {});
@@ -190,7 +192,7 @@ private:
     QDateTime colleaguesStamp(const QString& table, const QList<int>* dataClasses);
     QDateTime otherAgenciesStamp(const QString& table, const QList<int>* dataClasses);
     void exchange(Exchange kind, const QString& url);
-    THttpSettings httpSettings(bool carriesSecrets) const;
+    THttpSettings httpSettings(Carries carries) const;
     void attachProgress(THttpClient& client);
     THttpForm& form();
     static QString tableField(const QString& table, int block, const QString& rest);

@@ -115,11 +115,17 @@ std::unique_ptr<THttpClient> downloadClient(TUpdater& u, qint64& expected) {
     settings.Proxy = u.Proxy;
     settings.ConnectTimeOut = u.ConnectTimeOut;
     settings.ReadTimeOut = u.ReadTimeOut;
+    // Packages are not signed and their command lists start programs: they come only over
+    // TLS from the host that was asked.
+    settings.RedirectRule = THttpSettings::Redirects::SameHostHttps;
     auto http = std::make_unique<THttpClient>(settings);
     expected = 0;
-    http->OnWorkBegin = [&expected](qint64 n) { expected = n; };
-    http->OnWork = [&u, &expected](qint64 done) {
-        if (expected > 0)
+    http->OnWorkBegin = [&expected](THttpClient::Direction d, qint64 n) {
+        if (d == THttpClient::Direction::Receive)
+            expected = n;
+    };
+    http->OnWork = [&u, &expected](THttpClient::Direction d, qint64 done) {
+        if (d == THttpClient::Direction::Receive && expected > 0)
             u.ShowProgress(double(done) / double(expected) * u.StepWeight);
     };
     return http;
@@ -174,7 +180,8 @@ bool TUpdater::GetFile(const QString& code, int appVer, int dbVer) {
         if (serverSize > 0 && file.size() != serverSize)
             throw EHttpError(QStringLiteral("The answer has %1 bytes, the server announced %2")
                                  .arg(file.size())
-                                 .arg(serverSize));
+                                 .arg(serverSize),
+                             EHttpError::Kind::Failed);
         if (!file.commit())
             throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
         ok = QFileInfo(path).isFile();

@@ -197,10 +197,15 @@ bool TUpdater::PostLog(int appVer, int dbVer) {
         settings.ConnectTimeOut = 5000;
         settings.ReadTimeOut = 30000;
         settings.Http10 = true;
+        // The log goes nowhere but where it was sent.
+        settings.RedirectRule = THttpSettings::Redirects::SameOrigin;
         THttpClient http(settings);
-        http.OnWorkBegin = [this](qint64 expected) { m_httpExpected = expected; };
-        http.OnWork = [this](qint64 done) {
-            if (m_httpExpected > 0)
+        http.OnWorkBegin = [this](THttpClient::Direction d, qint64 expected) {
+            if (d == THttpClient::Direction::Receive)
+                m_httpExpected = expected;
+        };
+        http.OnWork = [this](THttpClient::Direction d, qint64 done) {
+            if (d == THttpClient::Direction::Receive && m_httpExpected > 0)
                 showProgress(double(done) / double(m_httpExpected) * StepWeight);
         };
         THttpForm form;

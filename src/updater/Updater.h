@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/HttpClient.h"
+#include "platform/HttpClient.h"
 #include "updater/UpdateUtils.h"
 
 #include "firebird/Database.h"

@@ -52,6 +52,9 @@ TEST_F(DemoDataTest, UsersOfTheReadmeLogInOffline) {
         {"petrova", "agent2", TLoginCheck::LoginOk},
         {"ADMIN", "agent1", TLoginCheck::LoginWrongPassword},
         {"KUZNETSOV", "", TLoginCheck::LoginUnknown}, // a user of the other agency
+        // Characters the database's code page lacks find no user, not a failed query.
+        {"admin😀", "admin", TLoginCheck::LoginUnknown},
+        {"Straße∑", "x", TLoginCheck::LoginUnknown},
     };
     for (const Case& c : cases) {
         CurrentUser() = TCurrentUser();

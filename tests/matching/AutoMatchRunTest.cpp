@@ -211,20 +211,35 @@ TEST_F(AutoMatchRunTest, EveryClassPairRunsOnTheSchema) {
         advert(GetOwnMatchDataClass(offer), 700 + offer, 2); // wants to buy: a demand
     }
     for (DataClass dataClass = DC_COMMERCE; dataClass <= DC_LAND_DEMAND; ++dataClass) {
-        // The main dataset gives both candidate lists.
+        // The main dataset finds the record; the candidate procedures give both classes' ids,
+        // as rows and as the ","-separated text.
         fb::Transaction tr(dm.Database);
         TAutoMatchMainDataSetFactory factory(tr);
         const auto main = factory.CreateDataSet(dataClass, 0);
         main->open();
         ASSERT_EQ(main->rowCount(), 1) << int(dataClass);
+        main->close();
         const DataClass kind = GetDataClassKind(dataClass) == 1 ? dataClass : DataClass(dataClass - 1);
         const qint64 advertId = (GetDataClassKind(dataClass) == 1 ? 700 : 600) + kind;
-        EXPECT_EQ(main->field(0, QStringLiteral("ESTATE_MATCH_IDS")).asString(),
-                  QString::number(500 + GetEstateMatchDataClass(dataClass)))
-            << int(dataClass);
-        EXPECT_EQ(main->field(0, QStringLiteral("OWN_MATCH_IDS")).asString(), QString::number(advertId))
-            << int(dataClass);
-        main->close();
+        // The rows' procedure and the text one, each with its column.
+        const std::pair<const char*, const char*> procedures[] = {
+            {"GET_OBJECT_IDS_FOR_AUTO_MATCH", "MATCH_OBJECT_ID"}, {"GET_OBJECTS_FOR_AUTO_MATCH", "MATCH_OBJECT_IDS"}};
+        for (const auto& [procedure, column] : procedures) {
+            const auto candidates = [&](DataClass matchClass) {
+                return scalar(QStringLiteral("SELECT LIST(%1, ',') FROM %2(%3, %4, %5, %6)")
+                                  .arg(QLatin1String(column), QLatin1String(procedure))
+                                  .arg(dataClass)
+                                  .arg(500 + dataClass)
+                                  .arg(matchClass)
+                                  .arg(factory.MatchObjectType()))
+                    .toString();
+            };
+            EXPECT_EQ(candidates(GetEstateMatchDataClass(dataClass)),
+                      QString::number(500 + GetEstateMatchDataClass(dataClass)))
+                << procedure << " " << int(dataClass);
+            EXPECT_EQ(candidates(GetOwnMatchDataClass(dataClass)), QString::number(advertId))
+                << procedure << " " << int(dataClass);
+        }
 
         ASSERT_TRUE(execute(dataClass, 0)) << int(dataClass) << "\n" << errorLog().toStdString();
         // Deal, region and city; a garage also earns the points of its sizes and gate.

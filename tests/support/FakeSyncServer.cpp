@@ -430,7 +430,7 @@ struct FakeSyncServer::Impl {
         out.chunkDelayMs = f.chunkDelayMs;
         out.cutAfter = f.cutAfter;
         if (!f.redirectTo.isEmpty()) {
-            out.status = 302;
+            out.status = f.redirectStatus;
             out.headers.insert(QStringLiteral("Location"),
                                f.redirectTo.startsWith(u'/') ? base() + f.redirectTo.mid(1) : f.redirectTo);
             return out;

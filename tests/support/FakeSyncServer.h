@@ -107,7 +107,8 @@ public:
         QByteArray junk = {};         // bytes before the frame
         bool noEndMark = false;       // the frame without "THE=END"
         bool gzip = false;            // the body compressed with gzip
-        QString redirectTo = {};      // 302 to this address (a path of this server or a URL)
+        QString redirectTo = {};      // a redirect to this address (a path of this server or a URL)
+        int redirectStatus = 302;     // ... with this status
     };
     void setFaults(const Faults& faults, int count = -1);
     void clearFaults();

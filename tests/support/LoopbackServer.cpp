@@ -14,6 +14,7 @@ struct LoopbackServer::Impl {
     httplib::Server server;
     std::thread thread;
     int port = 0;
+    QString host;
     mutable std::mutex mutex;
     std::deque<Response> script;
     Handler handler;
@@ -77,7 +78,8 @@ struct LoopbackServer::Impl {
     }
 };
 
-LoopbackServer::LoopbackServer(int port) : d(std::make_unique<Impl>()) {
+LoopbackServer::LoopbackServer(int port, const QString& host) : d(std::make_unique<Impl>()) {
+    d->host = host;
     auto h = [this](const httplib::Request& in, httplib::Response& out) { d->serve(in, out); };
     d->server.Get(".*", h);
     // POST reads its body itself so that the order of multipart parts is kept.
@@ -116,10 +118,11 @@ LoopbackServer::LoopbackServer(int port) : d(std::make_unique<Impl>()) {
         });
     d->server.Put(".*", h);
     d->server.Delete(".*", h);
+    const std::string address = host.toStdString();
     if (port > 0)
-        d->port = d->server.bind_to_port("127.0.0.1", port) ? port : -1;
+        d->port = d->server.bind_to_port(address, port) ? port : -1;
     else
-        d->port = d->server.bind_to_any_port("127.0.0.1");
+        d->port = d->server.bind_to_any_port(address);
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
     for (int i = 0; i < 500 && !d->server.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -133,7 +136,7 @@ LoopbackServer::~LoopbackServer() {
 
 int LoopbackServer::port() const { return d->port; }
 
-QString LoopbackServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
+QString LoopbackServer::baseUrl() const { return QStringLiteral("http://%1:%2").arg(d->host).arg(d->port); }
 
 void LoopbackServer::enqueue(const Response& r) {
     std::lock_guard lock(d->mutex);

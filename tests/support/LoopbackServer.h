@@ -11,8 +11,9 @@
 
 namespace dvtest {
 
-// An HTTP server on 127.0.0.1 and a free port, for the protocol peers of tests. It
-// records every request and answers from a script (first in, first out) or a handler.
+// An HTTP server on a loopback address (127.0.0.1 unless told; 127.0.0.2 stands for a
+// second host) and a free port, for the protocol peers of tests. It records every request
+// and answers from a script (first in, first out) or a handler.
 class LoopbackServer {
 public:
     // One part of a multipart body, as it came.
@@ -49,13 +50,13 @@ public:
     using Handler = std::function<Response(const Request&)>;
 
     // On a free port, or on the given one.
-    explicit LoopbackServer(int port = 0);
+    explicit LoopbackServer(int port = 0, const QString& host = QStringLiteral("127.0.0.1"));
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int port() const;
-    QString baseUrl() const; // "http://127.0.0.1:<port>"
+    QString baseUrl() const; // "http://<host>:<port>"
 
     void enqueue(const Response& r);
     void setHandler(Handler h); // used when the script is empty; else 404

@@ -1,11 +1,11 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "core/base/SQLScriptHelper.h"
 #include "core/base/SyncServices.h"
 #include "core/data/Data.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
-#include "sync/SQLScriptHelper.h"
 
 #include <gtest/gtest.h>
 

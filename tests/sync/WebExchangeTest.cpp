@@ -56,6 +56,9 @@ TEST_F(WebExchangeTest, FrameAndStatusGiveTheirCodes) {
         {"invalid request", {.status = "INVALID REQUEST"}, wrInvalidRequest},
         {"unknown status", {.status = "BUSY"}, wrBadHeader},
         {"HTTP 500", {.httpStatus = 500}, wrNoConnection},
+        // Only a 2xx status is an answer, however right its body looks.
+        {"HTTP 300 with a valid frame", {.httpStatus = 300}, wrNoConnection},
+        {"HTTP 304 with a valid frame", {.httpStatus = 304}, wrNoConnection},
         {"cut body", {.cutAfter = 5}, wrNoConnection},
     };
     for (const Case& c : cases) {
@@ -166,6 +169,98 @@ TEST_F(WebExchangeTest, PasswordGoesOnlyOverTlsOrToThisComputer) {
     web->Post(server.baseUrl());
     EXPECT_EQ(web->ResultCode(), wrNoConnection);
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+// Credentials and logs follow a redirect only to the scheme, host and port they were sent
+// to; 127.0.0.2 is another host, though on this computer as the first one is.
+TEST_F(WebExchangeTest, RedirectsAwayFromTheAddressAreRefused) {
+    dvtest::LoopbackServer other(0, QStringLiteral("127.0.0.2"));
+    other.setHandler([](const dvtest::LoopbackServer::Request&) { return dvtest::LoopbackServer::Response{}; });
+    dvtest::LoopbackServer otherPort; // the same host on another port
+    const QString port = QString::number(server.port());
+    struct Case {
+        const char* name;
+        QString target;
+        int status;
+    };
+    const Case cases[] = {
+        {"302 to another host", other.baseUrl() + u"/x"_qs, 302},
+        {"303 to another host", other.baseUrl() + u"/x"_qs, 303},
+        {"307 to another host", other.baseUrl() + u"/x"_qs, 307},
+        {"308 to another host", other.baseUrl() + u"/x"_qs, 308},
+        {"another port of the host", otherPort.baseUrl() + u"/x"_qs, 307},
+        {"another scheme", u"https://127.0.0.1:"_qs + port + u"/x"_qs, 302},
+        {"the host by another name", u"http://localhost:"_qs + port + u"/x"_qs, 302},
+        {"user info", u"http://u:p@127.0.0.1:"_qs + port + u"/x"_qs, 302},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(WebLogFileName());
+        server.clearRequests();
+        server.setFaults({.redirectTo = c.target, .redirectStatus = c.status});
+        retryAnswers({true});
+        EXPECT_EQ(postAll(), wrNoConnection) << c.name;
+        EXPECT_EQ(retryQuestions, 0) << c.name << ": a refused redirect is not tried again";
+        retryQuestions = 0;
+        EXPECT_EQ(server.requests().size(), 1) << c.name;
+        const QString log = webLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("is refused"))) << c.name << log.toStdString();
+        for (const char* secret : {"agent1", "WD-123-0A1B2C3D"})
+            EXPECT_FALSE(log.contains(QLatin1String(secret))) << c.name << ": " << secret;
+
+        // The log upload follows the same rule.
+        QFile log2(ErrorLogFileName());
+        ASSERT_TRUE(log2.open(QIODevice::WriteOnly));
+        log2.write("entry\r\n");
+        log2.close();
+        web->SendLog(LogKindError);
+        EXPECT_EQ(web->ResultCode(), wrNoConnection) << c.name;
+        EXPECT_TRUE(QFile::exists(ErrorLogFileName())) << c.name;
+        EXPECT_TRUE(webLog().contains(u"URL="_qs + server.baseUrl() + u"app/log/bdlog.html"_qs)) << c.name;
+    }
+    EXPECT_TRUE(other.requests().isEmpty()) << "the other host receives nothing";
+    EXPECT_TRUE(otherPort.requests().isEmpty()) << "nor the other port";
+}
+
+// An answer beyond the size limit (counted once inflated) or an exchange beyond its time
+// limit while the server keeps trickling bytes is a bad answer, never repeated.
+TEST_F(WebExchangeTest, AnswersBeyondTheLimitsAreBadAndNotRepeated) {
+    server.setMode(dvtest::FakeSyncServer::Mode::Scripted);
+    QList<QStringList> rows;
+    for (int i = 0; i < 100; ++i)
+        rows << QStringList{QString::number(i), QString(100, u'я')};
+    server.script({QStringLiteral("FLAT"), QStringLiteral("ALL"), QStringLiteral("OK"), {"ID", "NOTE"}, rows});
+    struct Case {
+        const char* name;
+        qint64 maxBytes;
+        qint64 timeLimit;
+        Faults faults;
+    };
+    const Case cases[] = {
+        {"plain answer over the size", 4000, 0, {}},
+        {"gzip answer that inflates over the size", 4000, 0, {.gzip = true}},
+        {"trickle past the time limit", 0, 1500, {.chunkSize = 50, .chunkDelayMs = 200}},
+    };
+    for (const Case& c : cases) {
+        TSyncContext ctx = context();
+        if (c.maxBytes > 0)
+            ctx.MaxAnswerBytes = c.maxBytes;
+        ctx.ExchangeTimeLimit = c.timeLimit;
+        web = std::make_unique<TWebTransfer>(db.db(), QStringLiteral("blob.tmp"), false, ctx);
+        retryAnswers({true, true});
+        retryQuestions = 0;
+        server.clearRequests();
+        server.setFaults(c.faults);
+        EXPECT_EQ(postAll(), wrBadAnswer) << c.name;
+        EXPECT_EQ(retryQuestions, 0) << c.name;
+        EXPECT_EQ(server.requests().size(), 1) << c.name;
+    }
+    // Within the limits the same answer is taken.
+    server.clearFaults();
+    TSyncContext ctx = context();
+    ctx.MaxAnswerBytes = 100000;
+    ctx.ExchangeTimeLimit = 60000;
+    web = std::make_unique<TWebTransfer>(db.db(), QStringLiteral("blob.tmp"), false, ctx);
+    EXPECT_EQ(postAll(), wrOK);
 }
 
 TEST_F(WebExchangeTest, RedirectedPostStaysAPost) {

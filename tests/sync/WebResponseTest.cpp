@@ -3,6 +3,13 @@
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
 
+#include <QBuffer>
+#include <QFileInfo>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -110,6 +117,89 @@ TEST_F(WebResponseTest, ValuesApplyAndReadBackByteEqual) {
     EXPECT_EQ(read(u"SELECT PHOTO_LIST FROM OBJECT_PHOTO WHERE ID=3"_s).toByteArray(), QByteArray("\x01\x00\xff", 3));
 }
 
+namespace {
+
+// A full disk without root or a small file system: a file-size limit makes every write
+// beyond it fail with EFBIG, as a full disk fails it with ENOSPC (SIGXFSZ ignored, so that
+// the write returns instead of ending the process). The limit covers every file of the
+// process: the client's transaction is started before it, so that the database is only
+// read under it, and it is lifted before anything is applied.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    bool isSet() const { return m_set; }
+    void lift() {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_saved);
+        if (m_signal != SIG_ERR)
+            std::signal(SIGXFSZ, m_signal);
+        m_set = false;
+        m_signal = SIG_ERR;
+    }
+
+private:
+    rlimit m_saved{};
+    bool m_set = false;
+    void (*m_signal)(int) = SIG_ERR;
+};
+
+} // namespace
+
+// A BLOB side file cut short (here by the limit) fails the whole answer with 16: today's
+// bytes would otherwise be stored as the photo.
+TEST_F(WebResponseTest, ACutBlobFileFailsTheAnswerAndNothingIsApplied) {
+    const qint64 limit = 2 << 20;
+    const struct {
+        const char* name;
+        QList<qint64> blobs; // sizes of the BLOBs of one answer
+    } cases[] = {
+        {"one BLOB past the limit", {limit + (1 << 20)}},
+        // The second one is small enough to wait in the file's buffer until it closes.
+        {"a small BLOB after one that fills the file", {limit - 100, 1000}},
+    };
+    for (const auto& c : cases) {
+        QList<QStringList> rows;
+        for (qsizetype i = 0; i < c.blobs.size(); ++i)
+            rows << QStringList{QString::number(i + 1), QString::fromLatin1(QByteArray(c.blobs[i], 'x').toBase64())};
+        const QString text = answer(table(u"OBJECT_PHOTO=ALL:OK"_s, {u"ID"_s, u"PHOTO_LIST"_s}, rows));
+        QFile::remove(WebLogFileName());
+        web->Transaction().start(); // its pages are written before the limit
+        FileSizeLimit full{rlim_t(limit)};
+        ASSERT_TRUE(full.isSet());
+        const int code = web->CheckAnswer(text);
+        full.lift();
+        EXPECT_EQ(code, wrOperationError) << c.name;
+        EXPECT_EQ(web->Response().Count(), 0) << c.name << ": nothing left to apply";
+        EXPECT_TRUE(webLog().contains(u"ErrorClass=EBlobFileError"_s)) << c.name;
+        web->Transaction().rollback();
+    }
+    EXPECT_EQ(read(u"SELECT COUNT(*) FROM OBJECT_PHOTO"_s).toInt(), 0);
+    // Without the limit the same answer is whole.
+    ASSERT_EQ(web->CheckAnswer(answer(table(u"OBJECT_PHOTO=ALL:OK"_s, {u"ID"_s, u"PHOTO_LIST"_s},
+                                            {{u"1"_s, QString::fromLatin1(QByteArray(3 << 20, 'x').toBase64())}}))),
+              wrOK);
+    EXPECT_EQ(web->Response().GetTable(0).GetRow(0).GetValueByName(u"PHOTO_LIST"_s), u":h00000000_00300000"_s);
+}
+
+// The routine under the side file reports a device that takes fewer bytes than it is given.
+TEST(Base64ToStreamTest, AShortWriteRaises) {
+    QByteArray small;
+    QBuffer ok(&small);
+    ok.open(QIODevice::WriteOnly);
+    EXPECT_EQ(Base64ToStream("AQD/", ok), 3);
+    EXPECT_EQ(small, QByteArray("\x01\x00\xff", 3));
+    QBuffer readOnly(&small);
+    readOnly.open(QIODevice::ReadOnly);
+    EXPECT_THROW(Base64ToStream("AQD/", readOnly), EBlobFileError);
+}
+
 TEST_F(WebResponseTest, MissingKeyFieldRefusesTheTable) {
     EXPECT_FALSE(applyFlat(table(u"FLAT=ALL:OK"_s, {u"ID"_s, u"CODE"_s}, {{u"42"_s, u"A"_s}}), u"ID,CITY_ID"_s));
     EXPECT_EQ(web->Response().GetTable(0).MissingFields, u"CITY_ID"_s);
@@ -147,6 +237,45 @@ TEST_F(WebResponseTest, HostileValuesChangeNothing) {
     // A table the step did not ask for is not found.
     ASSERT_EQ(web->CheckAnswer(answer(table(u"DBUSER=ALL:OK"_s, {u"ID"_s}, {{u"1"_s}}))), wrOK);
     EXPECT_EQ(web->Response().FindTable(u"FLAT"_s, u"*"_s), nullptr);
+}
+
+// A text the Windows-1251 columns cannot hold would fail the whole plan in the engine, and
+// again with every later download; a NUL would be stored inside the text. Either refuses
+// its table alone, with one line in the log.
+TEST_F(WebResponseTest, TextsTheColumnCannotHoldRefuseTheirTableOnce) {
+    exec(u"INSERT INTO FLAT (ID, CODE) VALUES (1, 'KEEP')"_s);
+    const struct {
+        const char* name;
+        QString field;
+        QString value;
+    } cases[] = {
+        {"the undefined byte 0x98", u"ADDRESS_NOTE"_s, Win1251::decode(QByteArray("A\x98", 2))},
+        {"a NUL", u"NOTE_OBJECT"_s, u"A"_s + QChar(0) + u"B"_s},
+        {"an emoji in a text BLOB", u"NOTE_OBJECT"_s, u"Ленина 😀"_s},
+        {"a character of another alphabet", u"ADDRESS_NOTE"_s, u"Straße ∑"_s},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(WebLogFileName());
+        web->SetResultCode(wrOK);
+        EXPECT_FALSE(applyFlat(table(u"FLAT=ALL:OK"_s, {u"ID"_s, u"CODE"_s, c.field},
+                                     {{u"1"_s, u"CHANGED"_s, QString()}, {u"2"_s, u"NEW"_s, c.value}})))
+            << c.name;
+        EXPECT_EQ(web->ResultCode(), wrScriptGenerationError) << c.name;
+        const QString log = webLog();
+        EXPECT_EQ(log.count(u"Ошибка при генерации скрипта"_s), 1) << c.name << log.toStdString();
+        EXPECT_TRUE(log.contains(u"Table=FLAT\r\nField="_s + c.field + u"\r\nID=2"_s)) << c.name;
+        EXPECT_EQ(flatCount(), 1) << c.name;
+        EXPECT_EQ(read(u"SELECT CODE FROM FLAT WHERE ID=1"_s).toString(), u"KEEP"_s) << c.name;
+    }
+    // Every character Windows-1251 has, controls other than NUL and the protocol's own
+    // separators included, is taken.
+    QString all;
+    for (int b = 5; b < 256; ++b)
+        if (b != 0x98)
+            all += Win1251::decodeByte(uchar(b));
+    ASSERT_TRUE(applyFlat(table(u"FLAT=ALL:OK"_s, {u"ID"_s, u"NOTE_OBJECT"_s}, {{u"3"_s, all}})))
+        << web->ScriptErrorText().toStdString();
+    EXPECT_EQ(read(u"SELECT NOTE_OBJECT FROM FLAT WHERE ID=3"_s).toString(), all);
 }
 
 TEST_F(WebResponseTest, FailingStatementRollsBackWithItsText) {

@@ -1,8 +1,8 @@
 #include "SyncFixture.h"
 
+#include "core/base/SQLScriptHelper.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
-#include "sync/SQLScriptHelper.h"
 
 using namespace Qt::StringLiterals;
 

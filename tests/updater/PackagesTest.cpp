@@ -8,6 +8,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace upd;
 using namespace updtest;
 
@@ -113,6 +118,78 @@ TEST_F(PackageTest, AFailedDownloadLeavesNoPackage) {
     server.announce("DVTEST_A21500.upd", package.size() + 10);
     EXPECT_FALSE(u.GetFile("DVTEST", 21500, 0));
     EXPECT_EQ(files(u.PackagePath), QStringList());
+}
+
+// A socket that listens on the second loopback host and is never accepted from: a
+// connection attempt shows as one waiting in its queue.
+class ListenerOnAnotherHost {
+public:
+    ListenerOnAnotherHost() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(0x7F000002); // 127.0.0.2
+        socklen_t len = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(m_fd, 8) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+    }
+    ~ListenerOnAnotherHost() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int port() const { return m_port; }
+    bool reached() {
+        const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0)
+            return false;
+        ::close(c);
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// Packages come only over https from the host that was asked, whatever the server
+// redirects to; the log goes only to its own address.
+TEST_F(PackageTest, RedirectsLeadNowhereButTlsToTheSameHost) {
+    ListenerOnAnotherHost other;
+    ASSERT_GT(other.port(), 0);
+    const QString port = QString::number(other.port());
+    dvtest::LoopbackServer redirecting;
+    const struct {
+        const char* name;
+        QString target;
+        int status;
+    } cases[] = {
+        {"307 to another host", u"http://127.0.0.2:"_qs + port + u"/p.upd"_qs, 307},
+        {"302 to another host over https", u"https://127.0.0.2:"_qs + port + u"/p.upd"_qs, 302},
+        {"ftp", u"ftp://127.0.0.2:"_qs + port + u"/p.upd"_qs, 307},
+        {"the same host over plain http", redirecting.baseUrl() + u"/elsewhere"_qs, 307},
+    };
+    for (const auto& c : cases) {
+        redirecting.setHandler([&](const dvtest::LoopbackServer::Request&) {
+            dvtest::LoopbackServer::Response r;
+            r.status = c.status;
+            r.headers.insert(QStringLiteral("Location"), c.target);
+            return r;
+        });
+        u.MainUrl = redirecting.baseUrl() + u'/';
+        ClearLog();
+        EXPECT_FALSE(u.GetFile("DVTEST", 21500, 0)) << c.name;
+        EXPECT_EQ(files(u.PackagePath), QStringList()) << c.name;
+        EXPECT_TRUE(logText().contains(QStringLiteral("is refused"))) << c.name << logText().toStdString();
+        if (c.target.contains(QStringLiteral("127.0.0.2"))) // the log may move within its own address
+            EXPECT_FALSE(u.PostLog(1, 2)) << c.name;
+        EXPECT_FALSE(other.reached()) << c.name << ": the other host receives nothing";
+    }
+    // The first server saw the requests, never a hop after them.
+    ASSERT_FALSE(redirecting.requests().isEmpty());
+    for (const auto& r : redirecting.requests())
+        EXPECT_NE(r.path, QStringLiteral("/elsewhere"));
 }
 
 TEST_F(PackageTest, UnpackingRecreatesFoldersAndModeBitsAndOverwrites) {

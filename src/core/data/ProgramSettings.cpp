@@ -78,6 +78,13 @@ bool TProgramSettings::LoadIni() {
     NetworkMode = !DbServer.isEmpty();
     ConnectTimeOut = SettingToInt(ini.readString(QStringLiteral("Web"), QStringLiteral("ConnectTimeOut")), 10000);
     ReadTimeOut = SettingToInt(ini.readString(QStringLiteral("Web"), QStringLiteral("ReadTimeOut")), 120000);
+    MaxAnswerSize = SettingToInt(ini.readString(QStringLiteral("Web"), QStringLiteral("MaxAnswerSize")), 256);
+    if (MaxAnswerSize <= 0)
+        MaxAnswerSize = 256;
+    BackgroundTimeLimit =
+        SettingToInt(ini.readString(QStringLiteral("Web"), QStringLiteral("BackgroundTimeLimit")), 1800000);
+    if (BackgroundTimeLimit <= 0)
+        BackgroundTimeLimit = 1800000;
     return ok;
 }
 

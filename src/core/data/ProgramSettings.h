@@ -73,6 +73,10 @@ public:
     // Section Web, milliseconds.
     int ConnectTimeOut = 10000;
     int ReadTimeOut = 120000;
+    // The largest server answer once inflated, in megabytes, and how long one exchange of
+    // the background synchronisation may take in all, in milliseconds.
+    int MaxAnswerSize = 256;
+    int BackgroundTimeLimit = 1800 * 1000;
 
     // dev.ini.
     bool DevIniMode = false;

@@ -2,11 +2,14 @@
 
 #include "core/base/ErrorLog.h"
 #include "core/base/ServerLink.h"
+#include "core/base/StartPhases.h"
 #include "core/data/Data.h"
 #include "core/data/ProgramSettings.h"
 #include "platform/Hashes.h"
 #include "platform/MessageBox.h"
+#include "platform/Win1251.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -134,6 +137,10 @@ void TLoginCheck::LoadAgencySettings() {
 
 int TLoginCheck::CheckLocalLogin(int& userId) {
     userId = 0;
+    // No stored login holds a character the database's code page lacks; binding one would
+    // fail the query instead of finding no user.
+    if (!Win1251::fitsColumn(m_login))
+        return LoginUnknown;
     QString hash;
     HashText(HASH_SHA1, m_password, hash);
 
@@ -334,5 +341,13 @@ void TfmLogin::openServerPage(const QString& page) {
 bool ShowLoginDialog(TDM& dm, const QString& autoLogin, const QString& autoPassword) {
     CurrentUser().Id = 0;
     TfmLogin dialog(dm, autoLogin, autoPassword);
+    MarkStartPhase("login dialog made");
+    if (ExitAtLogin()) {
+        // On screen and painted, then the program ends as a cancelled login does.
+        dialog.show();
+        QCoreApplication::processEvents();
+        MarkStartPhase("login dialog shown");
+        return false;
+    }
     return dialog.exec() == QDialog::Accepted;
 }

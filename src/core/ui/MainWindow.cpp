@@ -318,6 +318,7 @@ void TfmDorvantaMain::buildWindow() {
     edSearch = new QLineEdit(tbSearch);
     edSearch->setObjectName(QStringLiteral("edSearch"));
     edSearch->setMinimumWidth(160);
+    edSearch->setMaxLength(255); // what the search procedures take
     tbSearch->addWidget(edSearch);
     // Two rows of bands, as a dock lays them out when one row is too narrow for all four:
     // the menu with the search box at the right edge, then the global commands and the

@@ -5,6 +5,7 @@
 #include "core/base/ErrorLog.h"
 #include "core/base/FormatSettings.h"
 #include "core/base/ObjectLink.h"
+#include "core/base/StartPhases.h"
 #include "core/base/SyncServices.h"
 #include "core/data/Backup.h"
 #include "core/data/CurrentUser.h"
@@ -106,7 +107,10 @@ void TfmDorvantaMain::terminate() {
 // --- First showing ----------------------------------------------------------------------
 
 bool TfmDorvantaMain::Start() {
-    if (!OpenDataModule() || !PrepareDatabase())
+    if (!OpenDataModule())
+        return false;
+    MarkStartPhase("database open");
+    if (!PrepareDatabase())
         return false;
     // The program is ending and the updater has been started.
     if (CheckForUpdateAndRun(this))
@@ -156,6 +160,7 @@ bool TfmDorvantaMain::PrepareDatabase() {
         restored = true;
     }
     ApplyServerChange();
+    MarkStartPhase("settings read");
 
     const bool loggedIn = ShowLoginDialog(*m_dm, m_autoLogin, m_autoPassword);
     // The command line's password served this login only.

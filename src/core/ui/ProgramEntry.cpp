@@ -1,6 +1,7 @@
 #include "core/ui/ProgramEntry.h"
 
 #include "core/base/ObjectLink.h"
+#include "core/base/StartPhases.h"
 #include "core/ui/Application.h"
 #include "core/ui/MainWindow.h"
 #include "platform/SingleInstance.h"
@@ -12,6 +13,7 @@
 const QString InstanceName = QStringLiteral("Dorvanta");
 
 int RunDorvanta(int argc, char** argv, const TProgramEntryHooks& hooks) {
+    MarkStartPhase("main");
     if (argc > 1 && QString::fromLocal8Bit(argv[1]).toLower() == u"-autorun")
         return 0;
 
@@ -33,9 +35,11 @@ int RunDorvanta(int argc, char** argv, const TProgramEntryHooks& hooks) {
     }
 
     DVApplication app(argc, argv);
+    MarkStartPhase("application");
     platform::InstanceChannel channel;
     channel.Listen(InstanceName);
     TfmDorvantaMain mainWindow(QCoreApplication::arguments(), QCoreApplication::applicationFilePath());
+    MarkStartPhase("main window made");
     QObject::connect(&channel, &platform::InstanceChannel::received, &mainWindow, &TfmDorvantaMain::HandOver);
     if (hooks.created)
         hooks.created(mainWindow, channel);

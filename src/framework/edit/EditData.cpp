@@ -257,9 +257,19 @@ void TEditData::Cancel() {
     try {
         if (IsNew) {
             if (DataSet->IsOpen()) {
-                DataSet->Delete();
-                if (OwnTransaction)
+                if (OwnTransaction) {
+                    // What the edit wrote since the row was committed at opening (detail rows,
+                    // deletion records, other records' updates) goes, not committed as orphans;
+                    // the row's own deletion then takes what was committed with it.
+                    if (DataSet->UpdateTransaction().isActive())
+                        DataSet->UpdateTransaction().rollback();
+                    DataSet->Cancel();
+                    if (!DataSet->IsEmpty())
+                        DataSet->Delete();
                     commitIfActive(DataSet->UpdateTransaction());
+                } else {
+                    DataSet->Delete();
+                }
             }
         } else if (OwnTransaction && DataSet->UpdateTransaction().isActive()) {
             DataSet->UpdateTransaction().rollback();

@@ -61,7 +61,8 @@ public:
     // False when the user must go back to the window (Failed false) or a step failed
     // (Failed true).
     bool Save();
-    // Deletes a record still new, rolls back an existing one; never raises.
+    // Deletes a record still new (after rolling back what the edit wrote since it was
+    // committed at opening), rolls back an existing one; never raises.
     void Cancel();
     bool ValidateRequired();
     void AddMissingField(QObject* control, const QString& name) { FieldList->AddMissingField(control, name); }

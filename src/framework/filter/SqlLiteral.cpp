@@ -31,8 +31,17 @@ bool TrySqlNumber(const QString& text, QString& literal) {
         return false;
     if (!std::isfinite(value))
         return false;
+    // A whole number within BIGINT keeps its exact form; anything else must fit the widest
+    // exact literal the engine reads (18 digits), or the statement would not parse at all.
+    if (std::trunc(value) == value && std::fabs(value) < 9223372036854775808.0) {
+        literal = QString::number(qlonglong(value));
+        return true;
+    }
     literal = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    return true;
+    qsizetype digits = 0;
+    for (const QChar c : literal)
+        digits += c.isDigit() ? 1 : 0;
+    return digits <= 18;
 }
 
 bool TrySqlDate(const QString& text, bool endOfDay, QString& literal) {

@@ -10,7 +10,8 @@
 QString SqlQuoted(const QString& text);
 
 // A number ("1 000,5", "-3", "2.5E3") as a plain decimal with "."; false when the text is
-// no number.
+// no number or one beyond what a field can hold (a whole number outside BIGINT, a decimal
+// of more than 18 digits), as the engine could not read it.
 bool TrySqlNumber(const QString& text, QString& literal);
 
 // A date or date and time ("31.01.2020", "31.01.2020 9:05", "31.01.2020 09:05:10") as the

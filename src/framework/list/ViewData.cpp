@@ -1,5 +1,7 @@
 #include "framework/list/ViewData.h"
 
+#include "platform/Win1251.h"
+
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/IdList.h"
@@ -190,7 +192,7 @@ void TViewData::SetParams(fb::DataSet& dataSet) const {
         {QStringLiteral("CUR_AGENCY_ID"), user.AgencyId},
         {QStringLiteral("CUR_FILIAL_ID"), user.FilialId},
         {QStringLiteral("DATA_CLASS"), int(m_dataClass)},
-        {QStringLiteral("SEARCH_TEXT"), m_searchText},
+        {QStringLiteral("SEARCH_TEXT"), SearchParam()},
     };
     for (const auto& [name, value] : standard)
         if (dataSet.hasParam(name))
@@ -203,6 +205,7 @@ void TViewData::SetParams(fb::DataSet& dataSet) const {
 void TViewData::Refresh(int subClass, bool force) {
     m_failed = false;
     bool filling = false;
+    bool began = false;
     try {
         QString text;
         bool subClassChanged = false;
@@ -210,7 +213,7 @@ void TViewData::Refresh(int subClass, bool force) {
         if (!changed && !force)
             return;
         m_model->BeginFill();
-        filling = true;
+        filling = began = true;
         RecordRowsChanged();
         if (GroupDataSet) {
             GroupDataSet->close();
@@ -245,8 +248,14 @@ void TViewData::Refresh(int subClass, bool force) {
                 OnAfterFill();
         }
     } catch (const std::exception& e) {
-        if (filling)
+        // Rows of an earlier WHERE would read as the answer to this one (a failed search
+        // showing the last search's rows): the grid is emptied instead.
+        if (!filling && !began)
+            m_model->BeginFill();
+        if (filling || !began)
             m_model->EndFill();
+        RecordRowsChanged();
+        m_filtered = false;
         m_failed = true;
         WriteErrorLog(e);
         UpdateCountLabel();
@@ -296,6 +305,10 @@ void TViewData::FillRows() {
     }
     if (grouped)
         m_model->RemoveChildlessTopNodes();
+}
+
+QString TViewData::SearchParam() const {
+    return Win1251::dropUnfit(m_searchText).left(SearchTextLength);
 }
 
 void TViewData::Search(const QString& text) {

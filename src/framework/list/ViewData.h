@@ -89,6 +89,10 @@ public:
     void SetSubClass(int subClass) { m_subClass = quint8(subClass); }
     TFilter* Filter() const { return m_filter; }
     const QString& SearchText() const { return m_searchText; }
+    // The most the search procedures take, and the search text as they get it: without the
+    // characters the database's code page lacks, cut to that length.
+    static constexpr int SearchTextLength = 255;
+    QString SearchParam() const;
     const QString& WhereText() const { return m_whereText; }
     bool Failed() const { return m_failed; }
     bool Filtered() const { return m_filtered; }

@@ -48,6 +48,13 @@ int AddChangeRight(TChangeRights& changes, DataClass dataClass, quint8 mode, qin
     return int(changes.size()) - 1;
 }
 
+QString ChangeRightsText(const TChangeRights& changes) {
+    QStringList items;
+    for (const TChangeRight& c : changes)
+        items << QStringLiteral("%1=%2=%3").arg(c.DataClass).arg(c.ObjectId).arg(c.Mode);
+    return items.join(u'|');
+}
+
 bool GetObjectsRights(TObjectRights& rights, fb::Transaction& tr, DataClass dataClass, const TIdList& ids,
                       int userId) {
     rights.clear();
@@ -89,14 +96,11 @@ bool GetRelatedObjectsRights(TObjectRights& rights, fb::Transaction& tr, DataCla
 }
 
 bool ChangeObjectsRights(fb::Transaction& tr, int userId, int receiverId, const TChangeRights& changes, bool commit) {
-    QStringList items;
-    for (const TChangeRight& c : changes)
-        items << QStringLiteral("%1=%2=%3").arg(c.DataClass).arg(c.ObjectId).arg(c.Mode);
     try {
         fb::Query q(tr, QStringLiteral("EXECUTE PROCEDURE CHANGE_RIGHT_OBJECTS(:GIVER_ID, :RECEIVER_ID, :ITEMS)"));
         q.setParam(QStringLiteral("GIVER_ID"), userId);
         q.setParam(QStringLiteral("RECEIVER_ID"), receiverId);
-        q.setParam(QStringLiteral("ITEMS"), items.join(u'|'));
+        q.setParam(QStringLiteral("ITEMS"), ChangeRightsText(changes));
         q.execute();
         q.close();
         if (commit)

@@ -35,6 +35,9 @@ using TChangeRights = QList<TChangeRight>;
 
 // Appends one entry; its index.
 int AddChangeRight(TChangeRights& changes, DataClass dataClass, quint8 mode, qint64 id);
+// The form CHANGE_RIGHT_OBJECTS reads: "<data class>=<id>=<mode>" per entry, joined by "|";
+// empty for no entry.
+QString ChangeRightsText(const TChangeRights& changes);
 
 // The rights of the user on the records, in the ids' order; false after logging the failure.
 bool GetObjectsRights(TObjectRights& rights, fb::Transaction& tr, DataClass dataClass, const TIdList& ids,
@@ -63,8 +66,8 @@ struct TObjectListServices {
     std::function<bool(fb::Transaction& tr, int userId, int receiverId, const TChangeRights& changes, bool commit)>
         ChangeObjectsRights = ::ChangeObjectsRights;
 
-    // The user who receives the rights; 0 when the user cancelled.
-    std::function<int(QWidget* owner)> ChooseRightsRecipient;
+    // The user who receives the rights of records of the data class; 0 when the user cancelled.
+    std::function<int(QWidget* owner, DataClass dataClass)> ChooseRightsRecipient;
 
     // Synchronisation after a transfer, each with its progress window; true on success.
     std::function<bool(QWidget* owner)> RunUploadChanges;

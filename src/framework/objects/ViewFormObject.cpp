@@ -62,7 +62,7 @@ void TViewDataObject::Prepare() {
 void TViewDataObject::RunSearch() {
     fb::Query q(ReadTransaction(), QStringLiteral("INSERT INTO TMP_SEARCH_IDS (ID) ") + SearchSelect());
     if (q.hasParam(QStringLiteral("SEARCH_TEXT")))
-        q.setParam(QStringLiteral("SEARCH_TEXT"), SearchText());
+        q.setParam(QStringLiteral("SEARCH_TEXT"), SearchParam());
     if (q.hasParam(QStringLiteral("PHONE")))
         q.setParam(QStringLiteral("PHONE"), NormalizePhone(SearchText()));
     q.execute();
@@ -295,7 +295,7 @@ void TViewFormObject::Withdraw() {
 void TViewFormObject::TransferRights() {
     const TObjectListServices& services = ObjectListServices();
     const DataClass dc = GetDataClass();
-    const int receiver = services.ChooseRightsRecipient ? services.ChooseRightsRecipient(this) : 0;
+    const int receiver = services.ChooseRightsRecipient ? services.ChooseRightsRecipient(this, dc) : 0;
     if (receiver == 0)
         return;
     const std::unique_ptr<TIdList> selected = ViewData()->GetSelectedIds();

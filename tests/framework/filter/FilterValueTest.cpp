@@ -100,6 +100,10 @@ TEST_F(FilterSqlTest, RendersEachKindForItsFieldClassAndTheTextRuns) {
         {{{"AREA", "", "45", 4, false}}, "(AREA<=45 and AREA>0)", {4, 5, 6}},
         {{{"AREA", "", "50,5", 3, false}}, "(AREA>=50.5)", {1, 2}},
         {{{"NAME", "", "axb", 2, false}}, "(NAME<>'axb')", {1, 2, 3, 4, 6}},
+        // The edges of what a number may be still run.
+        {{{"AREA", "", "1e18", 3, false}}, "(AREA>=1000000000000000000)", {}},
+        {{{"ID", "", "-9223372036854775808", 3, false}}, "(ID>=-9223372036854775808)", {1, 2, 3, 4, 5, 6}},
+        {{{"AREA", "", "0,000001", 3, false}}, "(AREA>=0.000001)", {1, 2, 4, 5, 6}},
         {{{"NAME", "", "|", 1, false}, {"PRICE", "", "|", 5, false}, {"IDS", "", "", 6, false}}, "", {1, 2, 3, 4, 5, 6}},
     };
     for (const Case& c : cases) {
@@ -124,6 +128,11 @@ TEST_F(FilterSqlTest, AValueThatIsNoValueOfItsFieldRaisesNamingTheField) {
         {{"PRICE", "", "0|1) or (1=1", 5, false}},
         {{"DISTRICT_ID", "", "3|1 or 1=1", 6, false}},
         {{"REG_DATE", "", "31.02.2020", 3, false}},
+        // Numbers no field holds would become literals the engine cannot even parse.
+        {{"PRICE", "", "99999999999999999999", 1, false}},
+        {{"DISTRICT_ID", "", "9223372036854775808", 3, false}},
+        {{"AREA", "", "1e308|", 5, false}},
+        {{"AREA", "", "1e-30", 4, false}},
     };
     for (const auto& conds : bad) {
         const QString field = QString::fromUtf8(conds.begin()->field);
@@ -206,6 +215,13 @@ TEST(SqlLiteral, NumbersAndDatesAreReadAndWrittenPlain) {
         {"12345678901234567", "12345678901234567", nullptr},
         {"2.5E3", "2500", nullptr},
         {"1e400", nullptr, nullptr},
+        {"9223372036854775807", "9223372036854775807", nullptr},
+        {"9223372036854775808", nullptr, nullptr},
+        {"99999999999999999999", nullptr, nullptr},
+        {"1e308", nullptr, nullptr},
+        {"1e18", "1000000000000000000", nullptr},
+        {"0,000001", "0.000001", nullptr},
+        {"1e-30", nullptr, nullptr},
         {"0x10", nullptr, nullptr},
         {"5; DROP", nullptr, nullptr},
         {"7.3.2021", nullptr, "'07.03.2021'"},

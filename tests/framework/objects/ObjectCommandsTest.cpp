@@ -139,7 +139,7 @@ TEST_F(ObjectListsTest, TransferRunsTheSyncStepsInOrderUntilTheFirstFailure) {
         SCOPED_TRACE(c.failingStep);
         QStringList steps;
         TObjectListServices s;
-        s.ChooseRightsRecipient = [](QWidget*) { return 103; };
+        s.ChooseRightsRecipient = [](QWidget*, DataClass) { return 103; };
         auto step = [&steps, &c](const char* name, int number) {
             return [&steps, &c, name, number](QWidget*) {
                 steps << name;
@@ -180,7 +180,7 @@ TEST_F(ObjectListsTest, TransferRunsTheSyncStepsInOrderUntilTheFirstFailure) {
 TEST_F(ObjectListsTest, TransferCancelledOrDeniedChangesNothing) {
     TObjectListServices s;
     int chooser = 0;
-    s.ChooseRightsRecipient = [&chooser](QWidget*) { return chooser; };
+    s.ChooseRightsRecipient = [&chooser](QWidget*, DataClass) { return chooser; };
     SetObjectListServices(s);
     auto* view = Show<TfmViewEstate>(DC_FLAT, 1);
     SelectIds(*view->ViewData(), {1020000108});
@@ -190,7 +190,7 @@ TEST_F(ObjectListsTest, TransferCancelledOrDeniedChangesNothing) {
     view->TransferRights(); // the question answered with the second button
     denyOne(1020000108);
     s = ObjectListServices();
-    s.ChooseRightsRecipient = [](QWidget*) { return 103; };
+    s.ChooseRightsRecipient = [](QWidget*, DataClass) { return 103; };
     SetObjectListServices(s);
     view->TransferRights();
     EXPECT_EQ(dialogs.size(), 1);

@@ -2,6 +2,7 @@
 
 #include "framework/objects/ViewContact.h"
 #include "framework/objects/ViewEstate.h"
+#include "framework/list/ViewFormToolbar.h"
 
 #include "firebird/DataSet.h"
 
@@ -165,6 +166,78 @@ TEST_F(ObjectListsTest, PhoneSearchFindsThroughCompaniesAndTextsWithLettersSearc
         // The digits are bound, never written into the statement.
         EXPECT_FALSE(data.SearchSelect().contains("912")) << data.SearchSelect().toStdString();
         data.Search(QString());
+    }
+}
+
+// The search procedures take 255 characters of Windows-1251: a longer text or one with a
+// character the code page lacks is searched for as far as they can take it; a search that
+// fails all the same shows no row of the search before, "0" and one box.
+TEST_F(ObjectListsTest, SearchTextsFitTheProceduresAndAFailedSearchEmptiesTheList) {
+    // Every insert of search hits fails while this attachment's flag is set.
+    // Made on the lists' own connection, so that its cached metadata has it.
+    fb::Query(dm.DBUpdateTransaction,
+              QStringLiteral("CREATE TRIGGER TMP_SEARCH_IDS_FAIL FOR TMP_SEARCH_IDS BEFORE INSERT AS BEGIN "
+                             "IF (RDB$GET_CONTEXT('USER_SESSION', 'FAIL_SEARCH') = '1') THEN NEW.ID = 1 / 0; END"))
+        .execute();
+    dm.DBUpdateTransaction.commit();
+    auto failSearches = [this](bool on) {
+        fb::Query q(dm.DBUpdateTransaction,
+                    QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'FAIL_SEARCH', '%1') FROM RDB$DATABASE")
+                        .arg(on ? 1 : 0));
+        q.open();
+        ASSERT_TRUE(q.next()); // the context is set as the row is fetched
+    };
+    const struct {
+        DataClass dc;
+        int sub;
+        QString text; // finds something
+    } cases[] = {
+        {DC_FLAT, 1, QStringLiteral("Ленина")},
+        {DC_FLAT_DEMAND, 1, QStringLiteral("Демо")},
+        {DC_CONTACT, 7, QStringLiteral("Орлов")},
+    };
+    for (const auto& c : cases) {
+        const QString table = DataClassToTableName(c.dc);
+        SCOPED_TRACE(table.toStdString());
+        auto* view = Show<TViewFormToolbar>(c.dc, c.sub);
+        ASSERT_NE(view, nullptr);
+        TViewData& data = *view->ViewData();
+        view->Refresh(c.sub, false);
+        const QList<qint64> listed = Ids(data);
+        // The procedure's hits among the list's rows.
+        auto hits = [&](const QString& text) {
+            QList<qint64> ids;
+            for (qint64 id : SqlIds(QStringLiteral("SELECT ID FROM SEARCH_CONTEXT_%1('%2')").arg(table, text)))
+                if (listed.contains(id))
+                    ids << id;
+            return ids;
+        };
+        const QList<qint64> found = hits(c.text);
+        ASSERT_FALSE(found.isEmpty());
+        boxes.clear();
+        view->RunSearch(c.text + QStringLiteral(" 😀"));
+        EXPECT_FALSE(data.Failed());
+        EXPECT_EQ(Ids(data), hits(c.text + u' '));
+        view->RunSearch(QString(300, u'я'));
+        EXPECT_FALSE(data.Failed());
+        EXPECT_EQ(Ids(data), hits(QString(255, u'я')));
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+
+        view->RunSearch(c.text);
+        ASSERT_EQ(Ids(data), found);
+        ASSERT_TRUE(main.laRecordCount->text().startsWith(QString::number(found.size())));
+        // Another text with hits, whose inserts fail.
+        ASSERT_FALSE(hits(c.text.toUpper()).isEmpty());
+        failSearches(true);
+        view->RunSearch(c.text.toUpper());
+        failSearches(false);
+        EXPECT_TRUE(data.Failed());
+        EXPECT_EQ(data.RowCount(), 0);
+        EXPECT_EQ(data.Model()->rowCount(), 0);
+        EXPECT_EQ(main.laRecordCount->text(), QStringLiteral("0"));
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Ошибка: В ходе выполнения операции произошла ошибка")});
+        view->RunSearch(QString());
+        EXPECT_FALSE(data.Failed());
     }
 }
 

@@ -1,4 +1,4 @@
-#include "sync/SQLScriptHelper.h"
+#include "core/base/SQLScriptHelper.h"
 
 #include "core/base/IdList.h"
 
