@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test sanitize run clean
+.PHONY: all deps configure build test sanitize run bench clean
 
 all: build
 
@@ -22,7 +22,11 @@ test: build
 # (scripts/lsan.supp).
 SANITIZE_DIR ?= build-sanitize
 SANITIZE_FLAGS = -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
-SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
+# intercept_tls_get_addr=0: GCC 12's runtime can take a heap block that happens to sit at offset 16 of
+# a page for an old glibc TLS header and feed a bogus range to the leak tracer, which then crashes
+# ("Tracer caught signal 11") after every test has passed; which process hits it depends on the
+# environment's size, so it came and went with how a test was started.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:intercept_tls_get_addr=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
@@ -42,6 +46,14 @@ run: build
 	@test -f $(RUN_DIR)/demo.fdb || DV_SOURCE_ROOT=$(CURDIR) $(BUILD_DIR)/tools/mkdb/mkdb $(RUN_DIR)/demo.fdb db/demo
 	@test -f $(RUN_DIR)/Dorvanta.ini || printf '[DB]\r\nDBName=demo.fdb\r\n' > $(RUN_DIR)/Dorvanta.ini
 	@$(RUN_DIR)/Dorvanta
+
+# Every benchmark of bench/, then one table of their figures against the bare side of the
+# same work (BENCH="list start" runs those alone). Their logs and databases stay in
+# $(BUILD_DIR)/bench-data. Takes about an hour; run it on a quiet computer.
+BENCH ?=
+
+bench: build
+	@scripts/bench.sh $(BUILD_DIR) $(BENCH)
 
 clean:
 	rm -rf $(BUILD_DIR)

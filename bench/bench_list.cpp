@@ -7,7 +7,8 @@
 // sort keys. Wall clock and processor time, best of five runs after a warm-up. Optional
 // arguments: a database file to make once and use again; --first for part (1) alone, one
 // run after the warm-up, for instruction counts under callgrind (valgrind --tool=callgrind
-// --collect-atstart=no): the list's run and the bare side then come as two dumps of their own.
+// --collect-atstart=no): the list's run and the bare side then come as two dumps of their own;
+// --click for part (2) alone, one run after the warm-up, for a profile.
 #include "BareFetch.h"
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
@@ -243,13 +244,6 @@ struct List {
     std::unique_ptr<TViewData> data;
 };
 
-double best(int runs, const std::function<double()>& run) {
-    double result = 1e30;
-    for (int i = 0; i < runs; ++i)
-        result = qMin(result, run());
-    return result;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -258,10 +252,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     QString path;
-    bool firstOnly = false;
+    bool firstOnly = false, clickOnly = false;
     for (const QString& a : app.arguments().mid(1)) {
         if (a == QLatin1String("--first"))
             firstOnly = true;
+        else if (a == QLatin1String("--click"))
+            clickOnly = true;
         else
             path = a;
     }
@@ -287,6 +283,10 @@ int main(int argc, char** argv) {
         ProgramSettings().AppCode = QStringLiteral("DV");
 
         // (1) Sub-class 1 keeps an empty sort list, so every first refresh is limited.
+        const auto line = [](const char* what, const Times& t) {
+            std::printf("%-44s %9.2f ms (cpu %9.2f ms)\n", what, t.wall, t.cpu);
+        };
+        if (!clickOnly) {
         QByteArray listSql;
         QStringList captions;
         Texts texts;
@@ -339,9 +339,6 @@ int main(int argc, char** argv) {
             if (firstOnly)
                 BENCH_COLLECT_OFF("bare");
         }
-        const auto line = [](const char* what, const Times& t) {
-            std::printf("%-44s %9.2f ms (cpu %9.2f ms)\n", what, t.wall, t.cpu);
-        };
         std::printf("records: %d, columns: %d (one calculated), painted cells: %d x %d\n", kRecords,
                     int(captions.size()), int(texts.size()), int(captions.size()));
         line("first screen of the list (500 rows):", listT);
@@ -352,6 +349,7 @@ int main(int argc, char** argv) {
         std::printf("table|list: first screen|%.2f|%.2f|%.2f|1.1\n", listT.wall, bareT.wall, listT.cpu / bareT.cpu);
         if (firstOnly)
             return 0;
+        }
 
         // (2) Each run sorts in a sub-class of its own, whose sort list starts empty.
         int subClass = 2;
@@ -371,7 +369,7 @@ int main(int argc, char** argv) {
         headerClick(); // warm-up
         bareSortByFloors(db);
         Times clickT, bareSortT;
-        for (int run = 0; run < kRuns; ++run) {
+        for (int run = 0; run < (clickOnly ? 1 : kRuns); ++run) {
             clickT.keepBest(headerClick());
             bareSortT.keepBest(measure([&] { bareSortByFloors(db); }));
         }

@@ -7,8 +7,8 @@
 // written by one prepared statement per kind of write over Firebird's interface, one
 // transaction per pass like the run's. Both sides store on copies of one database; the growth
 // of the database file by a whole first run and by the bare write of its rows is printed too.
-// Best of five after a warm-up (the storage rounds: DV_BENCH_STORAGE_ROUNDS, default 5), wall
-// clock and processor time.
+// Best of five after a warm-up (the storage rounds: DV_BENCH_STORAGE_ROUNDS, default 5; 0 for
+// one round without a warm-up), wall clock and processor time.
 //
 //   bench_matching [DATABASE [CLASS]]   reuses DATABASE when it exists, else makes it there;
 //                                     with CLASS, times that data class alone
@@ -419,14 +419,15 @@ void Storage(const QString& base, const QTemporaryDir& dir) {
 
     qint64 bareGrowth = 0;
     const char* env = std::getenv("DV_BENCH_STORAGE_ROUNDS");
-    const int rounds = env ? std::max(1, std::atoi(env)) : kRounds;
+    // 0: one round without a warm-up, for a first look.
+    const int rounds = env ? std::max(0, std::atoi(env)) : kRounds;
     Times bestOurs[2] = {{1e300, 1e300}, {1e300, 1e300}}, bestBare[2] = {{1e300, 1e300}, {1e300, 1e300}};
     const auto keep = [](Times& best, const Times& t) {
         best.wall = qMin(best.wall, t.wall);
         best.cpu = qMin(best.cpu, t.cpu);
     };
     // The warm-up is round 0; ours and the bare writer alternate, so both meet the same load.
-    for (int round = 0; round <= rounds; ++round) {
+    for (int round = rounds == 0 ? 1 : 0; round <= std::max(rounds, 1); ++round) {
         {
             fb::Database db;
             Attach(db, FreshCopy(base, dir, "ours.fdb"));
@@ -463,6 +464,7 @@ void Storage(const QString& base, const QTemporaryDir& dir) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir dir;
     QString path = app.arguments().value(1);
     if (path.isEmpty())

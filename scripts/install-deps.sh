@@ -3,12 +3,15 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build ccache g++ make pkg-config
+  cmake ninja-build ccache g++ make pkg-config mold
   qt6-base-dev qt6-base-dev-tools
+  qt6-translations-l10n breeze-icon-theme libqt6svg6
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   libcurl4-openssl-dev libzip-dev libxlsxwriter-dev libssl-dev
   libdw-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev
+  poppler-utils
+  python3 python3-openpyxl python3-docx
 )
 
 missing=()

@@ -1,7 +1,13 @@
 #include "Database.h"
+#include "EngineSignals.h"
+
+#include "platform/TerminationSignals.h"
 
 #include "Client.h"
 #include "Transaction.h"
+
+#include <QDir>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -41,6 +47,18 @@ IAttachment* Database::attachment() const {
     return m_attachment;
 }
 
+void settleEngineSignalHandlers() {
+    // A database in a folder that does not exist: the engine is loaded, fails at once and
+    // leaves nothing behind.
+    const QString nowhere = QDir::tempPath() + QStringLiteral("/dv-no-such-folder-") +
+                            QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("/none.fdb");
+    try {
+        Database db;
+        db.attach(ConnectParams{nowhere, {}, {}, {}});
+    } catch (const std::exception&) {
+    }
+}
+
 void Database::attach(const ConnectParams& params) {
     if (m_attachment)
         detach();
@@ -54,11 +72,14 @@ void Database::attach(const ConnectParams& params) {
                                                 dpb->getBufferLength(&st), dpb->getBuffer(&st));
         });
     } catch (...) {
+        platform::TerminationSignals::TakeBack();
         if (dpb)
             dpb->dispose();
         prov->release();
         throw;
     }
+    // The engine's first attachment brings its own handlers of the ending signals.
+    platform::TerminationSignals::TakeBack();
     dpb->dispose();
     prov->release();
     m_params = params;
@@ -79,11 +100,14 @@ void Database::create(const ConnectParams& params, int pageSize) {
                                                 dpb->getBufferLength(&st), dpb->getBuffer(&st));
         });
     } catch (...) {
+        platform::TerminationSignals::TakeBack();
         if (dpb)
             dpb->dispose();
         prov->release();
         throw;
     }
+    // The engine's first attachment brings its own handlers of the ending signals.
+    platform::TerminationSignals::TakeBack();
     dpb->dispose();
     prov->release();
     m_params = params;

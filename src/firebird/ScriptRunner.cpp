@@ -153,19 +153,23 @@ int ScriptRunner::runFile(const QString& path) {
 
 int ScriptRunner::run(const QString& script) {
     int skipped = 0;
-    for (const ScriptStatement& s : split(script)) {
+    const QList<ScriptStatement> statements = split(script);
+    const int count = int(statements.size());
+    int number = 0;
+    for (const ScriptStatement& s : statements) {
+        ++number;
         try {
             execute(s);
         } catch (const ScriptError&) {
             throw;
         } catch (const Error& e) {
             ScriptError se(e, s.line, s.text);
-            if (m_hook && m_hook(se)) {
-                ++skipped;
-                continue;
-            }
-            throw se;
+            if (!m_hook || !m_hook(se))
+                throw se;
+            ++skipped;
         }
+        if (m_statementHook)
+            m_statementHook(number, count);
     }
     return skipped;
 }

@@ -28,9 +28,14 @@ public:
     // run (raising the ScriptError); the hook may also throw an error of its own.
     using ErrorHook = std::function<bool(const ScriptError&)>;
 
+    // Called after each statement (a skipped one too) with its number, from 1, and the
+    // number of statements of the script; it may throw to stop the run.
+    using StatementHook = std::function<void(int number, int count)>;
+
     explicit ScriptRunner(Transaction& tr);
 
     void setErrorHook(ErrorHook hook) { m_hook = std::move(hook); }
+    void setStatementHook(StatementHook hook) { m_statementHook = std::move(hook); }
     void setAutoDdl(bool on) { m_autoDdl = on; }
 
     // Runs the whole script in the transaction; leaves its last part uncommitted.
@@ -47,6 +52,7 @@ private:
 
     Transaction& m_tr;
     ErrorHook m_hook;
+    StatementHook m_statementHook;
     bool m_autoDdl = true;
     QString m_blobFile;
 };

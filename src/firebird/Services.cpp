@@ -4,6 +4,8 @@
 #include "Database.h"
 #include "Error.h"
 
+#include "platform/TerminationSignals.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -60,6 +62,7 @@ public:
             const QString mgr = sp.server.isEmpty() ? QStringLiteral("service_mgr") : sp.server + u":service_mgr"_qs;
             svc = prov->attachServiceManager(&st, utf8(mgr).constData(), spb->getBufferLength(&st), spb->getBuffer(&st));
         });
+        platform::TerminationSignals::TakeBack();
     }
     ~ServiceRun() {
         if (svc) {
@@ -85,7 +88,8 @@ public:
     // Starts the action and reads its output to the end. The engine reports a failed
     // run through the query's status; gbak's own "ERROR:" lines are checked as well.
     // A run that stops early (a backup cut short, for one) ends without its closing
-    // line and without an error status, so the closing line is required.
+    // line and without an error status, so the closing line is required (when the
+    // action has one).
     void runAndRead(const ServiceLineHandler& onLine, const QString& closingLine) {
         QStringList errors;
         bool closed = false;
@@ -108,7 +112,7 @@ public:
         });
         if (!errors.isEmpty())
             throw Error(errors.join(u'\n'));
-        if (!closed)
+        if (!closed && !closingLine.isEmpty())
             throw Error(QStringLiteral("The service stopped before the end of its work"));
     }
 
@@ -148,11 +152,25 @@ void restoreDatabase(const ServiceParams& sp, const QString& backupFile, const Q
     run.runAndRead(onLine, QStringLiteral("finishing, closing, and going home"));
 }
 
+void validateDatabase(const ServiceParams& sp, const QString& database) {
+    ServiceRun run(sp);
+    IXpbBuilder* b = run.startBuilder();
+    guard([&] {
+        b->insertTag(&run.st, isc_action_svc_repair);
+        b->insertString(&run.st, isc_spb_dbname, utf8(database).constData());
+        b->insertInt(&run.st, isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full);
+    });
+    // The errors found come back as the run's status ("Summary of validation errors").
+    run.runAndRead({}, {});
+}
+
 void restoreDatabaseOver(const ServiceParams& sp, const QString& backupFile, const QString& database,
                          const ServiceLineHandler& onLine) {
-    // The engine leaves a half-restored database behind, hence the trial beside it. A local
-    // file then takes the database's place in one step; a server's files are out of reach,
-    // so there the backup, now known to be whole, is restored once more over the database.
+    // The engine leaves a half-restored database behind, hence the trial beside it: the
+    // database is touched only once the backup has proven whole there. A local file then
+    // takes the database's place in one step. A server's files are out of reach and its
+    // service manager moves none, so there the proven backup is restored once more to the
+    // database's name; should that fail, the whole copy beside it is kept and named.
     const QString beside = database + QStringLiteral(".restoring");
     const bool local = sp.server.isEmpty();
     auto removeBeside = [&] {
@@ -170,16 +188,25 @@ void restoreDatabaseOver(const ServiceParams& sp, const QString& backupFile, con
     };
     try {
         restoreDatabase(sp, backupFile, beside, true, onLine);
-        if (local) {
-            if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(database).constData()) != 0)
-                throw Error(QStringLiteral("Cannot replace file ") + database + QStringLiteral(": ") +
-                            QString::fromLocal8Bit(std::strerror(errno)));
-        } else {
-            restoreDatabase(sp, backupFile, database, true, onLine);
-        }
     } catch (...) {
         removeBeside();
         throw;
+    }
+    if (local) {
+        if (std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(database).constData()) != 0) {
+            const QString text = QString::fromLocal8Bit(std::strerror(errno));
+            removeBeside();
+            throw Error(QStringLiteral("Cannot replace file ") + database + QStringLiteral(": ") + text);
+        }
+        return;
+    }
+    try {
+        restoreDatabase(sp, backupFile, database, true, onLine);
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("The database %1 was not replaced by the restored backup: %2\n"
+                                   "The backup restored whole is kept on the server as %3")
+                        .arg(database, e.message(), beside),
+                    e.sqlCode(), e.gdsCode());
     }
     removeBeside();
 }

@@ -28,6 +28,10 @@ void restoreDatabase(const ServiceParams& sp, const QString& backupFile, const Q
 void restoreDatabaseOver(const ServiceParams& sp, const QString& backupFile, const QString& database,
                          const ServiceLineHandler& onLine = {});
 
+// The engine's full validation of the database's structure and records (it needs the
+// database to itself); an error found, or a file that is no database, raises fb::Error.
+void validateDatabase(const ServiceParams& sp, const QString& database);
+
 namespace Internal {
 // Reads one answer of the service to a request for its output lines: each line goes to
 // onLine; true while the service may have more to say. Raises fb::Error for an answer

@@ -18,6 +18,8 @@
 #include "matching/AutoMatchSource.h"
 #include "platform/Exceptions.h"
 
+#include <vector>
+
 namespace {
 
 const QString kIdColumn = QStringLiteral("ID");
@@ -173,6 +175,7 @@ void TAutoMatch::MatchWith(fb::DataSet& main, DataClass dataClass, DataClass mat
         storedQuery.setParam(QStringLiteral("DATA_CLASS"), int(dataClass));
         storedQuery.setParam(QStringLiteral("MATCH_DATA_CLASS"), int(matchClass));
         QHash<qint64, StoredMatch> stored;
+        std::vector<std::pair<qint64, TAutoMatchScore>> rowResults;
 
         for (int row = 0; row < main.rowCount(); ++row) {
             main.setRecNo(row);
@@ -181,15 +184,16 @@ void TAutoMatch::MatchWith(fb::DataSet& main, DataClass dataClass, DataClass mat
             LoadStoredMatches(storedQuery, objectId, stored);
             m_progress.PushLevel();
             m_progress.SetCurrentMax(ids.count());
+            // A row's pairs join the results only when the row itself could be read to the end.
+            rowResults.clear();
+            bool rowRead = true;
             for (qint64 id : ids.ids()) {
                 const auto found = m_counterpartRows.constFind(id);
                 if (found != m_counterpartRows.cend()) {
                     m_counterpart->setRecNo(*found);
                     try {
                         const TAutoMatchScore score = m_comparer->Score();
-                        const StoredMatch match = stored.value(id);
-                        results.Add(dataClass, objectId, matchClass, id, score.Matched, score.Points,
-                                    match.Id, match.Points, match.Status, match.Result);
+                        rowResults.push_back({id, score});
                     } catch (const ECounterpartValueError& e) {
                         WriteErrorLog(
                             QStringLiteral("Проверка совпадений: объект %1 (DC=%2) пропущен при сравнении "
@@ -199,10 +203,23 @@ void TAutoMatch::MatchWith(fb::DataSet& main, DataClass dataClass, DataClass mat
                                 .arg(objectId)
                                 .arg(dataClass),
                             &e, true);
+                    } catch (const EMainValueError& e) {
+                        WriteErrorLog(QStringLiteral("Проверка совпадений: объект %1 (DC=%2) пропущен")
+                                          .arg(objectId)
+                                          .arg(dataClass),
+                                      &e, true);
+                        rowRead = false;
+                        break;
                     }
                 }
                 m_progress.Step();
             }
+            if (rowRead)
+                for (const auto& [id, score] : rowResults) {
+                    const StoredMatch match = stored.value(id);
+                    results.Add(dataClass, objectId, matchClass, id, score.Matched, score.Points, match.Id,
+                                match.Points, match.Status, match.Result);
+                }
             m_progress.PopLevel();
             m_progress.Step();
         }

@@ -264,7 +264,7 @@ template <typename F> auto TAutoMathComparer::ReadSide(bool demandSide, F&& read
         return read();
     } catch (const Exception& e) {
         if (demandSide == m_demandFirst)
-            throw; // the record being matched: the run cannot go on
+            throw EMainValueError(e.message());
         throw ECounterpartValueError(e.message());
     }
 }
@@ -379,7 +379,7 @@ TCriterionResult TAutoMathComparer::CompareParts(TMatchField min, TMatchField ma
     return AutoMatchRules::CompareFloatInRange(d.Float(min), d.Float(max), o.Float(min), true);
 }
 
-TCriterionResult TAutoMatchComparerCommerce::CompareCriterion(int id) {
+TCriterionResult TAutoMathComparer::CompareSharedCriterion(int id, bool streetAlone) {
     switch (id) {
     case 1:
         return CompareDeal();
@@ -391,12 +391,29 @@ TCriterionResult TAutoMatchComparerCommerce::CompareCriterion(int id) {
         return CompareCity();
     case 9:
         return CompareLocality();
+    case 10:
+        if (!streetAlone)
+            RaiseUnknownCriterion(id);
+        return CompareStreet();
     case 11:
         return CompareDistrict();
     case 12:
         return CompareMetro();
     case 13:
         return CompareGeo();
+    case 20:
+        return CompareFloatInRange(F::PRICE_FULL_MIN_RUR, F::PRICE_FULL_MAX_RUR, F::PRICE_FULL_RUR);
+    case 21:
+        return CompareFloatInRange(F::RENT_FULL_MIN_RUR, F::RENT_FULL_MAX_RUR, F::RENT_FULL_RUR);
+    case 34:
+        return CompareState();
+    default:
+        RaiseUnknownCriterion(id);
+    }
+}
+
+TCriterionResult TAutoMatchComparerCommerce::CompareCriterion(int id) {
+    switch (id) {
     case 17:
         return CompareParts(F::SQUARE_HOUSE_MIN, F::SQUARE_HOUSE_MAX);
     case 20:
@@ -414,12 +431,10 @@ TCriterionResult TAutoMatchComparerCommerce::CompareCriterion(int id) {
         return CompareFloatNotAbove(F::PRICE_M2_RUR);
     case 33:
         return CompareFloatNotAbove(F::RENT_M2_RUR);
-    case 34:
-        return CompareState();
     case 37:
         return CompareStreetAndBuilding();
     default:
-        RaiseUnknownCriterion(id);
+        return CompareSharedCriterion(id, false);
     }
 }
 
@@ -427,8 +442,6 @@ TCriterionResult TAutoMatchComparerFlat::CompareCriterion(int id) {
     TAutoMatchRow& d = DemandSet();
     TAutoMatchRow& o = OfferSet();
     switch (id) {
-    case 1:
-        return CompareDeal();
     case 2:
         return Both(CompareBoolEqual(d.Bool(F::NEW_BUILDING), o.Bool(F::NEW_BUILDING), false),
                     CompareBoolDiffer(d.Bool(F::NOT_NEW_BUILDING), o.Bool(F::NEW_BUILDING)));
@@ -460,20 +473,6 @@ TCriterionResult TAutoMatchComparerFlat::CompareCriterion(int id) {
     case 5:
         return Both(CompareBoolEqual(d.Bool(F::IN_COMMUNAL), o.Bool(F::IN_COMMUNAL), false),
                     CompareBoolDiffer(d.Bool(F::NOT_IN_COMMUNAL), o.Bool(F::IN_COMMUNAL)));
-    case 6:
-        return CompareRegion();
-    case 7:
-        return CompareSubregion();
-    case 8:
-        return CompareCity();
-    case 9:
-        return CompareLocality();
-    case 11:
-        return CompareDistrict();
-    case 12:
-        return CompareMetro();
-    case 13:
-        return CompareGeo();
     case 14:
         return CompareIdInList(F::FLAT_TYPE_IDS, F::FLAT_TYPE_ID, true);
     case 15: {
@@ -494,12 +493,6 @@ TCriterionResult TAutoMatchComparerFlat::CompareCriterion(int id) {
         return CompareFloatInRange(F::SQUARE_LIVING_MIN, F::SQUARE_LIVING_MAX, F::SQUARE_LIVING);
     case 19:
         return CompareFloatInRange(F::SQUARE_KITCHEN_MIN, F::SQUARE_KITCHEN_MAX, F::SQUARE_KITCHEN);
-    case 20:
-        return CompareFloatInRange(F::PRICE_FULL_MIN_RUR, F::PRICE_FULL_MAX_RUR, F::PRICE_FULL_RUR);
-    case 21:
-        return CompareFloatInRange(F::RENT_FULL_MIN_RUR, F::RENT_FULL_MAX_RUR, F::RENT_FULL_RUR);
-    case 34:
-        return CompareState();
     case 35: {
         const qint64 want = d.Int(F::BALCONY_WANT_ID);
         const TCriterionResult balcony = CompareWant(want, o.Int(F::BALCONY_COUNT));
@@ -510,73 +503,27 @@ TCriterionResult TAutoMatchComparerFlat::CompareCriterion(int id) {
     case 37:
         return CompareStreetAndBuilding();
     default:
-        RaiseUnknownCriterion(id);
+        return CompareSharedCriterion(id, false);
     }
 }
 
 TCriterionResult TAutoMatchComparerHouse::CompareCriterion(int id) {
     switch (id) {
-    case 1:
-        return CompareDeal();
     case 4:
         return CompareFloatInRange(F::ROOM_COUNT_MIN, F::ROOM_COUNT_MAX, F::ROOM_COUNT);
-    case 6:
-        return CompareRegion();
-    case 7:
-        return CompareSubregion();
-    case 8:
-        return CompareCity();
-    case 9:
-        return CompareLocality();
-    case 10:
-        return CompareStreet();
-    case 11:
-        return CompareDistrict();
-    case 12:
-        return CompareMetro();
-    case 13:
-        return CompareGeo();
     case 17:
         return CompareFloatInRange(F::SQUARE_HOUSE_MIN, F::SQUARE_HOUSE_MAX, F::SQUARE_HOUSE);
     case 18:
         return CompareFloatInRange(F::SQUARE_LIVING_MIN, F::SQUARE_LIVING_MAX, F::SQUARE_LIVING);
-    case 20:
-        return CompareFloatInRange(F::PRICE_FULL_MIN_RUR, F::PRICE_FULL_MAX_RUR, F::PRICE_FULL_RUR);
-    case 21:
-        return CompareFloatInRange(F::RENT_FULL_MIN_RUR, F::RENT_FULL_MAX_RUR, F::RENT_FULL_RUR);
     case 22:
         return CompareIdInList(F::HOUSE_TYPE_IDS, F::HOUSE_TYPE_ID, true);
-    case 34:
-        return CompareState();
     default:
-        RaiseUnknownCriterion(id);
+        return CompareSharedCriterion(id, true);
     }
 }
 
 TCriterionResult TAutoMatchComparerGarage::CompareCriterion(int id) {
     switch (id) {
-    case 1:
-        return CompareDeal();
-    case 6:
-        return CompareRegion();
-    case 7:
-        return CompareSubregion();
-    case 8:
-        return CompareCity();
-    case 9:
-        return CompareLocality();
-    case 10:
-        return CompareStreet();
-    case 11:
-        return CompareDistrict();
-    case 12:
-        return CompareMetro();
-    case 13:
-        return CompareGeo();
-    case 20:
-        return CompareFloatInRange(F::PRICE_FULL_MIN_RUR, F::PRICE_FULL_MAX_RUR, F::PRICE_FULL_RUR);
-    case 21:
-        return CompareFloatInRange(F::RENT_FULL_MIN_RUR, F::RENT_FULL_MAX_RUR, F::RENT_FULL_RUR);
     case 23:
         return CompareIdInList(F::GARAGE_TYPE_IDS, F::GARAGE_TYPE_ID, true);
     case 24:
@@ -596,46 +543,20 @@ TCriterionResult TAutoMatchComparerGarage::CompareCriterion(int id) {
         return {true, 1};
     case 28:
         return CompareFloatInRange(F::CAR_COUNT_MIN, F::CAR_COUNT_MAX, F::CAR_COUNT);
-    case 34:
-        return CompareState();
     default:
-        RaiseUnknownCriterion(id);
+        return CompareSharedCriterion(id, true);
     }
 }
 
 TCriterionResult TAutoMatchComparerLand::CompareCriterion(int id) {
     switch (id) {
-    case 1:
-        return CompareDeal();
-    case 6:
-        return CompareRegion();
-    case 7:
-        return CompareSubregion();
-    case 8:
-        return CompareCity();
-    case 9:
-        return CompareLocality();
-    case 10:
-        return CompareStreet();
-    case 11:
-        return CompareDistrict();
-    case 12:
-        return CompareMetro();
-    case 13:
-        return CompareGeo();
-    case 20:
-        return CompareFloatInRange(F::PRICE_FULL_MIN_RUR, F::PRICE_FULL_MAX_RUR, F::PRICE_FULL_RUR);
-    case 21:
-        return CompareFloatInRange(F::RENT_FULL_MIN_RUR, F::RENT_FULL_MAX_RUR, F::RENT_FULL_RUR);
     case 29:
         return CompareIdInList(F::LAND_TYPE_IDS, F::LAND_TYPE_ID, true);
     case 30:
         // In square metres, whatever unit each side was entered in.
         return CompareFloatInRange(F::SQUARE_GROUND_M2_MIN, F::SQUARE_GROUND_M2_MAX, F::SQUARE_GROUND_M2);
-    case 34:
-        return CompareState();
     default:
-        RaiseUnknownCriterion(id);
+        return CompareSharedCriterion(id, true);
     }
 }
 

@@ -29,6 +29,8 @@ struct TAutoMatchScore {
 // A value of the counterpart that cannot be read (a searched area or an id list): the run skips
 // that counterpart and goes on. The message is that of the reading error.
 DV_DECLARE_EXCEPTION(ECounterpartValueError, Exception)
+// The same for a value of the record being matched: the run skips that record.
+DV_DECLARE_EXCEPTION(EMainValueError, Exception)
 
 // The rules that compare one wish of a demand (D) with one value of an offer (O). A number is
 // empty when it is 0. Floating rules with tolerance widen a lower bound by ×0.9 and an upper
@@ -98,6 +100,11 @@ protected:
 
     [[noreturn]] static void RaiseUnknownCriterion(int id);
 
+    // The criteria every kind shares: the deal (1), the location (6 to 13; the street alone,
+    // 10, only where the street is no part of 37), the price and the rent as wished ranges
+    // (20, 21) and the state (34); EInvalidArgument for any other id.
+    TCriterionResult CompareSharedCriterion(int id, bool streetAlone);
+
     // Criteria that several kinds share.
     TCriterionResult CompareDeal();              // 1
     TCriterionResult CompareRegion();            // 6
@@ -119,7 +126,7 @@ protected:
     TCriterionResult CompareParts(TMatchField min, TMatchField max);
 
     // Reads a value that may be unreadable; an error of the counterpart's value becomes
-    // ECounterpartValueError.
+    // ECounterpartValueError, one of the matched record's EMainValueError.
     template <typename F> auto ReadSide(bool demandSide, F&& read);
 
     const TReferenceList* m_references;

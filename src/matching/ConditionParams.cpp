@@ -7,11 +7,11 @@
 
 namespace {
 
-// A coordinate that is no number reads as 0, which no searched area uses; the bounds keep
-// anything but a place on the globe out of the statement.
+// 0 is a latitude and a longitude like any other; the bounds keep anything but a place on
+// the globe out of the statement.
 double ReadCoordinate(const QString& text, double limit) {
-    const double value = TextToFloatAny(text);
-    if (value == 0 || !(std::fabs(value) <= limit))
+    double value = 0;
+    if (!TryTextToFloatAny(text, value) || !(std::fabs(value) <= limit))
         throw EConvertError(
             QStringLiteral("Не удалось преобразовать строку '%1' в Гео-координату.").arg(text));
     return value;

@@ -42,6 +42,9 @@ DV_DECLARE_EXCEPTION(EConvertError, Exception)
 DV_DECLARE_EXCEPTION(EAbstractError, Exception)
 // An object of a class that the caller cannot work with.
 DV_DECLARE_EXCEPTION(EInvalidCast, Exception)
+// Something the program needs before it can go on was never set up (a global list that
+// start-up did not create).
+DV_DECLARE_EXCEPTION(EAccessViolation, Exception)
 
 // EAbstractError "У класса <className> не определен метод <method>".
 [[noreturn]] void RaiseAbstractError(const QString& className, const QString& method);

@@ -200,7 +200,7 @@ QByteArray utf8(const QString& s) {
 
 } // namespace
 
-void THttpClient::perform(const QString& url, const THttpForm* form, QIODevice& answer) {
+void THttpClient::perform(const QString& url, const THttpForm* form, const QByteArray* encoded, QIODevice& answer) {
     ensureGlobalInit();
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
@@ -220,15 +220,27 @@ void THttpClient::perform(const QString& url, const THttpForm* form, QIODevice& 
                 curl_mime_type(part, utf8(p.ContentType).constData());
         }
         curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+    } else if (encoded) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(encoded->size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, encoded->constData());
     } else {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
 
+    for (const QString& header : m_settings.Headers) {
+        // A line break would let a setting's value add headers or a body of its own.
+        if (header.contains(u'\r') || header.contains(u'\n') || !header.contains(u':'))
+            throw EHttpError(QStringLiteral("A request header is malformed"), EHttpError::Kind::Refused);
+    }
     struct curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Expect:");
     if (m_settings.Http10)
         headers = curl_slist_append(headers, "Connection: close");
+    if (encoded)
+        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+    for (const QString& header : m_settings.Headers)
+        headers = curl_slist_append(headers, utf8(header).constData());
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(headers, curl_slist_free_all);
 
     const QByteArray proxyHost = utf8(m_settings.Proxy.Host);
@@ -238,7 +250,7 @@ void THttpClient::perform(const QString& url, const THttpForm* form, QIODevice& 
     t.client = this;
     t.curl = h;
     t.answer = &answer;
-    t.sending = form != nullptr;
+    t.sending = form != nullptr || encoded != nullptr;
     char error[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -350,7 +362,22 @@ void THttpClient::perform(const QString& url, const THttpForm* form, QIODevice& 
 }
 
 void THttpClient::Post(const QString& url, const THttpForm& form, QIODevice& answer) {
-    perform(url, &form, answer);
+    perform(url, &form, nullptr, answer);
+}
+
+QByteArray THttpClient::EncodeFields(const THttpFields& fields) {
+    QByteArray body;
+    for (const auto& [name, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return body;
+}
+
+void THttpClient::Post(const QString& url, const THttpFields& fields, QIODevice& answer) {
+    const QByteArray body = EncodeFields(fields);
+    perform(url, nullptr, &body, answer);
 }
 
 QByteArray THttpClient::Post(const QString& url, const THttpForm& form) {
@@ -362,5 +389,5 @@ QByteArray THttpClient::Post(const QString& url, const THttpForm& form) {
 }
 
 void THttpClient::Get(const QString& url, QIODevice& answer) {
-    perform(url, nullptr, answer);
+    perform(url, nullptr, nullptr, answer);
 }

@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
+#include <utility>
 
 class QIODevice;
 
@@ -57,7 +59,12 @@ struct THttpSettings {
     // Milliseconds for the whole request, redirects included, however steadily it moves;
     // longer ends it (OverLimit). 0: no limit.
     qint64 TotalTimeOut = 0;
+    // Further request headers, each "Name: value"; one holding a line break is refused.
+    QStringList Headers;
 };
+
+// Name/value pairs of an "application/x-www-form-urlencoded" body, in their order.
+using THttpFields = QList<std::pair<QString, QString>>;
 
 // A multipart form; its parts travel in the order they were added, texts as
 // Windows-1251 bytes, every other value byte for byte.
@@ -100,6 +107,11 @@ public:
     // The answer body is written to the device. Raise EHttpError.
     void Post(const QString& url, const THttpForm& form, QIODevice& answer);
     QByteArray Post(const QString& url, const THttpForm& form);
+    // The fields as one URL-encoded body (UTF-8, every name and value encoded whole, so
+    // "&" or "=" in a value arrive as they are); no fields send an empty body.
+    void Post(const QString& url, const THttpFields& fields, QIODevice& answer);
+    // The body as the fields give it.
+    static QByteArray EncodeFields(const THttpFields& fields);
     void Get(const QString& url, QIODevice& answer);
 
     // Whether the address names this computer ("localhost", "*.localhost", 127.0.0.0/8, ::1).
@@ -108,7 +120,7 @@ public:
     static bool RedirectAllowed(THttpSettings::Redirects rule, const QUrl& first, const QUrl& target);
 
 private:
-    void perform(const QString& url, const THttpForm* form, QIODevice& answer);
+    void perform(const QString& url, const THttpForm* form, const QByteArray* encoded, QIODevice& answer);
 
     THttpSettings m_settings;
 };

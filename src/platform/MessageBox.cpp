@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMutex>
 #include <QWidget>
 
@@ -52,6 +53,29 @@ QMessageBox::StandardButton ShowSystemMessageBox(QWidget* owner, const QString& 
     if (r == QMessageBox::NoButton || !(buttons & QMessageBox::StandardButton(r)))
         return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::StandardButton(int(buttons));
     return QMessageBox::StandardButton(r);
+}
+
+void CancelQuestionsForExit() {
+    SetMessageBoxAnswerer([](const MessageBoxRequest& r) {
+        if (r.buttons.testFlag(QMessageBox::Cancel))
+            return QMessageBox::Cancel;
+        if (r.buttons.testFlag(QMessageBox::No))
+            return QMessageBox::No;
+        if (r.buttons.testFlag(QMessageBox::Ok))
+            return QMessageBox::Ok;
+        return QMessageBox::StandardButton(int(r.buttons));
+    });
+    // Each exec() returns once control is back in its loop, the innermost first.
+    QList<QWidget*> seen;
+    while (QWidget* w = QApplication::activeModalWidget()) {
+        if (seen.contains(w))
+            break;
+        seen << w;
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
+    }
 }
 
 QMessageBox::StandardButton ShowErrorMessage(QWidget* owner) {

@@ -26,5 +26,9 @@ QMessageBox::StandardButton ShowSystemMessageBox(QWidget* owner, const QString& 
 using MessageBoxAnswerer = std::function<QMessageBox::StandardButton(const MessageBoxRequest&)>;
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
 
+// For a program that is ending on a signal: every open dialog and box is cancelled and every
+// later box answers at once as a person who wants out would (Cancel, else No, else OK).
+void CancelQuestionsForExit();
+
 // The generic error box: the details of the error are in the log, not here.
 QMessageBox::StandardButton ShowErrorMessage(QWidget* owner = nullptr);

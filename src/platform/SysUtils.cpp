@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -12,11 +13,17 @@
 #include <QHostInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <vector>
 
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -200,12 +207,79 @@ bool BrowseForFolder(QWidget* owner, const QString& title, QString& folder) {
     return true;
 }
 
+namespace {
+
+// The program's path as execvp would find it, looked up before any fork.
+QByteArray findProgram(const QString& program) {
+    if (program.contains(u'/'))
+        return QFile::encodeName(program);
+    const QString found = QStandardPaths::findExecutable(program);
+    return found.isEmpty() ? QByteArray() : QFile::encodeName(found);
+}
+
+// Starts the program without waiting and without a parent to wait for it (the child
+// that starts it ends at once), with inputFd (when not -1) as its standard input. It gets
+// standard input, output and error only: the database's files, the engine's lock files
+// and the sockets of this process stay here, so that nothing the program leaves running
+// keeps the database busy. False when it could not be started.
+bool startDetached(const QString& program, const QStringList& arguments, int inputFd) {
+    const QByteArray path = findProgram(program);
+    if (path.isEmpty())
+        return false;
+    std::vector<QByteArray> bytes{QFile::encodeName(program)};
+    for (const QString& a : arguments)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+
+    // The grandchild reports a failed exec here; a successful one closes it.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild != 0)
+            ::_exit(grandchild < 0 ? 1 : 0);
+        if (inputFd >= 0 && ::dup2(inputFd, 0) < 0)
+            ::_exit(127);
+        // Marked rather than closed, so that the report pipe stays open until the exec.
+        ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+        ::execve(path.constData(), argv.data(), environ);
+        const int error = errno;
+        [[maybe_unused]] const ssize_t n = ::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t n;
+    do
+        n = ::read(report[0], &error, sizeof error);
+    while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
+
+} // namespace
+
 void StartProcess(const QString& commandLine) {
     QStringList args = QProcess::splitCommand(commandLine);
     if (args.isEmpty())
         return;
     const QString program = args.takeFirst();
-    QProcess::startDetached(program, args);
+    startDetached(program, args, -1);
 }
 
 bool StartProcessWithInput(const QString& program, const QStringList& arguments, const QByteArray& input) {
@@ -220,14 +294,8 @@ bool StartProcessWithInput(const QString& program, const QStringList& arguments,
         done += n;
     }
     ::close(fds[1]);
-    if (ok) {
-        QProcess process;
-        process.setProgram(program);
-        process.setArguments(arguments);
-        // Opened before the program runs, while the descriptor is still open.
-        process.setStandardInputFile(QStringLiteral("/proc/self/fd/%1").arg(fds[0]));
-        ok = process.startDetached();
-    }
+    if (ok)
+        ok = startDetached(program, arguments, fds[0]);
     ::close(fds[0]);
     return ok;
 }

@@ -37,13 +37,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -51,6 +51,7 @@
 #include <QSplitter>
 #include <QStorageInfo>
 #include <QTreeView>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -158,45 +159,6 @@ template <typename F> bool logged(F&& body) {
 
 // --- Helpers of other subsystems' vocabulary -----------------------------------------------
 
-bool CloudPbxBrandUses(int brandId, int option) {
-    // Beeline takes a token only, Megafon its address and a token, no brand nothing.
-    switch (brandId) {
-    case 1:
-        return option == 1;
-    case 2:
-        return option == 0 || option == 1;
-    default:
-        return false;
-    }
-}
-
-QImage ApplyWatermark(const QImage& picture, const QImage& mark, int opacity, int hAlign, int vAlign, int margin,
-                      bool transparentBackground) {
-    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
-    if (mark.isNull() || out.isNull())
-        return out;
-    const int w = out.width() - 2 * margin, h = out.height() - 2 * margin;
-    if (w <= 0 || h <= 0)
-        return out;
-    QImage m = ResizeBitmapToFit(mark, w, h).convertToFormat(QImage::Format_ARGB32);
-    if (transparentBackground) {
-        const QRgb background = m.pixel(0, 0);
-        for (int y = 0; y < m.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(m.scanLine(y));
-            for (int x = 0; x < m.width(); ++x)
-                if ((line[x] & 0xFFFFFF) == (background & 0xFFFFFF))
-                    line[x] = 0;
-        }
-    }
-    auto place = [margin](int align, int room, int size) {
-        return align == 0 ? margin : align == 1 ? margin + (room - size) / 2 : margin + room - size;
-    };
-    QPainter p(&out);
-    p.setOpacity(qBound(0, opacity, 255) / 255.0);
-    p.drawImage(place(hAlign, w, m.width()), place(vAlign, h, m.height()), m);
-    return out;
-}
-
 bool ProxyFromEnvironment(const std::function<QString(const char*)>& environment, QString& host, int& port,
                           bool& portValid) {
     QString value;
@@ -245,11 +207,8 @@ TfmConfig::TfmConfig(QWidget* owner, TDM& dm, bool networkOnly)
         return QFileDialog::getExistingDirectory(o, QStringLiteral("Папка файлов документов"));
     };
     choosePictureFile = [](QWidget* o) {
-        QStringList patterns;
-        for (const QByteArray& f : QImageReader::supportedImageFormats())
-            patterns << u"*."_qs + QString::fromLatin1(f);
         return QFileDialog::getOpenFileName(o, QStringLiteral("Загрузить изображение ..."), QString(),
-                                            QStringLiteral("Изображения (") + patterns.join(u' ') + u')');
+                                            PictureFileFilter());
     };
     levelEditor = [this](QWidget* o, qint64& id, const QString& name, int dc, bool editable, bool copy) {
         return ShowPublicLevelEditor(o, m_dm, id, name, dc, editable, copy);
@@ -262,6 +221,7 @@ TfmConfig::TfmConfig(QWidget* owner, TDM& dm, bool networkOnly)
     tvConfigNavigator->setHeaderHidden(true);
     tvConfigNavigator->setFixedWidth(ScaleValue(240));
     auto* pagesHost = new QWidget(this);
+    m_pagesHost = pagesHost;
     auto* pages = new QVBoxLayout(pagesHost);
     pages->setContentsMargins(0, 0, 0, 0);
     buildPages(pages);
@@ -595,7 +555,7 @@ void TfmConfig::buildPages(QVBoxLayout* pages) {
         edProxy_Host = named(new QLineEdit(gbProxy), QStringLiteral("edProxy_Host"));
         edProxy_Host->setMaxLength(200);
         edProxy_Port = named(new QLineEdit(gbProxy), QStringLiteral("edProxy_Port"));
-        edProxy_Port->setValidator(new QIntValidator(0, 65535, edProxy_Port));
+        edProxy_Port->setValidator(new QIntValidator(1, 65535, edProxy_Port));
         edProxy_Username = named(new QLineEdit(gbProxy), QStringLiteral("edProxy_Username"));
         edProxy_Username->setMaxLength(50);
         edProxy_Password = named(new QLineEdit(gbProxy), QStringLiteral("edProxy_Password"));
@@ -702,12 +662,16 @@ void TfmConfig::buildTree() {
     if (!m_restricted && m_admin)
         nav.AddNode(nullptr, QStringLiteral("Облачная АТС"), pnPBX);
     tvConfigNavigator->expandAll();
+    // The page tree is as wide as its longest page name, never cutting one.
+    const int namesWidth = static_cast<QAbstractItemView*>(tvConfigNavigator)->sizeHintForColumn(0) +
+                           2 * tvConfigNavigator->frameWidth() +
+                           tvConfigNavigator->verticalScrollBar()->sizeHint().width();
+    tvConfigNavigator->setFixedWidth(qMax(ScaleValue(240), namesWidth));
     if (tvConfigNavigator->topLevelItemCount() > 0)
         tvConfigNavigator->setCurrentItem(tvConfigNavigator->topLevelItem(0));
     if (!m_admin) {
         for (QCheckBox* c : {ckSHOW_OBJECT_CONTACT, ckEXPORT_CONTACT, ckAUTO_PCLINK})
             c->hide();
-        gbCommon->setFixedHeight(ScaleValue(57));
     }
     gbDirectories->setVisible(!m_restricted);
 }
@@ -810,11 +774,23 @@ bool TfmConfig::Prepare() {
         gbDirectories->setVisible(true);
     else
         gbDirectories->setVisible(false);
+    fitPages();
     if (m_params->Error()) {
         ShowErrorMessage(this);
         return false;
     }
     return true;
+}
+
+void TfmConfig::fitPages() {
+    // Room for the largest page: the dialog keeps its size from page to page.
+    QSize largest;
+    for (QWidget* page : m_pagesHost->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        largest = largest.expandedTo(page->sizeHint());
+    if (QScreen* screen = this->screen())
+        largest = largest.boundedTo(screen->availableGeometry().size() * 4 / 5);
+    m_pagesHost->setMinimumSize(largest);
+    resize(size().expandedTo(sizeHint()));
 }
 
 void TfmConfig::showEvent(QShowEvent* event) {
@@ -983,10 +959,7 @@ bool TfmConfig::afterSave() {
                                      QStringLiteral("Внимание"), MsgIcon::Warning);
             }
             if (m_pictureChanged) {
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                m_watermark.save(&buffer, "PNG");
+                QByteArray png = BitmapToPng(m_watermark);
                 const qint64 row = m_dm.SetAgencyConfig(kWatermark, kWatermark, QStringLiteral("watermark.png"), &png);
                 if (ServerLink().SaveAgencySettings(row))
                     m_pictureChanged = false;
@@ -1166,9 +1139,7 @@ void TfmConfig::btLoadWaterMarkClick() {
     const QString file = choosePictureFile ? choosePictureFile(this) : QString();
     if (file.isEmpty())
         return;
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    QImage picture = reader.read();
+    QImage picture = LoadPictureFile(file);
     if (picture.isNull()) {
         ShowSystemMessageBox(this, QStringLiteral("Не удалось загрузить изображение водяного знака!"),
                              QStringLiteral("Ошибка"), MsgIcon::Error);
@@ -1257,6 +1228,18 @@ void TfmConfig::btGetProxyFromReestrClick() {
 
 bool TfmConfig::moveDocuments(const QString& from, const QString& to) {
     QDir source(from);
+    // On one file system the folder is renamed at once; a folder that exists already, or
+    // another file system, takes the copy of every file below.
+    if (source.exists() && !QFileInfo::exists(to) && QDir().mkpath(QFileInfo(QDir::cleanPath(to)).path()) &&
+        QDir().rename(QDir::cleanPath(from), QDir::cleanPath(to))) {
+        try {
+            m_dm.SetConfig(QStringLiteral("DIRECTORIES"), QStringLiteral("FILES"), to);
+            return true;
+        } catch (...) {
+            QDir().rename(QDir::cleanPath(to), QDir::cleanPath(from));
+            return false;
+        }
+    }
     if (!QDir().mkpath(to))
         return false;
     if (!source.exists()) {

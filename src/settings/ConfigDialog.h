@@ -165,6 +165,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void fitPages();
+    QWidget* m_pagesHost = nullptr;
     void buildPages(QVBoxLayout* pages);
     QWidget* page(QVBoxLayout* pages, const QString& name, int helpContext);
     void buildTree();
@@ -225,13 +227,6 @@ private:
 // Shows the dialog modally; true when it was closed with "OK".
 bool ShowSettingsDialog(QWidget* owner, bool networkOnly);
 
-// The cloud PBX provider of a brand takes a URL (option 0) or a token (option 1).
-bool CloudPbxBrandUses(int brandId, int option);
-// The picture with the mark drawn on it: the mark shrunk to fit inside the margins, placed by
-// the alignments (0 left/top, 1 centre, 2 right/bottom) and blended by its alpha times the
-// opacity (0-255); a transparent background drops the mark's corner colour.
-QImage ApplyWatermark(const QImage& picture, const QImage& mark, int opacity, int hAlign, int vAlign, int margin,
-                      bool transparentBackground);
 // The host and port of the environment's proxy variables (https_proxy, http_proxy,
 // all_proxy, either case); false when none is set. portValid is false when the text after
 // the host's ":" is no number (the port is then left as it was).

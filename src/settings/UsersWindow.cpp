@@ -3,16 +3,21 @@
 #include "core/base/ServerLink.h"
 #include "core/data/CurrentUser.h"
 #include "core/ui/MessageDialog.h"
+#include "core/ui/ProgramLook.h"
 #include "framework/list/ViewData.h"
 
 #include <QAction>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +39,7 @@ QToolButton* toolButton(QToolBar* bar, QAction* action, const QString& name, int
     button->setObjectName(name);
     button->setDefaultAction(action);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(32, 32));
     button->setMinimumWidth(width);
     button->setMinimumHeight(65);
     bar->addWidget(button);
@@ -55,15 +61,19 @@ TfmViewDBUser::TfmViewDBUser(QWidget* owner)
               } columns[] = {{"NAME_AS", "Имя пользователя", 180},
                              {"LOCAL_ACCESS", "Локальный доступ", 100},
                              {"SKEY", "Привязан к компьютеру", 130}};
-              for (const auto& c : columns)
-                  d->Columns().AddOption(0, QString::fromLatin1(c.field), {}, QString::fromUtf8(c.caption), c.width,
-                                         -1, -1, 0, {}, {}, true);
+              for (const auto& c : columns) {
+                  const int i = d->Columns().AddOption(0, QString::fromLatin1(c.field), {}, QString::fromUtf8(c.caption),
+                                                       c.width, -1, -1, 0, {}, {}, true);
+                  d->Columns().GetItem(i)->CheckMark = i > 0;
+              }
           };
-          // The fill resets the grid's sections: the widths are put back after it.
+          // The fill resets the grid's sections: the widths are put back after it, each at
+          // least as wide as its caption.
           d->OnAfterFill = [d] {
               if (QTreeView* grid = d->Grid())
                   for (int i = 0; i < d->Columns().Count(); ++i)
-                      grid->setColumnWidth(i, d->Columns().GetItem(i)->Width);
+                      grid->setColumnWidth(i, std::max<int>(d->Columns().GetItem(i)->Width,
+                                                            grid->header()->sectionSizeHint(i)));
           };
           return data;
       }) {
@@ -76,9 +86,11 @@ TfmViewDBUser::TfmViewDBUser(QWidget* owner)
 
     acSetAccess = new QAction(QStringLiteral("Прикрепить к этому компьютеру"), this);
     acSetAccess->setObjectName(QStringLiteral("acSetAccess"));
+    SetCommandPicture(acSetAccess, 27);
     acSetAccess->setEnabled(false);
     acUnsetAccess = new QAction(QStringLiteral("Открепить от компьютера"), this);
     acUnsetAccess->setObjectName(QStringLiteral("acUnsetAccess"));
+    SetCommandPicture(acUnsetAccess, 28);
     acUnsetAccess->setEnabled(false);
     connect(acSetAccess, &QAction::triggered, this, &TfmViewDBUser::acSetAccessExecute);
     connect(acUnsetAccess, &QAction::triggered, this, &TfmViewDBUser::acUnsetAccessExecute);
@@ -109,6 +121,14 @@ void TfmViewDBUser::Load() {
     m_loaded = true;
     Refresh(0, true);
     DataGridChange();
+    // The window grows to show its columns whole.
+    QTreeView* grid = DataGrid();
+    int columns = 0;
+    for (int i = 0; i < grid->header()->count(); ++i)
+        columns += grid->header()->sectionSize(i);
+    const int room = grid->viewport()->width() - grid->verticalScrollBar()->sizeHint().width();
+    if (columns > room)
+        resize(width() + columns - room, height());
 }
 
 void TfmViewDBUser::showEvent(QShowEvent* event) {

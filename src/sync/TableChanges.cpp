@@ -11,6 +11,42 @@ void TTableChanges::AddStamp(const QDateTime& stamp) {
         MaxStamp = stamp;
 }
 
+void TTableChanges::SortIdsByStamp() {
+    const auto before = [this](qint64 a, qint64 b) {
+        const QDateTime sa = IdStamps.value(a);
+        const QDateTime sb = IdStamps.value(b);
+        if (!sa.isValid() || !sb.isValid())
+            return !sa.isValid() && sb.isValid();
+        return sa < sb;
+    };
+    QList<qint64> ids = Ids.ids();
+    if (std::is_sorted(ids.begin(), ids.end(), before))
+        return;
+    std::stable_sort(ids.begin(), ids.end(), before);
+    Ids.Clear();
+    for (qint64 id : ids)
+        Ids.Add(id);
+}
+
+QDateTime TTableChanges::OldestStampFrom(int from) const {
+    QDateTime oldest;
+    for (int i = from; i < Ids.count(); ++i) {
+        const QDateTime s = IdStamps.value(Ids.GetId(i));
+        if (s.isValid() && (!oldest.isValid() || s < oldest))
+            oldest = s;
+    }
+    return oldest;
+}
+
+void TTableChanges::ClearLists() {
+    Ids.Clear();
+    NewIds.Clear();
+    DeleteIds.Clear();
+    IdStamps.clear();
+    MinStamp = QDateTime();
+    MaxStamp = QDateTime();
+}
+
 void TTableChangesList::Parse(const QString& tableNames) {
     m_items.clear();
     if (tableNames.isEmpty())

@@ -3,6 +3,7 @@
 #include "core/base/IdList.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -21,10 +22,17 @@ public:
     TIdList DeleteIds{true};
     QDateTime MinStamp; // null: no row met
     QDateTime MaxStamp;
+    // The server's stamp of each id a check by stamp returned.
+    QHash<qint64, QDateTime> IdStamps;
 
     // Widens MinStamp and MaxStamp to a row's stamp; a null stamp changes nothing. The pages
     // of the id lists for requests are TIdList::GetPageText.
     void AddStamp(const QDateTime& stamp);
+    // Orders Ids by their stamps, oldest first (ids without one keep their order, first).
+    void SortIdsByStamp();
+    // The oldest stamp among Ids from position `from` on; null when none is known.
+    QDateTime OldestStampFrom(int from) const;
+    void ClearLists();
 };
 
 // The tables of one check, in the order given; owns its entries.

@@ -492,6 +492,8 @@ TWebResponseRow* TWebResponseRowIndexer::Find(const QString& key) const {
 // Apply steps --------------------------------------------------------------------------
 
 QString TWebApplyStep::LiteralText(size_t row) const {
+    if (StatementKind == Kind::Program || !Table)
+        return Sql;
     const TWebResponseRow& r = Table->GetRow(Rows.at(row));
     switch (StatementKind) {
     case Kind::UpdateOrInsert:
@@ -500,8 +502,22 @@ QString TWebApplyStep::LiteralText(size_t row) const {
         return r.GetUpdate(Table->Name, Fields, WhereFields, Condition);
     case Kind::Insert:
         return r.GetInsert(Table->Name, Fields);
+    case Kind::Program:
+        break;
     }
-    return QString();
+    return Sql;
+}
+
+void TWebApplyPlan::AddProgramStatement(const QString& sql) {
+    TWebApplyStep step;
+    step.StatementKind = TWebApplyStep::Kind::Program;
+    step.Sql = sql;
+    Steps.push_back(std::move(step));
+}
+
+void TWebApplyPlan::AddProgramStatement(const QString& sql, std::vector<qint64> ids) {
+    AddProgramStatement(sql);
+    Steps.back().Ids = std::move(ids);
 }
 
 // Tables -------------------------------------------------------------------------------
@@ -544,6 +560,16 @@ TWebResponseRow* TWebResponseTable::FindRow(qint64 id) const {
         if (row->GetValue(field) == key)
             return row.get();
     return nullptr;
+}
+
+void TWebResponseTable::RemoveRow(int index) {
+    m_rows.erase(m_rows.begin() + index);
+    m_index.Clear();
+    if (KeyField != u"ID"_s)
+        return;
+    for (const auto& row : m_rows)
+        m_index.Add(row->GetValueByName(u"ID"_s), row.get());
+    m_index.Sort();
 }
 
 QString TWebResponseTable::GetKeyList() const {

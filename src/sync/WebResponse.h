@@ -137,9 +137,10 @@ struct TWebBoundValue {
 };
 
 // The statements that apply an answer: one parameterised statement per table and field set,
-// with the rows' values converted for their columns. The statement is prepared once.
+// with the rows' values converted for their columns. The statement is prepared once. A
+// Program step is a statement of the program's own, without values, run once.
 struct TWebApplyStep {
-    enum class Kind { UpdateOrInsert, Update, Insert };
+    enum class Kind { UpdateOrInsert, Update, Insert, Program };
     Kind StatementKind = Kind::UpdateOrInsert;
     const TWebResponseTable* Table = nullptr;
     QString Sql;
@@ -149,6 +150,7 @@ struct TWebApplyStep {
     QString Condition;            // UPDATE's extra condition, the program's own text
     std::vector<int> Rows;
     std::vector<std::vector<TWebBoundValue>> Values; // one list per row
+    std::vector<qint64> Ids;                          // Program: run once for each, bound to :ID
     // The literal statement of one row, for the log.
     QString LiteralText(size_t row) const;
 };
@@ -157,6 +159,11 @@ struct TWebApplyPlan {
     std::vector<TWebApplyStep> Steps;
     bool IsEmpty() const { return Steps.empty(); }
     void Clear() { Steps.clear(); }
+    // Adds a statement of the program (names and numbers of its own, never answer text).
+    void AddProgramStatement(const QString& sql);
+    // The same, prepared once and run for each id bound to its parameter :ID: a long IN list
+    // costs the server far more to compile than the rows cost to touch.
+    void AddProgramStatement(const QString& sql, std::vector<qint64> ids);
 };
 
 class TWebResponseTable {
@@ -176,6 +183,7 @@ public:
     TWebResponseRow& GetRow(int index) const { return *m_rows.at(size_t(index)); }
     TWebResponseRow* FindRow(qint64 id) const;
     QString GetKeyList() const;
+    void RemoveRow(int index);
 
     // Each adds one step for all rows to the plan; false (and nothing added) when a key
     // field is missing, the table is not a local one or a value does not read as its kind.

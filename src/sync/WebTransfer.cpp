@@ -1,5 +1,7 @@
 #include "sync/WebTransfer.h"
 
+#include "sync/WebEngineCommon.h"
+
 #include "core/base/ErrorLog.h"
 #include "core/base/SyncServices.h"
 #include "core/base/TextUtils.h"
@@ -284,6 +286,9 @@ void TWebTransfer::AddTableData(const QString& table, int block, const QString& 
         f.AddField(tableField(table, block, QStringLiteral("[DATA][]")), row);
 }
 
+// Beyond this a page's ids go into the text as they are.
+constexpr size_t kMaxBoundIds = 1000;
+
 void TWebTransfer::AddTableQuery(const QString& sqlTemplate, const QString& table, const QString& ids,
                                  int block, int dataClass) {
     try {
@@ -291,8 +296,24 @@ void TWebTransfer::AddTableQuery(const QString& sqlTemplate, const QString& tabl
         QString sql = sqlTemplate;
         sql.replace(QStringLiteral("[TABLE]"), table);
         sql.replace(QStringLiteral("[DATA_CLASS]"), QString::number(dataClass));
-        sql.replace(QStringLiteral("[IDS]"), ids);
-        fb::Query q(m_transaction, sql);
+        // The ids go as parameters :I0, :I1…, so every page of one size runs the statement
+        // prepared for the first: compiling a long id list costs more than running it.
+        std::vector<qint64> idValues;
+        const bool bound = WebEngine::ParseIdList(ids, idValues) && idValues.size() <= kMaxBoundIds;
+        if (bound) {
+            QString marks;
+            for (size_t i = 0; i < idValues.size(); ++i)
+                marks += (i ? QStringLiteral(",:I") : QStringLiteral(":I")) + QString::number(i);
+            sql.replace(QStringLiteral("[IDS]"), marks);
+        } else {
+            sql.replace(QStringLiteral("[IDS]"), ids);
+        }
+        fb::Query& q = pageQuery(sql);
+        for (size_t i = 0; i < idValues.size(); ++i) {
+            const QString name = QStringLiteral("I") + QString::number(i);
+            if (bound && q.hasParam(name))
+                q.setParam(name, idValues[i]);
+        }
         q.open();
         if (!q.next())
             return;
@@ -308,6 +329,15 @@ void TWebTransfer::AddTableQuery(const QString& sqlTemplate, const QString& tabl
         m_resultCode = wrOperationError;
         WriteWebLog(QString(), &e, true);
     }
+}
+
+fb::Query& TWebTransfer::pageQuery(const QString& sql) {
+    auto& q = m_pageQueries[sql];
+    if (!q)
+        q = std::make_unique<fb::Query>(m_transaction, sql);
+    else if (q->isOpen())
+        q->close();
+    return *q;
 }
 
 void TWebTransfer::AddTableDelete(const QString& table, int block, const QString& ids) {
@@ -604,13 +634,15 @@ bool TWebTransfer::ScriptError(const fb::ScriptError& error) {
     return false;
 }
 
-bool TWebTransfer::runCommitted(const std::function<void()>& body) {
+bool TWebTransfer::runCommitted(const std::function<void()>& body, bool commit) {
     m_scriptErrorText.clear();
     m_statementFailed = false;
     try {
         if (!m_transaction.isActive())
             m_transaction.start();
         body();
+        if (!commit)
+            return true;
         m_transaction.commit();
         WriteWebLog(QStringLiteral("OK"), nullptr, true);
         return true;
@@ -630,15 +662,32 @@ bool TWebTransfer::runCommitted(const std::function<void()>& body) {
     }
 }
 
-bool TWebTransfer::ExecuteScript(const QString& script) {
-    return runCommitted([&] { m_scripter.run(script); });
+bool TWebTransfer::ExecuteScript(const QString& script, bool commit) {
+    return runCommitted([&] { m_scripter.run(script); }, commit);
 }
 
-bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan) {
+bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan, bool commit) {
     return runCommitted([&] {
         std::vector<int> params; // the value's parameter ":Pk" as the statement numbers it
         for (const TWebApplyStep& step : plan.Steps) {
             fb::Query q(m_transaction, step.Sql);
+            if (step.StatementKind == TWebApplyStep::Kind::Program) {
+                try {
+                    if (step.Ids.empty()) {
+                        q.execute();
+                    } else {
+                        q.prepare();
+                        for (const qint64 id : step.Ids) {
+                            q.setParam(QStringLiteral("ID"), id);
+                            q.execute();
+                        }
+                    }
+                } catch (const fb::Error& e) {
+                    statementFailed(step.Sql, e.message());
+                    throw;
+                }
+                continue;
+            }
             const size_t count = step.Fields.size() + step.WhereFields.size();
             params.resize(count);
             for (size_t k = 0; k < count; ++k)
@@ -666,5 +715,5 @@ bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan) {
                 }
             }
         }
-    });
+    }, commit);
 }

@@ -3,7 +3,9 @@
 #include "core/base/Progress.h"
 #include "core/base/ServerLink.h"
 #include "platform/HttpClient.h"
+#include "sync/ObjectRequestVars.h"
 #include "sync/SyncContext.h"
+#include "sync/TableChanges.h"
 #include "sync/WebResponse.h"
 
 #include "firebird/ScriptRunner.h"
@@ -16,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QIODevice;
@@ -147,15 +150,16 @@ public:
     // The runner of the program's own scripts (chunked deletions and updates), on Transaction()
     // with ScriptError as its error hook.
     fb::ScriptRunner& Scripter() { return m_scripter; }
-    // Runs a script of the program in Transaction() and commits, as ExecutePlan.
-    bool ExecuteScript(const QString& script);
+    // Runs a script of the program in Transaction() and commits (when asked), as ExecutePlan.
+    bool ExecuteScript(const QString& script, bool commit = true);
     // The error hook of Scripter(): 15 and ScriptErrorText() for the failed statement; the
     // run stops there.
     bool ScriptError(const fb::ScriptError& error);
     // Runs the plan's statements with their bound values in Transaction() and commits;
     // a failing statement sets 15 with ScriptErrorText(), any other error 16; both roll
     // back. Nothing is raised. True when committed.
-    bool ExecutePlan(const TWebApplyPlan& plan);
+    // Without commit the work stays open in Transaction() for the caller to commit.
+    bool ExecutePlan(const TWebApplyPlan& plan, bool commit = true);
     const QString& ScriptErrorText() const { return m_scriptErrorText; }
 
     // Newest server stamps held locally in a scope; a null date-time when the scope holds no
@@ -181,7 +185,117 @@ public:
     // when extraCityId is not 0; lines joined by CR LF, for AddTableCommand.
     QString CityStamps(const QString& table, int extraCityId);
 
+    // --- Table groups: each writes its header to "Web.log" and runs its engine ----------
+    void PublishEstate();
+    void PublishEstateChanges();
+    void PublishClients();
+    void PublishBuildingSchemes(bool changesOnly);
+    void PublishAutoMatch(bool changesOnly);
+    void PublishExcelTemplates();
+    void PublishPublicLevels();
+    void PublishComments(bool changesOnly);
+    void PublishObjectViews(bool changesOnly);
+    void PublishDeletions(bool changesOnly);
+    void PublishObjectsFromOwn(bool changesOnly);
+    void PublishDataChanges(bool changesOnly);
+    void PublishRightChanges();
+    void UploadLastIds();
+
+    void LoadEstate(bool multilisting, const QString& agencyIds);
+    void LoadClients();
+    void LoadBuildingSchemes(bool multilisting, const QString& agencyIds);
+    void LoadAutoMatch();
+    void LoadExcelTemplates();
+    void LoadPublicLevels(bool multilisting);
+    void LoadComments();
+    void LoadOwnAdvertTables(int advertType);
+
+    void ReloadOwnEstate();
+    void ReloadOwnClients();
+    void ReloadOwnBuildingSchemes();
+    void ReloadOwnAutoMatch();
+    void ReloadOwnExcelTemplates();
+    void ReloadOwnPublicLevels();
+    void ReloadOwnComments();
+
+    // --- Change detection: each fills the lists of the tables the answer names ----------
+    // Templates may hold [TABLE], [DBUSER_ID], [AGENCY_ID] and [DATA_CLASSES].
+    void CheckSelfTables(const QString& sqlTemplate, TTableChangesList& list, bool deleteServerOnly);
+    void CheckSelfDetailTables(const QString& sqlTemplate, TTableChangesList& list, bool deleteServerOnly,
+                               const QString& dataClasses);
+    void CheckLocalChanges(TTableChangesList& list);
+    void CheckOthersTables(const QString& sqlTemplate, TTableChangesList& list, const QString& command);
+    void CheckOthersDetailTables(const QString& sqlTemplate, TTableChangesList& list, const QString& command,
+                                 const QString& dataClasses);
+    void CheckOthersTablesByStamp(TTableChangesList& list, const QString& command, int advertType,
+                                  const QString& agencyIds, bool multilisting);
+    void CheckOthersDetailTablesByStamp(TTableChangesList& list, const QString& dataClasses, bool multilisting,
+                                        const QString& agencyIds, const QString& command);
+    void CheckSelfTablesByStamp(TTableChangesList& list, const QDateTime& stamp);
+    void CheckSelfDetailTablesByStamp(TTableChangesList& list, const QString& dataClasses, const QDateTime& stamp);
+    void CheckSelfLastIds(TTableChangesList& list, bool& collision);
+
+    // Sends the user's changed last ids, or on a collision asks through OnMessage and
+    // reloads the own data (any answer but 1, or no handler: result 1).
+    void PublishLastIds();
+    void LoadLastIds();
+    // Drops the answer rows whose LAST_ID is not ahead of the local one of the same TYPE_ID.
+    bool SkipOlderLastIds(TWebResponseTable& table);
+
+    // --- Upload engine --------------------------------------------------------------------
+    void PublishTables(const TObjectRequestVars& vars);
+    void UploadPhotos(const QString& photoIds);
+    void SendQueryRows(const QString& sqlTemplate, const QString& table, const QString& ids, int block,
+                       int dataClass = 0);
+    void SendDeleteIds(const QString& table, int block, const QString& ids);
+    // ids joined by 0x02.
+    void SendIdRows(const QString& table, const QString& ids);
+    bool DeleteSentRows(const QString& table, const QString& ids, bool autoCommit);
+    bool ResetSentMarks(const QString& table, const QString& ids, bool autoCommit);
+
+    // --- Download engine ------------------------------------------------------------------
+    void DownloadTables(const TObjectRequestVars& vars, bool commit);
+    void LoadTableChanges(TTableChangesList& list, const QString& childTables, bool clearStamps, bool commit);
+    void LoadDetailChanges(TTableChangesList& list, bool commit);
+    void RequestRowsByIds(const QString& table, int block, const QString& childTables, const QString& ids);
+    void RequestDetailRows(const QString& table, int block, const QString& ids);
+    // Rows newer than newestStamp get oldestStamp; rows at or after pendingStamp (the
+    // oldest stamp of the rows of the table still to load) get a millisecond before it, so
+    // that an interrupted download asks for those again.
+    void AdjustServerStamps(const QString& table, const QDateTime& newestStamp, const QDateTime& oldestStamp,
+                            const QDateTime& pendingStamp = QDateTime());
+    void ClearServerStamps(const QString& table);
+    bool ApplyMainRows(const QString& table, const QString& ids, bool commit, const QString& childTables);
+    bool ApplyDetailRows(const QString& table, const QString& ids, bool commit);
+    void ReloadOwnTables(const TObjectRequestVars& vars, bool commit);
+    // "<id>=<link>" lines, joined by CR LF, of the photos among ids not stored yet, from the
+    // OBJECT_PHOTO table of the current answer.
+    QString GetPhotoLinks(const QString& photoIds);
+    void DownloadPhotos(const QString& photoTable, const QString& photoLines, bool commit);
+
+    // --- Own-data stamp and local deletions -------------------------------------------
+    QDateTime GetSelfDataStamp();
+    void LoadServerTime();
+    void DeleteLocalRows(const QString& table, const TIdList& ids, bool commit, const QString& keyField);
+
 private:
+    enum class CheckMode { SelfEdit, Others, LastIds, Stamp, SelfStamp };
+    struct CheckCourse;
+    void check(const CheckCourse& course, TTableChangesList& list, bool* collision = nullptr);
+    QString scoped(const QString& sqlTemplate, const QString& table, const QString& dataClasses) const;
+    // Commits the client's transaction when active: 16 and "Web.log" on failure.
+    bool commitWork(const QString& failText = QStringLiteral("Commit failed"));
+    void rollbackQuietly();
+    void publishGroup(const QString& header, const TObjectRequestVars& vars);
+    void downloadGroup(const QString& header, const TObjectRequestVars& vars);
+    void reloadGroup(const QString& header, const TObjectRequestVars& vars);
+    QString withBase(const QString& header) const;
+    bool applyPlan(TWebApplyPlan& plan, bool commit);
+    void sendPages(TTableChangesList& list, const QString& childTables, bool details, int batchSize);
+    void loadPages(TTableChanges& table, int block, const QString& childTables, bool clearStamps, bool detail,
+                   bool commit);
+    void postCurrentRequest();
+
     enum class Exchange { Post, Get };
     // What a request carries: the login and workstation key, a log file, nothing of ours.
     enum class Carries { Credentials, Log, Nothing };
@@ -198,7 +312,9 @@ private:
     static QString tableField(const QString& table, int block, const QString& rest);
     QString proxyText() const;
     void statementFailed(const QString& statement, const QString& message);
-    bool runCommitted(const std::function<void()>& body);
+    bool runCommitted(const std::function<void()>& body, bool commit = true);
+    // A page statement prepared once for all pages of its shape.
+    fb::Query& pageQuery(const QString& sql);
 
     TSyncContext m_context;
     fb::Transaction m_transaction;
@@ -213,4 +329,6 @@ private:
     TProgress m_progress;
     ProgressHandler m_onProgress;
     qint64 m_transferMax = 0;
+    // Declared after the transaction: the statements go first.
+    std::map<QString, std::unique_ptr<fb::Query>> m_pageQueries;
 };

@@ -504,6 +504,9 @@ bool TUpdater::DoCMD(const QString& commandFile) {
                 setOperation(line.mid(2).left(200).trimmed() + QStringLiteral("..."));
                 continue;
             }
+            // A signal to end: the package stops between two commands and is rolled back.
+            if (stopping())
+                return false;
             WriteLog(line, nullptr, {}, false);
             bool done = false;
             if (line.startsWith(QLatin1String("SQL"))) {
@@ -547,6 +550,10 @@ bool TUpdater::SQLScript(const QString& scriptFile) {
                 message.chop(2);
             scriptError = QStringLiteral("SQL=") + e.statement() + QStringLiteral("\r\nMessage=") + message;
             return false;
+        });
+        // The gauge moves and the window is painted after every statement.
+        runner.setStatementHook([this](int number, int count) {
+            ShowProgress(CommandIndex * SubStepWeight + double(number) / double(count) * SubStepWeight);
         });
         DBTransaction.start();
         runner.run(script);
@@ -658,9 +665,13 @@ bool TUpdater::UpdateApp(int appVer) {
     PackageTempPath = UpdAppPath;
     if (!UnZipUpdFile(PackagePath + PackageName(AppCode, appVer, 0), UpdAppPath))
         return false;
-    AppFilesBackedUp = BackupFiles(UpdAppPath + QStringLiteral("backup.fls"),
-                                   BackupPath + QStringLiteral("DVSTD_A") + QString::number(AppVer) + u'/');
+    const QString backupFolder = BackupPath + QStringLiteral("DVSTD_A") + QString::number(AppVer) + u'/';
+    AppFilesBackedUp = BackupFiles(UpdAppPath + QStringLiteral("backup.fls"), backupFolder);
     if (!AppFilesBackedUp)
+        return false;
+    // Recorded before the first file changes: a run cut short from here on is undone by
+    // the next one.
+    if (!SetAppPackageBackup(UpdAppPath + QStringLiteral("backup.fls"), backupFolder))
         return false;
     if (!DoCMD(UpdAppPath + QStringLiteral("update.cmd")))
         return false;

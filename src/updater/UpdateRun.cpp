@@ -6,13 +6,18 @@
 #include "updater/UpdateUtils.h"
 #include "updater/VersionList.h"
 
+#include "core/base/VersionList.h"
+
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/SysUtils.h"
+#include "platform/TerminationSignals.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+
+#include <algorithm>
 
 namespace upd {
 
@@ -30,7 +35,11 @@ void errorBox(const QString& text) {
 void TUpdater::WaitForMainProgram(int intervalMs) {
     m_mainProgramLock = std::make_unique<platform::SingleInstanceLock>(kMainProgramInstance);
     for (;;) {
-        QThread::msleep(ulong(intervalMs));
+        // In short naps, so that a signal to end is heard at once.
+        for (int slept = 0; slept < intervalMs && !StopRequested(); slept += 50)
+            QThread::msleep(ulong(std::min(50, intervalMs - slept)));
+        if (StopRequested())
+            return;
         if (m_mainProgramLock->TryAcquire())
             return;
         // A lock that cannot be made at all tells nothing: the update goes on.
@@ -69,6 +78,31 @@ QString TUpdater::Prepare(const QString& appFolder) {
     return {};
 }
 
+bool TUpdater::StopRequested() {
+    return platform::TerminationSignals::Received() != 0;
+}
+
+bool TUpdater::stopping() {
+    if (!StopRequested())
+        return false;
+    if (!m_stopLogged) {
+        m_stopLogged = true;
+        WriteLog(QStringLiteral("Обновление прервано сигналом ") +
+                 platform::TerminationSignals::Name(platform::TerminationSignals::Received()));
+    }
+    return true;
+}
+
+TRunEnd TUpdater::endStopped() {
+    DeleteDirTree(TempPath);
+    setVersionText({});
+    setOperation({});
+    DBDisconnect();
+    if (m_mainProgramLock)
+        m_mainProgramLock->Release();
+    return TRunEnd::Stopped;
+}
+
 bool TUpdater::restoreVersion() {
     VersionCount = 1;
     VersionIndex = 0;
@@ -78,10 +112,14 @@ bool TUpdater::restoreVersion() {
     ShowProgress(0);
     // The numbers are still those before the failed version: its backups went there.
     bool ok = true;
-    if (AppFilesBackedUp)
-        ok = RestoreFiles(UpdAppPath + QStringLiteral("backup.fls"),
-                          BackupPath + QStringLiteral("DVSTD_A") + QString::number(AppVer) + u'/') &&
-             ok;
+    if (AppFilesBackedUp) {
+        const bool restored = RestoreFiles(UpdAppPath + QStringLiteral("backup.fls"),
+                                           BackupPath + QStringLiteral("DVSTD_A") + QString::number(AppVer) + u'/');
+        // Else the next run tries again.
+        if (restored)
+            ClearAppPackageBackup();
+        ok = restored && ok;
+    }
     ++StepsDone;
     ShowProgress(0);
     if (DbFilesBackedUp)
@@ -94,6 +132,9 @@ bool TUpdater::restoreVersion() {
         ok = RestoreDB() && ok;
     ++StepsDone;
     ShowProgress(0);
+    // A program that ends on a signal asks nobody anything.
+    if (StopRequested())
+        return ok;
     if (ok)
         ShowSystemMessageBox(nullptr, QStringLiteral("Восстановление из резервной копии выполнено успешно!"),
                              QStringLiteral("Информация"), MsgIcon::Information, QMessageBox::Ok);
@@ -102,16 +143,31 @@ bool TUpdater::restoreVersion() {
     return ok;
 }
 
+// The progress window of a restore left over from an interrupted run: one step of its own.
+void TUpdater::beginRestoreProgress() {
+    VersionCount = 1;
+    VersionIndex = 0;
+    StepsDone = 0;
+    StepWeight = 100;
+    ShowProgress(0);
+    setVersionText(QStringLiteral("Восстановление"));
+}
+
 TRunEnd TUpdater::Run() {
-    // A database package that never finished (the updater was killed) is undone first.
+    // A program package that never finished (the updater was killed) is undone first: the
+    // files and the version read from them are those of the version before it again.
+    if (!GetAppPackageBackup().isEmpty()) {
+        beginRestoreProgress();
+        if (!RestoreUnfinishedAppPackage()) {
+            errorBox(QStringLiteral("Ошибка восстановления из резервной копии. Обратитесь к разработчику!"));
+            PostLog(AppVer, DbVer);
+            return TRunEnd::Terminated;
+        }
+    }
+    // So is a database package.
     DbBackupFile = GetLastDbBackupFile();
     if (!DbBackupFile.isEmpty()) {
-        VersionCount = 1;
-        VersionIndex = 0;
-        StepsDone = 0;
-        StepWeight = 100;
-        ShowProgress(0);
-        setVersionText(QStringLiteral("Восстановление"));
+        beginRestoreProgress();
         if (!RestoreDB()) {
             errorBox(QStringLiteral("При восстановлении базы данных произошла ошибка"));
             PostLog(AppVer, DbVer);
@@ -119,7 +175,14 @@ TRunEnd TUpdater::Run() {
         }
     }
 
+    // Nothing is half done before the installation: a signal ends the run at once.
+    if (stopping())
+        return endStopped();
+
     TVersionList versions(DBTransaction, AppCode, AppVer, DbVer);
+    versions.OnLoadError = [](const std::exception& e) {
+        WriteLog(QString(), &e, QStringLiteral("TVersionList.Load"));
+    };
     versions.Load();
     if (versions.LoadFailed()) {
         errorBox(QStringLiteral("Ошибка при проверке необходимости обновления!"));
@@ -142,6 +205,8 @@ TRunEnd TUpdater::Run() {
             ShowProgress(0);
             ok = GetFile(AppCode, 0, versions[i].DbVer);
         }
+        if (stopping())
+            return endStopped();
         if (!ok) {
             errorBox(QStringLiteral("Ошибка при загрузке файла обновлений!"));
             return TRunEnd::Closed;
@@ -156,6 +221,9 @@ TRunEnd TUpdater::Run() {
     bool failed = false;
     bool nextUpdate = false;
     for (int i = 0; i < versions.Count() && !failed; ++i) {
+        // The versions before are whole: the next one is not begun.
+        if (stopping())
+            break;
         const TVersionInfo& v = versions[i];
         const bool last = i == versions.Count() - 1;
         const bool appNewer = v.AppVer > AppVer;
@@ -179,18 +247,21 @@ TRunEnd TUpdater::Run() {
 
         AppVerText = VersionToStr(v.AppVer);
         if (appNewer && !UpdateApp(v.AppVer)) {
-            errorBox(QStringLiteral("Ошибка при обновлении программы"));
+            if (!stopping())
+                errorBox(QStringLiteral("Ошибка при обновлении программы"));
             failed = true;
             break;
         }
         DbVerText = VersionToStr(v.DbVer);
         if (dbNewer) {
-            if (!CheckOtherDBConnections()) {
+            // The program package alone is half the version: it is rolled back.
+            if (stopping() || !CheckOtherDBConnections()) {
                 failed = true;
                 break;
             }
             if (!UpdateDB(v.DbVer)) {
-                errorBox(QStringLiteral("Ошибка при обновлении базы данных"));
+                if (!stopping())
+                    errorBox(QStringLiteral("Ошибка при обновлении базы данных"));
                 failed = true;
                 break;
             }
@@ -199,6 +270,9 @@ TRunEnd TUpdater::Run() {
             AppVer = v.AppVer;
         if (dbNewer)
             DbVer = v.DbVer;
+        // The version is whole: its program package is no longer undone.
+        if (appNewer)
+            ClearAppPackageBackup();
         DBConnect();
         // The companion program must do its part before the next version.
         if (DllFlag) {
@@ -214,8 +288,11 @@ TRunEnd TUpdater::Run() {
         DllFlag = false;
         if (AppFilesBackedUp || DbFilesBackedUp || DbBackedUp)
             restoreVersion();
-        PostLog(AppVer, DbVer);
+        if (!StopRequested())
+            PostLog(AppVer, DbVer);
     }
+    if (StopRequested())
+        return endStopped();
 
     DeleteDirTree(TempPath);
     setVersionText({});

@@ -92,8 +92,15 @@ int ExecAndWait(const QString& commandLine) {
         argv.push_back(b.data());
     argv.push_back(nullptr);
 
+    // Standard input, output and error only: a program the command leaves running must
+    // not hold the database's files or the engine's locks open after the updater.
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return ENOMEM;
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (started != 0)
         return started;
     int status = 0;

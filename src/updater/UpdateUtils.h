@@ -39,7 +39,8 @@ struct TCommandLine {
 TCommandLine ParseCommandLine(const QStringList& arguments);
 
 // Runs the command line (quotes group an argument) as a new process that inherits the
-// updater's standard handles, waits for it without limit and returns its exit code;
+// updater's standard handles (and no other descriptor), waits for it without limit and
+// returns its exit code;
 // when it cannot be started, the system's error code instead (2 for a missing program).
 // A process ended by a signal gives 128 + the signal's number, as a shell reports it.
 int ExecAndWait(const QString& commandLine);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class IniFile;
 
@@ -23,11 +24,11 @@ namespace upd {
 // Reads an ini file; one that exists but cannot be read raises EInOutError.
 void LoadIniFile(IniFile& ini);
 
-class TVersionList;
-
 // How a run ended: Terminated ends the program at once, Closed closes the window; only a
 // run that reached the installation started the companion program.
-enum class TRunEnd { Terminated, Closed };
+// Stopped: a signal asked the program to end; the version being installed was finished or
+// rolled back, and nothing else was started.
+enum class TRunEnd { Terminated, Closed, Stopped };
 
 // The state of one run of the updater and the routines that work on it without a
 // window: the settings of the ini files and of CONFIG, the database connection, the
@@ -88,6 +89,9 @@ public:
 
     // The database backup in use: read at the start of a run, or made by BackupDB.
     QString DbBackupFile;
+    // CONFIG's VERSION/APP_CODE, read by RestoreDB before it detaches; a copy of the file
+    // must carry it. None when the database was not open.
+    std::optional<QString> InstalledAppCode;
 
     // The version being installed: its texts, what its packages backed up (and a
     // rollback must restore), and whether a command list named the DLL folder, which
@@ -155,6 +159,20 @@ public:
     bool SetLastDbBackupFile(const QString& path);
     void ClearLastDbBackupFile();
 
+    // The program package being installed: the ini key Update/AppPackageBackup holds the
+    // backup folder of its files from before the first command of its list until its
+    // version is whole, with a copy of its "backup.fls" beside that folder (the folder's
+    // name + ".fls"). A run that finds it restores those files first, so that a package
+    // cut short (the updater killed, the computer switched off) never leaves half a version.
+    QString GetAppPackageBackup();
+    bool SetAppPackageBackup(const QString& listFile, const QString& backupFolder);
+    void ClearAppPackageBackup();
+    // The list kept for the backup folder.
+    static QString AppPackageListFile(const QString& backupFolder);
+    // Restores the files of an unfinished program package; true when there was none or
+    // its files are back, and then the program's version is read again.
+    bool RestoreUnfinishedAppPackage();
+
     // True when no other program is attached to the database; else asks the user to
     // close them and looks again, false when the user gives up.
     bool CheckOtherDBConnections();
@@ -197,11 +215,20 @@ public:
     bool StartCompanion(bool nextUpdate);
     void ShowProgress(double fraction);
 
+    // A signal (SIGTERM, SIGINT, SIGHUP) asked the program to end: the run stops at the next
+    // point where no version is half installed.
+    static bool StopRequested();
+
 private:
     void setOperation(const QString& text);
     void setVersionText(const QString& text);
     void showProgress(double fraction) { ShowProgress(fraction); }
     bool restoreVersion();
+    // Logs, once, that the run stops on the signal; true when it must.
+    bool stopping();
+    TRunEnd endStopped();
+    void beginRestoreProgress();
+    bool m_stopLogged = false;
     bool fileCommand(const QString& arguments, bool move);
     THttpForm downloadForm(const QString& code, int appVer, int dbVer, bool size) const;
     QString downloadFailure(const QString& text, const QString& name) const;

@@ -4,8 +4,11 @@
 
 #include "updater/UpdateLog.h"
 #include "updater/UpdateUtils.h"
+#include "updater/VersionList.h"
 
+#include "core/base/DatabaseCopy.h"
 #include "core/base/TextUtils.h"
+#include "core/base/UpdateState.h"
 #include "firebird/Query.h"
 #include "firebird/Services.h"
 #include "platform/IniFile.h"
@@ -21,8 +24,6 @@ namespace upd {
 
 namespace {
 
-const QString kUpdateSection = QStringLiteral("Update");
-const QString kLastBackupKey = QStringLiteral("LastDbBackupFile");
 const QString kConfigSection = QStringLiteral("UPDATE");
 const QString kConfigParam = QStringLiteral("LAST_DB_BACKUP_FILE");
 
@@ -81,7 +82,7 @@ QString TUpdater::GetLastDbBackupFile() {
     try {
         IniFile ini(IniFileName);
         LoadIniFile(ini);
-        path = ini.readString(kUpdateSection, kLastBackupKey);
+        path = ini.readString(UpdateIniSection, PendingDbBackupKey);
     } catch (const std::exception& e) {
         WriteLog(QString(), &e, QStringLiteral("TfmMain.GetLastDbBackupFile"));
         path.clear();
@@ -97,7 +98,7 @@ bool TUpdater::SetLastDbBackupFile(const QString& path) {
     try {
         IniFile ini(IniFileName);
         LoadIniFile(ini);
-        if (!ini.writeString(kUpdateSection, kLastBackupKey, path))
+        if (!ini.writeString(UpdateIniSection, PendingDbBackupKey, path))
             throw EInOutError(QStringLiteral("Cannot write file ") + IniFileName);
         fb::Query q(DBTransaction,
                     QStringLiteral("UPDATE OR INSERT INTO CONFIG (SECTION, PARAM, VAL) "
@@ -118,12 +119,69 @@ void TUpdater::ClearLastDbBackupFile() {
     try {
         IniFile ini(IniFileName);
         LoadIniFile(ini);
-        if (!ini.deleteKey(kUpdateSection, kLastBackupKey))
+        if (!ini.deleteKey(UpdateIniSection, PendingDbBackupKey))
             throw EInOutError(QStringLiteral("Cannot write file ") + IniFileName);
     } catch (const std::exception& e) {
         WriteLog(QString(), &e, QStringLiteral("TfmMain.ClearLastDbBackupFile"));
     }
     DeleteConfigParam(kConfigSection, kConfigParam);
+}
+
+QString TUpdater::AppPackageListFile(const QString& backupFolder) {
+    QString folder = backupFolder;
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder + QStringLiteral(".fls");
+}
+
+QString TUpdater::GetAppPackageBackup() {
+    try {
+        IniFile ini(IniFileName);
+        LoadIniFile(ini);
+        return ini.readString(UpdateIniSection, AppPackageBackupKey);
+    } catch (const std::exception& e) {
+        WriteLog(QString(), &e, QStringLiteral("TfmMain.GetAppPackageBackup"));
+        return {};
+    }
+}
+
+bool TUpdater::SetAppPackageBackup(const QString& listFile, const QString& backupFolder) {
+    try {
+        // The list first: the key alone would name a backup that nothing can restore.
+        QString error;
+        if (!CopyFileWithProgress(listFile, AppPackageListFile(backupFolder), {}, &error))
+            throw EInOutError(error);
+        IniFile ini(IniFileName);
+        LoadIniFile(ini);
+        if (!ini.writeString(UpdateIniSection, AppPackageBackupKey, backupFolder))
+            throw EInOutError(QStringLiteral("Cannot write file ") + IniFileName);
+        return true;
+    } catch (const std::exception& e) {
+        WriteLog(QString(), &e, QStringLiteral("TfmMain.SetAppPackageBackup"));
+        return false;
+    }
+}
+
+void TUpdater::ClearAppPackageBackup() {
+    try {
+        IniFile ini(IniFileName);
+        LoadIniFile(ini);
+        if (ini.valueExists(UpdateIniSection, AppPackageBackupKey) && !ini.deleteKey(UpdateIniSection, AppPackageBackupKey))
+            throw EInOutError(QStringLiteral("Cannot write file ") + IniFileName);
+    } catch (const std::exception& e) {
+        WriteLog(QString(), &e, QStringLiteral("TfmMain.ClearAppPackageBackup"));
+    }
+}
+
+bool TUpdater::RestoreUnfinishedAppPackage() {
+    const QString folder = GetAppPackageBackup();
+    if (folder.isEmpty())
+        return true;
+    if (!RestoreFiles(AppPackageListFile(folder), folder))
+        return false;
+    ClearAppPackageBackup();
+    // The files are the version before the package again, whatever the last run left.
+    return GetAppVersionInfo(AppPath, AppCode, AppVer);
 }
 
 bool TUpdater::CheckOtherDBConnections() {
@@ -264,8 +322,12 @@ bool TUpdater::RestoreDB() {
                  nullptr, QStringLiteral("TfmMain.RestoreDB"));
         return false;
     }
-    if (Database.isConnected())
+    // The installation's code, for the check of a copy of the file.
+    InstalledAppCode.reset();
+    if (Database.isConnected()) {
+        InstalledAppCode = LoadConfigParam(QStringLiteral("VERSION"), QStringLiteral("APP_CODE"));
         DBDisconnect();
+    }
     const bool restored = serviceBackup ? RestoreFromBackup() : RestoreFromFile();
     if (DBConnect() && restored)
         ClearLastDbBackupFile();
@@ -286,15 +348,14 @@ bool TUpdater::RestoreFromBackup() {
 }
 
 bool TUpdater::RestoreFromFile() {
-    QString error;
-    const bool copied = CopyFileWithProgress(
-        DbBackupFile, LocalDbPath(),
-        [this](qint64 done, qint64 total) {
+    try {
+        // A copy that is not a whole database of this installation leaves the database as it was.
+        RestoreDatabaseFromFileCopy(DbBackupFile, LocalDbPath(), InstalledAppCode, connectParams(),
+                                    [this](qint64 done, qint64 total) {
             showProgress(total > 0 ? double(done) / double(total) * StepWeight : 0);
-        },
-        &error);
-    if (!copied) {
-        WriteLog(QStringLiteral("Ошибка при восстановлении базы данных:\r\n") + error, nullptr,
+        });
+    } catch (const std::exception& e) {
+        WriteLog(QStringLiteral("Ошибка при восстановлении базы данных:\r\n") + QString::fromUtf8(e.what()), nullptr,
                  QStringLiteral("TfmMain.RestoreFromFile"));
         return false;
     }

@@ -1,36 +1,29 @@
 // Record editing in the program as it ships, on the demo agency: the rights chooser of the lists,
 // the undo of unpublished transfers and the main window's messages.
-#include "support/TestDatabase.h"
+#include "DemoProgram.h"
 
-#include "app/PlugSubsystems.h"
-#include "core/base/ErrorLog.h"
 #include "core/base/SyncServices.h"
-#include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
-#include "core/data/ProgramSettings.h"
 #include "core/ui/FormManager.h"
-#include "core/ui/MainServices.h"
-#include "core/ui/MainWindow.h"
-#include "core/ui/MessageDialog.h"
-#include "core/ui/Selectors.h"
+#include "editing/TestEditFlatForm.h"
 #include "editing/base/RightsDialogs.h"
 #include "editing/base/ViewObjectComment.h"
+#include "editing/phones/CheckExposition.h"
+#include "editing/phones/CheckObjectNotice.h"
+#include "editing/phones/SearchPhone.h"
+#include "firebird/DataSet.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
 #include "framework/list/ViewData.h"
 #include "framework/objects/ObjectServices.h"
 #include "framework/objects/ViewFormObject.h"
-#include "platform/MessageBox.h"
-#include "platform/Win1251.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
+#include <QCheckBox>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -41,120 +34,32 @@
 namespace {
 
 constexpr qint64 kFlat1 = 1020000108; // IVANOV's "Кв-1"
+constexpr qint64 kFlat2 = 1030000109; // PETROVA's "Кв-2"
 
-void ProcessEventsFor(int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// Runs the step on the first modal window of the class that shows; the step closes it.
-template <typename T> void whenModalShows(std::function<void(T*)> step) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, step] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            step(w);
-        }
-    });
-    timer->start(10);
-}
-
-// Dorvanta's program folder with a copy of the demo database, every subsystem plugged in as the
-// program plugs them, IVANOV logged in; boxes answered Ok, message dialogs from a queue.
-class EditingWiringTest : public ::testing::Test {
+// IVANOV logged in on the demo agency, with an unread question of PETROVA on his flat; message
+// dialogs are answered from `answers`.
+class EditingWiringTest : public DemoProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path() + u'/';
-        ASSERT_TRUE(QFile::copy(DV_MAIN_PROGRAM, folder + "Dorvanta"));
-        writeFile("Dorvanta.ini", "[DB]\r\nDBName=" + tdb.path() + "\r\n");
-        writeFile("dev.ini", "[Common]\r\nNoSendError=1\r\n[Web]\r\nMainURL=http://127.0.0.1:9/\r\n");
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            savedEnv[name] = qgetenv(name);
-            qputenv(name, QFile::encodeName(folder + name));
-        }
-        savedCwd = QDir::currentPath();
-        // An unread question of PETROVA to IVANOV on his flat.
-        fb::Transaction tr(tdb.db());
-        fb::Query(tr, QStringLiteral("INSERT INTO OBJECT_COMMENT (ID, DATA_CLASS, OBJECT_ID, AGENCY_ID, AGENT_ID, "
-                                     "EDIT_AGENT_ID, TO_AGENT_ID, COMMENT, VIEWED, PROCESSED, REG_DT, EDIT_DT) VALUES "
-                                     "(1030000801, 3, %1, 1, 103, 103, 0, 'Клиент звонил? Ключи от квартиры у "
-                                     "консьержа, показ в субботу в 11:00', 0, 0, '2024-04-01 10:00:00', "
-                                     "'2024-04-01 10:00:00')")
-                          .arg(kFlat1))
-            .execute();
-        tr.commit();
-        SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
-            boxes << r.caption + ": " + r.text;
-            return QMessageBox::Ok;
-        });
-        SetMessageDlgAnswerer([this](const TMessageDlgRequest& r) {
-            dialogs << r.caption;
-            TMessageDlgAnswer a;
-            a.result = answers.isEmpty() ? MsgDlgCancel : answers.takeFirst();
-            return a;
-        });
-        PlugSubsystemsIntoCore();
-        window = std::make_unique<TfmDorvantaMain>(
-            QStringList{"Dorvanta", "-login", "IVANOV", "-password", "agent1"}, folder + "Dorvanta");
-        ASSERT_TRUE(window->Start()) << boxes.join(" | ").toStdString();
+        DemoProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        dialogsAreBoxes = false;
+        sql(QStringLiteral("INSERT INTO OBJECT_COMMENT (ID, DATA_CLASS, OBJECT_ID, AGENCY_ID, AGENT_ID, "
+                           "EDIT_AGENT_ID, TO_AGENT_ID, COMMENT, VIEWED, PROCESSED, REG_DT, EDIT_DT) VALUES "
+                           "(1030000801, 3, %1, 1, 103, 103, 0, 'Клиент звонил? Ключи от квартиры у "
+                           "консьержа, показ в субботу в 11:00', 0, 0, '2024-04-01 10:00:00', "
+                           "'2024-04-01 10:00:00')")
+                .arg(kFlat1));
+        start("IVANOV", "agent1", false);
         window->resize(1200, 700);
         window->show();
         ProcessEventsFor(50);
     }
     void TearDown() override {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetFormFactories({});
-        SetMainServices({});
-        SetObjectListServices({});
-        SetMessageBoxAnswerer({});
-        SetMessageDlgAnswerer({});
-        SetErrorLogFolder(QString());
-        QDir::setCurrent(savedCwd);
-        for (auto it = savedEnv.begin(); it != savedEnv.end(); ++it) {
-            if (it.value().isNull())
-                qunsetenv(it.key());
-            else
-                qputenv(it.key(), it.value());
-        }
-        RightsTransferPending = false;
-        ProgramSettings() = TProgramSettings();
-        CurrentUser() = TCurrentUser();
-        UserSettings() = TUserSettings();
-        AgencySettings() = TAgencySettings();
-        ViewSelectors() = TViewSelectors();
+        DemoProgramTest::TearDown();
+        SetEditFormMaker(DC_FLAT, {});
     }
-
-    void writeFile(const QString& name, const QString& text) {
-        QFile f(folder + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Win1251::encode(text));
-    }
-    QVariant scalar(const QString& sql) {
-        fb::Transaction tr(tdb.db());
-        fb::Query q(tr, sql);
-        q.open();
-        return q.next() ? q.field(0).asVariant() : QVariant();
-    }
-    // Where a test leaves a picture of a window to look at.
-    static void saveScreenshot(QWidget* w, const QString& name) {
-        const QByteArray folder = qgetenv("DV_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            w->grab().save(QString::fromLocal8Bit(folder) + u'/' + name);
-    }
-
-    QTemporaryDir dir;
-    QString folder;
-    QString savedCwd;
-    QMap<const char*, QByteArray> savedEnv;
-    dvtest::TempDatabase tdb{{dvtest::demoDir()}};
-    std::unique_ptr<TfmDorvantaMain> window;
-    QStringList boxes;
-    QStringList dialogs;
-    QList<int> answers;
 };
 
 } // namespace
@@ -233,4 +138,104 @@ TEST_F(EditingWiringTest, TheMessagesOfOneRecordShowEveryMessageOfIt) {
     MainServices().ShowObjectComments(window.get(), 3, kFlat1);
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(scalar("SELECT VIEWED FROM OBJECT_COMMENT WHERE ID=1030000801").toInt(), 1);
+}
+
+// The list's "Открыть" with an editor of flats registered: IVANOV's own flat opens in it (once, asked
+// again), PETROVA's, which he may not edit, goes to the card maker.
+TEST_F(EditingWiringTest, TheListOpensTheUsersFlatInItsEditorAndAColleaguesAsACard) {
+    TTestEditFlatForm::Register();
+    QList<qint64> cards;
+    TFormFactories f = FormFactories();
+    f.CreateCardForm = [&cards](TFormManager&, DataClass, qint64 id) -> TCardFormBase* {
+        cards << id;
+        return nullptr;
+    };
+    SetFormFactories(f);
+    TFormManager* manager = TFormManager::instance();
+    auto* list = dynamic_cast<TViewFormObject*>(manager->ShowView(window->pnMain, 3, 1, true));
+    ASSERT_NE(list, nullptr);
+    TViewData& data = *list->ViewData();
+    QAction* open = list->findChild<QAction*>(QStringLiteral("OpenItem"));
+    ASSERT_NE(open, nullptr);
+    auto openRow = [&](qint64 id) {
+        const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(id));
+        ASSERT_TRUE(row.isValid()) << id;
+        data.Grid()->setCurrentIndex(row);
+        open->trigger();
+    };
+
+    openRow(kFlat1);
+    openRow(kFlat1);
+    QList<TTestEditFlatForm*> editors;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = dynamic_cast<TTestEditFlatForm*>(w))
+            editors << e;
+    ASSERT_EQ(editors.size(), 1);
+    EXPECT_EQ(editors[0]->ObjectId(), kFlat1);
+    EXPECT_EQ(editors[0]->edCODE->text(), "Кв-1");
+    saveScreenshot(editors[0], QStringLiteral("object-edit-window.png"));
+    EXPECT_TRUE(cards.isEmpty());
+
+    openRow(kFlat2);
+    EXPECT_EQ(cards, QList<qint64>{kFlat2});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    delete editors[0];
+}
+
+// "Проверить телефон" opens the phone search with an empty number; the demo company's number
+// finds the company. "Подтверждение актуальности" with nothing stale opens no window.
+TEST_F(EditingWiringTest, TheMainWindowsPhoneSearchAndStaleCheck) {
+    ASSERT_TRUE(MainServices().ShowSearchPhone && MainServices().ShowCheckExposition);
+    QString phone = "-";
+    QStringList found;
+    whenModalShows<TfmSearchPhone>([&](TfmSearchPhone* form) {
+        phone = form->edPhone->text();
+        form->edPhone->setText("+7 (912) 345-67-89");
+        form->btSearch->click();
+        TViewData& data = *form->ViewData();
+        for (int i = 0; i < data.RowCount(); ++i)
+            found << data.DataSet().field(data.Row(i).RecNo, "NOTE_STR").asString();
+        saveScreenshot(form, QStringLiteral("search-phone.png"));
+        form->close();
+    });
+    window->acSearchPhone->trigger();
+    EXPECT_EQ(phone, QString());
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0].contains("Ромашка")) << found[0].toStdString();
+
+    bool shown = false;
+    whenModalShows<QWidget>([&](QWidget* w) {
+        shown = true;
+        w->close();
+    });
+    window->acCheckExposition->trigger();
+    ProcessEventsFor(50);
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+}
+
+// A start of IVANOV with his flat left unedited for half a year and let until next week: the
+// stale-listing check with its check box, then the rent end notice.
+TEST_F(DemoProgramTest, TheStartUpShowsTheStaleCheckThenTheRentEndNotice) {
+    const QDate today = DemoToday();
+    sql(QStringLiteral("UPDATE FLAT SET EDIT_DT='%1', RENT_UNTIL_DT='%2' WHERE ID=%3")
+            .arg(today.addDays(-180).toString(u"yyyy-MM-dd"), today.addDays(7).toString(u"yyyy-MM-dd"))
+            .arg(kFlat1));
+    QStringList seen;
+    whenModalShows<TfmCheckExposition>([&](TfmCheckExposition* form) {
+        seen << form->windowTitle() + (form->ckNotAgain->isVisible() ? " (ask)" : "");
+        saveScreenshot(form, QStringLiteral("check-exposition.png"));
+        form->btConfirm->click();
+    });
+    whenModalShows<TfmCheckObjectNotice>([&](TfmCheckObjectNotice* form) {
+        seen << form->windowTitle();
+        saveScreenshot(form, QStringLiteral("check-object-notice.png"));
+        form->btClose->click();
+    });
+    start("IVANOV", "agent1");
+    ProcessEventsFor(100);
+    EXPECT_EQ(seen, (QStringList{"Подтверждение актуальности (ask)", "Уведомление об окончании срока аренды"}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LOCAL_CHANGE_TYPE FROM FLAT WHERE ID=%1").arg(kFlat1)), "2");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM OBJECT_NOTICE WHERE OBJECT_ID=%1").arg(kFlat1)), "0");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }

@@ -1,9 +1,8 @@
 // The program as it ships, on the demo agency: every list the navigator reaches opens in the
 // main window's central panel with its rows, its search and its header sort, and lends its
 // buttons to the main window's toolbar while it is shown.
-#include "support/TestDatabase.h"
+#include "DemoProgram.h"
 
-#include "app/PlugSubsystems.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/ProgramSettings.h"
@@ -13,16 +12,20 @@
 #include "core/ui/MessageDialog.h"
 #include "core/ui/Navigator.h"
 #include "core/ui/Selectors.h"
+#include "exchange/excel/ExcelApp.h"
 #include "framework/list/ViewData.h"
 #include "framework/list/ViewFormToolbar.h"
 #include "platform/MessageBox.h"
 #include "platform/Win1251.h"
+#include "support/XlsxReadBack.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,12 +43,6 @@
 #include <vector>
 
 namespace {
-
-void ProcessEventsFor(int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // The navigator's leaves of a section: each of the classes with each of the sub-kinds.
 struct NodeGroup {
@@ -74,81 +71,21 @@ QString nodeKey(int dataClass, int subKind) {
     return QStringLiteral("%1/%2").arg(dataClass).arg(subKind);
 }
 
-// The program folder of Dorvanta with its ini file naming a copy of the demo database, the
-// subsystems plugged in as the program plugs them, and the demo administrator logged in.
-// Every message box and message dialog is answered and recorded: none is expected.
-class ListsSmokeTest : public ::testing::Test {
+// The demo administrator logged in; no box is expected.
+class ListsSmokeTest : public DemoProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path() + u'/';
-        ASSERT_TRUE(QFile::copy(DV_MAIN_PROGRAM, folder + "Dorvanta"));
-        writeFile("Dorvanta.ini", "[DB]\r\nDBName=" + tdb.path() + "\r\n");
-        // Nothing leaves the computer, not even the error log.
-        writeFile("dev.ini", "[Common]\r\nNoSendError=1\r\n[Web]\r\nMainURL=http://127.0.0.1:9/\r\n");
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            savedEnv[name] = qgetenv(name);
-            qputenv(name, QFile::encodeName(folder + name));
-        }
-        savedCwd = QDir::currentPath();
-        SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
-            boxes << r.caption + ": " + r.text;
-            return QMessageBox::Ok;
-        });
-        SetMessageDlgAnswerer([this](const TMessageDlgRequest& r) {
-            boxes << r.caption + ": " + r.text;
-            TMessageDlgAnswer a;
-            a.result = MsgDlgCancel;
-            return a;
-        });
-        PlugSubsystemsIntoCore();
-        window = std::make_unique<TfmDorvantaMain>(
-            QStringList{"Dorvanta", "-login", "ADMIN", "-password", "admin"}, folder + "Dorvanta");
-        ASSERT_TRUE(window->Start()) << boxes.join(" | ").toStdString();
+        DemoProgramTest::SetUp();
+        start("ADMIN", "admin", false);
         window->resize(1200, 700);
         window->show();
         ProcessEventsFor(50);
         ASSERT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
     }
-    void TearDown() override {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetFormFactories({});
-        SetMainServices({});
-        SetMessageBoxAnswerer({});
-        SetMessageDlgAnswerer({});
-        SetErrorLogFolder(QString());
-        QDir::setCurrent(savedCwd);
-        for (auto it = savedEnv.begin(); it != savedEnv.end(); ++it) {
-            if (it.value().isNull())
-                qunsetenv(it.key());
-            else
-                qputenv(it.key(), it.value());
-        }
-        ProgramSettings() = TProgramSettings();
-        CurrentUser() = TCurrentUser();
-        UserSettings() = TUserSettings();
-        AgencySettings() = TAgencySettings();
-        ViewSelectors() = TViewSelectors();
-    }
-
-    void writeFile(const QString& name, const QString& text) {
-        QFile f(folder + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Win1251::encode(text));
-    }
-    QString errorLog() {
-        QFile f(folder + "Error.log");
-        return f.open(QIODevice::ReadOnly) ? Win1251::decode(f.readAll()) : QString();
-    }
-    QString takeBoxes() {
-        const QString text = boxes.join(" | ");
-        boxes.clear();
-        return text;
-    }
 
     // What a user does: a click on the node's row in the navigator (its group opened first).
     // The node clicked; none when the navigator has no such node.
+    using DemoProgramTest::clickNode;
     QTreeWidgetItem* clickNode(int dataClass, int subKind) {
         QTreeWidget* tree = window->tvDCNavigator;
         QTreeWidgetItem* node = nullptr;
@@ -169,10 +106,6 @@ protected:
         (window.get()->*button)->click();
         ProcessEventsFor(20);
     }
-    TViewFormToolbar* currentList() {
-        TFormManager* manager = TFormManager::instance();
-        return manager ? dynamic_cast<TViewFormToolbar*>(manager->CurrentView()) : nullptr;
-    }
     // Enter in the main window's search box, as the user runs a search.
     void search(const QString& text) {
         window->edSearch->setFocus();
@@ -191,13 +124,6 @@ protected:
         EXPECT_EQ(window->tbObjectManage->actions(), own) << texts.join(", ").toStdString();
     }
 
-    QTemporaryDir dir;
-    QString folder;
-    QString savedCwd;
-    QMap<const char*, QByteArray> savedEnv;
-    dvtest::TempDatabase tdb{{dvtest::demoDir()}};
-    std::unique_ptr<TfmDorvantaMain> window;
-    QStringList boxes;
 };
 
 // A word of at least four letters in the shown cells of the list's first record row.
@@ -372,5 +298,64 @@ TEST_F(ListsSmokeTest, EachSelectorListsWhatTheNavigatorCounts) {
             }
         }
     }
+    EXPECT_EQ(errorLog(), QString());
+}
+
+// "Текущая таблица" writes what the estate list shows into a workbook that the desktop is
+// asked to open: the visible captions over one row per record; "Выделенные строки" the
+// selected record alone.
+TEST_F(ListsSmokeTest, TheTableActionsWriteTheListIntoAWorkbook) {
+    QStringList opened;
+    TExcelEnvironment excel;
+    excel.Folder = folder + QStringLiteral("Книги");
+    excel.Opener = [&opened](const QUrl& url) {
+        opened << url.toLocalFile();
+        return true;
+    };
+    SetExcelEnvironment(excel);
+    clickSection(&TfmDorvantaMain::btLiving);
+    TViewFormToolbar* list = currentList();
+    ASSERT_NE(list, nullptr);
+    const TViewData& data = *list->ViewData();
+    ASSERT_GE(data.RowCount(), 2);
+
+    QStringList captions;
+    const QHeaderView* header = list->DataGrid()->header();
+    const QAbstractItemModel* model = list->DataGrid()->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!header->isSectionHidden(c))
+            captions << model->headerData(c, Qt::Horizontal).toString();
+    ASSERT_GE(captions.size(), 2);
+
+    window->acPrintTable->trigger();
+    list->DataGrid()->setCurrentIndex(model->index(1, 0));
+    window->acPrintTableSelected->trigger();
+    SetExcelEnvironment({});
+    EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+    ASSERT_EQ(opened.size(), 2);
+
+    const auto sheetOf = [](const QString& file) {
+        QString error;
+        const QJsonObject book = dvtest::readXlsx(file, &error);
+        EXPECT_FALSE(book.isEmpty()) << error.toStdString();
+        return book[QStringLiteral("sheets")].toArray().at(0).toObject()[QStringLiteral("cells")].toObject();
+    };
+    // The texts of a row of the sheet, the closing blank left out.
+    const auto rowOf = [&](const QJsonObject& cells, int row) {
+        QStringList texts;
+        for (int c = 1; c <= captions.size(); ++c)
+            texts << cells[TExcelApp::CellName(row, c)].toObject()[QStringLiteral("value")].toString();
+        return texts;
+    };
+    const QJsonObject all = sheetOf(opened[0]);
+    EXPECT_EQ(rowOf(all, 1), captions);
+    EXPECT_TRUE(all.contains(TExcelApp::CellName(data.RowCount() + 1, 1)));
+    EXPECT_FALSE(all.contains(TExcelApp::CellName(data.RowCount() + 2, 1)));
+
+    const QJsonObject selected = sheetOf(opened[1]);
+    EXPECT_EQ(rowOf(selected, 1), captions);
+    EXPECT_EQ(rowOf(selected, 2), rowOf(all, 3));
+    // The rows of the records not selected keep the list's row height, but no text.
+    EXPECT_TRUE(selected[QStringLiteral("A3")].toObject()[QStringLiteral("value")].isNull());
     EXPECT_EQ(errorLog(), QString());
 }

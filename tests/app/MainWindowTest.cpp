@@ -1,6 +1,6 @@
 // The main window on the demo agency, in this process: its start-up, its selectors and
 // timers, and its exit.
-#include "support/TestDatabase.h"
+#include "DemoProgram.h"
 
 #include "core/base/ErrorLog.h"
 #include "core/base/SyncServices.h"
@@ -8,6 +8,7 @@
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 #include "core/data/ProgramSettings.h"
+#include "core/data/PublicLevels.h"
 #include "core/ui/FormManager.h"
 #include "core/ui/MainServices.h"
 #include "core/ui/MainWindow.h"
@@ -28,6 +29,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -37,12 +40,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void ProcessEventsFor(int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // Records what the window queues; its tasks end when waited for.
 class FakeSyncManager : public TSyncManagerBase {
@@ -89,24 +86,26 @@ private:
     qint64 m_id;
 };
 
-// A program folder with a copy of the program (whose version block the start-up reads), its
-// ini file naming a copy of the demo database, and the user's desktop folders inside it.
-class MainWindowTest : public ::testing::Test {
+// A list that only counts its refreshes.
+class FakeView : public TViewFormBase {
+public:
+    FakeView(TFormManager& manager, QWidget* owner, DataClass dataClass)
+        : TViewFormBase(&manager, dataClass, owner) {
+        setWindowFlags(Qt::Widget);
+    }
+    void Refresh(int, bool) override { ++refreshes; }
+    void RefreshObject(qint64) override {}
+    int refreshes = 0;
+};
+
+// The main window in this process with the program's own windows faked: edit windows, lists
+// and the synchronisation are recorded instead of made.
+class MainWindowTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path() + u'/';
-        ASSERT_TRUE(QFile::copy(DV_MAIN_PROGRAM, folder + "Dorvanta"));
-        writeFile("Dorvanta.ini", "[DB]\r\nDBName=" + tdb.path() + "\r\n");
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            savedEnv[name] = qgetenv(name);
-            qputenv(name, QFile::encodeName(folder + name));
-        }
-        savedCwd = QDir::currentPath();
-        ProgramSettings() = TProgramSettings();
-        CurrentUser() = TCurrentUser();
-        UserSettings() = TUserSettings();
-        AgencySettings() = TAgencySettings();
+        ProgramFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
             boxes << r.text;
             return r.buttons.testFlag(QMessageBox::Yes) ? boxAnswer : QMessageBox::Ok;
@@ -134,45 +133,18 @@ protected:
         SetMainServices(s);
     }
     void TearDown() override {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetFormFactories({});
-        SetMainServices({});
-        SetMessageBoxAnswerer({});
+        ProgramFolderTest::TearDown();
         SetRestoreFileChooser({});
-        SetErrorLogFolder(QString());
-        QDir::setCurrent(savedCwd);
-        for (auto it = savedEnv.begin(); it != savedEnv.end(); ++it) {
-            if (it.value().isNull())
-                qunsetenv(it.key());
-            else
-                qputenv(it.key(), it.value());
-        }
-        ProgramSettings() = TProgramSettings();
-        CurrentUser() = TCurrentUser();
-        UserSettings() = TUserSettings();
-        AgencySettings() = TAgencySettings();
-        ViewSelectors() = TViewSelectors();
-        ServerUnreachable = false;
     }
 
-    void writeFile(const QString& name, const QString& text) {
-        QFile f(folder + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Win1251::encode(text));
-    }
-    void sql(const QString& statement) {
-        fb::Transaction tr(tdb.db());
-        fb::Query q(tr, statement);
-        q.execute();
-        q.close();
-        tr.commit();
-    }
-    QString scalar(const QString& statement) {
-        fb::Transaction tr(tdb.db());
-        fb::Query q(tr, statement);
-        q.open();
-        return q.next() ? q.field(0).asString() : QString();
+    // Sections open lists (of their own kind) from now on.
+    void withLists() {
+        TFormFactories f = FormFactories();
+        f.CreateView = [this](TFormManager& m, QWidget* owner, DataClass dc) {
+            views << new FakeView(m, owner, dc);
+            return views.last().data();
+        };
+        SetFormFactories(f);
     }
     TfmDorvantaMain& make(const QStringList& args = {"-login", "ADMIN", "-password", "admin"}) {
         window = std::make_unique<TfmDorvantaMain>(QStringList{"Dorvanta"} + args, folder + "Dorvanta");
@@ -186,22 +158,12 @@ protected:
         ProcessEventsFor(50);
         return w;
     }
-    QString errorLog() {
-        QFile f(folder + "Error.log");
-        return f.open(QIODevice::ReadOnly) ? Win1251::decode(f.readAll()) : QString();
-    }
-
-    QTemporaryDir dir;
-    QString folder;
-    QString savedCwd;
-    QMap<const char*, QByteArray> savedEnv;
-    dvtest::TempDatabase tdb{{dvtest::demoDir()}};
-    std::unique_ptr<TfmDorvantaMain> window;
     QStringList boxes;
     QMessageBox::StandardButton boxAnswer = QMessageBox::No;
     int restoreAsked = 0;
     QStringList opened;
     FakeEditForm* lastEdit = nullptr;
+    QList<QPointer<FakeView>> views;
     FakeSyncManager* sync = nullptr;
     bool unpublished = false;
 };
@@ -258,6 +220,25 @@ TEST_F(MainWindowTest, DatabaseWithoutTheProgramsCodeGoesToTheRestore) {
     EXPECT_EQ(boxes, QStringList{"База данных повреждена, необходимо восстановить ее из резервной копии."});
     EXPECT_EQ(restoreAsked, 1) << "the user picks the backup";
     EXPECT_EQ(CurrentUser().Id, 0) << "no login after a failed restore";
+}
+
+// A program package the updater left half done: the start hands over to the updater (with
+// the login of the command line) before it opens anything.
+TEST_F(MainWindowTest, AnUnfinishedProgramPackageHandsTheStartToTheUpdater) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DV_FAKE_UPDATER), folder + "DVUpdate"));
+    writeFile("Dorvanta.ini", "[DB]\r\nDBName=" + tdb.path() + "\r\n[Update]\r\nAppPackageBackup=" + folder +
+                                  "Backup/DVSTD_A20001/\r\n");
+    TfmDorvantaMain& w = make({"-login", "IVANOV", "-password", "agent1"});
+    EXPECT_FALSE(w.Start());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(CurrentUser().Id, 0) << "no login";
+
+    QFile run(folder + "updater-run.txt");
+    QDeadlineTimer deadline(30000);
+    while (!run.exists() && !deadline.hasExpired())
+        ProcessEventsFor(20);
+    ASSERT_TRUE(run.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(run.readAll()), "-login\nIVANOV\nstdin:agent1\n");
 }
 
 TEST_F(MainWindowTest, ServerChangeDeletesTheBooksOnceAndNeverOnTheFirstRun) {
@@ -317,7 +298,6 @@ TEST_F(MainWindowTest, TimersFireFirstAfterTheLocalChangesInterval) {
     TfmDorvantaMain& w = started();
     ASSERT_NE(sync, nullptr);
     ASSERT_TRUE(w.TimersStarted());
-    const qint64 startedAt = sync->clock.elapsed();
     QList<int> intervals;
     for (QTimer* t : w.SyncTimerList())
         intervals << t->interval();
@@ -326,8 +306,9 @@ TEST_F(MainWindowTest, TimersFireFirstAfterTheLocalChangesInterval) {
     while (sync->kinds.size() < 4 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(sync->kinds, (QList<int>{stMultiListing, stOwnAdverts, stAgencyData, stUploadChanges}));
-    // Coarse timers may fire 5% early; the start was up to 50 ms before startedAt.
-    EXPECT_GE(sync->times.first() - startedAt, 800);
+    // Measured from the sync manager's creation, which precedes the timers' start, so a slow
+    // start cannot shorten it; coarse timers may fire 5% early.
+    EXPECT_GE(sync->times.first(), 800);
     EXPECT_EQ(sync->viewer, svStatusBar);
     intervals.clear();
     for (QTimer* t : w.SyncTimerList())
@@ -393,6 +374,165 @@ TEST_F(MainWindowTest, LinksOfTheCommandLineOpenAfterTheStart) {
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(errorLog().contains("Ошибка при вычислении объекта по ссылке")) << errorLog().toStdString();
     EXPECT_TRUE(errorLog().contains("Класс объекта не определен (nothing)."));
+}
+
+// A second start that hands a link over while this one is still starting (logging in) gets
+// its record opened once the start has finished, after the command line's own link.
+TEST_F(MainWindowTest, LinksHandedOverDuringTheStartOpenAfterIt) {
+    TfmDorvantaMain& w = make({"dv://flat.id=120000045", "-login", "ADMIN", "-password", "admin"});
+    w.HandOver(QStringLiteral("dv://flat.id=120000046"));
+    w.HandOver(QStringLiteral("no link"));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_TRUE(w.Start()) << boxes.join(" | ").toStdString();
+    w.show();
+    ProcessEventsFor(50);
+    EXPECT_EQ(opened, (QStringList{"3/120000045", "3/120000046"}));
+    w.HandOver(QStringLiteral("dv://flat.id=120000047"));
+    EXPECT_EQ(opened.size(), 3);
+}
+
+// "Обновить данные": the two refusals, the task of the view on show (5 own adverts, 4 the
+// multilisting, any other the full update) and what each task's end reloads.
+TEST_F(MainWindowTest, PublishWebQueuesTheTaskOfTheView) {
+    int templateLoads = 0;
+    TMainServices services = MainServices();
+    services.LoadExcelTemplates = [&](fb::Transaction&) {
+        ++templateLoads;
+        return QList<TExcelTemplateEntry>{{7, QStringLiteral("Шаблон %1").arg(templateLoads)}};
+    };
+    SetMainServices(services);
+    withLists();
+    TfmDorvantaMain& w = started();
+    ASSERT_NE(sync, nullptr);
+
+    // Without a server the login could not re-bind the users to this computer's key.
+    sync->kinds.clear();
+    w.acPublishWeb->trigger();
+    EXPECT_EQ(boxes, QStringList{"Ошибка привязки к новому ключу. Перезапустите программу или обратитесь к "
+                                 "разработчку!"});
+    EXPECT_TRUE(sync->kinds.isEmpty());
+    sql("UPDATE OR INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('SKEY', 'SERIAL_VOLUME', 'True') "
+        "MATCHING (SECTION, PARAM)");
+
+
+    // The living section's list: the full update, whose end recounts the navigator and
+    // reloads the openness levels and the templates.
+    boxes.clear();
+    ASSERT_EQ(w.CurrentViewKind(), 2);
+    w.acPublishWeb->trigger();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    ASSERT_EQ(sync->kinds, QList<int>{stFullUpdate});
+    EXPECT_EQ(sync->viewer, int(svWindow));
+    sql("UPDATE FLAT SET ACTIVE_NOT=1 WHERE ID=(SELECT MIN(ID) FROM FLAT WHERE ACTIVE_NOT=0 AND AGENCY_ID=1)");
+    sql("INSERT INTO PUBLIC_LEVEL (ID, DATA_CLASS, AGENCY_ID, NAME) VALUES (990, 3, 1, 'Новый уровень')");
+    const int loads = templateLoads;
+    sync->completions.back()();
+    EXPECT_EQ(templateLoads, loads + 1);
+    ASSERT_EQ(w.miPrintExcelTemplate->actions().size(), 1);
+    EXPECT_EQ(w.miPrintExcelTemplate->actions()[0]->text(), QStringLiteral("Шаблон %1").arg(templateLoads));
+    ASSERT_NE(TPublicLevelList::instance(), nullptr);
+    EXPECT_NE(TPublicLevelList::instance()->FindById(990), nullptr);
+    QTreeWidgetItem* current = w.tvDCNavigator->currentItem();
+    ASSERT_NE(current, nullptr);
+    QDeadlineTimer counted(20000);
+    while (current->text(1) != "(2)" && !counted.hasExpired())
+        ProcessEventsFor(20);
+    EXPECT_EQ(current->text(1), "(2)");
+
+    // Inside the agencies' multilisting, and among the private adverts.
+    w.rbInside->click();
+    ASSERT_EQ(w.CurrentViewKind(), 4);
+    w.acPublishWeb->trigger();
+    EXPECT_EQ(sync->kinds.last(), int(stMultiListing));
+    sync->completions.back()();
+    w.btOwn->click();
+    ASSERT_EQ(w.CurrentViewKind(), 5);
+    w.acPublishWeb->trigger();
+    EXPECT_EQ(sync->kinds.last(), int(stOwnAdverts));
+    sync->completions.back()();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(errorLog(), QString());
+
+    // A user bound to another computer meanwhile gets nothing but the box.
+    sql("UPDATE DBUSER SET LOCAL_ACCESS=0 WHERE ID=101");
+    const qsizetype queued = sync->kinds.size();
+    w.acPublishWeb->trigger();
+    EXPECT_EQ(boxes, QStringList{"Вы прикреплены к другому компьютеру. На данном компьютере работа невозможна!"});
+    EXPECT_EQ(sync->kinds.size(), queued);
+}
+
+// The private adverts need the agency's service and the user's right; the templates the
+// administrator.
+TEST_F(MainWindowTest, OwnAdvertsAndTemplatesFollowTheRights) {
+    const struct {
+        const char* change;
+        const char* undo;
+        bool own, templates;
+    } cases[] = {
+        {"UPDATE DBUSER SET ALLOW_OWN=0 WHERE ID=101", "UPDATE DBUSER SET ALLOW_OWN=1 WHERE ID=101", false, true},
+        {"UPDATE AGENCY SET ACTIVITY_CODES='' WHERE ID=1", "UPDATE AGENCY SET ACTIVITY_CODES='own' WHERE ID=1",
+         false, true},
+        {"UPDATE DBUSER SET IS_ADMIN=0 WHERE ID=101", "UPDATE DBUSER SET IS_ADMIN=1 WHERE ID=101", true, false},
+    };
+    for (const auto& c : cases) {
+        sql(QString::fromUtf8(c.change));
+        window.reset();
+        TfmDorvantaMain& w = started();
+        EXPECT_EQ(w.acViewOwn->isEnabled(), c.own) << c.change;
+        EXPECT_EQ(w.acViewExcelTemplate->isEnabled(), c.templates) << c.change;
+        sql(QString::fromUtf8(c.undo));
+    }
+}
+
+// Settings that show or hide the lists' search form close the list and open it again; other
+// settings leave it open.
+TEST_F(MainWindowTest, SettingsThatToggleTheSearchFormReopenTheList) {
+    bool toggle = false;
+    TMainServices services = MainServices();
+    services.ShowSettingsDialog = [&](QWidget*) {
+        if (toggle)
+            UserSettings().ShowInViewFilter = !UserSettings().ShowInViewFilter;
+        return true;
+    };
+    SetMainServices(services);
+    withLists();
+    TfmDorvantaMain& w = started();
+    const auto shownList = [&]() -> TViewFormBase* {
+        for (const QPointer<FakeView>& v : std::as_const(views))
+            if (v && v->isVisible())
+                return v.data();
+        return nullptr;
+    };
+    const QPointer<TViewFormBase> before = shownList();
+    ASSERT_NE(before, nullptr);
+    w.acConfig->trigger();
+    EXPECT_EQ(shownList(), before.data());
+
+    toggle = true;
+    w.acConfig->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ProcessEventsFor(50);
+    EXPECT_TRUE(before.isNull() || !before->isVisible());
+    EXPECT_NE(shownList(), nullptr);
+    EXPECT_NE(shownList(), before.data());
+    EXPECT_EQ(w.CurrentViewKind(), 2);
+}
+
+// A start section of 254 (the private adverts) or 0 opens no list.
+TEST_F(MainWindowTest, StartSectionsThatOpenNoList) {
+    for (const char* section : {"254", "0"}) {
+        sql(QStringLiteral("UPDATE DBUSER_CONFIG SET VAL='%1' WHERE DBUSER_ID=101 AND SECTION='DEFAULT' AND "
+                           "PARAM='SECTION'")
+                .arg(QLatin1String(section)));
+        window.reset();
+        withLists();
+        TfmDorvantaMain& w = started();
+        EXPECT_EQ(w.CurrentViewKind(), 0) << section;
+        EXPECT_TRUE(views.isEmpty()) << section;
+        for (QAbstractButton* b : {static_cast<QAbstractButton*>(w.btLiving), static_cast<QAbstractButton*>(w.btCommerce),
+                                   static_cast<QAbstractButton*>(w.btContact), static_cast<QAbstractButton*>(w.btOwn)})
+            EXPECT_FALSE(b->isChecked()) << section << " " << b->objectName().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, SelectorsFollowTheSections) {

@@ -1,6 +1,7 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "core/base/DatabaseCopy.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/FormManagerHook.h"
 #include "core/base/Progress.h"
@@ -15,7 +16,9 @@
 #include "firebird/Query.h"
 #include "firebird/RowWriter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -130,6 +133,14 @@ protected:
         EXPECT_TRUE(QFile::copy(db.path(), copy));
         dm->Database.attach(db.params());
         return copy;
+    }
+    static QByteArray fileHash(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return "<missing>";
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(&f);
+        return h.result().toHex();
     }
     QString backupMade() {
         const QStringList files = QDir(ProgramSettings().BackupFolder).entryList(QDir::Files);
@@ -251,6 +262,65 @@ TEST_F(BackupTest, CutOrDamagedBackupLeavesTheDatabaseAsItWas) {
             << "the pending restore stays for the next start";
     }
     EXPECT_FALSE(QFile::exists(db.path() + QStringLiteral(".restoring")));
+}
+
+// A ".cdb" that is not a whole database of this installation must not replace the working
+// database: the restore of the copy leaves its file byte for byte as it was, and the program's
+// restore fails with the error box and opens the database as it was.
+TEST_F(BackupTest, DamagedFileCopyLeavesTheDatabaseByteForByte) {
+    exec(QStringLiteral("INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('VERSION', 'APP_CODE', 'DV')"));
+    const QString whole = databaseCopy(QStringLiteral("whole.cdb"), QStringLiteral("from the copy"));
+    exec(QStringLiteral("UPDATE CONFIG SET VAL = 'OTHER' WHERE SECTION = 'VERSION' AND PARAM = 'APP_CODE'"));
+    const QString foreign = databaseCopy(QStringLiteral("foreign.cdb"), QStringLiteral("another program"));
+    exec(QStringLiteral("UPDATE CONFIG SET VAL = 'DV' WHERE SECTION = 'VERSION' AND PARAM = 'APP_CODE'"));
+    setMarker(QStringLiteral("current"));
+    QFile f(whole);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QByteArray random(int(bytes.size() / 3), Qt::Uninitialized);
+    for (char& c : random)
+        c = char(QRandomGenerator::global()->generate());
+
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* error;
+    } cases[] = {{"cut.cdb", bytes.left(bytes.size() / 3), "is not a database of this program"},
+                 {"empty.cdb", {}, "is not a database of this program"},
+                 {"random.cdb", random, "is not a database of this program"},
+                 {"foreign.cdb", {}, "its application code is \"OTHER\", not \"DV\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bad = programDir.filePath(QString::fromLatin1(c.name));
+        if (bad != foreign) {
+            QFile out(bad);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.content);
+        }
+        dm->Database.detach();
+        const QByteArray before = fileHash(db.path());
+        try {
+            RestoreDatabaseFromFileCopy(bad, db.path(), QStringLiteral("DV"), db.params());
+            ADD_FAILURE() << "the copy took the database's place";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.error))) << e.what();
+        }
+        EXPECT_EQ(fileHash(db.path()), before);
+        EXPECT_FALSE(QFile::exists(db.path() + QStringLiteral(".restoring")));
+
+        ASSERT_TRUE(dm->OpenDatabase());
+        boxes.clear();
+        EXPECT_FALSE(RestoreDatabase(bad));
+        EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("В ходе выполнения операции произошла ошибка")});
+        EXPECT_FALSE(dm->Database.isConnected());
+        EXPECT_EQ(QFileInfo(db.path()).size(), bytes.size());
+        ASSERT_TRUE(dm->OpenDatabase());
+        EXPECT_EQ(marker(), "current");
+    }
+    // The whole copy of this installation still goes in.
+    EXPECT_TRUE(RestoreDatabase(whole));
+    EXPECT_EQ(marker(), "from the copy");
 }
 
 TEST_F(BackupTest, FailedBackupLeavesNoFile) {

@@ -9,6 +9,7 @@
 #include "core/data/PublicLevels.h"
 #include "core/data/ReferenceStrings.h"
 #include "core/ui/LoginDialog.h"
+#include "firebird/Query.h"
 
 #include <QTemporaryDir>
 
@@ -154,12 +155,45 @@ TEST_F(DemoDataTest, ChoiceListsOfTheDemoAgency) {
     refrigeration(strings, &ids, 5401, 2);
     EXPECT_EQ(ids.ids(), (QList<qint64>{0, -1002, 2250, 2251, -1001}));
     TReferenceStrings::PublicLevelsFill(3)(strings, &ids, 0, 0);
-    EXPECT_EQ(strings.Lines, (QStringList{"Без адреса", "Без контактов", "Для коллег", "Для партнёров"}));
+    EXPECT_EQ(strings.Lines,
+              (QStringList{"Без адреса", "Без контактов", "Для коллег", "Для партнёров", "Для сайта",
+                           "Коллегам агентства"}));
 
     TPublicLevelList levels(dm.DBUpdateTransaction);
     levels.Load(0);
     EXPECT_FALSE(levels.Error());
-    EXPECT_EQ(levels.Count(), 15);
+    // And the agency's and the other agency's levels of every estate class, and the web
+    // levels of the offers.
+    EXPECT_EQ(levels.Count(), 40);
 }
 
 } // namespace
+
+// Every list class offers more columns than the eight it shows by default, and the records of
+// colleagues and of the other agency carry the levels that disclose them.
+TEST_F(DemoDataTest, CatalogueOffersMoreColumnsAndRecordsCarryLevels) {
+    fb::Query q(dm.DBTransaction,
+                QStringLiteral("SELECT DATA_CLASS, SUM(IIF(TO_VIEW = 1, 1, 0)), COUNT(*) FROM REFERENCE_VIEW_FIELD "
+                               "GROUP BY DATA_CLASS ORDER BY DATA_CLASS"));
+    q.open();
+    QList<int> classes;
+    while (q.next()) {
+        const int dataClass = q.field(0).asInt();
+        classes << dataClass;
+        EXPECT_EQ(q.field(1).asInt(), 8) << dataClass;
+        EXPECT_GT(q.field(2).asInt(), 8) << dataClass;
+    }
+    EXPECT_EQ(classes, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 21, 23, 25, 27, 29}));
+    q.close();
+
+    for (const char* table : {"COMMERCE", "COMMERCE_DEMAND", "FLAT", "FLAT_DEMAND", "HOUSE", "HOUSE_DEMAND",
+                              "GARAGE", "GARAGE_DEMAND", "LAND", "LAND_DEMAND"}) {
+        fb::Query levels(dm.DBTransaction,
+                         QStringLiteral("SELECT COUNT(*) FROM %1 m WHERE NOT EXISTS (SELECT 1 FROM PUBLIC_LEVEL l WHERE "
+                                        "l.ID = IIF(m.AGENCY_ID = 1, m.PUBLIC_LEVEL_AGENT_ID, m.PUBLIC_LEVEL_MLS_ID))")
+                             .arg(QLatin1String(table)));
+        levels.open();
+        ASSERT_TRUE(levels.next());
+        EXPECT_EQ(levels.field(0).asInt(), 0) << table << ": records without a level that exists";
+    }
+}

@@ -387,7 +387,9 @@ bool waitFor(const std::function<bool()>& done, int ms = 3000) {
 TEST_F(LoginTest, DialogComponents) {
     TfmLogin dlg(dm);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Авторизация"));
-    EXPECT_EQ(dlg.size(), QSize(387, 293));
+    // The design's width; no empty band where the design had its picture.
+    EXPECT_EQ(dlg.width(), 387);
+    EXPECT_EQ(dlg.height(), dlg.sizeHint().height());
     auto* edLogin = dlg.findChild<QLineEdit*>(QStringLiteral("edLogin"));
     auto* edPassword = dlg.findChild<QLineEdit*>(QStringLiteral("edPassword"));
     ASSERT_TRUE(edLogin && edPassword);

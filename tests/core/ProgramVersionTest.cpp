@@ -7,7 +7,7 @@
 #include "core/data/Data.h"
 #include "core/data/ProgramSettings.h"
 #include "core/data/ProgramVersion.h"
-#include "core/data/VersionList.h"
+#include "core/base/VersionList.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "platform/Win1251.h"
@@ -106,7 +106,7 @@ TEST_F(ProgramVersionTest, VersionListTakesNewerRowsOfItsProgramOnly) {
     row("OTHER", 99999, 99999, true);
     tr.commit();
 
-    TVersionList list(tr, 30000, 22003, QStringLiteral("DV"));
+    TVersionList list(tr, QStringLiteral("DV"), 22003, 30000);
     list.Load();
     EXPECT_FALSE(list.LoadFailed());
     EXPECT_TRUE(list.CurrentListed());
@@ -118,18 +118,18 @@ TEST_F(ProgramVersionTest, VersionListTakesNewerRowsOfItsProgramOnly) {
     EXPECT_FALSE(list.HasCritical()) << "the critical row is older, the other program's is not ours";
 
     // A program version the table does not know is not listed; its newer critical row counts.
-    TVersionList unknown(tr, 30000, 22002, QStringLiteral("DV"));
+    TVersionList unknown(tr, QStringLiteral("DV"), 22002, 30000);
     unknown.Load();
     EXPECT_FALSE(unknown.CurrentListed());
     EXPECT_EQ(unknown.Count(), 3);
     EXPECT_FALSE(unknown.HasCritical());
-    TVersionList older(tr, 30000, 21000, QStringLiteral("DV"));
+    TVersionList older(tr, QStringLiteral("DV"), 21000, 30000);
     older.Load();
     EXPECT_TRUE(older.HasCritical());
 
     tr.commit();
     tdb.db().executeImmediate(QStringLiteral("DROP TABLE VERSION"));
-    TVersionList failed(tr, 30000, 22003, QStringLiteral("DV"));
+    TVersionList failed(tr, QStringLiteral("DV"), 22003, 30000);
     failed.Load();
     EXPECT_TRUE(failed.LoadFailed());
     EXPECT_FALSE(failed.CurrentListed());

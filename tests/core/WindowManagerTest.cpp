@@ -314,6 +314,19 @@ TEST(SameBuildingAddress, ComparesIdsOrNames) {
         {"street", [](TBuildingAddress& a) { a.STREET_ID = 9; }, false},
         {"number", [](TBuildingAddress& a) { a.BUILDING_NUM = 11; }, false},
         {"corpus", [](TBuildingAddress& a) { a.CORPUS = QStringLiteral("в"); }, false},
+        {"street id against a street known by name",
+         [](TBuildingAddress& a) {
+             a.STREET_ID = 0;
+             a.STREET_NAME = QStringLiteral("Лесная");
+         },
+         false},
+        {"city against a named locality",
+         [](TBuildingAddress& a) {
+             a.CITY_ID = 0;
+             a.LOCATION_ID = 0;
+             a.LOCATION_NAME = QStringLiteral("Заречье");
+         },
+         false},
     };
     for (const Case& c : cases) {
         TBuildingAddress other = base;

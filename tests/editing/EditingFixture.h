@@ -13,13 +13,17 @@
 #include "firebird/Transaction.h"
 #include "platform/MessageBox.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariant>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <memory>
 
 namespace edtest {
 
@@ -30,6 +34,21 @@ constexpr int kPetrova = 103;
 // Records of the demo: IVANOV's flat "Кв-1", PETROVA's "Кв-2" and her flat demand "КвЗ-2".
 constexpr qint64 kFlat1 = 1020000108;
 constexpr qint64 kFlat2 = 1030000109;
+
+// Runs the step on the first modal window of the class that shows (the step closes it); freeing
+// the answer stops the waiting.
+template <typename T> std::unique_ptr<QTimer> WhenModalShows(std::function<void(T*)> step) {
+    auto timer = std::make_unique<QTimer>();
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, t, [t, step] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            t->stop();
+            step(w);
+        }
+    });
+    t->start(10);
+    return timer;
+}
 
 // The demo agency with its books, a user logged in; message boxes answered from a queue (Ok
 // when it is empty) and recorded as "caption: text".

@@ -153,6 +153,10 @@ public:
         deleteExcept = exceptIds.GetCommaText();
         return deleteCount;
     }
+    QString CollectNotOwn(bool, TIdList& ids) override {
+        ids.Clear();
+        return {};
+    }
 
     QMap<QString, Object> stored;
     QMap<qint64, QString> links;

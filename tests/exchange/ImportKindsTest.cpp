@@ -327,4 +327,25 @@ TEST_F(ImportKindsTest, GarageSizesAndLand) {
     EXPECT_EQ(land.State(plot), kImportNoRemark);
 }
 
+// The dots of unit abbreviations are no decimal marks: only a "," or "." between two digits is.
+TEST_F(ImportKindsTest, NumbersWithUnitAbbreviations) {
+    struct Case {
+        const char* cell;
+        double value;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"25000 руб./мес.", 25000, false}, {"85,5 кв.м.", 85.5, false}, {"4.5 млн", 4.5, false},
+        {"1 234,50 р.", 1234.5, false},    {"12.5", 12.5, false},       {"1.234,5", 0, true},
+    };
+    ImportRun garage(7);
+    for (const Case& c : cases) {
+        TekItemInt& item = garage.Parse({{"Площадь", QString::fromUtf8(c.cell)}});
+        EXPECT_EQ(garage.Float(item, "SQUARE"), c.value) << c.cell;
+        EXPECT_EQ(garage.Errors(item).isEmpty(), !c.refused) << c.cell;
+    }
+    TekItemInt& bad = garage.Parse({{"Площадь", "1.234,5"}});
+    EXPECT_EQ(garage.Errors(bad), QStringLiteral("Площадь - не удалось выделить число из строки '1.234,5'"));
+}
+
 } // namespace

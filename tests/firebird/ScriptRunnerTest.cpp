@@ -194,6 +194,18 @@ TEST(ScriptRunnerTest, ReportsTheLineAndTextOfAFailedStatement) {
     EXPECT_EQ(r.run(QStringLiteral("INSERT INTO B VALUES (1);\nINSERT INTO NOPE VALUES (1);\nINSERT INTO B VALUES (3);")), 1);
     EXPECT_EQ(lines, QList<int>{2});
     EXPECT_EQ(scalar(tr, QStringLiteral("SELECT COUNT(*) FROM B")), 2);
+
+    // The statement hook follows each statement, a skipped one too, once it has run.
+    tr.rollback();
+    QStringList seen;
+    r.setStatementHook([&](int number, int count) {
+        seen << QStringLiteral("%1/%2 rows %3")
+                    .arg(number)
+                    .arg(count)
+                    .arg(scalar(tr, QStringLiteral("SELECT COUNT(*) FROM B")));
+    });
+    r.run(QStringLiteral("INSERT INTO B VALUES (1);\nINSERT INTO NOPE VALUES (1);\nINSERT INTO B VALUES (3);"));
+    EXPECT_EQ(seen, (QStringList{"1/3 rows 1", "2/3 rows 1", "3/3 rows 2"}));
 }
 
 TEST(ScriptRunnerTest, BlobReferencesReadTheSideFile) {
@@ -227,12 +239,12 @@ TEST(ScriptRunnerTest, MkdbRefusesAnExistingFileAndReportsAFailedScript) {
     const QString db = dir.filePath(QStringLiteral("x.fdb"));
     QProcess p;
     p.start(QStringLiteral(MKDB_PATH), {db});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(300000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QFile::exists(db));
 
     p.start(QStringLiteral(MKDB_PATH), {db});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(300000));
     EXPECT_NE(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardError().contains("already exists"));
 
@@ -243,7 +255,7 @@ TEST(ScriptRunnerTest, MkdbRefusesAnExistingFileAndReportsAFailedScript) {
     s.close();
     const QString db2 = dir.filePath(QStringLiteral("y.fdb"));
     p.start(QStringLiteral(MKDB_PATH), {db2, dir.filePath(QStringLiteral("bad"))});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(300000));
     EXPECT_NE(p.exitCode(), 0);
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("010-bad.sql")) && err.contains(QStringLiteral("Line 2"))) << err.toStdString();

@@ -403,7 +403,8 @@ TEST_F(AutoMatchRunTest, FailingStatementLeavesNothingOfItsPass) {
 }
 
 // A demand's six rectangles are read; a candidate whose area cannot be read is skipped and
-// logged while the others are stored, but the matched record's own unreadable area fails.
+// logged while the others are stored, and so is a matched record with an unreadable area:
+// the run goes on, and nothing is stored or deleted for that record.
 TEST_F(AutoMatchRunTest, UnreadableValues) {
     record(DC_FLAT, 41, {{"LATITUDE", "55.5"}, {"LONGITUDE", "37.5"}});
     switchOn(DC_FLAT, 41);
@@ -422,8 +423,13 @@ TEST_F(AutoMatchRunTest, UnreadableValues) {
     EXPECT_EQ(checked(DC_FLAT, 41, DC_FLAT_DEMAND), (QList<qint64>{42, 44}));
     EXPECT_TRUE(errorLog().contains("987654")) << errorLog().toStdString();
 
-    EXPECT_FALSE(execute(DC_FLAT_DEMAND, unreadable));
+    QFile::remove(ErrorLogFileName());
+    record(DC_FLAT_DEMAND, 45);
+    switchOn(DC_FLAT_DEMAND, 45);
+    EXPECT_TRUE(execute(DC_FLAT_DEMAND, 0));
     EXPECT_EQ(checked(DC_FLAT_DEMAND, unreadable, DC_FLAT), QList<qint64>());
+    EXPECT_EQ(points(DC_FLAT_DEMAND, 45, DC_FLAT), (QMap<qint64, int>{{41, 3}}));
+    EXPECT_TRUE(errorLog().contains("987654")) << errorLog().toStdString();
 }
 
 // 10 to 20 сотки take a plot of 1 500 m² and an advert of 15 сотки, not 2 500 m².

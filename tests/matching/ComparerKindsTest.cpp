@@ -463,7 +463,7 @@ TEST_F(ComparerKinds, LandArea) {
 }
 
 // Up to ten rectangles are read. An area that cannot be read stops the comparison: as the
-// candidate's value it is ECounterpartValueError, as the matched record's the reading error.
+// candidate's value it is ECounterpartValueError, as the matched record's EMainValueError.
 TEST_F(ComparerKinds, SearchedAreas) {
     QStringList rectangles;
     for (int i = 0; i < 5; ++i)
@@ -484,15 +484,28 @@ TEST_F(ComparerKinds, SearchedAreas) {
         EXPECT_THROW(offerFirst->Score(), ECounterpartValueError) << unreadable;
         const auto demandFirst =
             CreateAutoMatchComparer(p.demand, p.offer, DC_HOUSE_DEMAND, TReferenceList::instance(), DC_HOUSE);
-        try {
-            demandFirst->Score();
-            ADD_FAILURE() << unreadable;
-        } catch (const ECounterpartValueError&) {
-            ADD_FAILURE() << "the matched record's own value: " << unreadable;
-        } catch (const Exception& e) {
-            EXPECT_TRUE(e.className() == u"EConvertError" || e.className() == u"ERangeError") << unreadable;
-        }
+        EXPECT_THROW(demandFirst->Score(), EMainValueError) << unreadable;
     }
+}
+
+// 0 is a latitude and a longitude like any other.
+TEST_F(ComparerKinds, ZeroCoordinates) {
+    TAutoMatchMemoryRow demand, offer;
+    MakeEmpty(demand, DC_FLAT_DEMAND);
+    MakeEmpty(offer, DC_FLAT);
+    for (TAutoMatchMemoryRow* row : {&demand, &offer})
+        SetValues(*row, {{"ACTIVE_SALE", 1}, {"REGION_ID", 50}, {"CITY_ID", 1}});
+    SetValues(offer, {{"LATITUDE", 55.5}, {"LONGITUDE", 37.6}});
+    SetValues(demand, {{"GEO_COORDINATES", QStringLiteral("55.1,0;55.9,38.0")}});
+    const auto comparer =
+        CreateAutoMatchComparer(demand, offer, DC_FLAT_DEMAND, TReferenceList::instance(), DC_FLAT);
+    EXPECT_EQ(comparer->Score(), (TAutoMatchScore{true, 4}));
+
+    offer.Set(QStringLiteral("LONGITUDE"), -0.5);
+    EXPECT_EQ(comparer->Score(), kNoMatch);
+    demand.Set(QStringLiteral("GEO_COORDINATES"), QStringLiteral("-1,-1;0,0"));
+    offer.Set(QStringLiteral("LATITUDE"), -0.5);
+    EXPECT_EQ(comparer->Score(), (TAutoMatchScore{true, 4}));
 }
 
 } // namespace

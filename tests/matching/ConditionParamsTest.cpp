@@ -54,7 +54,7 @@ TEST(ConditionParamsTest, UnreadableGeoCoordinates) {
         QString text, coordinate;
     };
     const Case cases[] = {
-        {"a longitude of 0", QStringLiteral("55.1,0;55.9,38.0"), QStringLiteral("0")},
+        {"an empty longitude", QStringLiteral("55.1,;55.9,38.0"), QString()},
         {"latitude beyond the pole", QStringLiteral("95,37.2;55.9,38.0"), QStringLiteral("95")},
         {"longitude beyond 180", QStringLiteral("55.1,37.2;55.9,180.5"), QStringLiteral("180.5")},
         {"latitude tested first", QStringLiteral("x,y;55.9,38.0"), QStringLiteral("x")},
@@ -65,6 +65,9 @@ TEST(ConditionParamsTest, UnreadableGeoCoordinates) {
     for (const Case& c : cases)
         EXPECT_EQ(geoError(c.text), message.arg(c.coordinate)) << c.name;
     EXPECT_EQ(geoError(QStringLiteral("-90,-180;90,180")), QString());
+    // 0 is a latitude and a longitude like any other.
+    EXPECT_EQ(geoError(QStringLiteral("55.1,0;55.9,38.0")), QString());
+    EXPECT_EQ(geoError(QStringLiteral("0,-1;1,0")), QString());
 }
 
 TEST(ConditionParamsTest, EmptyRulesAndValueTexts) {

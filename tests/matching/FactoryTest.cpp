@@ -233,7 +233,7 @@ TEST(FactoryTest, MissingParameterOrCoordinateStopsTheBuild) {
         EXPECT_EQ(e.message(), QStringLiteral("Параметр BALCONY_WANT_ID не найден."));
     }
     auto values = FullDemand(DC_FLAT_DEMAND);
-    SetValue(values, "GEO_COORDINATES", "55.1,0;55.9,38.0");
+    SetValue(values, "GEO_COORDINATES", "55.1,x;55.9,38.0");
     EXPECT_THROW(factory->Build(ParamsOf(values)), EConvertError);
     // The factory is whole again after a failed build.
     EXPECT_EQ(factory->Build(ParamsOf(FullDemand(DC_FLAT_DEMAND)))->Count(), 27);

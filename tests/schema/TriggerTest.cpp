@@ -339,6 +339,53 @@ TEST_F(TriggerTest, ExcelPartsFollowTheirTemplate) {
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(t))), 0) << t;
 }
 
+// A cloned template is a full copy owned by the cloning user, its members pointing to the
+// copied composites; a cloned sheet goes last; a move swaps with the neighbour at the target.
+TEST_F(TriggerTest, ExcelTemplatesCloneAndMove) {
+    exec(QStringLiteral("INSERT INTO EXCEL_TEMPLATE (ID, AGENCY_ID, AGENT_ID, NAME) VALUES (1, 4, 12, 'Прайс')"));
+    for (int id : {10, 20})
+        exec(QStringLiteral("INSERT INTO EXCEL_SECTION (ID, TEMPLATE_ID, NAME, DATA_CLASS) VALUES (%1, 1, 'Лист%1', 3)").arg(id));
+    exec(QStringLiteral("INSERT INTO EXCEL_BLOCK (ID, SECTION_ID, BLOCK_TYPE, CAPTION) VALUES (30, 10, 1, 'Центр')"));
+    exec(QStringLiteral("INSERT INTO EXCEL_BLOCK (ID, SECTION_ID, BLOCK_TYPE, CAPTION) VALUES (31, 10, 2, 'Текст')"));
+    exec(QStringLiteral("INSERT INTO EXCEL_BLOCK_PARAM (ID, BLOCK_ID, FIELD_NAME, EXCLUDE, PARAM_TYPE, VAL) "
+                        "VALUES (0, 30, 'ROOM_COUNT', 0, 5, '1|2')"));
+    // A composite (100) with two members, and a field column after it.
+    exec(QStringLiteral("INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, NPP, CAPTION) VALUES "
+                        "(100, 10, 0, 0, 1, 'Адрес')"));
+    exec(QStringLiteral("INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, NPP) VALUES (101, 10, 100, 7, 2)"));
+    exec(QStringLiteral("INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, NPP) VALUES (102, 10, 100, 8, 3)"));
+    exec(QStringLiteral("INSERT INTO EXCEL_COLUMN (ID, SECTION_ID, GROUP_ID, FIELD_ID, NPP) VALUES (103, 10, 0, 9, 4)"));
+
+    const qint64 copy = value(QStringLiteral("EXECUTE PROCEDURE CLONE_EXCEL_TEMPLATE(1, 13, 'Копия', 1)")).toLongLong();
+    EXPECT_EQ(copy / kUserFactor, 13);
+    EXPECT_EQ(column(QStringLiteral("SELECT AGENT_ID || ':' || NAME || ':' || AUTO_CHOICE FROM EXCEL_TEMPLATE WHERE ID = %1").arg(copy)),
+              QStringList{QStringLiteral("13:Копия:1")});
+    EXPECT_EQ(column(QStringLiteral("SELECT NAME || ':' || NPP || ':' || AGENT_ID FROM EXCEL_SECTION WHERE TEMPLATE_ID = %1 ORDER BY NPP").arg(copy)),
+              (QStringList{QStringLiteral("Лист10:1:13"), QStringLiteral("Лист20:2:13")}));
+    const QString copiedSheet = QStringLiteral("(SELECT ID FROM EXCEL_SECTION WHERE TEMPLATE_ID = %1 AND NPP = 1)").arg(copy);
+    EXPECT_EQ(column(QStringLiteral("SELECT b.CAPTION || ':' || COALESCE(p.VAL, '-') FROM EXCEL_BLOCK b LEFT JOIN EXCEL_BLOCK_PARAM p "
+                                    "ON p.BLOCK_ID = b.ID WHERE b.SECTION_ID = %1 ORDER BY b.NPP").arg(copiedSheet)),
+              (QStringList{QStringLiteral("Центр:1|2"), QStringLiteral("Текст:-")}));
+    // The members' GROUP_ID is the copied composite's new id.
+    EXPECT_EQ(column(QStringLiteral("SELECT m.FIELD_ID FROM EXCEL_COLUMN m JOIN EXCEL_COLUMN g ON g.ID = m.GROUP_ID "
+                                    "WHERE m.SECTION_ID = %1 AND g.SECTION_ID = %1 AND g.FIELD_ID = 0 ORDER BY m.NPP").arg(copiedSheet)),
+              (QStringList{QStringLiteral("7"), QStringLiteral("8")}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EXCEL_COLUMN WHERE SECTION_ID = %1 AND GROUP_ID = 0").arg(copiedSheet)), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EXCEL_COLUMN WHERE SECTION_ID = 10")), 4) << "the original stays";
+
+    const qint64 sheet = value(QStringLiteral("EXECUTE PROCEDURE CLONE_EXCEL_SECTION(10)")).toLongLong();
+    EXPECT_EQ(count(QStringLiteral("SELECT NPP FROM EXCEL_SECTION WHERE ID = %1").arg(sheet)), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EXCEL_COLUMN WHERE SECTION_ID = %1").arg(sheet)), 4);
+
+    exec(QStringLiteral("EXECUTE PROCEDURE MOVE_EXCEL_SECTION(10, 2)"));
+    exec(QStringLiteral("EXECUTE PROCEDURE MOVE_EXCEL_SECTION(10, 5)")); // no sheet there: nothing moves
+    EXPECT_EQ(column(QStringLiteral("SELECT ID FROM EXCEL_SECTION WHERE TEMPLATE_ID = 1 ORDER BY NPP")),
+              (QStringList{QStringLiteral("20"), QStringLiteral("10"), QString::number(sheet)}));
+    exec(QStringLiteral("EXECUTE PROCEDURE MOVE_EXCEL_BLOCK(31, 1)"));
+    EXPECT_EQ(column(QStringLiteral("SELECT ID FROM EXCEL_BLOCK WHERE SECTION_ID = 10 ORDER BY NPP")),
+              (QStringList{QStringLiteral("31"), QStringLiteral("30")}));
+}
+
 TEST_F(TriggerTest, NoticesFollowTheirDates) {
     exec(QStringLiteral("INSERT INTO HOUSE (ID, AGREEMENT_FINISH_DT) VALUES (1, DATE '2030-02-03')"));
     const QString sql = QStringLiteral("SELECT CAST(EVENT_DT AS DATE) FROM OBJECT_NOTICE WHERE DATA_CLASS = 5 AND OBJECT_ID = 1 AND NOTICE_TYPE = 2");

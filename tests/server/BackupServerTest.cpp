@@ -103,6 +103,36 @@ TEST_F(ServerBackupTest, DamagedBackupLeavesTheServersDatabaseAsItWas) {
     }
 }
 
+// The final restore on a server goes to the live database's name once the trial beside it
+// passed. When that step fails (here the database is still attached), the database stays as
+// it was, the whole restored copy stays beside it and the message names it.
+TEST_F(ServerBackupTest, AFailedReplacementKeepsTheProvenCopyAndNamesIt) {
+    setMarker(QStringLiteral("backed up"));
+    ASSERT_TRUE(BackupDatabase(true)) << log().toStdString();
+    const QString file = backupMade();
+    setMarker(QStringLiteral("current"));
+
+    const QString kept = served->path() + QStringLiteral(".restoring");
+    try {
+        fb::restoreDatabaseOver(BackupServiceParams(), file, BackupDatabaseName());
+        ADD_FAILURE() << "the attached database was replaced";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("kept on the server as ") + kept)) << e.what();
+    }
+    EXPECT_EQ(marker(), "current");
+    ASSERT_TRUE(serverFiles().contains(QStringLiteral("served.fdb.restoring"))) << serverFiles().join(u',').toStdString();
+    fb::Database copy;
+    copy.attach(fb::ConnectParams{server().host() + u':' + kept, server().user(), server().password(), {}});
+    {
+        fb::Transaction tr(copy);
+        fb::Query q(tr, QStringLiteral("SELECT VAL FROM CONFIG WHERE SECTION='T' AND PARAM='MARK'"));
+        q.open();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.field(0).asString(), "backed up");
+    }
+    copy.drop();
+}
+
 TEST_F(ServerBackupTest, CopyOfTheFileCannotGoOntoTheServer) {
     setMarker(QStringLiteral("current"));
     const QString cdb = programDir.filePath(QStringLiteral("DB 05.03.2024 14;07;09.cdb"));

@@ -19,6 +19,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <sys/stat.h>
+
 namespace {
 
 class ConfigDialogTest : public SettingsTest {
@@ -157,6 +159,9 @@ TEST_F(ConfigDialogTest, AnAdministratorSeesEveryPageAndTheDefaultsOfUnstoredSet
 
 TEST_F(ConfigDialogTest, AllColleaguesTickedStoresTheirIdsWithoutZeroAndTheRoubleGivesTheRentRouble) {
     login(kAdmin);
+    // Currencies the user has not chosen yet, so that ticking the rouble is a change.
+    exec(QStringLiteral("DELETE FROM DBUSER_CONFIG WHERE DBUSER_ID=101 AND SECTION='DEFAULT' AND "
+                        "PARAM IN ('PRICE_CURRENCY_ID', 'RENT_CURRENCY_ID')"));
     TfmConfig d(nullptr, dm, false);
     d.show();
     TekCheckedComboBox* box = d.cbOBJECT_ACCESS_AGENT_IDS;
@@ -214,10 +219,10 @@ TEST_F(ConfigDialogTest, AgencySettingsAreSentAndARefusalKeepsTheDialogOpen) {
 
 TEST_F(ConfigDialogTest, ASubRegionOrACityIsStoredAsTheDefaultCityAndEachClearsTheOther) {
     login(kAdmin);
-    exec(QStringLiteral("INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, 'DEFAULT', "
-                        "'REGION_ID', '54')"));
-    exec(QStringLiteral("INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, 'DEFAULT', "
-                        "'CITY_ID', '5401')"));
+    for (const char* row : {"'REGION_ID', '54'", "'CITY_ID', '5401'"})
+        exec(QStringLiteral("UPDATE OR INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, "
+                            "'DEFAULT', %1) MATCHING (DBUSER_ID, SECTION, PARAM)")
+                 .arg(QLatin1String(row)));
     auto choose = [](QComboBox* box, const QString& text) {
         const int i = box->findText(text);
         ASSERT_GE(i, 0) << text.toStdString();
@@ -300,7 +305,10 @@ TEST_F(ConfigDialogTest, DocumentsMoveOntoAFolderThatCannotBeWrittenKeepsEveryth
     EXPECT_EQ(config(QStringLiteral("DIRECTORIES"), QStringLiteral("DOCUMENTS")), root.path() + QStringLiteral("/old/"));
     EXPECT_EQ(ProgramSettings().FilesFolder, files);
 
-    // Onto a folder that can be written the documents move and the program follows them.
+    // Onto a folder that can be written the documents move and the program follows them; on
+    // one file system the folder is renamed, so the files stay the same files.
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(files + QStringLiteral("договор.doc")).constData(), &before), 0);
     boxes.clear();
     TfmConfig d(nullptr, dm, false);
     d.show();
@@ -313,8 +321,23 @@ TEST_F(ConfigDialogTest, DocumentsMoveOntoAFolderThatCannotBeWrittenKeepsEveryth
     QFile plan(moved + QStringLiteral("Квартиры/план.pdf"));
     ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
     EXPECT_EQ(plan.readAll(), "plan");
-    EXPECT_TRUE(QFile::exists(moved + QStringLiteral("договор.doc")));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(moved + QStringLiteral("договор.doc")).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_FALSE(QDir(files).exists());
+
+    // A new folder that exists already takes copies of the files.
+    boxes.clear();
+    const QString again = root.path() + QStringLiteral("/again/FILES/");
+    ASSERT_TRUE(QDir().mkpath(again));
+    TfmConfig e(nullptr, dm, false);
+    e.show();
+    e.edDirectories_Documents->setText(root.path() + QStringLiteral("/again/"));
+    e.btOk->click();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(ProgramSettings().FilesFolder, again);
+    EXPECT_TRUE(QFile::exists(again + QStringLiteral("Квартиры/план.pdf")));
+    EXPECT_FALSE(QDir(moved).exists());
 }
 
 TEST_F(ConfigDialogTest, TheProxyImportReadsTheEnvironment) {
@@ -363,7 +386,8 @@ TEST_F(ConfigDialogTest, LevelPagesListTheLevelsOfTheKindAndAnEditMarksThemForUp
     QStringList names;
     for (int i = 0; i < d.gdConfigPublicLevelObject->topLevelItemCount(); ++i)
         names << d.gdConfigPublicLevelObject->topLevelItem(i)->text(0);
-    EXPECT_EQ(names, (QStringList{"Без адреса", "Без контактов", "Для коллег", "Для партнёров"}));
+    EXPECT_EQ(names, (QStringList{"Без адреса", "Без контактов", "Для коллег", "Для партнёров", "Для сайта",
+                                  "Коллегам агентства"}));
 
     // Another author's level: edited read-only and never deleted.
     d.gdConfigPublicLevelObject->setCurrentItem(d.gdConfigPublicLevelObject->topLevelItem(3));
@@ -388,7 +412,7 @@ TEST_F(ConfigDialogTest, LevelPagesListTheLevelsOfTheKindAndAnEditMarksThemForUp
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text, "Вы действительно хотите удалить уровень открытости 'Без адреса'");
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PUBLIC_LEVEL WHERE ID=1010000002")), "0");
-    EXPECT_EQ(d.gdConfigPublicLevelObject->topLevelItemCount(), 3);
+    EXPECT_EQ(d.gdConfigPublicLevelObject->topLevelItemCount(), 5);
 
     d.btOk->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);

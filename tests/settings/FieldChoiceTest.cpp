@@ -80,9 +80,9 @@ TEST_F(FieldChoiceTest, TheLoaderReadsTheFieldsOfOneUseInCatalogueOrder) {
     TFieldReferenceLoader loader(tr);
     TFieldSelectList list;
     loader.Load(list, 3, frtPublic);
-    ASSERT_EQ(list.Count(), 6);
-    EXPECT_EQ(list.Item(0)->FieldId, 303);
-    EXPECT_EQ(list.Item(0)->Caption, "Адрес");
+    ASSERT_EQ(list.Count(), 17);
+    EXPECT_EQ(list.Item(0)->FieldId, 301);
+    EXPECT_EQ(list.Item(0)->Caption, "Код");
     loader.Load(list, 3, frtEdit);
     EXPECT_EQ(list.Count(), 5);
     loader.Load(list, 3, frtView);

@@ -30,7 +30,8 @@ const QChar kFrame(0x04);
 const QStringList kCheckFields{
     QStringLiteral("ID"),        QStringLiteral("TYPE_ID"),    QStringLiteral("AGENT_ID"),
     QStringLiteral("AGENCY_ID"), QStringLiteral("DATA_CLASS"), QStringLiteral("EDIT_DT"),
-    QStringLiteral("SERVER_DT"), QStringLiteral("LAST_ID"),    QStringLiteral("FILE_HAVE")};
+    QStringLiteral("SERVER_DT"), QStringLiteral("LAST_ID"),    QStringLiteral("FILE_HAVE"),
+    QStringLiteral("LINK")};
 
 // The tables a seed copies: the agency, its people and what every workstation loads.
 const QStringList kSeedTables{QStringLiteral("AGENCY"),   QStringLiteral("FILIAL"),
@@ -89,6 +90,14 @@ QString SyncBlock::param(const QString& key) const {
         if (k == key)
             return v;
     return {};
+}
+
+QStringList SyncBlock::paramList(const QString& key) const {
+    QStringList out;
+    for (const auto& [k, v] : params)
+        if (k == key)
+            out << v;
+    return out;
 }
 
 QMap<QString, QString> SyncBlock::paramsWithPrefix(const QString& prefix) const {
@@ -212,7 +221,14 @@ struct FakeSyncServer::Impl {
     int faultCount = 0;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     QMap<QString, QStringList> keyFields{
-        {QStringLiteral("DBUSER_LAST_ID"), {QStringLiteral("AGENT_ID"), QStringLiteral("TYPE_ID")}}};
+        {QStringLiteral("DBUSER_LAST_ID"), {QStringLiteral("AGENT_ID"), QStringLiteral("TYPE_ID")}},
+        {QStringLiteral("AUTO_MATCH_SWITCH"), {QStringLiteral("DATA_CLASS"), QStringLiteral("OBJECT_ID")}},
+        {QStringLiteral("OBJECT_CONTACT"),
+         {QStringLiteral("DATA_CLASS"), QStringLiteral("CONTACT_ID"), QStringLiteral("OBJECT_ID")}},
+        {QStringLiteral("OBJECT_TOGETHER"),
+         {QStringLiteral("DATA_CLASS"), QStringLiteral("TOGETHER_ID"), QStringLiteral("OBJECT_ID")}},
+        {QStringLiteral("TIRMALON_SITE_ADVERT"),
+         {QStringLiteral("DATA_CLASS"), QStringLiteral("SITE_ID"), QStringLiteral("OBJECT_ID")}}};
     QSet<QString> queues;
     QMap<QString, Table> tables;
     QMap<qint64, QByteArray> photos;
@@ -308,10 +324,10 @@ struct FakeSyncServer::Impl {
         const auto t = tables.constFind(name);
         if (t == tables.cend())
             return out;
-        QStringList classes = b.paramsWithPrefix(QStringLiteral("DATA_CLASS][")).values();
+        QStringList classes = b.paramList(QStringLiteral("DATA_CLASS]["));
         if (!b.param(QStringLiteral("DATA_CLASS")).isEmpty())
             classes << b.param(QStringLiteral("DATA_CLASS"));
-        const QStringList agencies = b.paramsWithPrefix(QStringLiteral("AGENCY_ID][")).values();
+        const QStringList agencies = b.paramList(QStringLiteral("AGENCY_ID]["));
         const QDateTime since = parseStamp(b.param(QStringLiteral("SERVER_DT")));
         const QString advertType = b.param(QStringLiteral("ADVERT_TYPE"));
         const QMap<QString, QString> cities = b.paramsWithPrefix(QStringLiteral("CITY]["));
@@ -320,8 +336,15 @@ struct FakeSyncServer::Impl {
         const bool byObject = t->fields.contains(QStringLiteral("OBJECT_ID")) && !classes.isEmpty();
         for (const Row& r : t->rows) {
             if (!b.ids.isEmpty()) {
-                const QString id = r.value(byObject ? QStringLiteral("OBJECT_ID") : keysOf(name).last());
-                if (!b.ids.contains(id))
+                // Ids name a row's ID where it has one, else its last key field.
+                const QString idField = byObject                               ? QStringLiteral("OBJECT_ID")
+                                        : t->fields.contains(QStringLiteral("ID")) ? QStringLiteral("ID")
+                                                                                   : keysOf(name).last();
+                const QString id = r.value(idField);
+                // A joint-object link belongs to both of its objects.
+                const bool together = byObject && name == QStringLiteral("OBJECT_TOGETHER") &&
+                                      b.ids.contains(r.value(QStringLiteral("TOGETHER_ID")));
+                if (!b.ids.contains(id) && !together)
                     continue;
             } else if (!scope(r)) {
                 continue;
@@ -359,6 +382,17 @@ struct FakeSyncServer::Impl {
         return t;
     }
 
+    // A check of the last ids names each row by its kind.
+    SyncTable checkRows(const QString& name, const QString& command, QStringList fields, QList<Row> rows) const {
+        if (name == QStringLiteral("DBUSER_LAST_ID")) {
+            if (!fields.contains(QStringLiteral("ID")))
+                fields.prepend(QStringLiteral("ID"));
+            for (Row& r : rows)
+                r.insert(QStringLiteral("ID"), r.value(QStringLiteral("TYPE_ID")));
+        }
+        return answerRows(name, command, fields, rows);
+    }
+
     SyncTable stateful(const SyncBlock& b, const Login& who) {
         const QString& name = b.table;
         const QString& cmd = b.command;
@@ -390,24 +424,29 @@ struct FakeSyncServer::Impl {
         for (const QString& f : kCheckFields)
             if (all.contains(f))
                 checkFields << f;
+        if (cmd == QStringLiteral("ALL") && name == QStringLiteral("SERVER_DT"))
+            return {name, cmd, QStringLiteral("OK"), {QStringLiteral("SERVER_DT")}, {{stamp(clock())}}};
         if (cmd == QStringLiteral("ALL"))
             return answerRows(name, cmd, all, select(name, b, [&](const Row& r) {
-                                  // The agency table answers the login's own agency alone.
+                                  // The agency table answers the login's own agency alone, the
+                                  // last ids the login's own.
+                                  if (name == QStringLiteral("DBUSER_LAST_ID"))
+                                      return r.value(QStringLiteral("AGENT_ID")) == who.agent;
                                   return name == QStringLiteral("AGENCY") && !who.agency.isEmpty()
                                              ? r.value(QStringLiteral("ID")) == who.agency
                                              : sameAgency(r, who.agency);
                               }));
         if (cmd == QStringLiteral("CHECK_SELF"))
-            return answerRows(name, cmd, checkFields, select(name, b, [&](const Row& r) {
+            return checkRows(name, cmd, checkFields, select(name, b, [&](const Row& r) {
                                   return r.value(QStringLiteral("AGENT_ID")) == who.agent;
                               }));
         if (cmd == QStringLiteral("CHECK_NOT_SELF"))
-            return answerRows(name, cmd, checkFields, select(name, b, [&](const Row& r) {
+            return checkRows(name, cmd, checkFields, select(name, b, [&](const Row& r) {
                                   return r.value(QStringLiteral("AGENCY_ID")) == who.agency &&
                                          r.value(QStringLiteral("AGENT_ID")) != who.agent;
                               }));
         if (cmd == QStringLiteral("CHECK_INSIDELIST"))
-            return answerRows(name, cmd, checkFields, select(name, b, [&](const Row& r) {
+            return checkRows(name, cmd, checkFields, select(name, b, [&](const Row& r) {
                                   return r.value(QStringLiteral("AGENCY_ID")) != who.agency;
                               }));
         return echo;
@@ -418,7 +457,9 @@ struct FakeSyncServer::Impl {
         SyncRequest r = decode(in);
         requests.append(r);
         Faults f;
-        if (faultCount != 0) {
+        if (faultCount != 0 && faults.skip > 0) {
+            --faults.skip;
+        } else if (faultCount != 0) {
             f = faults;
             if (faultCount > 0)
                 --faultCount;

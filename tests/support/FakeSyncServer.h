@@ -30,6 +30,9 @@ struct SyncBlock {
     QList<QPair<QString, QString>> params; // PARAMS[key]: the key as the client wrote it ("CITY][7")
     // The first parameter of that key; empty when there is none.
     QString param(const QString& key) const;
+    // Every parameter of that key, in order ("DATA_CLASS][" gives the classes of the lines
+    // "DATA_CLASS][=3").
+    QStringList paramList(const QString& key) const;
     // The values of the keys that begin with the prefix ("CITY][" gives the cities' stamps).
     QMap<QString, QString> paramsWithPrefix(const QString& prefix) const;
 };
@@ -70,7 +73,10 @@ struct SyncTable {
 // on DELETE, answers ALL and the checks in the scope of the login's agent and agency, drops
 // the rows of command queues once the client confirms them, keeps uploaded photos at its
 // own links and records log uploads; scripted tables override it. Every request is
-// recorded in every mode.
+// recorded in every mode. Stateful keys: ID, but AGENT_ID and TYPE_ID for DBUSER_LAST_ID,
+// DATA_CLASS and OBJECT_ID for AUTO_MATCH_SWITCH, and the whole link for OBJECT_CONTACT,
+// OBJECT_TOGETHER and TIRMALON_SITE_ADVERT; the checks answer DBUSER_LAST_ID with TYPE_ID as
+// ID and photos with their LINK; SERVER_DT "ALL" answers the server's clock.
 class FakeSyncServer {
 public:
     enum class Mode { Recording, Scripted, Stateful };
@@ -109,6 +115,7 @@ public:
         bool gzip = false;            // the body compressed with gzip
         QString redirectTo = {};      // a redirect to this address (a path of this server or a URL)
         int redirectStatus = 302;     // ... with this status
+        int skip = 0;                 // answers given as usual before the faults begin
     };
     void setFaults(const Faults& faults, int count = -1);
     void clearFaults();

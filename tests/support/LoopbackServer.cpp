@@ -27,6 +27,7 @@ struct LoopbackServer::Impl {
         r.parts = parts;
         r.method = QString::fromStdString(in.method);
         r.path = QString::fromStdString(in.path);
+        r.version = QString::fromStdString(in.version);
         for (const auto& [k, v] : in.headers)
             r.headers.insert(QString::fromStdString(k).toLower(), QString::fromStdString(v));
         for (const auto& [k, v] : in.params)

@@ -26,6 +26,7 @@ public:
     struct Request {
         QString method;
         QString path;
+        QString version; // "HTTP/1.0" or "HTTP/1.1", as the request line gave it
         QMap<QString, QString> headers; // names in lower case
         QMap<QString, QString> params;  // query and form fields
         QMap<QString, QByteArray> files; // multipart parts by field name

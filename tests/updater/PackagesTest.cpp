@@ -413,6 +413,18 @@ TEST_F(CommandListTest, ScriptsChangeTheDatabaseAndAFailedStatementIsLogged) {
     EXPECT_FALSE(QFileInfo::exists(path("tool.rec")));
 }
 
+// The gauge moves with every statement of a script, within the script's share of its step.
+TEST_F(CommandListTest, ScriptsMoveTheGaugePerStatement) {
+    WriteFile(u.UpdAppPath + "four.sql", "CREATE TABLE T_GAUGE (ID INTEGER);\n"
+                                         "INSERT INTO T_GAUGE (ID) VALUES (1);\n"
+                                         "INSERT INTO T_GAUGE (ID) VALUES (2);\n"
+                                         "INSERT INTO T_GAUGE (ID) VALUES (3);\n");
+    QList<double> positions;
+    u.OnProgress = [&](double position) { positions << position; };
+    ASSERT_TRUE(run("SQL [TEMP_PATH]four.sql\r\n[APP_PATH]tool --no-stdin\r\n")) << logText().toStdString();
+    EXPECT_EQ(positions, (QList<double>{0, 12.5, 25, 37.5, 50, 50}));
+}
+
 TEST_F(PackageTest, TheDatabaseVersionIsRaisedOnlyWhereItsRowIs) {
     ASSERT_TRUE(u.ChangeDBVer(30100)) << logText().toStdString();
     EXPECT_EQ(value("SELECT VAL FROM CONFIG WHERE SECTION = 'VERSION' AND PARAM = 'DB_VER'"), "30100");

@@ -4,6 +4,7 @@
 #include "updater/UpdateLog.h"
 #include "updater/UpdateUtils.h"
 
+#include "firebird/Services.h"
 #include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
 #include "support/Printers.h"
@@ -12,6 +13,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QMap>
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace upd;
 using namespace updtest;
@@ -255,6 +267,88 @@ TEST_F(UpdateRunTest, APendingRestoreThatFailsEndsTheProgram) {
     EXPECT_FALSE(QFileInfo::exists(path("DVDLLUpd.rec")));
 }
 
+// The descriptors other than 0, 1 and 2 in a listing of "ls -l /proc/self/fd" (ls's own
+// handle on that folder left out), each with what it names.
+QStringList foreignDescriptors(const QString& listing) {
+    QStringList found;
+    for (const QString& line : listing.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype arrow = line.indexOf(" -> ");
+        if (arrow < 0)
+            continue;
+        const QString fd = line.left(arrow).section(u' ', -1);
+        const QString target = line.mid(arrow + 4);
+        if (fd == "0" || fd == "1" || fd == "2" || (target.startsWith("/proc/") && target.endsWith("/fd")))
+            continue;
+        found << fd + " -> " + target;
+    }
+    return found;
+}
+
+// A command that leaves a program running must not keep the database's files (nor any
+// other descriptor of the updater) open, and neither may the companion program.
+TEST_F(UpdateRunTest, StartedProgramsGetOnlyTheStandardDescriptors) {
+    ASSERT_TRUE(u.Database.isConnected());
+    const int leaked = ::open(QFile::encodeName(tdb.path()).constData(), O_RDONLY); // no close-on-exec
+    ASSERT_GE(leaked, 3);
+    EXPECT_EQ(ExecAndWait("sh -c \"ls -l /proc/self/fd > '" + path("command.fd") + "'\""), 0);
+    WriteFile(path("DVDLLUpd"), "#!/bin/sh\nls -l /proc/self/fd > \"$0.fd\"\n");
+    QFile::setPermissions(path("DVDLLUpd"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(u.StartCompanion(false));
+    for (int i = 0; i < 200 && !ReadFile(path("DVDLLUpd.fd")).contains(" 2 -> "); ++i)
+        QThread::msleep(50);
+    ::close(leaked);
+
+    for (const char* listing : {"command.fd", "DVDLLUpd.fd"}) {
+        const QString text = QString::fromLocal8Bit(ReadFile(path(listing)));
+        ASSERT_TRUE(text.contains(" 0 -> ")) << listing;
+        EXPECT_EQ(foreignDescriptors(text), QStringList()) << listing;
+    }
+}
+
+// A version list that cannot be read ends the run with its box, before anything is fetched.
+TEST_F(UpdateRunTest, AVersionListThatCannotBeReadEndsTheRun) {
+    addVersion(21500, 30100, appPackage(1), dbPackage("CREATE TABLE T_V1 (ID INTEGER);\n"));
+    exec("DROP TABLE VERSION");
+    BoxAnswers boxes([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+    EXPECT_EQ(u.Run(), TRunEnd::Closed);
+    EXPECT_EQ(boxes.texts(), QStringList({"Ошибка при проверке необходимости обновления!"}));
+    EXPECT_TRUE(logText().contains("Location=TVersionList.Load\r\n")) << logText().toStdString();
+    EXPECT_TRUE(server.downloads().isEmpty());
+}
+
+// Each step of the start-up that fails gives its own text (the window shows it in a box and
+// closes): the version block, the ini file, the connection, the settings, the folders.
+TEST_F(UpdaterFixture, EachFailedStartUpStepHasItsText) {
+    u.DBDisconnect();
+    const QString ini = app.filePath("Dorvanta.ini");
+    const QByteArray goodIni = "[DB]\r\nServer=\r\nDBName=" + tdb.path().toUtf8() + "\r\nUser=SYSDBA\r\n";
+    auto writeIni = [&](const QByteArray& text) {
+        QFile::remove(ini);
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    EXPECT_EQ(u.Prepare(app.path()), "Ошибка вычисления версии программы");
+
+    ASSERT_TRUE(QFile::copy(DV_PROBE_FULL, app.filePath("Dorvanta")));
+    QFile::remove(ini);
+    ASSERT_TRUE(QDir(app.path()).mkdir("Dorvanta.ini")); // there, but no file to read
+    EXPECT_EQ(u.Prepare(app.path()), "Ошибка загрузки файла инициализации");
+    ASSERT_TRUE(QDir(app.path()).rmdir("Dorvanta.ini"));
+
+    writeIni("[DB]\r\nServer=\r\nDBName=" + app.filePath("none.fdb").toUtf8() + "\r\nUser=SYSDBA\r\n");
+    EXPECT_EQ(u.Prepare(app.path()), "Невозможно подсоединиться к Базе Данных");
+
+    writeIni(goodIni);
+    EXPECT_EQ(u.Prepare(app.path()), "Не инициализированы глобальные переменные");
+    EXPECT_TRUE(logText().contains("Не инициализированы глобальные переменные")) << logText().toStdString();
+
+    exec("UPDATE OR INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('VERSION', 'DB_VER', 'x') "
+         "MATCHING (SECTION, PARAM)");
+    u.DBDisconnect();
+    EXPECT_EQ(u.Prepare(app.path()), "Ошибка загрузки настроек из базы данных");
+}
+
 TEST(UpdaterStart, WaitsWhileTheMainProgramRunsAndThenHoldsItsLock) {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
@@ -309,6 +403,192 @@ TEST_F(UpdateRunTest, TheProgramTakesTheHandOverAndPassesItOn) {
     EXPECT_EQ(ReadFile(path("Dorvanta")), "program 1");
     ASSERT_TRUE(u.DBConnect());
     EXPECT_EQ(dbVer(), "30100");
+}
+
+// The updater killed part way through a program package, again and again at kill points
+// drawn from a seed that the test prints (DV_KILL_SEED repeats a run): after the next run
+// that is let finish, every file of the program folder is that of one whole version.
+class KilledUpdateTest : public UpdateRunTest {
+protected:
+    void SetUp() override {
+        UpdateRunTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QFile::copy(DV_UPDATER, path("DVUpdate")));
+        WriteFile(path("lib/plugin.so"), "plugin old");
+        WriteFile(path("lib/gone.so"), "kept by both");
+        // A command of the list that says where it stands and waits until it is let go.
+        WriteFile(path("step"), "#!/bin/sh\necho $$ > \"$0.pid\"\necho \"$1\" > \"$0.reached\"\n"
+                                "while [ ! -e \"$0.go$1\" ]; do sleep 0.02; done\n");
+        QFile::setPermissions(path("step"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        newDorvanta = ReadFile(DV_PROBE_SHORT);
+        // Version 3.0 of the program (the short probe) with its plug-ins; the database stays.
+        exec("INSERT INTO VERSION (APP_CODE, APP_VER, DB_VER) VALUES ('DVTEST', 30000, 30000)");
+        server.add(TUpdater::PackageName("DVTEST", 30000, 0),
+                   MakePackage("Dorvanta\r\nlib/plugin.so\r\nlib/new.so\r\n",
+                               "[APP_PATH]step 1\r\n"
+                               "CopyFile [TEMP_PATH]Dorvanta [APP_PATH]Dorvanta\r\n"
+                               "[APP_PATH]step 2\r\n"
+                               "CopyFile [TEMP_PATH]lib/plugin.so [APP_PATH]lib/plugin.so\r\n"
+                               "[APP_PATH]step 3\r\n"
+                               "CopyFile [TEMP_PATH]lib/new.so [APP_PATH]lib/new.so\r\n"
+                               "[APP_PATH]step 4\r\n",
+                               {{"Dorvanta", newDorvanta, 0755},
+                                {"lib/plugin.so", "plugin new", 0644},
+                                {"lib/new.so", "new", 0644}}));
+        server.add(TUpdater::PackageName("DVTEST", 0, 30000), MakePackage("", ""));
+        oldFiles = programFiles();
+        newFiles = oldFiles;
+        newFiles["Dorvanta"] = hash(newDorvanta);
+        newFiles["lib/plugin.so"] = hash("plugin new");
+        newFiles["lib/new.so"] = hash("new");
+        u.DBDisconnect();
+        ASSERT_TRUE(runtime.isValid());
+    }
+    void TearDown() override {
+        killStep();
+        UpdateRunTest::TearDown();
+    }
+
+    static QByteArray hash(const QByteArray& bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    }
+    // Every file of the program folder but the updater's own work (logs, ini files,
+    // temporary, backup and package folders) and the test's step command.
+    QMap<QString, QByteArray> programFiles() const {
+        static const QStringList own{"Update.log", "Dorvanta.ini", "dev.ini", "DVUpdate", "DVDLLUpd", "tool"};
+        QMap<QString, QByteArray> files;
+        QDirIterator it(app.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString rel = QDir(app.path()).relativeFilePath(it.next());
+            const QString top = rel.section(u'/', 0, 0);
+            if (own.contains(rel) || rel.startsWith("step") || rel.startsWith("DVDLLUpd.") ||
+                QStringList{"Temp", "UPDATE", "BACKUP", "FILES"}.contains(top))
+                continue;
+            files[rel] = hash(ReadFile(it.filePath()));
+        }
+        return files;
+    }
+
+    void startUpdater(QProcess& updater) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        updater.setProcessEnvironment(env);
+        updater.setProcessChannelMode(QProcess::ForwardedChannels);
+        updater.start(path("DVUpdate"), {"-login", "L"});
+        ASSERT_TRUE(updater.waitForStarted());
+        updater.closeWriteChannel();
+    }
+    // True once the list stands at the step; false when the updater ended first.
+    bool waitForStep(int step, QProcess& updater) {
+        QDeadlineTimer deadline(30000);
+        while (ReadFile(path("step.reached")).trimmed() != QByteArray::number(step)) {
+            if (updater.state() == QProcess::NotRunning || updater.waitForFinished(10) || deadline.hasExpired())
+                return false;
+        }
+        return true;
+    }
+    void letSteps(int upTo) {
+        for (int i = 1; i <= upTo; ++i)
+            WriteFile(path("step.go" + QString::number(i)), "");
+    }
+    void killStep() {
+        bool ok = false;
+        const int pid = ReadFile(path("step.pid")).trimmed().toInt(&ok);
+        if (ok && pid > 0)
+            ::kill(pid, SIGKILL);
+        QFile::remove(path("step.pid"));
+    }
+    // Kills the updater once the list has reached the step, or after the delay when the
+    // step is 0; true when it was killed before it ended by itself.
+    bool killAt(int step, int delayMs) {
+        QFile::remove(path("step.reached"));
+        for (int i = 1; i <= 4; ++i)
+            QFile::remove(path("step.go" + QString::number(i)));
+        letSteps(step == 0 ? 4 : step - 1);
+        QProcess updater;
+        startUpdater(updater);
+        if (step > 0) {
+            waitForStep(step, updater);
+        } else {
+            updater.waitForFinished(delayMs);
+        }
+        const bool killed = updater.state() == QProcess::Running;
+        updater.kill();
+        updater.waitForFinished();
+        killStep();
+        return killed;
+    }
+    int runToEnd() {
+        letSteps(4);
+        QProcess updater;
+        startUpdater(updater);
+        if (!updater.waitForFinished(60000)) {
+            updater.kill();
+            updater.waitForFinished();
+            return -1;
+        }
+        return updater.exitStatus() == QProcess::NormalExit ? updater.exitCode() : -1;
+    }
+
+    QTemporaryDir runtime;
+    QByteArray newDorvanta;
+    QMap<QString, QByteArray> oldFiles, newFiles;
+};
+
+TEST_F(KilledUpdateTest, TheNextRunLeavesOneWholeVersionWhereverTheUpdaterWasKilled) {
+    const quint32 seed = qEnvironmentVariableIsSet("DV_KILL_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("DV_KILL_SEED"))
+                             : QRandomGenerator::global()->generate();
+    std::printf("kill seed: %u (DV_KILL_SEED repeats it)\n", seed);
+    QRandomGenerator rng(seed);
+    QStringList points;
+    for (int round = 0; round < 3; ++round) {
+        // The first kill leaves half the files new; the others hit a step of the list or a
+        // moment of the run after a kill (often the restore of the package cut short).
+        const int step = round == 0 ? 2 + int(rng.bounded(2)) : int(rng.bounded(5));
+        const int delay = 2000 + int(rng.bounded(1500));
+        points << (step > 0 ? QStringLiteral("step %1").arg(step) : QStringLiteral("%1 ms").arg(delay));
+        killAt(step, delay);
+    }
+    SCOPED_TRACE(points.join(", ").toStdString());
+
+    ASSERT_EQ(runToEnd(), 0) << logText().toStdString();
+    const QMap<QString, QByteArray> files = programFiles();
+    EXPECT_TRUE(files == oldFiles || files == newFiles) << logText().toStdString();
+    // Let finish, the run installs the package whole.
+    EXPECT_EQ(files, newFiles);
+    IniFile ini(u.IniFileName);
+    ASSERT_TRUE(ini.load());
+    EXPECT_FALSE(ini.valueExists("Update", "AppPackageBackup"));
+}
+
+// SIGTERM while a command of the package runs: the command ends, the package is rolled back
+// (its files as they were), and the updater ends by itself with the database whole, starting
+// nothing.
+TEST_F(KilledUpdateTest, ASignalInTheMiddleOfAPackageRollsItBackAndEnds) {
+    QFile::remove(path("step.reached"));
+    letSteps(1);
+    QProcess updater;
+    startUpdater(updater);
+    ASSERT_TRUE(waitForStep(2, updater)) << logText().toStdString();
+    EXPECT_EQ(programFiles()["Dorvanta"], newFiles["Dorvanta"]) << "half the package is in";
+    ASSERT_EQ(::kill(pid_t(updater.processId()), SIGTERM), 0);
+    letSteps(4);
+    ASSERT_TRUE(updater.waitForFinished(10000)) << logText().toStdString();
+    EXPECT_EQ(updater.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(updater.exitCode(), 0);
+
+    EXPECT_EQ(programFiles(), oldFiles) << logText().toStdString();
+    EXPECT_TRUE(logText().contains("Обновление прервано сигналом SIGTERM")) << logText().toStdString();
+    IniFile ini(u.IniFileName);
+    ASSERT_TRUE(ini.load());
+    EXPECT_FALSE(ini.valueExists("Update", "AppPackageBackup"));
+    EXPECT_FALSE(QFileInfo::exists(path("DVDLLUpd.rec"))) << "nothing is started on the way out";
+    EXPECT_NO_THROW(fb::validateDatabase({}, tdb.path()));
+    ASSERT_TRUE(u.DBConnect());
+    EXPECT_EQ(dbVer(), "30000");
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "platform/WorkstationKey.h"
 #include "support/Printers.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -18,6 +20,10 @@ namespace {
 
 class UpdaterDatabaseTest : public UpdaterFixture {
 protected:
+    static QByteArray bytesOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
     QString iniKey() {
         IniFile ini(u.IniFileName);
         ini.load();
@@ -142,6 +148,49 @@ TEST_F(UpdaterDatabaseTest, ADamagedServiceBackupLeavesTheDatabaseAsItWas) {
         EXPECT_EQ(marker(), "current");
         EXPECT_EQ(value("SELECT COUNT(*) FROM RDB$RELATIONS"), tables);
         EXPECT_EQ(QDir(QFileInfo(tdb.path()).path()).entryList(QDir::Files), beside) << "nothing is left beside it";
+        EXPECT_EQ(u.GetLastDbBackupFile(), u.DbBackupFile) << "the pending restore stays";
+    }
+}
+
+// The updater's restore of a ".cdb" with a cut, an empty and a random file: the copy's own
+// step leaves the database file byte for byte as it was, and the restore fails with the
+// database as it was and the pending restore kept.
+TEST_F(UpdaterDatabaseTest, ADamagedCopyOfTheFileLeavesTheDatabaseByteForByte) {
+    setMarker("before");
+    ASSERT_TRUE(u.BackupDB(app.filePath("backup/"))) << logText().toStdString();
+    const QByteArray bytes = bytesOf(u.DbBackupFile);
+    setMarker("current");
+    QByteArray random(int(bytes.size() / 3), Qt::Uninitialized);
+    for (char& c : random)
+        c = char(QRandomGenerator::global()->generate());
+
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {{"cut.cdb", bytes.left(bytes.size() / 3)}, {"empty.cdb", {}}, {"random.cdb", random}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        u.DbBackupFile = app.filePath(QString::fromLatin1(c.name));
+        QFile f(u.DbBackupFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+
+        ASSERT_TRUE(u.DBDisconnect());
+        const QByteArray before = QCryptographicHash::hash(bytesOf(tdb.path()), QCryptographicHash::Sha256);
+        EXPECT_FALSE(u.RestoreFromFile());
+        EXPECT_EQ(QCryptographicHash::hash(bytesOf(tdb.path()), QCryptographicHash::Sha256), before);
+        EXPECT_FALSE(QFile::exists(tdb.path() + ".restoring"));
+        EXPECT_TRUE(logText().contains("Ошибка при восстановлении базы данных:\r\nThe file \"" + u.DbBackupFile +
+                                       "\" is not a database of this program"))
+            << logText().toStdString();
+
+        ASSERT_TRUE(u.DBConnect());
+        ASSERT_TRUE(u.SetLastDbBackupFile(u.DbBackupFile));
+        EXPECT_FALSE(u.RestoreDB());
+        EXPECT_TRUE(u.Database.isConnected());
+        EXPECT_EQ(marker(), "current");
+        EXPECT_EQ(QFileInfo(tdb.path()).size(), bytes.size());
         EXPECT_EQ(u.GetLastDbBackupFile(), u.DbBackupFile) << "the pending restore stays";
     }
 }

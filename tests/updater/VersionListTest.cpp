@@ -3,6 +3,8 @@
 #include "updater/UpdateLog.h"
 #include "updater/VersionList.h"
 
+#include "core/base/VersionList.h"
+
 #include "support/Printers.h"
 
 #include <QFile>
@@ -74,7 +76,7 @@ TEST_F(VersionListTest, OnlyTheInstalledPairGivesAnEmptyListThatFoundIt) {
     TVersionList list(u.DBTransaction, "DVTEST", 20100, 30000);
     list.Load();
     EXPECT_FALSE(list.LoadFailed());
-    EXPECT_TRUE(list.CurrentFound());
+    EXPECT_TRUE(list.CurrentListed());
     EXPECT_EQ(list.Count(), 0);
 }
 
@@ -87,7 +89,7 @@ TEST_F(VersionListTest, NewerVersionsComeInInstallOrder) {
     TVersionList list(u.DBTransaction, "DVTEST", 20100, 30000);
     list.Load();
     ASSERT_FALSE(list.LoadFailed());
-    EXPECT_TRUE(list.CurrentFound());
+    EXPECT_TRUE(list.CurrentListed());
     EXPECT_EQ(pairs(list),
               (std::vector<std::pair<int, int>>{{20100, 30100}, {20100, 30200}, {20200, 30100}}));
     EXPECT_EQ(list[2].Critical, 1);
@@ -99,9 +101,10 @@ TEST_F(VersionListTest, AFailedReadIsFlaggedAndLogged) {
     addVersion("DVTEST", 20200, 30100);
     ASSERT_TRUE(u.DBDisconnect());
     TVersionList list(u.DBTransaction, "DVTEST", 20100, 30000);
+    list.OnLoadError = [](const std::exception& e) { WriteLog(QString(), &e, QStringLiteral("TVersionList.Load")); };
     list.Load();
     EXPECT_TRUE(list.LoadFailed());
-    EXPECT_FALSE(list.CurrentFound());
+    EXPECT_FALSE(list.CurrentListed());
     EXPECT_TRUE(logText().contains("Location=TVersionList.Load\r\nErrorClass=EFIBError\r\n"))
         << logText().toStdString();
 }

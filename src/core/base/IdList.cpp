@@ -14,6 +14,8 @@ int TIdList::Add(qint64 id) {
     if (Find(id, index))
         return index;
     m_ids.append(id);
+    if (m_unique)
+        m_present.insert(id);
     return count() - 1;
 }
 
@@ -24,10 +26,12 @@ void TIdList::Insert(int index, qint64 id) {
     if (index < 0 || index > count())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     m_ids.insert(index, id);
+    if (m_unique)
+        m_present.insert(id);
 }
 
 bool TIdList::Find(qint64 id, int& index) const {
-    index = m_unique ? IndexOf(id) : -1;
+    index = m_unique && m_present.contains(id) ? IndexOf(id) : -1;
     return index >= 0;
 }
 
@@ -42,11 +46,14 @@ qint64 TIdList::GetId(int index) const {
 
 void TIdList::Delete(int index) {
     checkIndex(index);
+    if (m_unique)
+        m_present.remove(m_ids.at(index));
     m_ids.removeAt(index);
 }
 
 void TIdList::Clear() {
     m_ids.clear();
+    m_present.clear();
 }
 
 QString TIdList::GetCommaText() const {
@@ -97,9 +104,12 @@ void TIdList::RemoveListed(const QString& text) {
         return;
     const QString framed = u',' + text + u',';
     for (int i = 0; i < count();) {
-        if (framed.contains(u',' + QString::number(m_ids.at(i)) + u','))
+        if (framed.contains(u',' + QString::number(m_ids.at(i)) + u',')) {
+            if (m_unique)
+                m_present.remove(m_ids.at(i));
             m_ids.removeAt(i);
-        else
+        } else {
             ++i;
+        }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QList>
 #include <QString>
 
@@ -44,4 +45,7 @@ private:
 
     bool m_unique;
     QList<qint64> m_ids;
+    // A unique list's ids, so that Add stays constant time on lists of
+    // tens of thousands (the ids of a download check).
+    QSet<qint64> m_present;
 };

@@ -232,12 +232,16 @@ bool TryTextToFloat(const QString& text, double& value, const TFormatSettings& f
     return true;
 }
 
-double TextToFloatAny(const QString& text, const TFormatSettings& fs) {
+bool TryTextToFloatAny(const QString& text, double& value, const TFormatSettings& fs) {
     QString t = RemoveSpaces(text);
     if (fs.decimalSeparator != u'.')
         t.replace(u'.', fs.decimalSeparator);
+    return TryTextToFloat(t, value, fs);
+}
+
+double TextToFloatAny(const QString& text, const TFormatSettings& fs) {
     double value = 0;
-    return TryTextToFloat(t, value, fs) ? value : 0.0;
+    return TryTextToFloatAny(text, value, fs) ? value : 0.0;
 }
 
 QString FloatToStrGeneral(double value, const TFormatSettings& fs) {

@@ -65,6 +65,8 @@ QString FloatToTextTrimmed(double value, int decimals, const TFormatSettings& fs
 // Blanks and no-break spaces removed, "." accepted besides the decimal separator; 0
 // when the text is no number.
 double TextToFloatAny(const QString& text, const TFormatSettings& fs = SystemFormatSettings());
+// The same reading that tells a written 0 from no number.
+bool TryTextToFloatAny(const QString& text, double& value, const TFormatSettings& fs = SystemFormatSettings());
 // The general number text (15 significant digits, shortest form, "E" exponent outside
 // 0.00001 .. 1E15) with the given decimal separator: 45, 0,5, 2700000, 1E20.
 QString FloatToStrGeneral(double value, const TFormatSettings& fs = SystemFormatSettings());

@@ -1,5 +1,6 @@
 #include "core/data/Backup.h"
 
+#include "core/base/DatabaseCopy.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/FormManagerHook.h"
 #include "core/base/FormatSettings.h"
@@ -14,13 +15,18 @@
 #include "firebird/Query.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -54,46 +60,6 @@ void disconnectDatabase(TDM& dm) {
 
 void connectDatabase(TDM& dm) {
     dm.connectHook(dm.connectParams());
-}
-
-// Copies the file over the target through a temporary file beside it, moving the bar to
-// the percentage copied; false with the system's text when the copy failed.
-bool copyOver(const QString& source, const QString& target, TProgress& progress, QString& error) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
-        return false;
-    }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = out.errorString();
-        return false;
-    }
-    const qint64 total = in.size();
-    qint64 copied = 0;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            error = in.errorString();
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer.constData(), n) != n) {
-            error = out.errorString();
-            out.cancelWriting();
-            return false;
-        }
-        copied += n;
-        progress.SetPosition(1, total > 0 ? int(copied * 100 / total) : 100);
-    }
-    if (!out.commit()) {
-        error = out.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -134,6 +100,49 @@ void TServiceOutputProgress::operator()(const QString& line) {
     m_progress.SetPosition(1, m_lines);
 }
 
+namespace {
+
+// Runs a long service call on a thread of its own while this one goes on painting and moving
+// the windows (the progress window above all); the call's output lines reach the progress
+// here. The user's input stays shut out until the call is over. Raises what the call raised.
+void runKeepingWindowsPainted(const std::function<void(const fb::ServiceLineHandler&)>& call,
+                              TServiceOutputProgress& follow) {
+    std::mutex guard;
+    QStringList pending;
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        try {
+            call([&](const QString& line) {
+                const std::lock_guard<std::mutex> lock(guard);
+                pending << line;
+            });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    for (;;) {
+        const bool finished = done;
+        QStringList lines;
+        {
+            const std::lock_guard<std::mutex> lock(guard);
+            lines.swap(pending);
+        }
+        for (const QString& line : std::as_const(lines))
+            follow(line);
+        if (finished)
+            break;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace
+
 bool BackupDatabase(bool silent) {
     TDM* dm = TDM::instance();
     if (!dm || !FormManagerCloseAll())
@@ -159,7 +168,11 @@ bool BackupDatabase(bool silent) {
         const QString file = DbBackupFileName(QDateTime::currentDateTime());
         try {
             // The service reports a failed or unfinished run itself; its file is then no backup.
-            fb::backupDatabase(BackupServiceParams(), BackupDatabaseName(), file, std::ref(follow));
+            const fb::ServiceParams params = BackupServiceParams();
+            const QString database = BackupDatabaseName();
+            runKeepingWindowsPainted(
+                [&](const fb::ServiceLineHandler& onLine) { fb::backupDatabase(params, database, file, onLine); },
+                follow);
             ok = true;
         } catch (const std::exception& e) {
             WriteErrorLog(QStringLiteral("Ошибка при резервном копировании базы данных"), &e, true);
@@ -261,15 +274,26 @@ bool RestoreFromFileCopy(const QString& file) {
                                                "повреждения ваших данных дождитесь окончания процесса!"),
                                 100);
     try {
+        // The installation's code, while the database is still open.
+        std::optional<QString> appCode;
+        if (dm->Database.isConnected())
+            appCode = dm->GetConfig(QStringLiteral("VERSION"), QStringLiteral("APP_CODE"));
         disconnectDatabase(*dm);
-        QString systemText;
-        if (copyOver(file, BackupDatabaseName(), controller.Progress(), systemText)) {
-            connectDatabase(*dm);
-            if (dm->Database.isConnected())
-                return true;
-        }
-        WriteErrorLog(kRestoreFailed + u' ' + (systemText.isEmpty() ? QString() : u":\r\n"_qs + systemText),
-                      nullptr, true);
+        // A copy that is not a whole database of this installation leaves the database as it was.
+        RestoreDatabaseFromFileCopy(file, BackupDatabaseName(), appCode, dm->connectParams(),
+                                    [&controller](qint64 copied, qint64 total) {
+                                        controller.Progress().SetPosition(
+                                            1, total > 0 ? int(copied * 100 / total) : 100);
+                                    });
+    } catch (const std::exception& e) {
+        WriteErrorLog(kRestoreFailed + QStringLiteral(" :\r\n") + QString::fromUtf8(e.what()), nullptr, true);
+        return false;
+    }
+    try {
+        connectDatabase(*dm);
+        if (dm->Database.isConnected())
+            return true;
+        WriteErrorLog(kRestoreFailed, nullptr, true);
     } catch (const std::exception& e) {
         WriteErrorLog(kRestoreFailed, &e, true);
     }

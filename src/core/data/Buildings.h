@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace fb {
+class Query;
+}
+
 // The key of a building scheme and of its window: where the building stands.
 struct TBuildingAddress {
     int REGION_ID = 0;
@@ -14,6 +18,21 @@ struct TBuildingAddress {
     int BUILDING_NUM = 0; // 0 when none
     QString CORPUS;
 };
+
+TBuildingAddress MakeBuildingAddress(int regionId, int subregionId, int cityId, int locationId,
+                                     const QString& locationName, int streetId, const QString& streetName,
+                                     int buildingNum, const QString& corpus);
+// "<locality>, <street>, <number><corpus>"; the number is left out when 0.
+QString BuildingAddressText(const TBuildingAddress& address);
+
+// The WHERE conditions that find the rows of an address: region and sub-region, the locality
+// by its ids or else (without ids) by its name, the street by its id or else by its name, the
+// building number and corpus; every value a parameter named like its column. A street known
+// only by name matches flats stored without a street id, but a scheme row (schemeRow) by the
+// name alone, whatever its id.
+QString BuildingAddressWhere(const TBuildingAddress& address, bool schemeRow);
+// Binds the parameters of those conditions.
+void BindBuildingAddress(fb::Query& q, const TBuildingAddress& address);
 
 // What the address book stores of one building (ADDRESS3.PARAMS); 0 for what it does not say.
 struct TBuildingParams {

@@ -58,6 +58,9 @@ struct TAgencySettings {
     QString PbxToken;
 };
 
+// A user who never chose a start section (no "DEFAULT"/"SECTION" row).
+inline constexpr int kNoStartSection = -1;
+
 // The current user's settings of DBUSER_CONFIG.
 struct TUserSettings {
     QString ObjectAccessAgentIds;
@@ -70,7 +73,7 @@ struct TUserSettings {
     int CommerceRentPeriodId = 0;
     int LivingRentPeriodId = 0;
     int SquareGroundUnitId = 0;
-    int Section = 0;
+    int Section = kNoStartSection;
     bool ShowChangeRightObjectContact = true;
     bool ShowCheckExposition = true;
     bool ShowInViewFilter = true;
@@ -274,14 +277,14 @@ public:
     QString GetObjectPhotoIdsWithoutView(fb::Transaction& tr, int dataClass, qint64 id);
     QString GetOwnPhotoIdsWithoutView(fb::Transaction& tr, qint64 ownId);
     // The ","-listed photo ids less those that have a picture; failures reach the caller.
-    QString FilterPhotoIdsWithoutView(fb::Transaction& tr, const QString& ids);
+    static QString FilterPhotoIdsWithoutView(fb::Transaction& tr, const QString& ids);
     // Writes the row's picture blob to the file (nothing without a row); false on failure.
     bool SavePhotoViewToFile(fb::Transaction& tr, const QString& table, const QString& field, qint64 id,
                              const QString& fileName);
     bool SaveObjectPhotoToFile(fb::Transaction& tr, const QString& fileName, qint64 id);
     bool SaveOwnPhotoToFile(fb::Transaction& tr, const QString& fileName, qint64 id);
     // The photo's data class and kind; 0 and 1 without a row or on failure.
-    void GetPhotoKind(fb::Transaction& tr, qint64 id, int& dataClass, int& photoType);
+    static void GetPhotoKind(fb::Transaction& tr, qint64 id, int& dataClass, int& photoType);
     // Asks for a folder and writes the record's pictures into it; photoTypes is a ","-list of
     // kinds, "0" for photos and plans. True also when the user cancels; false on failure.
     bool SavePhotosToFolder(QWidget* owner, fb::Transaction& tr, int dataClass, qint64 id,
@@ -351,7 +354,7 @@ public:
     // Runs one operation by the convention. body gets a query on the transaction;
     // commit: commit after the body, roll back on failure.
     template <typename R, typename F>
-    R run(fb::Transaction& tr, bool commit, const QString& sql, R failValue, F&& body);
+    static R run(fb::Transaction& tr, bool commit, const QString& sql, R failValue, F&& body);
     template <typename R, typename F> R read(const QString& sql, R failValue, F&& body) {
         return run(DBTransaction, false, sql, failValue, std::forward<F>(body));
     }

@@ -111,38 +111,14 @@ bool TDM::ExcelSectionNameExists(fb::Transaction& tr, const QString& name, qint6
 }
 
 bool TDM::FindBuildingScheme(fb::Transaction& tr, const TBuildingAddress& a, int agencyId) {
-    const bool locationIds = a.CITY_ID != 0 || a.LOCATION_ID != 0;
-    const QString location =
-        locationIds
-            ? QStringLiteral("(CITY_ID=:CITY_ID and LOCATION_ID=:LOCATION_ID)")
-            : QStringLiteral("(CITY_ID=0 and LOCATION_ID=0 and LOWER(LOCATION_NAME)=LOWER(:LOCATION_NAME))");
-    const QString street = a.STREET_ID != 0 ? QStringLiteral("(STREET_ID=:STREET_ID)")
-                                            : QStringLiteral("(LOWER(STREET_NAME)=LOWER(:STREET_NAME))");
-    return run(
-        tr, false,
-        u"SELECT ID FROM BUILDING_SCHEME WHERE REGION_ID=:REGION_ID and SUBREGION_ID=:SUBREGION_ID and "_qs +
-            location + u" and "_qs + street +
-            u" and BUILDING_NUM=:BUILDING_NUM and CORPUS=:CORPUS and AGENCY_ID=:AGENCY_ID ORDER BY REG_DT "
-            u"desc "
-            "ROWS 1"_qs,
-        false, [&](fb::Query& q) {
-            q.setParam(QStringLiteral("REGION_ID"), a.REGION_ID);
-            q.setParam(QStringLiteral("SUBREGION_ID"), a.SUBREGION_ID);
-            if (locationIds) {
-                q.setParam(QStringLiteral("CITY_ID"), a.CITY_ID);
-                q.setParam(QStringLiteral("LOCATION_ID"), a.LOCATION_ID);
-            } else {
-                q.setParam(QStringLiteral("LOCATION_NAME"), a.LOCATION_NAME);
-            }
-            if (a.STREET_ID != 0)
-                q.setParam(QStringLiteral("STREET_ID"), a.STREET_ID);
-            else
-                q.setParam(QStringLiteral("STREET_NAME"), a.STREET_NAME);
-            q.setParam(QStringLiteral("BUILDING_NUM"), a.BUILDING_NUM);
-            q.setParam(QStringLiteral("CORPUS"), a.CORPUS);
-            q.setParam(QStringLiteral("AGENCY_ID"), agencyId);
-            return found(q);
-        });
+    return run(tr, false,
+               u"SELECT ID FROM BUILDING_SCHEME WHERE "_qs + BuildingAddressWhere(a, true) +
+                   u" and AGENCY_ID=:AGENCY_ID ORDER BY REG_DT desc ROWS 1"_qs,
+               false, [&](fb::Query& q) {
+                   BindBuildingAddress(q, a);
+                   q.setParam(QStringLiteral("AGENCY_ID"), agencyId);
+                   return found(q);
+               });
 }
 
 // --- Clients of records and auto-matching -------------------------------------------------

@@ -5,13 +5,13 @@
 #include "core/base/SyncServices.h"
 #include "core/data/ProgramSettings.h"
 #include "core/data/ProgramVersion.h"
-#include "core/data/VersionList.h"
+#include "core/base/VersionList.h"
 
 bool TDM::CheckForUpdates(bool& currentListed, bool& critical) {
     if (!ServerUnreachable)
         ServerLink().LoadVersions();
-    TVersionList versions(DBUpdateTransaction, ProgramSettings().DbVersion, ProgramVersion().Number,
-                          ProgramVersion().AppCode);
+    TVersionList versions(DBUpdateTransaction, ProgramVersion().AppCode, ProgramVersion().Number,
+                          ProgramSettings().DbVersion);
     versions.Load();
     if (versions.LoadFailed()) {
         // A list that could not be read never forces an update.

@@ -3,6 +3,7 @@
 #include "core/base/ErrorLog.h"
 #include "core/base/FormatSettings.h"
 #include "core/base/SyncServices.h"
+#include "core/base/UpdateState.h"
 #include "core/data/Data.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
@@ -123,19 +124,26 @@ QString TProgramSettings::PendingDbBackupFile() const {
     IniFile ini(IniFileName);
     if (!loadIniFile(ini))
         return {};
-    return ini.readString(QStringLiteral("Update"), QStringLiteral("LastDbBackupFile"));
+    return ini.readString(UpdateIniSection, PendingDbBackupKey);
+}
+
+QString TProgramSettings::UnfinishedAppPackage() const {
+    IniFile ini(IniFileName);
+    if (!loadIniFile(ini))
+        return {};
+    return ini.readString(UpdateIniSection, AppPackageBackupKey);
 }
 
 bool TProgramSettings::SetPendingDbBackupFile(const QString& fileName) const {
     IniFile ini(IniFileName);
-    return ini.load() && ini.writeString(QStringLiteral("Update"), QStringLiteral("LastDbBackupFile"), fileName);
+    return ini.load() && ini.writeString(UpdateIniSection, PendingDbBackupKey, fileName);
 }
 
 bool TProgramSettings::ClearPendingDbBackupFile() const {
     IniFile ini(IniFileName);
     if (!loadIniFile(ini))
         return false;
-    if (ini.deleteKey(QStringLiteral("Update"), QStringLiteral("LastDbBackupFile")))
+    if (ini.deleteKey(UpdateIniSection, PendingDbBackupKey))
         return true;
     WriteErrorLog(Exception(QStringLiteral("Cannot write file ") + IniFileName));
     return false;

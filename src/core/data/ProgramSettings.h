@@ -35,6 +35,8 @@ public:
     // moment it is needed, as the updater changes it between runs. A file that cannot be
     // read is logged and reads as no pending restore; a failed removal is logged.
     QString PendingDbBackupFile() const;
+    // The backup of a program package the updater began and did not finish; empty when none.
+    QString UnfinishedAppPackage() const;
     bool SetPendingDbBackupFile(const QString& fileName) const;
     bool ClearPendingDbBackupFile() const;
 

@@ -87,6 +87,11 @@ bool CheckForUpdateAndRun(QWidget* mainWindow, const TUpdateCheck& check) {
                            "ошибкой!\r\nПосле этого нажмите на кнопку [ОК]"),
             QStringLiteral("Внимание"), MsgIcon::Warning, QMessageBox::Ok);
 
+    StartUpdaterAndQuit(CurrentUser().Login, CurrentUser().Password);
+    return true;
+}
+
+void StartUpdaterAndQuit(const QString& login, const QString& password) {
     // Queued, so that the quit takes effect once control is back in the event loop.
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -94,7 +99,6 @@ bool CheckForUpdateAndRun(QWidget* mainWindow, const TUpdateCheck& check) {
     // The password goes to the updater's standard input: a command line is readable by
     // every local user. When the updater cannot be started the program still ends.
     const QString updater = ProgramSettings().ProgramFolder + UpdaterFileName;
-    StartProcessWithInput(updater, {QStringLiteral("-login"), CurrentUser().Login},
-                          CurrentUser().Password.toUtf8() + '\n');
-    return true;
+    const QStringList arguments = login.isEmpty() ? QStringList() : QStringList{QStringLiteral("-login"), login};
+    StartProcessWithInput(updater, arguments, login.isEmpty() ? QByteArray() : password.toUtf8() + '\n');
 }

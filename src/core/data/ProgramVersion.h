@@ -37,3 +37,5 @@ struct TUpdateCheck {
 // started; true when the program is ending.
 bool CheckForUpdateAndRun(QWidget* mainWindow);
 bool CheckForUpdateAndRun(QWidget* mainWindow, const TUpdateCheck& check);
+// Starts the updater, the login handed over when there is one, and ends the program.
+void StartUpdaterAndQuit(const QString& login, const QString& password);

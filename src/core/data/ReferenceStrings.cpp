@@ -237,8 +237,11 @@ void TReferenceStrings::FillGuestCounts(TFillTarget& target, TIdList* ids, int, 
 }
 
 void TReferenceStrings::FillPbxBrands(TFillTarget& target, TIdList* ids, int, quint8) {
+    const auto brands = PbxBrands();
     fillFixed(target, ids,
-              {{QStringLiteral("-"), 0}, {QStringLiteral("Билайн"), 1}, {QStringLiteral("Мегафон"), 2}});
+              {{QString::fromUtf16(brands[0].Caption), brands[0].Id},
+               {QString::fromUtf16(brands[1].Caption), brands[1].Id},
+               {QString::fromUtf16(brands[2].Caption), brands[2].Id}});
 }
 
 void TReferenceStrings::FillNothing(TFillTarget&, TIdList*, int, quint8) {}
@@ -253,4 +256,25 @@ void TReferenceStrings::KeepItemsContaining(TFillStrings& strings, TIdList* ids,
         if (ids && i < ids->count())
             ids->Delete(i);
     }
+}
+
+std::span<const TPbxBrand> PbxBrands() {
+    static constexpr TPbxBrand brands[] = {
+        {0, u"-", false, false},
+        {1, u"Билайн", false, true},
+        {2, u"Мегафон", true, true},
+    };
+    return brands;
+}
+
+const TPbxBrand& PbxBrand(int brandId) {
+    for (const TPbxBrand& b : PbxBrands())
+        if (b.Id == brandId)
+            return b;
+    return PbxBrands()[0];
+}
+
+bool CloudPbxBrandUses(int brandId, int option) {
+    const TPbxBrand& b = PbxBrand(brandId);
+    return option == 0 ? b.UsesUrl : option == 1 ? b.UsesToken : false;
 }

@@ -79,3 +79,18 @@ public:
     // The region of a city id; a location that is no known city is taken as the region.
     static int RegionOf(int parentId);
 };
+
+// The cloud PBX brands of the setting PBX/BRAND_ID, in id order, with what their provider
+// needs of the agency's settings. An id not listed is no brand (0).
+struct TPbxBrand {
+    int Id;
+    const char16_t* Caption;
+    bool UsesUrl;
+    bool UsesToken;
+};
+std::span<const TPbxBrand> PbxBrands();
+// The brand of an id, or the row of 0 for any id not listed.
+const TPbxBrand& PbxBrand(int brandId);
+// Whether the provider of a brand takes the URL (option 0) or the token (option 1); any
+// other option: false.
+bool CloudPbxBrandUses(int brandId, int option);

@@ -2,6 +2,7 @@
 #include "core/data/Data.h"
 
 #include "core/base/DataClasses.h"
+#include "core/data/Pictures.h"
 #include "core/data/ProgramSettings.h"
 #include "core/data/ProxyPasswordKey.h"
 
@@ -324,8 +325,7 @@ bool TDM::LoadAgencyConfig() {
     a.UseWatermark = flag("WATERMARK", "USE", false);
     if (a.UseWatermark) {
         const QByteArray bytes = rows.value(key(QStringLiteral("WATERMARK"), QStringLiteral("WATERMARK"))).blob;
-        if (!bytes.isEmpty())
-            a.Watermark.loadFromData(bytes); // the format is recognised by content
+        a.Watermark = PictureFromBytes(bytes); // the format is recognised by content
         if (!a.Watermark.isNull()) {
             a.WatermarkOpacity = number("WATERMARK", QStringLiteral("OPACITY"), 150);
             a.WatermarkTransparentBackground = flag("WATERMARK", "TRANSPARENT_BACKGROUND", false);
@@ -403,7 +403,7 @@ bool TDM::LoadUserConfig() {
     u.CommerceRentPeriodId = num("COMMERCE_RENT_PERIOD_ID", 0);
     u.LivingRentPeriodId = num("LIVING_RENT_PERIOD_ID", 0);
     u.SquareGroundUnitId = num("SQUARE_GROUND_UNIT_ID", 0);
-    u.Section = num("SECTION", 0);
+    u.Section = num("SECTION", kNoStartSection);
     u.ShowChangeRightObjectContact =
         SettingToBool(value(rows, QStringLiteral("SHOW_MESSAGE"), QStringLiteral("CHANGE_RIGHT_OBJECT_CONTACT")), true);
     u.ShowCheckExposition = SettingToBool(value(rows, QStringLiteral("SHOW_MESSAGE"), QStringLiteral("CHECK_EXPOSITION")), true);

@@ -187,13 +187,9 @@ QString FormatPhoneList(const QString& text) {
 
 // Reference lookups ---------------------------------------------------------------------
 
-namespace {
-
-QString cut(const QString& text, int maxLength) {
+QString CutWithEllipsis(const QString& text, int maxLength) {
     return maxLength > 0 && text.size() > maxLength ? text.left(maxLength) + QStringLiteral("...") : text;
 }
-
-} // namespace
 
 QString GetRefFieldName(const TFieldRow& row, int kind, const QString& column) {
     return Refs().GetValueText(row.Tag(), kind, row.Int(column), rfNAME);
@@ -216,7 +212,7 @@ QString GetRefAbbr(int city, int kind, qint64 id) {
 }
 
 QString GetRefFieldNames(const TFieldRow& row, int kind, const QString& column, int maxLength) {
-    return cut(Refs().GetValuesText(row.Tag(), kind, row.Text(column), rfNAME), maxLength);
+    return CutWithEllipsis(Refs().GetValuesText(row.Tag(), kind, row.Text(column), rfNAME), maxLength);
 }
 
 QString GetRefNames(int city, int kind, const QString& ids) {

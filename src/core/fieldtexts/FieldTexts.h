@@ -4,25 +4,12 @@
 // composed fields of a record ("_STR" names) through these routines.
 
 #include "core/base/DataClasses.h"
+#include "core/fieldtexts/ExcelColumn.h"
 #include "core/fieldtexts/FieldRow.h"
 
 #include <QString>
 
 class TPublicLevel;
-
-// The unit settings of an Excel template column that drive the conversion of exported
-// amounts and areas.
-struct TExcelColumn {
-    QString UNIT;            // unit word written after the value
-    int UNIT_REF_ID = 0;     // book of the first unit (e.g. the currency)
-    QString UNIT_FIELD_NAME; // row column holding the first unit's id
-    qint64 RECALC_UNIT_ID = 0;
-    double DIV_BY = 0;       // 0: no divisor
-    int UNIT2_REF_ID = 0;    // the same for a second unit (e.g. the rent period)
-    QString UNIT2_FIELD_NAME;
-    qint64 RECALC_UNIT2_ID = 0;
-    bool USE_UNIT = false;   // show the row's own units instead of converting
-};
 
 // Output modes of the dispatchers.
 constexpr quint8 CALC_MODE_LIST = 0;
@@ -69,6 +56,8 @@ QString FormatSquaresIfAll(double total, double living, double kitchen);
 QString FormatFloors(qint64 floor, qint64 floors);
 QString FormatSize3D(double a, double b, double c);
 QString FormatPhoneList(const QString& text);
+// The first maxLength characters and "..." when the text is longer; 0 or less keeps it whole.
+QString CutWithEllipsis(const QString& text, int maxLength);
 
 QString GetRefFieldName(const TFieldRow& row, int kind, const QString& column);
 QString GetRefQueryFieldName(const TFieldRow& query, int kind, const QString& column);

@@ -1,6 +1,7 @@
 #include "core/ui/Application.h"
 
 #include "core/base/ErrorLog.h"
+#include "core/ui/ProgramLook.h"
 #include "core/ui/ProgressForm.h"
 #include "platform/MessageBox.h"
 
@@ -8,6 +9,7 @@
 
 DVApplication::DVApplication(int& argc, char** argv) : QApplication(argc, argv) {
     TProgressFormSimple::Register();
+    SetupProgramLook();
 }
 
 bool DVApplication::notify(QObject* receiver, QEvent* event) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontInfo>
+#include <QKeyEvent>
 
 #include <cmath>
 
@@ -38,6 +39,13 @@ void TDVForm::leaveOwnerList() {
 }
 
 bool TDVForm::event(QEvent* e) {
+    // Escape closes a window of its own, as its close button does (a list in the main
+    // window's panel is no window).
+    if (e->type() == QEvent::KeyPress && isWindow() && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+        close();
+        return true;
+    }
     if (e->type() != QEvent::Close)
         return QWidget::event(e);
     // Freed on close unless a handler of the window decides otherwise.

@@ -128,6 +128,7 @@ TBuildingSchemeFormBase* TFormManager::FindBuildingSchemeForm(const TBuildingAdd
 
 TViewFormBase* TFormManager::ShowView(QWidget* owner, DataClass dataClass, int subKind, bool refresh) {
     auto* view = static_cast<TViewFormBase*>(FindForm(ViewKind, dataClass, 0));
+    const bool created = !view;
     if (!view && factories().CreateView) {
         view = factories().CreateView(*this, owner ? owner : m_mainWindow, dataClass);
         Add(view);
@@ -141,6 +142,9 @@ TViewFormBase* TFormManager::ShowView(QWidget* owner, DataClass dataClass, int s
         m_currentView = view;
         view->show();
         view->Refresh(subKind, refresh);
+        // A forced fill leaves the quick filter as it is: a list made anew has none yet.
+        if (created && refresh)
+            view->UpdateInViewFilterPanel();
     }
     return view;
 }

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <optional>
 
 namespace {
@@ -244,7 +246,6 @@ TfmLogin::TfmLogin(TDM& dm, const QString& autoLogin, const QString& autoPasswor
       m_autoPending(!autoLogin.isEmpty() && !autoPassword.isEmpty()) {
     setObjectName(QStringLiteral("fmLogin"));
     setWindowTitle(QStringLiteral("Авторизация"));
-    setFixedSize(387, 293);
 
     auto label = [this](const char* name, const QString& text) {
         auto* l = new QLabel(text, this);
@@ -298,11 +299,13 @@ TfmLogin::TfmLogin(TDM& dm, const QString& autoLogin, const QString& autoPasswor
     buttons->addWidget(btOK);
     buttons->addWidget(btCancel);
     auto* main = new QVBoxLayout(this);
-    main->addStretch();
     main->addLayout(fields);
     main->addLayout(links);
-    main->addStretch();
+    main->addSpacing(fontMetrics().height() / 2);
     main->addLayout(buttons);
+    // The design's width, and the height of what it holds: the design's picture above the
+    // fields is not there.
+    resize(std::max(387, sizeHint().width()), sizeHint().height());
 }
 
 void TfmLogin::showEvent(QShowEvent* event) {

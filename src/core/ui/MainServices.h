@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemView;
 class QWidget;
 class TViewFormBase;
 
@@ -87,6 +88,8 @@ struct TMainServices {
     std::function<QList<TExcelTemplateEntry>(fb::Transaction& tr)> LoadExcelTemplates;
     std::function<void(QWidget* owner, qint64 templateId)> ExportTemplate;
     std::function<void(QWidget* owner, TViewFormBase* view, bool selectedOnly)> ExportGrid;
+    // A grid that is no list view (the match window's); top-aligned: rows of several lines.
+    std::function<void(QWidget* owner, QAbstractItemView* grid, bool selectedOnly, bool topAligned)> ExportItemView;
 
     // Windows of the core. The settings dialog answers false when cancelled, the users
     // window whether something changed.

@@ -13,6 +13,7 @@
 #include "core/ui/FormManager.h"
 #include "core/ui/MainServices.h"
 #include "core/ui/Navigator.h"
+#include "core/ui/ProgramLook.h"
 #include "core/ui/Selectors.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
@@ -78,6 +79,7 @@ QPushButton* makeSectionButton(QWidget* panel, QButtonGroup* group, const char* 
     button->setObjectName(QLatin1String(name));
     button->setCheckable(true);
     button->setToolTip(action->text());
+    button->setIcon(action->icon());
     group->addButton(button);
     panel->layout()->addWidget(button);
     QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
@@ -95,6 +97,7 @@ QToolButton* addMenuButton(QToolBar* bar, QAction* action) {
     auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
     if (button)
         button->setPopupMode(QToolButton::InstantPopup);
+    ReleaseButtonAfterMenu(button);
     return button;
 }
 
@@ -113,42 +116,44 @@ void ParseLoginParams(const QStringList& params, QString& login, QString& passwo
     }
 }
 
-QAction* TfmDorvantaMain::makeAction(const char* name, const QString& caption) {
+QAction* TfmDorvantaMain::makeAction(const char* name, const QString& caption, int picture) {
     auto* action = new QAction(caption, this);
     action->setObjectName(QLatin1String(name));
+    SetCommandPicture(action, picture);
     return action;
 }
 
 void TfmDorvantaMain::buildActions() {
-    acViewCommerce = makeAction("acViewCommerce", QStringLiteral("Коммерческая недвижимость"));
-    acViewLiving = makeAction("acViewLiving", QStringLiteral("Жилая недвижимость"));
-    acViewContact = makeAction("acViewContact", QStringLiteral("Контакты"));
-    acViewOwn = makeAction("acViewOwn", QStringLiteral("Частные объявления"));
-    acPublishWeb = makeAction("acPublishWeb", QStringLiteral("Обновить данные"));
-    acCheckExposition = makeAction("acCheckExposition", QStringLiteral("Подтверждение актуальности"));
-    acImport = makeAction("acImport", QStringLiteral("Импорт данных"));
-    acViewExcelTemplate = makeAction("acViewExcelTemplate", QStringLiteral("Настройка шаблонов"));
-    acConfig = makeAction("acConfig", QStringLiteral("Настройки"));
-    acObjectPublishManager = makeAction("acObjectPublishManager", QStringLiteral("Контроль  публикации"));
-    acViewDBUser = makeAction("acViewDBUser", QStringLiteral("Пользователи"));
-    acDBBackup = makeAction("acDBBackup", QStringLiteral("Создать резервную копию БД"));
-    acDBRestore = makeAction("acDBRestore", QStringLiteral("Восстановить БД из резервной копии..."));
-    acHelpContent = makeAction("acHelpContent", QStringLiteral("Содержание"));
-    acHelpIndex = makeAction("acHelpIndex", QStringLiteral("Указатель"));
-    acViewObjectComment = makeAction("acViewObjectComment", QStringLiteral("Сообщения"));
+    acViewCommerce = makeAction("acViewCommerce", QStringLiteral("Коммерческая недвижимость"), PicCommerce);
+    acViewLiving = makeAction("acViewLiving", QStringLiteral("Жилая недвижимость"), PicLiving);
+    acViewContact = makeAction("acViewContact", QStringLiteral("Контакты"), PicContacts);
+    acViewOwn = makeAction("acViewOwn", QStringLiteral("Частные объявления"), PicAdverts);
+    acPublishWeb = makeAction("acPublishWeb", QStringLiteral("Обновить данные"), PicPublishWeb);
+    acCheckExposition = makeAction("acCheckExposition", QStringLiteral("Подтверждение актуальности"), PicCheckExposition);
+    acImport = makeAction("acImport", QStringLiteral("Импорт данных"), PicImport);
+    acViewExcelTemplate = makeAction("acViewExcelTemplate", QStringLiteral("Настройка шаблонов"), PicExcelTemplates);
+    acConfig = makeAction("acConfig", QStringLiteral("Настройки"), PicConfig);
+    acObjectPublishManager = makeAction("acObjectPublishManager", QStringLiteral("Контроль  публикации"), PicPublishManager);
+    acViewDBUser = makeAction("acViewDBUser", QStringLiteral("Пользователи"), PicUsers);
+    acDBBackup = makeAction("acDBBackup", QStringLiteral("Создать резервную копию БД"), PicBackup);
+    acDBRestore = makeAction("acDBRestore", QStringLiteral("Восстановить БД из резервной копии..."), PicRestore);
+    acHelpContent = makeAction("acHelpContent", QStringLiteral("Содержание"), PicHelp);
+    acHelpIndex = makeAction("acHelpIndex", QStringLiteral("Указатель"), PicHelpIndex);
+    acViewObjectComment = makeAction("acViewObjectComment", QStringLiteral("Сообщения"), PicMessages);
     acViewObjectComment->setEnabled(false);
-    acPrintTableSelected = makeAction("acPrintTableSelected", QStringLiteral("Выделенные строки"));
-    acPrintTable = makeAction("acPrintTable", QStringLiteral("Текущая таблица"));
-    acSearchPhone = makeAction("acSearchPhone", QStringLiteral("Проверить телефон"));
+    acPrintTableSelected = makeAction("acPrintTableSelected", QStringLiteral("Выделенные строки"), PicPrintTable);
+    acPrintTable = makeAction("acPrintTable", QStringLiteral("Текущая таблица"), PicPrintTable);
+    acSearchPhone = makeAction("acSearchPhone", QStringLiteral("Проверить телефон"), PicSearchPhone);
 
     // Menu groups: their actions are the menus' own.
-    auto group = [this](QAction*& action, const char* name, const QString& caption) {
+    auto group = [this](QAction*& action, const char* name, const QString& caption, int picture = -1) {
         auto* menu = new QMenu(caption, this);
         action = menu->menuAction();
         action->setObjectName(QLatin1String(name));
+        SetCommandPicture(action, picture);
         return menu;
     };
-    QMenu* data = group(acData, "acData", QStringLiteral("Данные"));
+    QMenu* data = group(acData, "acData", QStringLiteral("Данные"), PicData);
     data->addAction(acPublishWeb);
     data->addAction(acCheckExposition);
     data->addAction(acImport);
@@ -160,7 +165,7 @@ void TfmDorvantaMain::buildActions() {
     newspaper->addAction(acViewExcelTemplate);
     data->addMenu(newspaper);
 
-    QMenu* service = group(acService, "acService", QStringLiteral("Сервис"));
+    QMenu* service = group(acService, "acService", QStringLiteral("Сервис"), PicService);
     service->addAction(acConfig);
     service->addAction(acObjectPublishManager);
     service->addAction(acViewDBUser);
@@ -169,11 +174,11 @@ void TfmDorvantaMain::buildActions() {
     backup->addAction(acDBRestore);
     service->addMenu(backup);
 
-    QMenu* help = group(acHelpMenu, "acHelpMenu", QStringLiteral("Справка"));
+    QMenu* help = group(acHelpMenu, "acHelpMenu", QStringLiteral("Справка"), PicHelp);
     help->addAction(acHelpContent);
     help->addAction(acHelpIndex);
 
-    QMenu* excel = group(acExcel, "acExcel", QStringLiteral("Excel"));
+    QMenu* excel = group(acExcel, "acExcel", QStringLiteral("Excel"), PicExcel);
     excel->addAction(acPrintTableSelected);
     excel->addAction(acPrintTable);
 
@@ -220,7 +225,9 @@ void TfmDorvantaMain::buildWindow() {
     // The left pane: section buttons, selectors, section caption and navigator.
     auto* left = new QWidget(central);
     left->setObjectName(QStringLiteral("pnLeft"));
-    left->setFixedWidth(225);
+    // The design's width, or what the section buttons and selectors need.
+    left->setMinimumWidth(225);
+    left->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(2);
@@ -278,8 +285,9 @@ void TfmDorvantaMain::buildWindow() {
     tvDCNavigator->setColumnCount(3);
     tvDCNavigator->setHeaderHidden(true);
     tvDCNavigator->header()->setStretchLastSection(false);
-    tvDCNavigator->setColumnWidth(0, 163);
-    tvDCNavigator->setColumnWidth(1, 60);
+    // The counts keep their room beside the names, whatever the scroll bar takes.
+    tvDCNavigator->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    tvDCNavigator->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     tvDCNavigator->setColumnWidth(2, 2);
     tvDCNavigator->setAllColumnsShowFocus(true);
     tvDCNavigator->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -300,7 +308,8 @@ void TfmDorvantaMain::buildWindow() {
     auto makeBar = [this](const char* name) {
         auto* bar = new QToolBar(dockTop);
         bar->setObjectName(QLatin1String(name));
-        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        bar->setIconSize(QSize(16, 16));
         bar->setMovable(false);
         return bar;
     };
@@ -321,17 +330,17 @@ void TfmDorvantaMain::buildWindow() {
     edSearch->setMaxLength(255); // what the search procedures take
     tbSearch->addWidget(edSearch);
     // Two rows of bands, as a dock lays them out when one row is too narrow for all four:
-    // the menu with the search box at the right edge, then the global commands and the
-    // current list view's toolbar.
+    // the menu and the global commands with the search box at the right edge, then the
+    // current list view's toolbar, which has the whole width for the buttons of any list.
     auto* dock = new QVBoxLayout(dockTop);
     dock->setContentsMargins(0, 0, 0, 0);
     dock->setSpacing(0);
     auto* firstRow = new QHBoxLayout;
     firstRow->addWidget(tbMenu);
+    firstRow->addWidget(tbGlobal);
     firstRow->addStretch(1);
     firstRow->addWidget(tbSearch);
     auto* secondRow = new QHBoxLayout;
-    secondRow->addWidget(tbGlobal);
     secondRow->addWidget(tbObjectManage);
     secondRow->addStretch(1);
     dock->addLayout(firstRow);
@@ -800,6 +809,8 @@ void TfmDorvantaMain::HandOver(const QString& text) {
         }
         if (m_startupDone)
             OpenObjectLink(text);
+        else if (TDVLinkParser::IsLink(text))
+            m_handedLinks << text; // opened once the start has finished
     } catch (...) {
         // What another start hands over never disturbs the running program.
     }

@@ -67,6 +67,9 @@ public:
 
     void RestoreWindowSize();
     void SaveWindowSize();
+    // Without a stored size: the design's size, grown to show the toolbars and the current
+    // list whole, within the screen (maximized on a screen too small for that).
+    void FitFirstSize();
 
     // --- Actions, selectors, timers ------------------------------------------------------
     void EnableActionsByRights();
@@ -179,7 +182,7 @@ protected:
 private:
     void buildWindow();
     void buildActions();
-    QAction* makeAction(const char* name, const QString& caption);
+    QAction* makeAction(const char* name, const QString& caption, int picture);
     void syncTimerFired(int index);
     void completeFullUpdate(bool startTimers);
     void completeOwnAdverts();
@@ -211,6 +214,9 @@ private:
     QTimer* m_saveSizeTimer = nullptr;
     bool m_referencesLoaded = false;
     bool m_startupDone = false;
+    bool m_sizeStored = false;
+    // Links handed over by other starts while this one was still starting.
+    QStringList m_handedLinks;
     bool m_timersStarted = false;
     bool m_terminating = false;
     QRect m_lastSavedRect;

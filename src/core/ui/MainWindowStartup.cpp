@@ -32,11 +32,17 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLayout>
+#include <QStatusBar>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -128,6 +134,12 @@ bool TfmDorvantaMain::OpenDataModule() {
     if (!ProgramSettings().LoadIni()) {
         ShowSystemMessageBox(this, QStringLiteral("Ошибка при загрузке файла инициализации"),
                              QStringLiteral("Ошибка"), MsgIcon::Error);
+        return false;
+    }
+    // A program package the updater began and did not finish leaves files of two versions
+    // here: nothing runs on them until the updater has made the folder one version again.
+    if (!ProgramSettings().UnfinishedAppPackage().isEmpty()) {
+        StartUpdaterAndQuit(m_autoLogin, m_autoPassword);
         return false;
     }
     m_dm = std::make_unique<TDM>();
@@ -238,7 +250,15 @@ bool TfmDorvantaMain::StartRoutine() {
         case SECTION_LIVING:
             btLiving->click();
             break;
-        default:
+        case kNoStartSection:
+            // Never chosen: the first section the user may see, as the panel orders them.
+            for (QPushButton* button : {btContact, btCommerce, btLiving, btOwn})
+                if (button->isEnabled() && !button->isHidden()) {
+                    button->click();
+                    break;
+                }
+            break;
+        default: // 0, 254 and anything else open nothing
             break;
         }
     }
@@ -263,6 +283,9 @@ void TfmDorvantaMain::CheckClock(const QDateTime& now) {
 }
 
 void TfmDorvantaMain::LastStartSteps() {
+    // Shown, the window holds the first list's buttons and quick filter: now it knows its size.
+    if (!m_sizeStored)
+        FitFirstSize();
     const TMainServices& s = MainServices();
     const TCurrentUser& u = CurrentUser();
     if (u.LocalAccess) {
@@ -286,6 +309,8 @@ void TfmDorvantaMain::LastStartSteps() {
     rebuildPbx();
     if (TDVLinkParser::IsLink(m_link))
         OpenObjectLink(m_link);
+    for (const QString& link : std::exchange(m_handedLinks, {}))
+        OpenObjectLink(link);
     ServerUnreachable = false;
 }
 
@@ -311,9 +336,9 @@ void TfmDorvantaMain::RestoreWindowSize() {
                       else if (!ok)
                           continue; // not a number: the current value stays
                       else if (param == u"WIDTH")
-                          w = n;
+                          w = n, m_sizeStored = true;
                       else if (param == u"HEIGHT")
-                          h = n;
+                          h = n, m_sizeStored = true;
                       else if (param == u"LEFT")
                           left = n;
                       else if (param == u"TOP")
@@ -331,6 +356,57 @@ void TfmDorvantaMain::RestoreWindowSize() {
         setWindowState(windowState() | Qt::WindowMaximized);
     m_lastSavedRect = QRect(x(), y(), width(), height());
     m_lastSavedMaximized = maximized;
+}
+
+void TfmDorvantaMain::FitFirstSize() {
+    QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const double scale = logicalDpiX() / 96.0;
+    // The design's size, but the toolbars and the list's quick filter whole: the window grows
+    // by what the narrowest of them lacks (a toolbar its full length, a form its layout's
+    // minimum; the quick filter covers its panel outside the panel's layout).
+    auto lackingWidth = [this] {
+        // The toolbars share their rows: what they lack adds up.
+        int bars = 0, forms = 0;
+        for (QWidget* w : findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow())
+                continue;
+            if (qobject_cast<QToolBar*>(w))
+                bars += std::max(0, w->sizeHint().width() - w->width());
+            else if (w->layout())
+                forms = std::max(forms, w->layout()->minimumSize().width() - w->width());
+        }
+        return std::max(bars, forms);
+    };
+    // Two toolbars of one row may both lack room: grow until none does.
+    int width = this->width();
+    for (int round = 0; round < 4; ++round) {
+        const int lacking = lackingWidth();
+        if (lacking <= 0)
+            break;
+        width += lacking;
+        resize(width, height());
+        if (QLayout* l = layout())
+            l->activate();
+    }
+    const QSize needed = QSize(width, minimumSizeHint().height()).expandedTo(minimumSizeHint());
+    const QSize design(int(std::lround(792 * scale)), int(std::lround(569 * scale)) + StatusBar->sizeHint().height());
+    // Room for the window's frame and title.
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(16, 40);
+    const QRect available = screen->availableGeometry().adjusted(0, 0, -frame.width(), -frame.height());
+    if (needed.width() > available.width() || needed.height() > available.height()) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    const QSize fitted = design.expandedTo(needed).boundedTo(available.size());
+    if (fitted == size())
+        return;
+    // Centred on the screen, frame and all (a window's position is its frame's).
+    QRect outer(QPoint(), fitted + frame);
+    outer.moveCenter(screen->availableGeometry().center());
+    resize(fitted);
+    move(outer.topLeft());
 }
 
 void TfmDorvantaMain::SaveWindowSize() {

@@ -141,7 +141,8 @@ TfmMessage::TfmMessage(QWidget* owner, const QString& text, const QString& capti
     int y = std::max(iconSize.height(), labelSize.height()) + 2 * u;
     if (withCheck) {
         CheckBox = new QCheckBox(kDontShowAgain, this);
-        const int width = ScaleValue(20) + fm.horizontalAdvance(kDontShowAgain);
+        // The design's width, or what the style's box and its text take.
+        const int width = std::max(ScaleValue(20) + fm.horizontalAdvance(kDontShowAgain), CheckBox->sizeHint().width());
         const int height = CheckBox->sizeHint().height();
         CheckBox->setGeometry(u, y, width, height);
         y += u + height;
@@ -155,7 +156,9 @@ TfmMessage::TfmMessage(QWidget* owner, const QString& text, const QString& capti
         auto* button = new QPushButton(shown[i], this);
         const int code = results[i];
         button->setProperty("resultCode", code);
-        button->setGeometry(0, y, std::max(ScaleValue(75), fm.horizontalAdvance(shown[i]) + 2 * u),
+        button->setGeometry(0, y,
+                            std::max({ScaleValue(75), fm.horizontalAdvance(shown[i]) + 2 * u,
+                                      button->sizeHint().width()}),
                             ScaleValue(25));
         connect(button, &QPushButton::clicked, this, [this, code] { done(code); });
         buttonsWidth += button->width();

@@ -1,5 +1,7 @@
 #include "core/ui/Navigator.h"
 
+#include "core/ui/ProgramLook.h"
+
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -214,6 +216,7 @@ QTreeWidgetItem* TDataClassNavigator::addNode(QTreeWidgetItem* parent, DataClass
     node->setData(0, DataClassRole, int(dataClass));
     node->setData(0, SubKindRole, subKind);
     node->setText(0, NodeText(dataClass, subKind));
+    node->setIcon(0, CommandIcon(NodePicture(dataClass)));
     setCount(node, 0);
     return node;
 }

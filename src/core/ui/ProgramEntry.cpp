@@ -4,6 +4,9 @@
 #include "core/base/StartPhases.h"
 #include "core/ui/Application.h"
 #include "core/ui/MainWindow.h"
+#include "core/ui/SignalExit.h"
+#include "firebird/EngineSignals.h"
+#include "platform/TerminationSignals.h"
 #include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -43,6 +46,9 @@ int RunDorvanta(int argc, char** argv, const TProgramEntryHooks& hooks) {
     QObject::connect(&channel, &platform::InstanceChannel::received, &mainWindow, &TfmDorvantaMain::HandOver);
     if (hooks.created)
         hooks.created(mainWindow, channel);
+    // From here on SIGTERM, SIGINT and SIGHUP end the program as its exit does.
+    fb::settleEngineSignalHandlers();
+    const auto signalWatch = EndProgramOnSignals(&mainWindow);
     if (!mainWindow.Start())
         return 0;
     mainWindow.show();

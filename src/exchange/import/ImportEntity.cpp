@@ -36,7 +36,19 @@ QString KeepDigits(const QString& text) {
 }
 
 QString KeepNumberChars(const QString& text) {
-    return keepChars(text, [](QChar c) { return c == u'-' || c == u',' || c == u'.' || isDigit(c); });
+    // A "," or "." counts as a decimal mark only between two digits: the dots of unit
+    // abbreviations ("руб.", "кв.м.") are dropped like any other letter.
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'-' || isDigit(c))
+            out += c;
+        else if ((c == u',' || c == u'.') && i > 0 && i + 1 < text.size() && isDigit(text[i - 1]) &&
+                 isDigit(text[i + 1]))
+            out += c;
+    }
+    return out;
 }
 
 bool ImportTextToFloat(const QString& text, double& value) {

@@ -37,4 +37,8 @@ public:
     // Deletes the user's objects of the kind that the run replaces, except the listed ids;
     // the number deleted.
     virtual int DeleteOld(const TIdList& exceptIds) = 0;
+    // The agency's objects of the kind (with the run's key, when it has one) that the user may
+    // not delete: their ids into the list (cleared first), their codes joined by ", ". With
+    // excludeItems the objects of the run's own items are left out.
+    virtual QString CollectNotOwn(bool excludeItems, TIdList& ids) = 0;
 };

@@ -50,6 +50,15 @@ QGridLayout* gridOf(QWidget* panel) {
     return static_cast<QGridLayout*>(panel->layout());
 }
 
+const QString kSquareMetres = QStringLiteral("кв.м.");
+const QString kHundredths = QStringLiteral("сот.");
+const QString kRoubles = QStringLiteral("р.");
+
+TFilterItemRow withUnit(TFilterItemRow row, const QString& unit) {
+    row.Unit = unit;
+    return row;
+}
+
 TFilterItemRow tree(const QString& name, const QString& caption, const QString& field, TFilterFill fill) {
     return {.Control = K::CheckTree, .Name = name, .Caption = caption, .Field = field, .Kind = 6,
             .Fill = std::move(fill)};
@@ -135,7 +144,7 @@ TfmFilterOwn::TfmFilterOwn(QWidget* owner, TFilterValueList* values, quint8 data
                              1, {}, 4)});
     const quint8 dc = DataClass;
     if (dc == DC_OWN_COMMERCE) {
-        addRows(commerceSquare, {Range(QStringLiteral("SQUARE_HOUSE"), QStringLiteral("Площадь помещений:"))});
+        addRows(commerceSquare, {withUnit(Range(QStringLiteral("SQUARE_HOUSE"), QStringLiteral("Площадь помещений:")), kSquareMetres)});
         addRows(purpose, {tree(QStringLiteral("tvPurpose"), {}, QStringLiteral("PURPOSE_IDS"), &RS::FillPurposes)});
     }
     if (dc == DC_OWN_FLAT) {
@@ -154,9 +163,9 @@ TfmFilterOwn::TfmFilterOwn(QWidget* owner, TFilterValueList* values, quint8 data
                  Check(QStringLiteral("ckNOT_IN_COMMUNAL"), QStringLiteral("NOT_IN_COMMUNAL"),
                        QStringLiteral("Кроме комнат в коммуналке"), 2)});
         addRows(flatType, {tree(QStringLiteral("tvFLAT_TYPE_ID"), {}, QStringLiteral("FLAT_TYPE_ID"), Generic(41))});
-        addRows(flatSquare, {Range(QStringLiteral("SQUARE_HOUSE"), QStringLiteral("Общая площадь:")),
-                             Range(QStringLiteral("SQUARE_LIVING"), QStringLiteral("Жилая площадь:")),
-                             Range(QStringLiteral("SQUARE_KITCHEN"), QStringLiteral("Площадь кухни:"))});
+        addRows(flatSquare, {withUnit(Range(QStringLiteral("SQUARE_HOUSE"), QStringLiteral("Общая площадь:")), kSquareMetres),
+                             withUnit(Range(QStringLiteral("SQUARE_LIVING"), QStringLiteral("Жилая площадь:")), kSquareMetres),
+                             withUnit(Range(QStringLiteral("SQUARE_KITCHEN"), QStringLiteral("Площадь кухни:")), kSquareMetres)});
         addRows(flatFloor,
                 {{.Control = K::ComboBox, .Name = QStringLiteral("cbFlat_Floor_Limit"),
                   .Field = QStringLiteral("FLOOR_LIMIT"), .Kind = 7, .Fill = Generic(40),
@@ -170,8 +179,8 @@ TfmFilterOwn::TfmFilterOwn(QWidget* owner, TFilterValueList* values, quint8 data
                        QStringLiteral("edBuilding_Floor_Min"), QStringLiteral("edBuilding_Floor_Max"))});
     }
     if (dc == DC_OWN_HOUSE) {
-        addRows(houseSquare, {Range(QStringLiteral("SQUARE_HOUSE"), QStringLiteral("Площадь дома:")),
-                              Range(QStringLiteral("SQUARE_GROUND"), QStringLiteral("Площадь участка:"))});
+        addRows(houseSquare, {withUnit(Range(QStringLiteral("SQUARE_HOUSE"), QStringLiteral("Площадь дома:")), kSquareMetres),
+                              withUnit(Range(QStringLiteral("SQUARE_GROUND"), QStringLiteral("Площадь участка:")), kHundredths)});
         std::vector<TFilterItemRow> rows;
         const char* const fields[] = {"DACHA", "COTTAGE", "BATH_HOUSE", "OTHER_BUILDING", "GARAGE"};
         const char* const captions[] = {"Дача", "Коттедж", "Баня", "Постройки", "Гараж"};
@@ -183,7 +192,7 @@ TfmFilterOwn::TfmFilterOwn(QWidget* owner, TFilterValueList* values, quint8 data
         addRows(houseBuildings, std::move(rows));
     }
     if (dc == DC_OWN_LAND) {
-        addRows(landSquare, {Range(QStringLiteral("SQUARE_GROUND"), QStringLiteral("Площадь:"))});
+        addRows(landSquare, {withUnit(Range(QStringLiteral("SQUARE_GROUND"), QStringLiteral("Площадь:")), kHundredths)});
         std::vector<TFilterItemRow> rows;
         const char* const fields[] = {"DACHA", "OTHER_BUILDING", "WATER", "ELECTRICITY"};
         const char* const captions[] = {"Дача", "Постройки", "Вода", "Электричество"};
@@ -194,12 +203,15 @@ TfmFilterOwn::TfmFilterOwn(QWidget* owner, TFilterValueList* values, quint8 data
         }
         addRows(landBuildings, std::move(rows));
     }
-    addRows(price, {Range(QStringLiteral("PRICE"), QStringLiteral("Цена:"), QStringLiteral("edPrice_Min"),
-                          QStringLiteral("edPrice_Max"))});
-    addRows(priceM2, {Range(QStringLiteral("PRICE_M2"), QStringLiteral("Цена за 1 кв.м.:"),
-                            QStringLiteral("edPrice_m2_Min"), QStringLiteral("edPrice_m2_Max"))});
-    addRows(rent, {Range(QStringLiteral("RENT_RUR"), QStringLiteral("Арендная ставка в месяц:"),
-                         QStringLiteral("edRent_Min"), QStringLiteral("edRent_Max"))});
+    addRows(price, {withUnit(Range(QStringLiteral("PRICE"), QStringLiteral("Цена:"), QStringLiteral("edPrice_Min"),
+                                   QStringLiteral("edPrice_Max")),
+                             kRoubles)});
+    addRows(priceM2, {withUnit(Range(QStringLiteral("PRICE_M2"), QStringLiteral("Цена за 1 кв.м.:"),
+                                     QStringLiteral("edPrice_m2_Min"), QStringLiteral("edPrice_m2_Max")),
+                               kRoubles)});
+    addRows(rent, {withUnit(Range(QStringLiteral("RENT_RUR"), QStringLiteral("Арендная ставка в месяц:"),
+                                  QStringLiteral("edRent_Min"), QStringLiteral("edRent_Max")),
+                            kRoubles)});
     addRows(history, {Dates(QStringLiteral("REG_DT"), QStringLiteral("Дата добавления:")),
                       Dates(QStringLiteral("EDIT_DT"), QStringLiteral("Дата обновления:")),
                       Dates(QStringLiteral("AGENCY_ARCHIVE_DT"), QStringLiteral("Дата перемещения в архив:"))});

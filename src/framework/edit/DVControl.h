@@ -122,6 +122,11 @@ public:
 
     virtual void SetBaseDetailInfo(int agencyId, int agentId, qint64 recordId);
     virtual void AfterClonePost();
+    // What the detail keeps outside the database (copies of files) follows the window's own
+    // transaction: after its commit at a save, and after its rollback at a cancel (newRecord: the
+    // record's row went too). Nothing by default.
+    virtual void AfterSave() {}
+    virtual void AfterCancel(bool newRecord) { Q_UNUSED(newRecord); }
 };
 
 // The bindings of one window, owned, in binding order.

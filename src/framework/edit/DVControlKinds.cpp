@@ -165,6 +165,7 @@ TDVSpinEdit::TDVSpinEdit(TEditDataSet* dataSet, TSpinEdit* control, const QStrin
     PreviousHandler =
         TakeOver(control, TControlEventKind::Change, [this](QObject* sender) { DoSpinChange(sender); });
     control->SetMaxLength(15);
+    control->SetNonNegative(NonNegative);
     if (dataSet && FieldIndex >= 0)
         control->SetValueType(dataSet->FieldInfo(FieldIndex).isInteger() ? TSpinEdit::TValueType::Integer
                                                                          : TSpinEdit::TValueType::Float);

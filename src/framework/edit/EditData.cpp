@@ -242,6 +242,9 @@ bool TEditData::Save() {
             return false;
         }
     }
+    // Only once the rows are committed may the details drop what the edit deleted.
+    if (OwnTransaction)
+        FieldList->AfterSave();
     IsNew = false;
     CloneSourceId = 0;
     CloneMode = 0;
@@ -254,6 +257,9 @@ bool TEditData::Save() {
 void TEditData::Cancel() {
     // Nothing is shown and nothing raised; a row that could not be deleted leaves a trace
     // in the error log.
+    const bool wasNew = IsNew;
+    // The edit's rows are gone: the details may drop what the edit made outside the database.
+    bool undone = false;
     try {
         if (IsNew) {
             if (DataSet->IsOpen()) {
@@ -263,6 +269,7 @@ void TEditData::Cancel() {
                     // the row's own deletion then takes what was committed with it.
                     if (DataSet->UpdateTransaction().isActive())
                         DataSet->UpdateTransaction().rollback();
+                    undone = true;
                     DataSet->Cancel();
                     if (!DataSet->IsEmpty())
                         DataSet->Delete();
@@ -271,12 +278,16 @@ void TEditData::Cancel() {
                     DataSet->Delete();
                 }
             }
-        } else if (OwnTransaction && DataSet->UpdateTransaction().isActive()) {
-            DataSet->UpdateTransaction().rollback();
+        } else if (OwnTransaction) {
+            if (DataSet->UpdateTransaction().isActive())
+                DataSet->UpdateTransaction().rollback();
+            undone = true;
         }
     } catch (const std::exception& e) {
         WriteErrorLog(e);
     }
+    if (undone)
+        FieldList->AfterCancel(wasNew);
     try {
         if (OnCancel)
             OnCancel();

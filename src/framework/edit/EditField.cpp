@@ -447,6 +447,28 @@ void TEditFieldsList::AfterClonePost() {
             detail->AfterClonePost();
 }
 
+void TEditFieldsList::AfterSave() {
+    for (int i = 0; i < Count(); ++i)
+        if (auto* detail = dynamic_cast<TDVDetail*>(GetItem(i))) {
+            try {
+                detail->AfterSave();
+            } catch (const std::exception& e) {
+                WriteErrorLog(e);
+            }
+        }
+}
+
+void TEditFieldsList::AfterCancel(bool newRecord) {
+    for (int i = 0; i < Count(); ++i)
+        if (auto* detail = dynamic_cast<TDVDetail*>(GetItem(i))) {
+            try {
+                detail->AfterCancel(newRecord);
+            } catch (const std::exception& e) {
+                WriteErrorLog(e);
+            }
+        }
+}
+
 void TEditFieldsList::UpdateGroupVisibility(TGroup* group, bool hideEmpty, bool highlight) {
     for (const auto& sub : group->SubGroups) {
         bool visible = false;

@@ -72,6 +72,9 @@ public:
     bool SaveAll() override;
     void SetBaseDetailInfo(int agencyId, int agentId, qint64 recordId);
     void AfterClonePost();
+    // Every detail's; a detail that raises is logged and the others still run.
+    void AfterSave();
+    void AfterCancel(bool newRecord);
 
     // Shows each line of the group that has something to show; with highlight, marks the
     // lines of a collapsed group that stay only because they hold values.

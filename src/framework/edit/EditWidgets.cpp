@@ -9,9 +9,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextCursor>
 #include <QVariant>
 
+#include <QValidator>
+
+#include <algorithm>
 #include <cmath>
 
 // TSpinEdit ---------------------------------------------------------------------------
@@ -72,6 +76,8 @@ void TSpinEdit::stepBy(int steps) {
     double value = Value() + steps * Increment;
     if (MinValue < MaxValue)
         value = qBound(MinValue, value, MaxValue);
+    if (m_nonNegative && value < 0)
+        value = 0;
     SetValue(value);
     lineEdit()->selectAll();
 }
@@ -93,6 +99,8 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
 QValidator::State TSpinEdit::validate(QString& input, int&) const {
     const QChar separator = SystemFormatSettings().decimalSeparator;
     for (const QChar c : input) {
+        if (c == u'-' && m_nonNegative)
+            return QValidator::Invalid;
         if (c.isDigit() || c == u' ' || c == QChar(0x00A0) || c == u'-' || c == u'+')
             continue;
         if (m_valueType == TValueType::Float && (c == u'.' || c == u',' || c == separator))
@@ -134,16 +142,77 @@ void maskOf(const QString& format, QString& fixed, QString& mask) {
 
 } // namespace
 
+namespace {
+
+// What the input mask lets through, checked as a date: a whole text must be a date, a
+// partial one must still be able to become one (its day and month in range).
+class DateValidator : public QValidator {
+public:
+    DateValidator(const QString& format, QObject* parent) : QValidator(parent), m_format(format) {}
+
+    State validate(QString& input, int&) const override {
+        bool anyDigit = false, allDigits = true;
+        for (qsizetype i = 0; i < input.size() && i < m_format.size(); ++i) {
+            if (!QStringLiteral("dMy").contains(m_format[i]))
+                continue;
+            if (input[i].isDigit())
+                anyDigit = true;
+            else
+                allDigits = false;
+        }
+        if (!anyDigit)
+            return Acceptable;
+        if (allDigits && input.size() >= m_format.size())
+            return QDate::fromString(input.left(m_format.size()), m_format).isValid() ? Acceptable : Invalid;
+        if (partOutOfRange(input, u'd', 31) || partOutOfRange(input, u'M', 12))
+            return Invalid;
+        return Intermediate;
+    }
+
+private:
+    // A complete day or month part of 0 or above its largest value.
+    bool partOutOfRange(const QString& input, QChar letter, int largest) const {
+        const qsizetype at = m_format.indexOf(QString(2, letter));
+        if (at < 0 || at + 2 > input.size() || !input[at].isDigit() || !input[at + 1].isDigit())
+            return false;
+        const int value = input.mid(at, 2).toInt();
+        return value < 1 || value > largest;
+    }
+
+    QString m_format;
+};
+
+} // namespace
+
 TDateEdit::TDateEdit(QWidget* parent) : QLineEdit(parent) {
     QString mask;
     maskOf(SystemFormatSettings().shortDateFormat, m_format, mask);
     setInputMask(mask);
+    setValidator(new DateValidator(m_format, this));
     QAction* drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     connect(drop, &QAction::triggered, this, &TDateEdit::dropDown);
 }
 
 QDate TDateEdit::Date() const {
     return QDate::fromString(text(), m_format);
+}
+
+QSize TDateEdit::minimumSizeHint() const {
+    QSize size = QLineEdit::minimumSizeHint();
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    // The text, the frame and margins, and the button of the trailing action.
+    const int text = fontMetrics().horizontalAdvance(QDate(2000, 12, 28).toString(m_format) + u' ');
+    const QSize needed = style()->sizeFromContents(QStyle::CT_LineEdit, &option,
+                                                   QSize(text + 28, fontMetrics().height()), this);
+    size.setWidth(std::max(size.width(), needed.width()));
+    return size;
+}
+
+QSize TDateEdit::sizeHint() const {
+    QSize size = QLineEdit::sizeHint();
+    size.setWidth(std::max(size.width(), minimumSizeHint().width()));
+    return size;
 }
 
 void TDateEdit::SetDate(const QDate& date) {

@@ -22,6 +22,9 @@ public:
     void SetValueType(TValueType type) { m_valueType = type; }
     bool AllowNull() const { return m_allowNull; }
     void SetAllowNull(bool allow) { m_allowNull = allow; }
+    // A non-negative edit refuses a minus sign as it is typed and steps no lower than 0.
+    bool NonNegative() const { return m_nonNegative; }
+    void SetNonNegative(bool nonNegative) { m_nonNegative = nonNegative; }
     // AllowNull and an empty text.
     bool IsNull() const;
     // True empties the text when AllowNull is set; false puts 0 into an empty text.
@@ -56,11 +59,13 @@ protected:
 private:
     TValueType m_valueType = TValueType::Float;
     bool m_allowNull = false;
+    bool m_nonNegative = false;
 };
 
 // A date edit whose text may hold no date: the positions of the short date format are
-// typed in (unfilled ones blank); a calendar drops down from the button at its end (or
-// Alt+Down).
+// typed in (unfilled ones blank), and a digit that makes no date (a day 32, a month 13,
+// the 31st of February) is refused as it is typed; a calendar drops down from the button at
+// its end (or Alt+Down).
 class TDateEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -71,6 +76,10 @@ public:
     // An invalid date empties the edit.
     void SetDate(const QDate& date);
     void ClearDate() { SetDate(QDate()); }
+
+    // Wide enough for a whole date beside the drop-down button.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 TFilterFieldClass FilterFieldClassOf(const fb::FieldInfo& info) {
     using fb::FieldKind;
     if (info.isText())
@@ -167,6 +169,13 @@ int TFilterValueList::IndexOf(const QString& fieldName, bool exclude) const {
         if (m_items[i]->FieldName == fieldName && m_items[i]->Exclude == exclude)
             return int(i);
     return -1;
+}
+
+void TFilterValueList::MoveToEnd(const QStringList& fieldNames) {
+    for (const QString& name : fieldNames) {
+        std::stable_partition(m_items.begin(), m_items.end(),
+                              [&](const auto& item) { return item->FieldName != name; });
+    }
 }
 
 QString TFilterValueList::GetValue(const QString& fieldName, bool exclude) const {

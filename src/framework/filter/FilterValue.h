@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -54,6 +55,8 @@ public:
     TFilterValue* GetItem(int index) const;
     int Count() const { return int(m_items.size()); }
     void Clear() { m_items.clear(); }
+    // The conditions of these fields (both senses), in this order, after all the others.
+    void MoveToEnd(const QStringList& fieldNames);
 
     // The conditions joined by " and "; the named values of kind-7 conditions are added
     // to params for the caller to bind. Raises EInvalidData for a value that does not fit

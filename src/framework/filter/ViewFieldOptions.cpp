@@ -55,6 +55,23 @@ int QColorToStoredColor(const QColor& color) {
     return color.red() | (color.green() << 8) | (color.blue() << 16);
 }
 
+int StoredColorToRgb(int stored) {
+    if (stored == -1)
+        return -1;
+    return StoredColorToQColor(stored).rgb() & 0xFFFFFF;
+}
+
+QColor PaletteColor(int index) {
+    switch (index) {
+    case 35:
+        return QColor(0xCC, 0xFF, 0xCC);
+    case 36:
+        return QColor(0xFF, 0xFF, 0x99);
+    default:
+        return {};
+    }
+}
+
 QString DelimitedAppCode() { return u'|' + ProgramSettings().AppCode + u'|'; }
 
 bool ColumnAllowed(const QString& fieldName) {
@@ -83,7 +100,8 @@ void TTreeViewColumns::AddColumn(const TViewFieldOption& option) {
     if (option.BgColor != -1)
         header->setData(StoredColorToQColor(option.BgColor), Qt::BackgroundRole);
     m_model->setHorizontalHeaderItem(c, header);
-    m_view->setColumnWidth(c, option.Width);
+    if (option.Width > 0)
+        m_view->setColumnWidth(c, option.Width);
 }
 
 int TTreeViewColumns::ColumnWidth(int column) const { return m_view->columnWidth(column); }

@@ -22,6 +22,11 @@ class Transaction;
 // A stored colour (0x00BBGGRR, -1 = the default) as a QColor (invalid for -1), and back.
 QColor StoredColorToQColor(int stored);
 int QColorToStoredColor(const QColor& color);
+// The same colour as a workbook writes it, 0xRRGGBB; -1 stays -1.
+int StoredColorToRgb(int stored);
+// A colour of the spreadsheet's standard palette by its index (35 light green, 36 light
+// yellow); invalid for an index it does not know.
+QColor PaletteColor(int index);
 
 class TViewFieldOption {
 public:
@@ -37,6 +42,8 @@ public:
     quint8 LookupAttribute = 255;
     QString Unit;
     bool Shown = true;
+    // A yes/no column drawn as a check mark (set by the window that defines it).
+    bool CheckMark = false;
 };
 
 // What a list grid offers the column settings.

@@ -17,9 +17,12 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -161,6 +164,18 @@ void TfmViewFieldSettings::showEvent(QShowEvent* event) {
     m_templateId = 0;
     if (m_templates->Failed)
         ShowErrorMessage(this);
+    // Both grids show their captions whole, side by side without a sideways scroll.
+    int wanted = 0;
+    for (QTreeView* grid : {gdFieldSettings, gdFieldTemplates}) {
+        grid->header()->resizeSections(QHeaderView::ResizeToContents);
+        int columns = 0;
+        for (int c = 0; c < grid->header()->count(); ++c)
+            columns += grid->header()->sectionSize(c);
+        wanted += std::max(0, columns + grid->verticalScrollBar()->sizeHint().width() + 2 * grid->frameWidth() -
+                                  grid->width());
+    }
+    if (wanted > 0)
+        resize(width() + wanted, height());
 }
 
 void TfmViewFieldSettings::FillAvailableRow(int row, int id, const QString& defaultCaption, const QString& caption,
@@ -172,7 +187,8 @@ void TfmViewFieldSettings::FillAvailableRow(int row, int id, const QString& defa
     name->setData(width, WidthRole);
     name->setData(bgColor, BgRole);
     name->setData(fgColor, FgRole);
-    auto* w = new QStandardItem(QString::number(width));
+    // 0: no width of the user's yet, the list fits the column to its texts.
+    auto* w = new QStandardItem(width > 0 ? QString::number(width) : QString());
     paintCell(name, bgColor, fgColor);
     paintCell(w, bgColor, fgColor);
     m_available->setItem(row, 0, name);

@@ -274,6 +274,18 @@ bool TLandAreaExtension::Validate() {
     return TSquareGroundExtention::Validate();
 }
 
+void TLandAreaExtension::GetValue(QString& value, QString& sql) {
+    TSquareGroundExtention::GetValue(value, sql);
+    if (sql.isEmpty())
+        return;
+    const auto* lo = qobject_cast<TSpinEdit*>(Item->Control1);
+    const auto* hi = qobject_cast<TSpinEdit*>(Item->Control2);
+    const double factor = UnitFactor();
+    sql = Item->FieldName + QStringLiteral(">=") + FloatToStrPoint((lo ? lo->Value() : 0) * factor) +
+          QStringLiteral(" and ") + Item->FieldName + QStringLiteral("<=") +
+          FloatToStrPoint((hi ? hi->Value() : 0) * factor);
+}
+
 // TLandAreaRange ---------------------------------------------------------------------------
 
 TLandAreaRange::TLandAreaRange(TFilterFormEstate* form, const QString& caption)

@@ -88,6 +88,8 @@ class TLandAreaExtension : public TSquareGroundExtention {
 public:
     using TSquareGroundExtention::TSquareGroundExtention;
     bool Validate() override;
+    // Both bounds are written, an empty one as 0.
+    void GetValue(QString& value, QString& sql) override;
 };
 
 // Five room-count boxes ckRoom_Count1 .. ckRoom_Count5 after a label, the first one making

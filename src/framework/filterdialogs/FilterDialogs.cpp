@@ -150,6 +150,8 @@ TfmFilterFlat::TfmFilterFlat(QWidget* owner, TFilterValueList* values, quint8 da
         Tree("AGREEMENT_ID", "Договор на услуги агентства:", 27),
     };
     BuildTable(std::move(t));
+    SetAddedConditions({}, {QStringLiteral("FLOOR_LIMIT"), QStringLiteral("ROOM_COUNT"),
+                            QStringLiteral("TOGETHER_ROOM_COUNT")});
     makeExclusive(Control<QCheckBox>(QStringLiteral("ckNEW_BUILDING")),
                   Control<QCheckBox>(QStringLiteral("ckNOT_NEW_BUILDING")));
     makeExclusive(Control<QCheckBox>(QStringLiteral("ckIN_COMMUNAL")),
@@ -205,6 +207,7 @@ TfmFilterCommerce::TfmFilterCommerce(QWidget* owner, TFilterValueList* values, q
         Tree("AGREEMENT_ID", "Договор на услуги агентства:", 27),
     };
     BuildTable(std::move(t));
+    SetAddedConditions({}, {QStringLiteral("HEAT_IDS"), QStringLiteral("INTERMEDIARY_NAME")});
     m_landArea = std::make_unique<TLandAreaRange>(this, QStringLiteral("Площадь земельного участка:"));
 }
 
@@ -303,6 +306,7 @@ TfmFilterHouse::TfmFilterHouse(QWidget* owner, TFilterValueList* values, quint8 
                Tree("RECONSTRUCTION_ID", "Реконструкция:", 72),
            });
     BuildTable(std::move(t));
+    SetAddedConditions({}, {QStringLiteral("SQUARE_GROUND_M2")});
 }
 
 // TfmFilterGarage --------------------------------------------------------------------------
@@ -402,6 +406,7 @@ TfmFilterLand::TfmFilterLand(QWidget* owner, TFilterValueList* values, quint8 da
         Tree("BURDEN_ID", "Наличие обременения:", 60),
     };
     BuildTable(std::move(t));
+    SetAddedConditions({}, {QStringLiteral("SQUARE_GROUND_M2")});
 }
 
 // The dialog of each DataClass --------------------------------------------------------------

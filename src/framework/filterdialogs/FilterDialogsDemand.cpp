@@ -104,6 +104,7 @@ TfmFilterFlatDemand::TfmFilterFlatDemand(QWidget* owner, TFilterValueList* value
                        Tree("AGREEMENT_ID", "Договор на услуги агентства:", 27),
                    });
     BuildTable(std::move(t));
+    SetAddedConditions({QStringLiteral("DELIVERY_YEAR")}, {QStringLiteral("ROOM_COUNT")});
 }
 
 // TfmFilterCommerceDemand ------------------------------------------------------------------
@@ -148,6 +149,7 @@ TfmFilterCommerceDemand::TfmFilterCommerceDemand(QWidget* owner, TFilterValueLis
     t.Tail.push_back(intermediary);
     t.Tail.push_back(Tree("AGREEMENT_ID", "Договор на услуги агентства:", 27));
     BuildTable(std::move(t));
+    SetAddedConditions({}, {QStringLiteral("INTERMEDIARY_NAME")});
     m_landArea = std::make_unique<TLandAreaRange>(this, QStringLiteral("Площадь земельного участка:"));
 }
 

@@ -155,6 +155,10 @@ void TFilterFormEstate::apply() {
 
 void TFilterFormEstate::BuildTable(TEstateDialogTable table) {
     m_table = std::move(table);
+    for (auto* part : {&m_table.Head, &m_table.Tail})
+        for (TEstateItem& item : *part)
+            if (item.Group != TFieldGroup::None && item.Row.Unit.isEmpty())
+                item.Row.Unit = QStringLiteral("р.");
     m_headRows = registerRows(m_table.Head);
     m_tailRows = registerRows(m_table.Tail);
     BuildFilterControls(pnHead, buildRows(m_table.Head));
@@ -243,13 +247,23 @@ void TFilterFormEstate::AfterValidate() {
     DialogAfterValidate();
 }
 
+void TFilterFormEstate::SetAddedConditions(QStringList beforeFrames, QStringList afterFrames) {
+    m_addedBeforeFrames = std::move(beforeFrames);
+    m_addedAfterFrames = std::move(afterFrames);
+}
+
 void TFilterFormEstate::AfterApply() {
-    if (Items().Values)
-        RewriteUrgentCondition(*Items().Values);
+    TFilterValueList* values = Items().Values;
+    if (values)
+        RewriteUrgentCondition(*values);
     DialogApplyBeforeFrames();
+    if (values)
+        values->MoveToEnd(m_addedBeforeFrames);
     Location->AfterApply();
     Options->AfterApply();
     DialogAfterApply();
+    if (values)
+        values->MoveToEnd(m_addedAfterFrames);
 }
 
 void TFilterFormEstate::AfterClear() {

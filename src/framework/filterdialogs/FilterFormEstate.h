@@ -4,6 +4,8 @@
 #include "framework/filterform/FilterForm.h"
 #include "framework/filterform/FilterItemTable.h"
 
+#include <QStringList>
+
 #include <optional>
 #include <vector>
 
@@ -78,6 +80,10 @@ protected:
     // Makes the controls of the dialog's table; the derived dialogs call it in their
     // constructor.
     void BuildTable(TEstateDialogTable table);
+    // The conditions that the dialog's own steps add rather than its items: those added
+    // before the frames' apply follow every item's, those added after it come last, each in
+    // the order given, whatever the place where their controls were registered.
+    void SetAddedConditions(QStringList beforeFrames, QStringList afterFrames);
 
     void RegisterItems() override;
     void AfterFill() override;
@@ -106,4 +112,6 @@ private:
     TEstateDialogTable m_table;
     std::vector<TFilterItemRow> m_headRows;
     std::vector<TFilterItemRow> m_tailRows;
+    QStringList m_addedBeforeFrames;
+    QStringList m_addedAfterFrames;
 };

@@ -307,8 +307,7 @@ void TSquareGroundExtention::GetValue(QString& value, QString& sql) {
     qint64 unitId = 0;
     if (m_unit && Item && Item->Ids && m_unit->currentIndex() >= 0 && m_unit->currentIndex() < Item->Ids->count())
         unitId = Item->Ids->GetId(m_unit->currentIndex());
-    const TReferenceList* books = TReferenceList::instance();
-    const qint64 factor = books ? books->GetValueInt(0, kAreaUnits, unitId, rfVAL) : 0;
+    const double factor = UnitFactor();
     value = QStringLiteral("%1|%2|%3").arg(m_min ? m_min->Text().trimmed() : QString(),
                                           m_max ? m_max->Text().trimmed() : QString(), QString::number(unitId));
     const QString field = Item ? Item->FieldName : QString();
@@ -316,11 +315,19 @@ void TSquareGroundExtention::GetValue(QString& value, QString& sql) {
         return;
     QString condition;
     if (lo > 0)
-        condition = field + QStringLiteral(">=") + FloatToStrPoint(lo * double(factor));
+        condition = field + QStringLiteral(">=") + FloatToStrPoint(lo * factor);
     if (hi > 0)
-        AppendDelimited(condition, field + QStringLiteral("<=") + FloatToStrPoint(hi * double(factor)),
+        AppendDelimited(condition, field + QStringLiteral("<=") + FloatToStrPoint(hi * factor),
                         QStringLiteral(" and "));
     sql = condition;
+}
+
+double TSquareGroundExtention::UnitFactor() const {
+    qint64 unitId = 0;
+    if (m_unit && Item && Item->Ids && m_unit->currentIndex() >= 0 && m_unit->currentIndex() < Item->Ids->count())
+        unitId = Item->Ids->GetId(m_unit->currentIndex());
+    const TReferenceList* books = TReferenceList::instance();
+    return books ? double(books->GetValueInt(0, kAreaUnits, unitId, rfVAL)) : 0;
 }
 
 void TSquareGroundExtention::Clear() {

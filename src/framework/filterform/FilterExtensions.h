@@ -118,6 +118,10 @@ public:
     void GetValue(QString& value, QString& sql) override;
     void Clear() override;
 
+protected:
+    // Square metres per unit of the selected unit; 0 when none is selected or it is unknown.
+    double UnitFactor() const;
+
 private:
     QPointer<TSpinEdit> m_min;
     QPointer<QComboBox> m_unit;

@@ -1,10 +1,22 @@
 #include "framework/filterform/FilterForm.h"
 
+#include "core/data/CurrentUser.h"
+#include "core/data/Data.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 // TCustomFilterForm -------------------------------------------------------------------
 
@@ -63,6 +75,46 @@ TFilterForm::TFilterForm(QWidget* owner, TFilterValueList* values, quint8 dataCl
     ScrollBox->viewport()->installEventFilter(this);
 }
 
+QString TFilterForm::WindowSizeKey() const {
+    return QStringLiteral("FILTER_") + QString::fromLatin1(metaObject()->className()).toUpper();
+}
+
+void TFilterForm::showEvent(QShowEvent* event) {
+    TCustomFilterForm::showEvent(event);
+    if (m_sizeLoaded)
+        return;
+    m_sizeLoaded = true;
+    TDM* dm = TDM::instance();
+    TWindowSize stored;
+    if (dm && dm->LoadWindowSize(dm->DBTransaction, CurrentUser().Id, WindowSizeKey(), stored) && stored.Width > 0 &&
+        stored.Height > 0) {
+        resize(stored.Width, stored.Height);
+    } else if (QScreen* screen = this->screen()) {
+        // The first time: as much of the form as the screen shows, without a sideways scroll.
+        const QSize content = ScrollContent()->sizeHint() + QSize(ScrollBox->verticalScrollBar()->sizeHint().width(), 0);
+        const QMargins margins = layout()->contentsMargins();
+        const QSize chrome(margins.left() + margins.right(), height() - ScrollBox->height());
+        const QRect available = screen->availableGeometry();
+        const QSize wanted = (content + chrome).boundedTo(QSize(available.width() * 9 / 10, available.height() * 9 / 10));
+        resize(size().expandedTo(wanted));
+        QRect frame = geometry();
+        frame.moveCenter(parentWidget() ? parentWidget()->window()->geometry().center() : available.center());
+        move(frame.topLeft().x() < available.left() ? available.left() : frame.left(),
+             frame.top() < available.top() ? available.top() : frame.top());
+    }
+    m_storedSize = TWindowSize{width(), height(), false};
+}
+
+void TFilterForm::done(int result) {
+    TDM* dm = TDM::instance();
+    if (dm && m_sizeLoaded && isVisible()) {
+        const TWindowSize current{width(), height(), false};
+        dm->SaveWindowSize(dm->DBUpdateTransaction, WindowSizeKey(), current, m_storedSize);
+        m_storedSize = current;
+    }
+    TCustomFilterForm::done(result);
+}
+
 QWidget* TFilterForm::ScrollContent() const {
     return ScrollBox->widget();
 }
@@ -102,8 +154,36 @@ bool TInViewFilterForm::Apply() {
 }
 
 void TInViewFilterForm::setPanelHeight(int height) {
-    if (m_panel)
-        m_panel->setFixedHeight(ScaleValue(height));
+    if (!m_panel)
+        return;
+    // The design's height, grown to the end of a row of controls that it would cut: the rows
+    // are laid out first at the form's full height, where they keep their places.
+    int target = ScaleValue(height);
+    setGeometry(0, 0, m_panel->width(), std::max(target, sizeHint().height()));
+    if (QLayout* l = layout())
+        l->activate();
+    for (QWidget* w : findChildren<QWidget*>())
+        if (QLayout* l = w->layout())
+            l->activate();
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (QWidget* w : findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                                 qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                                 qobject_cast<QAbstractSpinBox*>(w);
+            if (!control || !w->isVisibleTo(this) || qobject_cast<QLineEdit*>(w->parentWidget()) ||
+                qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QComboBox*>(w->parentWidget()))
+                continue;
+            const int top = w->mapTo(this, QPoint()).y();
+            const int bottom = top + w->height();
+            if (top < target && bottom > target) {
+                target = bottom + 2;
+                grown = true;
+            }
+        }
+    }
+    m_panel->setFixedHeight(target);
+    setGeometry(m_panel->rect());
 }
 
 void TInViewFilterForm::FirstShown() {

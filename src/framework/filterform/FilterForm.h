@@ -66,8 +66,18 @@ public:
     // The widget inside the scroll box that holds the controls.
     QWidget* ScrollContent() const;
 
+    // The key of the dialog's size per user: "FILTER_" and the dialog's class.
+    QString WindowSizeKey() const;
+
+    void done(int result) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TWindowSize m_storedSize;
+    bool m_sizeLoaded = false;
 };
 
 // The filter form embedded above a list's grid in its filter panel: no window of its own,

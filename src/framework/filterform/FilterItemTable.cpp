@@ -39,6 +39,8 @@ QWidget* makeControl(TFilterControlKind kind, const TFilterItemRow& row, const Q
     case TFilterControlKind::SpinEdit: {
         auto* spin = new TSpinEdit(parent);
         spin->SetPrompt(prompt);
+        // Prices, areas, floors and counts: a filter has no negative bounds.
+        spin->SetNonNegative(true);
         made = spin;
         break;
     }
@@ -174,6 +176,11 @@ void BuildFilterControls(QWidget* container, TFilterItemTable rows) {
         line->addWidget(makeControl(row.Control, row, row.Name, row.Prompt, parent));
         if (!row.Name2.isEmpty())
             line->addWidget(makeControl(row.Control, row, row.Name2, row.Prompt2, parent));
+        if (!row.Unit.isEmpty()) {
+            auto* unit = new QLabel(row.Unit, parent);
+            unit->setObjectName(QStringLiteral("laUnit_") + row.Name);
+            line->addWidget(unit);
+        }
     }
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(grid->rowCount(), 1);

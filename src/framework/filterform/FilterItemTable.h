@@ -76,6 +76,7 @@ struct TFilterItemRow {
     int Tag = 0;
     QStringList Items{};
     bool SameLine = false; // placed after the previous row's controls
+    QString Unit{};        // a unit label after the controls ("р.", "кв.м.")
 };
 
 using TFilterItemTable = std::span<const TFilterItemRow>;

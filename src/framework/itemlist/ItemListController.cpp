@@ -1,10 +1,7 @@
 #include "framework/itemlist/ItemListController.h"
 
 #include "core/ui/ControlUtils.h"
-#include "platform/MessageBox.h"
-
-#include <QDesktopServices>
-#include <QUrl>
+#include "framework/itemlist/WebLink.h"
 
 TekCustomItemListController::~TekCustomItemListController() {
     m_viewer.reset();
@@ -55,7 +52,13 @@ bool TekCustomItemListController::AddItem(TekItemInt* parent) {
         m_itemList->SetParent(item, parent);
     const bool confirmed = m_editor->Edit(*m_fieldList, *item);
     if (confirmed) {
-        m_provider->Insert(*item);
+        try {
+            m_provider->Insert(*item);
+        } catch (...) {
+            // Not written: the list keeps no item the grid does not show.
+            m_itemList->Remove(item);
+            throw;
+        }
         m_viewer->ShowItem(item, true);
     } else {
         m_itemList->Remove(item);
@@ -77,17 +80,5 @@ bool TekCustomItemListController::OpenItem() {
     TekItemInt* item = m_viewer->GetFocusedItem();
     if (!item)
         return false;
-    // The text comes from the database, which others write too: only a web page is
-    // handed to the desktop, never a program, a local file or a script.
-    const QUrl url = QUrl::fromUserInput(GetOpenText(*item).trimmed());
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty()) {
-        ShowSystemMessageBox(m_owner,
-                             QStringLiteral("Открыть можно только ссылку на веб-страницу (http или https)."),
-                             QStringLiteral("Внимание!"), MsgIcon::Warning);
-        return false;
-    }
-    QDesktopServices::openUrl(url);
-    return true;
+    return OpenWebLink(m_owner, GetOpenText(*item));
 }

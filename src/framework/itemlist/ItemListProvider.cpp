@@ -115,11 +115,26 @@ fb::Query& TekFIBItemListProvider::CurrentQuery() const {
 }
 
 void TekFIBItemListProvider::Prepare(const QString& sql) {
-    m_query.reset();
+    m_query = nullptr;
+    m_once.reset();
     if (!m_tr)
         throw EInvalidOperation(QStringLiteral("The provider has no transaction"));
-    m_query = std::make_unique<fb::Query>(*m_tr, sql);
-    m_query->setAutoStart(true);
+    if (KeepStatements) {
+        std::unique_ptr<fb::Query>& kept = m_kept[sql];
+        if (kept) {
+            kept->clearParams();
+            if (&kept->transaction() != m_tr)
+                kept->setTransaction(*m_tr);
+        } else {
+            kept = std::make_unique<fb::Query>(*m_tr, sql);
+            kept->setAutoStart(true);
+        }
+        m_query = kept.get();
+        return;
+    }
+    m_once = std::make_unique<fb::Query>(*m_tr, sql);
+    m_once->setAutoStart(true);
+    m_query = m_once.get();
 }
 
 void TekFIBItemListProvider::PrepareSelect() {
@@ -150,7 +165,8 @@ void TekFIBItemListProvider::Finish() {
         m_tr->commit();
     if (m_query)
         m_query->close();
-    m_query.reset();
+    m_query = nullptr;
+    m_once.reset();
 }
 
 void TekFIBItemListProvider::ReadRows() {

@@ -3,6 +3,7 @@
 #include "framework/itemlist/ItemListInt.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace fb {
@@ -108,6 +109,10 @@ public:
     fb::Transaction* GetTransaction() const override { return m_tr; }
     void SetTransaction(fb::Transaction* tr) override { m_tr = tr; }
 
+    // Keeps each statement prepared from one item to the next, for providers that write
+    // many items in one run.
+    bool KeepStatements = false;
+
     void SetParamString(const QString& name, const QString& value) override;
     void SetParamInt64(const QString& name, qint64 value) override;
     void SetParamFloat(const QString& name, double value) override;
@@ -139,7 +144,9 @@ private:
     void Prepare(const QString& sql);
 
     fb::Transaction* m_tr = nullptr;
-    std::unique_ptr<fb::Query> m_query;
+    fb::Query* m_query = nullptr; // the statement being run
+    std::unique_ptr<fb::Query> m_once;
+    std::map<QString, std::unique_ptr<fb::Query>> m_kept; // by SQL text
 };
 
 // A database provider with every event and text set; any of them may be empty.

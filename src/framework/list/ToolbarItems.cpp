@@ -1,5 +1,7 @@
 #include "framework/list/ToolbarItems.h"
 
+#include "core/ui/ProgramLook.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QColor>
@@ -13,12 +15,11 @@
 
 namespace {
 
-const char* const kImageIndex = "ImageIndex";
 const char* const kCustomWidth = "CustomWidth";
 
 QAction* makeAction(QObject* parent, const QString& caption, int imageIndex, const std::function<void()>& handler) {
     auto* action = new QAction(caption, parent);
-    action->setProperty(kImageIndex, imageIndex);
+    SetCommandPicture(action, imageIndex);
     if (handler)
         QObject::connect(action, &QAction::triggered, action, [handler] { handler(); });
     return action;
@@ -92,9 +93,14 @@ void UpdateSubmenuButtons(QToolBar* toolbar) {
     for (QAction* action : toolbar->actions()) {
         if (!action->menu())
             continue;
-        if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action)))
+        if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action))) {
             button->setPopupMode(action->property("InstantPopup").toBool() ? QToolButton::InstantPopup
                                                                             : QToolButton::MenuButtonPopup);
+            if (!button->property("ReleasedAfterMenu").toBool()) {
+                button->setProperty("ReleasedAfterMenu", true);
+                ReleaseButtonAfterMenu(button);
+            }
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/base/TextUtils.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
+#include "core/data/Pictures.h"
 #include "core/data/References.h"
 #include "core/fieldtexts/FieldRow.h"
 #include "firebird/DataSet.h"
@@ -19,13 +20,18 @@
 #include "framework/list/ViewSort.h"
 #include "platform/MessageBox.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSet>
 #include <QTreeView>
 
+#include <algorithm>
+
+#include <cmath>
 #include <exception>
 #include <typeinfo>
 
@@ -43,6 +49,14 @@ public:
         // The view's own delegate only: a window's delegate of its own stays.
         if (QAbstractItemDelegate* d = grid->itemDelegate(); d && typeid(*d) == typeid(QStyledItemDelegate))
             grid->setItemDelegate(new TViewDelegate(grid));
+        // Rows of 26 and a header of 24 pixels at 96 dpi, at least.
+        const double scale = grid->logicalDpiY() / 96.0;
+        if (auto* d = qobject_cast<TViewDelegate*>(grid->itemDelegate())) {
+            d->SetRowHeight(int(std::lround(26 * scale)));
+            d->SetGridLines(true);
+        }
+        grid->header()->setMinimumHeight(int(std::lround(24 * scale)));
+        grid->installEventFilter(this);
         QHeaderView* header = grid->header();
         header->setSectionsClickable(true);
         header->setSectionsMovable(true);
@@ -66,6 +80,11 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_grid) {
+            if (event->type() == QEvent::KeyPress && keyboardSearch(static_cast<QKeyEvent*>(event)))
+                return true;
+            return QObject::eventFilter(watched, event);
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             m_pressed = true;
         } else if (event->type() == QEvent::MouseButtonRelease) {
@@ -78,8 +97,45 @@ public:
     }
 
 private:
+    // Typed text searches the sort column of the visible rows (the model's match); what is
+    // typed within two seconds of the last key goes on with the text typed before.
+    bool keyboardSearch(QKeyEvent* key) {
+        constexpr qint64 kTimeoutMs = 2000;
+        QAbstractItemModel* model = m_grid->model();
+        const QString text = key->text();
+        if (!model || text.isEmpty() || !text.at(0).isPrint() ||
+            key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        const bool goOn = m_searchTime.isValid() && m_searchTime.elapsed() <= kTimeoutMs;
+        m_searchTime.start();
+        QModelIndex start = m_grid->currentIndex();
+        if (goOn) {
+            m_searchText += text;
+        } else {
+            // A new search starts below the current row.
+            m_searchText = text;
+            if (start.isValid())
+                start = start.sibling(start.row() + 1 < model->rowCount(start.parent()) ? start.row() + 1 : 0,
+                                      start.column());
+        }
+        if (!start.isValid())
+            start = model->index(0, 0);
+        if (!start.isValid())
+            return true;
+        const QModelIndexList found =
+            model->match(start, Qt::DisplayRole, m_searchText, -1, Qt::MatchStartsWith | Qt::MatchWrap);
+        for (const QModelIndex& index : found)
+            if (!m_grid->isRowHidden(index.row(), index.parent())) {
+                m_grid->setCurrentIndex(index);
+                break;
+            }
+        return true;
+    }
+
     TViewData& m_data;
     QPointer<QTreeView> m_grid;
+    QString m_searchText;
+    QElapsedTimer m_searchTime;
     QSet<int> m_resized;
     bool m_pressed = false;
     bool m_restoring = false;
@@ -241,6 +297,8 @@ void TViewData::Refresh(int subClass, bool force) {
             GroupDataSet->close();
         filling = false;
         m_model->EndFill();
+        SpanGroupRows();
+        FitNewColumns();
         UpdateCountLabel();
         if (!m_failed) {
             RestoreSort();
@@ -259,6 +317,42 @@ void TViewData::Refresh(int subClass, bool force) {
         m_failed = true;
         WriteErrorLog(e);
         UpdateCountLabel();
+    }
+}
+
+void TViewData::FitNewColumns() {
+    QTreeView* grid = Grid();
+    if (!grid || grid->model() != m_model.get() || m_failed)
+        return;
+    for (int c = 0; c < m_model->columnCount() && c < m_columns->Count(); ++c) {
+        TViewFieldOption* option = m_columns->GetItem(c);
+        if (option->Width > 0)
+            continue;
+        // Wide enough for the caption and the first screen's texts, within reason: the rows
+        // measured are those a first screen shows, whose cells are computed anyway.
+        QHeaderView* header = grid->header();
+        const int precision = header->resizeContentsPrecision();
+        header->setResizeContentsPrecision(40);
+        const int fitted =
+            std::max(header->sectionSizeHint(c), static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c));
+        header->setResizeContentsPrecision(precision);
+        const int width = std::clamp(fitted, 40, 400);
+        grid->setColumnWidth(c, width);
+        option->Width = qint16(width);
+        m_columns->SaveWidth(c);
+    }
+}
+
+void TViewData::SpanGroupRows() {
+    QTreeView* grid = Grid();
+    if (!grid || grid->model() != m_model.get())
+        return;
+    // A group's caption and count take the grid's whole width, not its first column's.
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const QModelIndex index = m_model->index(r, 0);
+        const TViewNode* node = m_model->NodeAt(index);
+        if (node && node->Values.IsGroup)
+            grid->setFirstColumnSpanned(r, QModelIndex(), true);
     }
 }
 
@@ -339,14 +433,10 @@ int TViewData::GetColumnColor(TViewNode*, int column) {
     return column >= 0 && column < m_columns->Count() ? m_columns->GetItem(column)->FgColor : -1;
 }
 
-void TViewData::ComputeCells(fb::DataSet& ds, TViewFieldValues& values) {
+void TViewData::PrepareRecord(fb::DataSet& ds) {
     if (TDM* dm = TDM::instance())
         dm->SetDataSetCityTag(ds);
     InitRecord(ds);
-    values.Cells.clear();
-    values.Cells.reserve(size_t(m_columns->Count()));
-    const int rec = ds.recNo();
-    const TDataSetFieldRow row(ds);
     // A re-read record comes from the list's own dataset, so one layout serves every row.
     if (!m_cellFieldsValid || m_cellFields.size() != size_t(m_columns->Count())) {
         m_cellFields.clear();
@@ -356,66 +446,96 @@ void TViewData::ComputeCells(fb::DataSet& ds, TViewFieldValues& values) {
         }
         m_cellFieldsValid = true;
     }
+}
+
+void TViewData::ComputeCells(fb::DataSet& ds, TViewFieldValues& values) {
+    PrepareRecord(ds);
+    values.Cells.clear();
+    values.Cells.reserve(size_t(m_columns->Count()));
     for (int i = 0; i < m_columns->Count(); ++i) {
-        const TViewFieldOption& o = *m_columns->GetItem(i);
-        const bool needed = NeedsValue(o.FieldName);
-        const auto [f, raw] = m_cellFields[size_t(i)];
         TViewFieldValue cell;
-        if (o.ValueKind == 6) {
-            cell.Number = raw >= 0 ? double(ds.field(rec, raw).asInt64()) : 0;
-            if (needed && f >= 0)
-                cell.Picture.loadFromData(ds.field(rec, f).asBytes());
-            if (cell.Picture.isNull() && cell.Number == 1)
-                AssignPlaceholderPicture(cell.Picture, m_dataClass, PhotoKindByImageName(o.FieldName));
-            cell.Text = QStringLiteral(" ");
-            values.Cells.push_back(std::move(cell));
-            continue;
-        }
-        if (needed || !o.Shown) {
-            if (f < 0) {
-                if (OnGetCellText)
-                    OnGetCellText(row, o.FieldName, cell.Text);
-            } else {
-                const fb::FieldValue v = ds.field(rec, f);
-                const fb::FieldKind kind = v.info().kind;
-                if (o.LookupId != 0) {
-                    const int attr = o.LookupAttribute >= rfID && o.LookupAttribute <= rfEXTRA_5 ? o.LookupAttribute : int(rfNAME);
-                    if (v.info().isText())
-                        cell.Text = References().GetValuesText(ds.tag(), o.LookupId, v.asString(), attr);
-                    else
-                        cell.Text = References().GetValueText(ds.tag(), o.LookupId, v.asInt64(), attr);
-                } else if (kind == fb::FieldKind::Boolean) {
-                    cell.Text = v.asBool() ? o.Caption : QString();
-                } else if (v.info().isNumeric()) {
-                    if (!v.isNull() && v.asDouble() != 0)
-                        cell.Text = isFloatKind(kind) ? FloatToTextTrimmed(v.asDouble(), 2) : v.asString();
-                } else if (isDateKind(kind) && !v.isNull()) {
-                    // As the field texts show a date column, without asking the row by name.
-                    const QDateTime dt = v.asDateTime();
-                    if (kind != fb::FieldKind::Time)
-                        cell.Text = DateTimeColumnText(dt, kind == fb::FieldKind::Timestamp);
-                    else
-                        cell.Text = v.asString();
-                    if (raw < 0)
-                        cell.Number = dateTimeNumber(kind, dt);
-                } else {
-                    cell.Text = v.asString();
-                }
-                if (raw >= 0)
-                    cell.Number = ds.field(rec, raw).asDouble();
-                else if (kind == fb::FieldKind::Boolean)
-                    cell.Number = v.asBool() ? 1 : 0;
-                else if (v.info().isNumeric())
-                    cell.Number = v.asDouble();
-            }
-            if (f < 0 && raw >= 0)
-                cell.Number = ds.field(rec, raw).asDouble();
-            if (!cell.Text.isEmpty() && !o.Unit.isEmpty())
-                cell.Text += u' ' + o.Unit;
-        }
-        if (o.Shown && cell.Text.isEmpty())
-            cell.Text = QStringLiteral(" ");
+        ComputeCell(ds, i, cell);
         values.Cells.push_back(std::move(cell));
+    }
+}
+
+void TViewData::ComputeCell(fb::DataSet& ds, int i, TViewFieldValue& cell) {
+    const int rec = ds.recNo();
+    const TViewFieldOption& o = *m_columns->GetItem(i);
+    const bool needed = NeedsValue(o.FieldName);
+    const auto [f, raw] = m_cellFields[size_t(i)];
+    if (o.ValueKind == 6) {
+        cell.Number = raw >= 0 ? double(ds.field(rec, raw).asInt64()) : 0;
+        if (needed && f >= 0)
+            cell.Picture = PictureFromBytes(ds.field(rec, f).asBytes());
+        if (cell.Picture.isNull() && cell.Number == 1)
+            AssignPlaceholderPicture(cell.Picture, m_dataClass, PhotoKindByImageName(o.FieldName));
+        cell.Text = QStringLiteral(" ");
+        return;
+    }
+    if (needed || !o.Shown) {
+        if (f < 0) {
+            if (OnGetCellText)
+                OnGetCellText(TDataSetFieldRow(ds), o.FieldName, cell.Text);
+        } else {
+            const fb::FieldValue v = ds.field(rec, f);
+            const fb::FieldKind kind = v.info().kind;
+            if (o.LookupId != 0) {
+                const int attr = o.LookupAttribute >= rfID && o.LookupAttribute <= rfEXTRA_5 ? o.LookupAttribute : int(rfNAME);
+                if (v.info().isText())
+                    cell.Text = References().GetValuesText(ds.tag(), o.LookupId, v.asString(), attr);
+                else
+                    cell.Text = References().GetValueText(ds.tag(), o.LookupId, v.asInt64(), attr);
+            } else if (kind == fb::FieldKind::Boolean) {
+                cell.Text = v.asBool() ? o.Caption : QString();
+            } else if (v.info().isNumeric()) {
+                if (!v.isNull() && v.asDouble() != 0)
+                    cell.Text = isFloatKind(kind) ? FloatToTextTrimmed(v.asDouble(), 2) : v.asString();
+            } else if (isDateKind(kind) && !v.isNull()) {
+                // As the field texts show a date column, without asking the row by name.
+                const QDateTime dt = v.asDateTime();
+                if (kind != fb::FieldKind::Time)
+                    cell.Text = DateTimeColumnText(dt, kind == fb::FieldKind::Timestamp);
+                else
+                    cell.Text = v.asString();
+                if (raw < 0)
+                    cell.Number = dateTimeNumber(kind, dt);
+            } else {
+                cell.Text = v.asString();
+            }
+            if (raw >= 0)
+                cell.Number = ds.field(rec, raw).asDouble();
+            else if (kind == fb::FieldKind::Boolean)
+                cell.Number = v.asBool() ? 1 : 0;
+            else if (v.info().isNumeric())
+                cell.Number = v.asDouble();
+        }
+        if (f < 0 && raw >= 0)
+            cell.Number = ds.field(rec, raw).asDouble();
+        if (!cell.Text.isEmpty() && !o.Unit.isEmpty())
+            cell.Text += u' ' + o.Unit;
+    }
+    if (o.Shown && cell.Text.isEmpty())
+        cell.Text = QStringLiteral(" ");
+}
+
+const TViewFieldValue* TViewData::SortCell(TViewNode* node, int column) {
+    if (node->HasCells || node->Values.IsGroup)
+        return GetNodeValues(node)->Cell(column);
+    // Sorting asks for the key's cells alone: a row's other cells wait until it is shown.
+    try {
+        m_dataSet.setRecNo(node->Values.RecNo);
+        if (m_sortNode != node) {
+            PrepareRecord(m_dataSet);
+            m_sortNode = node;
+        }
+        m_sortCell = TViewFieldValue();
+        ComputeCell(m_dataSet, column, m_sortCell);
+        return &m_sortCell;
+    } catch (const std::exception&) {
+        // Computed whole, the row's failure is logged once, as painting would log it.
+        m_sortNode = nullptr;
+        return GetNodeValues(node)->Cell(column);
     }
 }
 
@@ -691,7 +811,8 @@ void TViewData::SortNow() {
     if (order.IsEmpty())
         return;
     m_model->SortNodes([&](std::vector<TViewNode*>& nodes) {
-        order.Sort(nodes, [this](TViewNode* node) -> const TViewFieldValues& { return *GetNodeValues(node); });
+        order.Sort(nodes, [this](TViewNode* node, int column) { return SortCell(node, column); });
     });
+    m_sortNode = nullptr;
     RecordRowsChanged();
 }

@@ -102,6 +102,11 @@ public:
     TViewFieldOptions& Columns() const { return *m_columns; }
     TViewModel* Model() const { return m_model.get(); }
     QTreeView* Grid() const;
+    // The group rows of the grid span all its columns.
+    void SpanGroupRows();
+    // Columns without a width of the user's (0) are fitted to their caption and texts,
+    // and the width is kept.
+    void FitNewColumns();
     QWidget* Owner() const;
     fb::Transaction& ReadTransaction() const { return *m_readTransaction; }
     fb::Transaction& UpdateTransaction() const { return *m_updateTransaction; }
@@ -139,6 +144,11 @@ private:
     void FillGroups();
     void FillRows();
     void ComputeCells(fb::DataSet& dataSet, TViewFieldValues& values);
+    // The record's city tag and InitRecord, before its cells are computed.
+    void PrepareRecord(fb::DataSet& dataSet);
+    void ComputeCell(fb::DataSet& dataSet, int column, TViewFieldValue& cell);
+    // A sort key's cell: the row's own when it has its cells, else that cell alone.
+    const TViewFieldValue* SortCell(TViewNode* node, int column);
     void RecordRowsChanged();
     void FocusNode(TViewNode* node);
     void SortNow();
@@ -172,5 +182,7 @@ private:
     // The dataset's field and raw field of each column setting (-1 = none), taken once per
     // dataset layout and column list.
     std::vector<std::pair<int, int>> m_cellFields;
+    TViewNode* m_sortNode = nullptr; // the row prepared for SortCell
+    TViewFieldValue m_sortCell;
     bool m_cellFieldsValid = false;
 };

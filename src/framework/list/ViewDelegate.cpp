@@ -1,10 +1,16 @@
 #include "framework/list/ViewDelegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QIcon>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTextLayout>
+#include <QToolTip>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -39,8 +45,83 @@ struct Line {
 void TViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    if (!paintPlainText(painter, opt))
+    if (!paintPicture(painter, opt, index) && !paintPlainText(painter, opt))
         QStyledItemDelegate::paint(painter, option, index);
+    if (m_gridLines) {
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Midlight));
+        const QRect& r = option.rect;
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+}
+
+QSize TViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), m_rowHeight));
+    return size;
+}
+
+QString TViewDelegate::CutText(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (opt.text.isEmpty())
+        return {};
+    const QWidget* widget = opt.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const QFontMetrics metrics(opt.font);
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    const QStringList lines = opt.text.split(lineBreak);
+    bool cut = lines.size() * metrics.lineSpacing() > textRect.height() + 1;
+    for (const QString& line : lines)
+        cut = cut || metrics.horizontalAdvance(line) > textRect.width() - 2 * margin;
+    return cut ? opt.text : QString();
+}
+
+bool TViewDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) {
+    if (event && view && index.isValid() && event->type() == QEvent::ToolTip &&
+        !index.data(Qt::ToolTipRole).isValid()) {
+        const QString text = CutText(option, index);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+// A picture cell: its picture in the middle of the cell, made smaller when it does not fit.
+bool TViewDelegate::paintPicture(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const {
+    if (!(opt.features & QStyleOptionViewItem::HasDecoration))
+        return false;
+    const QVariant decoration = index.data(PictureRole);
+    if (decoration.typeId() != QMetaType::QImage)
+        return false;
+    const QImage picture = decoration.value<QImage>();
+    const QWidget* widget = opt.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    QStyleOptionViewItem background = opt;
+    background.features &= ~QStyleOptionViewItem::HasDecoration;
+    background.icon = QIcon();
+    background.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, p, widget);
+    if (picture.isNull())
+        return true;
+    QSize size = picture.size();
+    if (size.width() > opt.rect.width() || size.height() > opt.rect.height())
+        size.scale(opt.rect.size(), Qt::KeepAspectRatio);
+    QRect target(QPoint(0, 0), size);
+    target.moveCenter(opt.rect.center());
+    p->save();
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    p->drawImage(target, picture);
+    p->restore();
+    return true;
 }
 
 // The style's item painting for a cell of text alone, with its text laid out once.

@@ -12,8 +12,28 @@ class TViewDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The picture of a picture cell, drawn in the middle of the cell; other decorations are
+    // the standard delegate's.
+    static constexpr int PictureRole = Qt::UserRole + 60;
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A cell whose text does not fit shows the whole text as its hint.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The least height of a row, in pixels; 0: the style's.
+    void SetRowHeight(int height) { m_rowHeight = height; }
+    // Lines along the right and the bottom edge of every cell.
+    void SetGridLines(bool on) { m_gridLines = on; }
+
+    // The whole text of a cell that does not fit into it; empty when it fits.
+    QString CutText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
 private:
     bool paintPlainText(QPainter* painter, const QStyleOptionViewItem& opt) const;
+    bool paintPicture(QPainter* painter, const QStyleOptionViewItem& opt, const QModelIndex& index) const;
+
+    int m_rowHeight = 0;
+    bool m_gridLines = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/base/DataClasses.h"
 #include "framework/list/ViewData.h"
+#include "framework/list/ViewDelegate.h"
 
 #include <QBrush>
 #include <QTreeView>
@@ -70,11 +71,18 @@ QVariant TViewModel::data(const QModelIndex& index, int role) const {
                                                     QString::number(node->Children.size()) + u')';
         } else {
             const TViewFieldValue* cell = m_data.GetNodeValues(node)->Cell(index.column());
-            if (!cell || column->ValueKind == 6)
+            if (!cell || column->ValueKind == 6 || column->CheckMark)
                 return QString();
             return QString(cell->Text).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         }
-    case Qt::DecorationRole: {
+    case Qt::CheckStateRole: {
+        if (!column->CheckMark || node->Values.IsGroup)
+            return {};
+        const TViewFieldValue* cell = m_data.GetNodeValues(node)->Cell(index.column());
+        return cell && cell->Number != 0 ? Qt::Checked : Qt::Unchecked;
+    }
+    case Qt::DecorationRole:
+    case TViewDelegate::PictureRole: {
         if (column->ValueKind != 6 || node->Values.IsGroup)
             return {};
         const TViewFieldValue* cell = m_data.GetNodeValues(node)->Cell(index.column());

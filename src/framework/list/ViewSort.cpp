@@ -59,7 +59,7 @@ TViewSortOrder::TViewSortOrder(const TViewFieldOptions& columns, const TSortFiel
 }
 
 void TViewSortOrder::Sort(std::vector<TViewNode*>& nodes,
-                          const std::function<const TViewFieldValues&(TViewNode*)>& valuesOf) const {
+                          const std::function<const TViewFieldValue*(TViewNode*, int column)>& cellOf) const {
     if (m_keys.empty() || nodes.size() < 2)
         return;
     const size_t n = nodes.size();
@@ -76,11 +76,10 @@ void TViewSortOrder::Sort(std::vector<TViewNode*>& nodes,
         v.present.reserve(n);
     const QCollator& collator = russianCollator();
     for (size_t i = 0; i < n; ++i) {
-        const TViewFieldValues& row = valuesOf(nodes[i]);
         for (size_t k = 0; k < m_keys.size(); ++k) {
             const Key& key = m_keys[k];
             Values& v = values[k];
-            const TViewFieldValue* cell = row.Cell(key.Column);
+            const TViewFieldValue* cell = cellOf(nodes[i], key.Column);
             v.present.push_back(cell != nullptr);
             switch (key.Kind) {
             case KeyKind::Text:

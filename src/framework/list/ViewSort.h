@@ -21,9 +21,9 @@ public:
     TViewSortOrder(const TViewFieldOptions& columns, const TSortFieldList& sortFields);
 
     bool IsEmpty() const { return m_keys.empty(); }
-    // Stable; each row's cells are asked once.
+    // Stable; each row's cell of each key is asked once (nullptr: the row has no such cell).
     void Sort(std::vector<TViewNode*>& nodes,
-              const std::function<const TViewFieldValues&(TViewNode*)>& valuesOf) const;
+              const std::function<const TViewFieldValue*(TViewNode*, int column)>& cellOf) const;
 
     enum class KeyKind { Text, Integer, Float, Boolean };
     struct Key {

@@ -267,13 +267,13 @@ TEST_F(AdvertFiltersTest, ToggleTwiceReturnsToTheBasicHeight) {
         SCOPED_TRACE(int(c.dc));
         TInViewFilterFormOwn* form = OpenQuick(c.dc, c.sub);
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(panel->height(), form->ScaleValue(c.basic));
+        EXPECT_GE(panel->height(), form->ScaleValue(c.basic)); // the design's height, grown to whole rows
         EXPECT_TRUE(form->laToogleExtendedState->text().contains(QStringLiteral("Подробный")));
         form->ToggleExtended();
-        EXPECT_EQ(panel->height(), form->ScaleValue(c.extended));
+        EXPECT_GE(panel->height(), form->ScaleValue(c.extended)); // the design's height, grown to whole rows
         EXPECT_TRUE(form->laToogleExtendedState->text().contains(QStringLiteral("Базовый")));
         form->ToggleExtended();
-        EXPECT_EQ(panel->height(), form->ScaleValue(c.basic));
+        EXPECT_GE(panel->height(), form->ScaleValue(c.basic)); // the design's height, grown to whole rows
         EXPECT_TRUE(form->laToogleExtendedState->text().contains(QStringLiteral("Подробный")));
     }
 }
@@ -483,6 +483,43 @@ TEST_F(AdvertFiltersTest, PriceEditsFollowTheDeal) {
         EXPECT_EQ(dialog->findChild<TSpinEdit*>(QStringLiteral("edPrice_m2_Min"))->isEnabled(), c.price);
         EXPECT_EQ(dialog->findChild<TSpinEdit*>(QStringLiteral("edRent_Min"))->isEnabled(), c.rent);
         EXPECT_EQ(dialog->findChild<QWidget*>(QStringLiteral("pnExchange"))->isVisible(), c.sub == 11 || c.sub == 12);
+    }
+}
+
+// Areas in square metres, plots in hundredths, prices and rents in roubles.
+TEST_F(AdvertFiltersTest, RangesShowTheirUnits) {
+    const struct {
+        DataClass dc;
+        const char* edit;
+        const char* unit;
+    } cases[] = {
+        {DC_OWN_FLAT, "edPrice_Min", "р."},        {DC_OWN_FLAT, "edPrice_m2_Min", "р."},
+        {DC_OWN_FLAT, "edRent_Min", "р."},         {DC_OWN_FLAT, "edFlat_Object_Floor_Min", nullptr},
+        {DC_OWN_HOUSE, "edPrice_Min", "р."},       {DC_OWN_LAND, "edRent_Min", "р."},
+    };
+    for (const auto& c : cases) {
+        OpenDialog(c.dc, 11);
+        auto* unit = dialog->findChild<QLabel*>(QStringLiteral("laUnit_") + QLatin1String(c.edit));
+        EXPECT_EQ(unit ? unit->text() : QString(), QString::fromUtf8(c.unit)) << c.edit;
+    }
+    // The area ranges have no names of their own: their units stand in their panels.
+    const struct {
+        DataClass dc;
+        const char* panel;
+        QStringList units;
+    } panels[] = {
+        {DC_OWN_FLAT, "pnFlatSquare", {"кв.м.", "кв.м.", "кв.м."}},
+        {DC_OWN_HOUSE, "pnHouseSquare", {"кв.м.", "сот."}},
+        {DC_OWN_LAND, "pnLandSquare", {"сот."}},
+        {DC_OWN_COMMERCE, "pnCommerceSquare", {"кв.м."}},
+    };
+    for (const auto& p : panels) {
+        OpenDialog(p.dc, 11);
+        QStringList units;
+        for (QLabel* l : dialog->findChild<QWidget*>(QLatin1String(p.panel))->findChildren<QLabel*>())
+            if (l->objectName().startsWith(QStringLiteral("laUnit_")))
+                units << l->text();
+        EXPECT_EQ(units, p.units) << p.panel;
     }
 }
 

@@ -70,8 +70,9 @@ TEST_F(DemoColumnsTest, EveryListClassGetsItsDefaultsInOrderInEverySubClassOfIts
                                       : dc == 11 ? QList<int>{6, 7, 9}
                                       : dc == 13 ? QList<int>{8}
                                                  : QList<int>{1, 11, 12, 14, 15};
+        // The defaults; the catalogue offers more.
         const QStringList catalogue = strings(
-            QStringLiteral("SELECT FIELD_NAME FROM REFERENCE_VIEW_FIELD WHERE DATA_CLASS=:DC ORDER BY NPP"),
+            QStringLiteral("SELECT FIELD_NAME FROM REFERENCE_VIEW_FIELD WHERE DATA_CLASS=:DC AND TO_VIEW=1 ORDER BY NPP"),
             {{QStringLiteral("DC"), int(dc)}});
         EXPECT_GE(catalogue.size(), 6) << int(dc);
         EXPECT_LE(catalogue.size(), 10) << int(dc);
@@ -91,6 +92,9 @@ TEST_F(DemoColumnsTest, EverySeededNameIsAPlainColumnOfItsClassTable) {
         ASSERT_FALSE(columns.isEmpty()) << int(dc);
         for (const QString& name : names) {
             EXPECT_TRUE(identifier.match(name).hasMatch()) << name.toStdString();
+            // The Excel templates also offer calculated fields, which no table holds.
+            if (name.endsWith(QStringLiteral("_STR")))
+                continue;
             EXPECT_TRUE(columns.contains(name)) << DataClassToTableName(dc).toStdString() << '.' << name.toStdString();
         }
     }

@@ -10,6 +10,7 @@
 #include "firebird/Transaction.h"
 #include "framework/filter/ViewFieldOptions.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -76,8 +77,9 @@ TEST_F(ViewFieldOptionsTest, FirstLoadGivesTheDefaultsOfTheSubClassInOrderWithou
     AgencySettings().ShowObjectContact = true;
     EXPECT_EQ(names(1), (QStringList{"PRICE", "ROOM_COUNT", "CONTACT_PHONE", "DISTRICT_ID", "REG_DATE"}));
     AgencySettings().ShowObjectContact = false;
-    // Every column of the class got its settings row, so the column dialog finds it.
-    fb::Query q(tr, QStringLiteral("SELECT COUNT(*) FROM VIEW_FIELD_SETTINGS WHERE DBUSER_ID=101 AND WIDTH=100 "
+    // Every column of the class got its settings row, so the column dialog finds it; no width
+    // yet: the list fits the column to its texts.
+    fb::Query q(tr, QStringLiteral("SELECT COUNT(*) FROM VIEW_FIELD_SETTINGS WHERE DBUSER_ID=101 AND WIDTH IS NULL "
                                    "AND BG_COLOR=-1 AND FG_COLOR=-1"));
     q.open();
     ASSERT_TRUE(q.next());
@@ -120,7 +122,8 @@ TEST_F(ViewFieldOptionsTest, ApplyBuildsTheGridMovesAndWidthsAreStored) {
     ASSERT_TRUE(o.Applied);
     ASSERT_EQ(columns.model()->columnCount(), 5);
     EXPECT_EQ(columns.model()->headerData(0, Qt::Horizontal).toString(), "Цена");
-    EXPECT_EQ(view.columnWidth(1), 100);
+    EXPECT_EQ(o.GetItem(1)->Width, 0); // none yet: the grid keeps its own
+    EXPECT_EQ(view.columnWidth(1), view.header()->defaultSectionSize());
 
     view.setColumnWidth(1, 140);
     o.SaveWidth(1);

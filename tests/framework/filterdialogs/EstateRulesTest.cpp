@@ -157,6 +157,79 @@ TEST_F(EstateRulesTest, HouseLandAreaInAUnitReopensInIt) {
     EXPECT_EQ(Get<QComboBox>("cbSQUARE_GROUND_UNIT_ID")->currentText(), QStringLiteral("сот."));
 }
 
+// The conditions that a dialog's own steps add after the frames' follow every other one, in
+// the order of those steps, whatever the place of their controls: the WHERE text is what users
+// and the saved filters see.
+TEST_F(EstateRulesTest, ConditionsAddedAfterTheFramesComeLast) {
+    Open(DC_FLAT, 2);
+    Tick("ckACTIVE_EXCHANGE");
+    Type("edPRICE_FULL_RUR1", 3000000);
+    Type("edPRICE_FULL_RUR2", 5000000);
+    Tick("ckPHONE_ID");
+    Choose(dialog.get(), Get<QComboBox>("cbFLOOR_LIMIT"), 1343);
+    Tick("ckRoom_Count2");
+    Tick("ckTOGETHER_ROOM_COUNT");
+    ASSERT_TRUE(Ok());
+    Found(DC_FLAT);
+    EXPECT_EQ(lastWhere, QStringLiteral("(ACTIVE_EXCHANGE=1) and (PRICE_FULL_RUR>=3000000 and "
+                                        "PRICE_FULL_RUR<=5000000) and (PHONE_ID>=1) and (OBJECT_FLOOR=1) and "
+                                        "(ROOM_COUNT=2) and (TOGETHER_ROOM_COUNT<>'')"));
+
+    values.Clear();
+    Open(DC_COMMERCE, 2);
+    for (const char* box : {"ckURGENT_SALE", "ckWATER_NPP", "ckHEAT_IDS", "ckINTERMEDIARY_NAME"})
+        Tick(QLatin1String(box));
+    ASSERT_TRUE(Ok());
+    Found(DC_COMMERCE);
+    EXPECT_EQ(lastWhere, QStringLiteral("(((URGENT_SALE=1) or (URGENT_RENT=1))) and (WATER_NPP>=1) and "
+                                        "(('|'||HEAT_IDS||'|' LIKE '%|2020|%' or '|'||HEAT_IDS||'|' LIKE "
+                                        "'%|2021|%' or '|'||HEAT_IDS||'|' LIKE '%|2022|%') OR HEAT_CONTROL=1) and "
+                                        "(INTERMEDIARY_NAME <> '')"));
+
+    values.Clear();
+    Open(DC_FLAT_DEMAND, 2);
+    Tick("ckURGENT_SALE");
+    Type("edPRICE_FULL_MIN_RUR", 3000000);
+    Type("edPRICE_FULL_MAX_RUR", 5000000);
+    Type("edDELIVERY_QUARTER", 4);
+    Type("edDELIVERY_YEAR", 2020);
+    Tick("ckRoom_Count2");
+    ASSERT_TRUE(Ok());
+    Found(DC_FLAT_DEMAND);
+    EXPECT_EQ(lastWhere, QStringLiteral("(((URGENT_SALE=1) or (URGENT_RENT=1))) and "
+                                        "(iif(PRICE_FULL_MAX_RUR<>0,PRICE_FULL_MAX_RUR,9999999999999999)>=3000000 "
+                                        "and iif(PRICE_FULL_MIN_RUR<>0,PRICE_FULL_MIN_RUR,-9999999999999999)<="
+                                        "5000000) and (((DELIVERY_YEAR < 2020) or ((DELIVERY_YEAR = 2020) and "
+                                        "(DELIVERY_QUARTER <= 4)))) and (ROOM_COUNT_2=1)"));
+
+    // The location frame's own conditions and the map area come before the rooms too.
+    values.Clear();
+    UserSettings().RegionId = 54;
+    TFilterFormEstate* form = Open(DC_FLAT);
+    Choose(form, form->Location->cbCity, 5401);
+    form->Location->Streets->SelectNotify(540131);
+    form->Location->cbBuilding_Num->setEditText(QStringLiteral("12А"));
+    mapAnswer = QStringLiteral("55.0,37.0;55.5,37.5");
+    form->Location->btMap->click();
+    Tick("ckRoom_Count3");
+    ASSERT_TRUE(Ok());
+    Found(DC_FLAT);
+    EXPECT_EQ(lastWhere, QStringLiteral("(REGION_ID=54) and (CITY_ID=5401) and (STREET_ID=540131) and "
+                                        "(BUILDING_NUM=12 and CORPUS=:BUILDING_CORPUS) and (((LATITUDE>=55 and "
+                                        "LATITUDE<=55.5 and LONGITUDE>=37 and LONGITUDE<=37.5))) and "
+                                        "(ROOM_COUNT=3)"));
+}
+
+// An empty lower bound of a house's land area is written as 0.
+TEST_F(EstateRulesTest, HouseLandAreaWritesBothBounds) {
+    Open(DC_HOUSE);
+    PickHundredths();
+    Type("edSquare_Ground2", 12);
+    ASSERT_TRUE(Ok());
+    Found(DC_HOUSE);
+    EXPECT_EQ(lastWhere, QStringLiteral("(SQUARE_GROUND_M2>=0 and SQUARE_GROUND_M2<=1200)"));
+}
+
 // A land area needs both bounds and a unit; the message names the area's caption.
 TEST_F(EstateRulesTest, LandAreaWithoutMaximumIsRefused) {
     struct Case {
@@ -263,14 +336,23 @@ TEST_F(EstateRulesTest, PriceAndRentFieldsFollowTheSection) {
         const char* price;
         const char* rent;
     };
-    for (const Case& c : {Case{DC_FLAT, "edPRICE_FULL_RUR1", "edRENT_FULL_RUR2"},
+    for (const Case& c : {Case{DC_FLAT, "edPRICE_FULL_RUR1", "edRENT_FULL_RUR1"},
                           Case{DC_COMMERCE, "edPRICE_WITH_BUSINESS_RUR1", "edRENT_M2_RUR1"},
-                          Case{DC_HOUSE_DEMAND, "edPRICE_FULL_MAX_RUR", "edRENT_FULL_MIN_RUR"}})
+                          Case{DC_HOUSE_DEMAND, "edPRICE_FULL_MIN_RUR", "edRENT_FULL_MIN_RUR"}})
         for (const quint8 section : {1, 2, 3, 4}) {
             SCOPED_TRACE(QStringLiteral("%1 in %2").arg(c.dc).arg(section).toStdString());
             Open(c.dc, section);
             EXPECT_EQ(Get<TSpinEdit>(c.price)->isEnabled(), section != 3);
             EXPECT_EQ(Get<TSpinEdit>(c.rent)->isEnabled(), section != 2);
+            // The picture of the rent section goes to DV_SCREENSHOT when set.
+            if (const QByteArray path = qgetenv("DV_SCREENSHOT"); !path.isEmpty() && section == 3)
+                dialog->grab().save(QString::fromLocal8Bit(path) + QString::number(c.dc) + QStringLiteral(".png"));
+            // The currency label beside the edits goes with them.
+            for (const char* edit : {c.price, c.rent}) {
+                auto* unit = Get<QLabel>(QStringLiteral("laUnit_") + QLatin1String(edit));
+                EXPECT_EQ(unit->text(), QStringLiteral("р."));
+                EXPECT_EQ(unit->isEnabled(), Get<TSpinEdit>(QLatin1String(edit))->isEnabled());
+            }
         }
 }
 
@@ -434,7 +516,8 @@ TEST_F(EstateRulesTest, BuildingOfTheOneChosenStreet) {
 TEST_F(EstateRulesTest, PartnerSitesShowWhenThereAreSome) {
     TFilterFormEstate* form = Open(DC_FLAT);
     EXPECT_TRUE(form->Options->findChild<QWidget*>("pnPublishPartner")->isHidden());
-    EXPECT_TRUE(form->Options->findChild<QWidget*>("pnExcelTemplate")->isHidden());
+    // The demo's Excel template shows for offers, never for demands.
+    EXPECT_FALSE(form->Options->findChild<QWidget*>("pnExcelTemplate")->isHidden());
 
     Exec("INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME) VALUES (990001, 0, 114, 1, 'Сайт один')");
     Exec("INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME) VALUES (990002, 0, 114, 2, 'Сайт два')");
@@ -447,7 +530,7 @@ TEST_F(EstateRulesTest, PartnerSitesShowWhenThereAreSome) {
         EXPECT_EQ(form->Options->tvPUBLISH_PARTNER_IDS->model()->rowCount(), 2);
         EXPECT_GE(panel->height(), form->Options->tvPUBLISH_PARTNER_IDS->height());
         EXPECT_EQ(form->pnOptions->height(), form->Options->height());
-        EXPECT_TRUE(form->Options->findChild<QWidget*>("pnExcelTemplate")->isHidden());
+        EXPECT_EQ(form->Options->findChild<QWidget*>("pnExcelTemplate")->isHidden(), dc == DC_FLAT_DEMAND);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/IdList.h"
 #include "core/data/CurrentUser.h"
@@ -17,11 +18,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QBuffer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -336,6 +340,117 @@ TEST_F(ViewModelTest, IncrementalSearchFollowsTheSortColumn) {
     EXPECT_EQ(list.GetFocusedId(), 3);
 }
 
+// Typing searches the sort column; a key within two seconds of the last one goes on with the
+// text typed before (Qt's own pause is 400 ms).
+TEST_F(ViewModelTest, TypedSearchGoesOnForTwoSeconds) {
+    fb::DataSet ds(tr, QStringLiteral("SELECT ID, NAME, NOTE FROM SRT ORDER BY ID"));
+    TViewData list(nullptr, nullptr, 45, &grid, ds);
+    ownColumns(list, {{"NAME", "", "Название"}, {"NOTE", "", "Примечание"}});
+    list.Refresh(1);
+    list.HeaderClick(1);
+    grid.show();
+    grid.setCurrentIndex(list.Model()->index(0, 0));
+    const auto type = [&](const QString& text) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(&grid, &key);
+    };
+    type(QStringLiteral("д"));
+    EXPECT_TRUE(grid.currentIndex().siblingAtColumn(1).data().toString().startsWith(QStringLiteral("д"),
+                                                                                    Qt::CaseInsensitive));
+    QTest::qWait(700);
+    type(QStringLiteral("А"));
+    EXPECT_EQ(list.GetFocusedId(), 5); // "да": the cottage
+}
+
+// Rows of 26 and a header of 24 pixels at least, lines between the cells, and the whole text
+// of a cut cell as its hint.
+TEST_F(ViewModelTest, GridSizesLinesAndHints) {
+    fb::DataSet ds(tr, QStringLiteral("SELECT ID, NAME, NOTE FROM SRT ORDER BY ID"));
+    TViewData list(nullptr, nullptr, 45, &grid, ds);
+    ownColumns(list, {{"NAME", "", "Название"}, {"NOTE", "", "Примечание"}});
+    list.Refresh(1);
+    grid.show();
+    QApplication::processEvents();
+    const double scale = grid.logicalDpiY() / 96.0;
+    const QModelIndex note = list.Model()->index(2, 1); // "квартира у моря"
+    EXPECT_GE(grid.visualRect(note).height(), int(std::lround(26 * scale)));
+    EXPECT_GE(grid.header()->height(), int(std::lround(24 * scale)));
+
+    // The lines run along the right and the bottom edge of a cell of short text.
+    const QRect cell = grid.visualRect(list.Model()->index(2, 0)); // a short name
+    const QImage image = grid.viewport()->grab().toImage();
+    const QColor line = image.pixelColor(cell.right(), cell.center().y());
+    EXPECT_NE(line, image.pixelColor(cell.right() - 3, cell.center().y()));
+    EXPECT_EQ(image.pixelColor(cell.right() - 3, cell.bottom()), line);
+    EXPECT_NE(image.pixelColor(cell.right() - 3, cell.bottom() - 2), line);
+
+    const auto hint = [&](const QModelIndex& index) {
+        QToolTip::hideText();
+        const QRect r = grid.visualRect(index);
+        QHelpEvent help(QEvent::ToolTip, r.center(), grid.viewport()->mapToGlobal(r.center()));
+        QApplication::sendEvent(grid.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QModelIndex name = list.Model()->index(2, 0);
+    EXPECT_EQ(hint(name), QString());
+    EXPECT_EQ(hint(note), QString()); // the last column takes the rest of the width
+    grid.header()->resizeSection(0, 16);
+    QApplication::processEvents();
+    EXPECT_EQ(hint(name), name.data().toString());
+}
+
+// A picture column (a BLOB of sub-type -1) shows the stored picture, the data class's
+// placeholder for a record that has a picture number of 1 but no picture, and the photo
+// placeholder otherwise; its cells carry no text, and the picture is drawn in the middle of
+// the cell.
+TEST_F(ViewModelTest, PictureColumns) {
+    ASSERT_TRUE(LoadPlaceholderPictures());
+    exec(QStringLiteral("CREATE TABLE PIC (ID BIGINT NOT NULL PRIMARY KEY, IMG_PHOTO BLOB SUB_TYPE -1, "
+                        "HAS_IMG_PHOTO INTEGER)"));
+    QImage red(6, 6, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    {
+        fb::Transaction t(tdb->db());
+        fb::Query q(t, QStringLiteral("INSERT INTO PIC VALUES (:ID, :IMG, :N)"));
+        for (const auto& [id, image, n] : {std::tuple{1, png, 1}, std::tuple{2, QByteArray(), 1},
+                                           std::tuple{3, QByteArray(), 0}}) {
+            q.setParam(QStringLiteral("ID"), id);
+            q.setParam(QStringLiteral("IMG"), image.isEmpty() ? QVariant() : QVariant(image));
+            q.setParam(QStringLiteral("N"), n);
+            q.execute();
+        }
+        t.commit();
+    }
+    fb::DataSet ds(tr, QStringLiteral("SELECT ID, IMG_PHOTO, HAS_IMG_PHOTO FROM PIC ORDER BY ID"));
+    TViewData list(nullptr, nullptr, DC_CONTACT, &grid, ds);
+    ownColumns(list, {{"IMG_PHOTO", "HAS_IMG_PHOTO", "Фото"}});
+    list.Refresh(1);
+    ASSERT_FALSE(list.Failed());
+    ASSERT_EQ(list.Columns().GetItem(0)->ValueKind, 6);
+
+    QImage contact, photo;
+    AssignPlaceholderPicture(contact, DC_CONTACT, 1);
+    AssignPlaceholderPicture(photo, DC_FLAT, 1);
+    ASSERT_FALSE(contact.isNull());
+    ASSERT_NE(contact, photo);
+    const auto picture = [&](int row) { return list.Model()->index(row, 0).data(Qt::DecorationRole).value<QImage>(); };
+    EXPECT_EQ(picture(0).pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_EQ(picture(1), contact);
+    EXPECT_EQ(picture(2), photo);
+    EXPECT_EQ(list.Model()->index(0, 0).data().toString(), QString());
+
+    grid.header()->resizeSection(0, 200);
+    grid.show();
+    QApplication::processEvents();
+    const QRect cell = grid.visualRect(list.Model()->index(0, 0));
+    const QImage shown = grid.viewport()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(cell.center()), QColor(Qt::red));
+}
+
 TEST_F(ViewModelTest, WidthsAndMovesAreStored) {
     fb::DataSet ds(tr, QStringLiteral("SELECT ID, NAME, QTY, PRICE FROM V_LT WHERE ID <= 5"));
     {
@@ -371,7 +486,8 @@ TEST_F(ViewModelTest, WidthsAndMovesAreStored) {
     EXPECT_EQ(stored.GetItem(0)->FieldName, QStringLiteral("QTY"));
     EXPECT_EQ(stored.GetItem(0)->Width, 155);
     EXPECT_EQ(stored.GetItem(2)->FieldName, QStringLiteral("NAME"));
-    EXPECT_EQ(stored.GetItem(1)->Width, 100);
+    // A column without a width of the user's was fitted to its texts at the first fill, and kept.
+    EXPECT_GT(stored.GetItem(1)->Width, 0);
 }
 
 TEST_F(ViewModelTest, CellTextsByColumnKind) {

@@ -1,4 +1,4 @@
-#include "editing/EditingServices.h"
+#include "editing/base/EditingServices.h"
 
 #include <utility>
 

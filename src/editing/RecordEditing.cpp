@@ -1,0 +1,37 @@
+#include "editing/RecordEditing.h"
+
+#include "core/ui/FormManager.h"
+
+#include <QHash>
+
+namespace {
+
+QHash<int, TEditFormMaker>& makers() {
+    static QHash<int, TEditFormMaker> m;
+    return m;
+}
+
+} // namespace
+
+void SetEditFormMaker(DataClass dataClass, TEditFormMaker maker) {
+    if (maker)
+        makers().insert(dataClass, std::move(maker));
+    else
+        makers().remove(dataClass);
+}
+
+void RegisterRecordEditing() {
+    TFormFactories factories = FormFactories();
+    auto others = factories.CreateEditForm;
+    factories.CreateEditForm = [others](TFormManager& manager, DataClass dataClass, bool takeOver,
+                                        DataClass sourceDataClass, qint64 sourceId,
+                                        qint64 id) -> TEditFormBase* {
+        const TEditFormMaker maker = makers().value(dataClass);
+        if (!maker)
+            return others ? others(manager, dataClass, takeOver, sourceDataClass, sourceId, id) : nullptr;
+        // A copy of a record of the editor's own class is made by the class's own procedure (source 0).
+        const quint8 sourceByte = sourceDataClass == dataClass ? 0 : quint8(sourceDataClass);
+        return maker(manager, takeOver, sourceByte, sourceId, id);
+    };
+    SetFormFactories(std::move(factories));
+}

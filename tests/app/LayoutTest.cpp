@@ -1,0 +1,787 @@
+// Every window and dialog of the program, opened as a new user meets it on a 1600 by 1000
+// screen: no visible label, check box, radio button or button is narrower or lower than its
+// own size hint (its text would be cut), lies partly outside a parent, or overlaps a visible
+// sibling; no toolbar hides buttons behind its extension arrow. Windows of later subsystems
+// join the table of kWindows.
+#include "DemoProgram.h"
+
+#include "TestCard.h"
+
+#include "cards/CardDocumentWord.h"
+#include "cards/CardPhoto.h"
+#include "cards/CardTree.h"
+#include "cards/PhotoGallery.h"
+#include "core/data/Pictures.h"
+#include "firebird/DataSet.h"
+#include "firebird/RowWriter.h"
+#include "support/XlsxReadBack.h"
+#include "core/ui/LoginDialog.h"
+#include "firebird/Query.h"
+#include "framework/list/ViewData.h"
+#include "framework/list/ViewModel.h"
+#include "core/ui/MessageDialog.h"
+#include "core/ui/Navigator.h"
+#include "editing/contacts/ChoiceCompanyDuplicate.h"
+#include "editing/contacts/ChoiceContactDuplicate.h"
+#include "editing/contacts/TerroristCheck.h"
+#include "editing/details/ComplexObjects.h"
+#include "editing/details/ObjectTogether.h"
+#include "editing/phones/SearchPhone.h"
+#include "firebird/Query.h"
+#include "firebird/ScriptRunner.h"
+#include "firebird/Transaction.h"
+#include "exchange/import/ImportWizard.h"
+#include "exchange/schemes/BuildingSchemeForms.h"
+#include "framework/list/ViewFormToolbar.h"
+#include "framework/objects/ObjectServices.h"
+#include "settings/DefaultEditFields.h"
+#include "settings/PublicLevelEditor.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+#include <QRegularExpression>
+#include <QSet>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+QString describe(const QWidget* w) {
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        text = label->text();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        text = button->text();
+    return QStringLiteral("%1 %2 \"%3\"")
+        .arg(QLatin1String(w->metaObject()->className()), w->objectName(), text.left(40));
+}
+
+// The parts that a compound control draws for itself (the edit of a spin box, the buttons of
+// a tab bar or a scroll bar) are its own business.
+bool insideCompound(const QWidget* w, const QWidget* window) {
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p) ||
+            qobject_cast<const QLineEdit*>(p) || qobject_cast<const QTabBar*>(p) ||
+            qobject_cast<const QScrollBar*>(p) || qobject_cast<const QAbstractButton*>(p))
+            return true;
+    return false;
+}
+
+bool showsText(const QWidget* w) {
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return !label->text().isEmpty() && (!label->pixmap().isNull() ? false : true);
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return !button->text().isEmpty();
+    return false;
+}
+
+// What is wrong with the window as it is shown: one line per fault, naming the widget.
+QStringList layoutFaults(QWidget* window) {
+    QStringList faults;
+    const QList<QWidget*> all = window->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (w->isWindow() || !w->isVisible() || w->window() != window || insideCompound(w, window))
+            continue;
+        if (auto* bar = qobject_cast<QToolBar*>(w)) {
+            // A button that does not fit goes into the extension menu: it is hidden.
+            QStringList hidden;
+            for (QAction* a : bar->actions()) {
+                QWidget* button = bar->widgetForAction(a);
+                if (a->isVisible() && button && !button->isVisible())
+                    hidden << a->text();
+            }
+            if (!hidden.isEmpty())
+                faults << QStringLiteral("toolbar %1 hides %2 behind its arrow (%3 of %4 wide)")
+                              .arg(bar->objectName(), hidden.join(QStringLiteral(", ")))
+                              .arg(bar->width())
+                              .arg(bar->sizeHint().width());
+            continue;
+        }
+        if (w->objectName().startsWith(u"qt_"))
+            continue;
+        if (!showsText(w))
+            continue;
+        const QSize hint = w->sizeHint();
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && label->wordWrap()) {
+            if (w->height() < label->heightForWidth(w->width()))
+                faults << QStringLiteral("%1 cut: %2x%3, needs height %4")
+                              .arg(describe(w))
+                              .arg(w->width())
+                              .arg(w->height())
+                              .arg(label->heightForWidth(w->width()));
+        } else if (w->width() < hint.width() || w->height() < hint.height()) {
+            faults << QStringLiteral("%1 cut: %2x%3 of %4x%5")
+                          .arg(describe(w))
+                          .arg(w->width())
+                          .arg(w->height())
+                          .arg(hint.width())
+                          .arg(hint.height());
+        }
+        // A part outside one of its parents is not drawn: the widget is cut, unless nothing of
+        // it shows (a row below a panel's basic height) or a scroll area shows it in part.
+        QWidget* parent = w->parentWidget();
+        const QRect whole(w->mapTo(window, QPoint()), w->size());
+        QRect shown = whole;
+        const QWidget* cutBy = nullptr;
+        for (const QWidget* p = parent; p && p != window; p = p->parentWidget()) {
+            if (p->objectName() == u"qt_scrollarea_viewport")
+                break;
+            const QRect area(p->mapTo(window, QPoint()), p->size());
+            if (!area.contains(shown) && !cutBy)
+                cutBy = p;
+            shown &= area;
+        }
+        if (!shown.isEmpty() && shown != whole)
+            faults << QStringLiteral("%1 is cut by %2").arg(describe(w), describe(cutBy));
+        if (parent) {
+            for (QObject* o : parent->children()) {
+                auto* sibling = qobject_cast<QWidget*>(o);
+                if (!sibling || sibling == w || sibling->isWindow() || !sibling->isVisible() ||
+                    sibling->objectName().startsWith(u"qt_"))
+                    continue;
+                // Each pair once: the second of two text widgets reports it.
+                if (showsText(sibling) && parent->children().indexOf(o) > parent->children().indexOf(w))
+                    continue;
+                if (w->geometry().intersects(sibling->geometry()))
+                    faults << QStringLiteral("%1 overlaps %2").arg(describe(w), describe(sibling));
+            }
+        }
+    }
+    return faults;
+}
+
+void expectLaidOut(QWidget* window, const QString& name) {
+    ProcessEventsFor(10);
+    saveScreenshot(window, name);
+    const QStringList faults = layoutFaults(window);
+    EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << " (" << window->width() << "x" << window->height()
+                                  << "):\n  " << faults.join("\n  ").toStdString();
+}
+
+// Runs open, which shows a modal dialog and waits for it; the dialog is handed to look at
+// and then closed. False when no dialog came up.
+bool withModal(const std::function<void()>& open, const std::function<void(QWidget*)>& look) {
+    QWidget* before = QApplication::activeModalWidget();
+    bool seen = false;
+    QTimer timer;
+    int tries = 0;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (++tries > 200) {
+            timer.stop();
+            return;
+        }
+        if (!modal || modal == before || seen)
+            return;
+        seen = true;
+        timer.stop();
+        look(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    timer.start();
+    open();
+    return seen;
+}
+
+class LayoutTest : public DemoProgramTest {
+public:
+    using DemoProgramTest::window;
+    using DemoProgramTest::DemoToday;
+    using DemoProgramTest::currentList;
+    using DemoProgramTest::leaves;
+    using DemoProgramTest::clickNode;
+    using DemoProgramTest::folder;
+    using DemoProgramTest::writeFile;
+    using DemoProgramTest::takeBoxes;
+    using DemoProgramTest::errorLog;
+    using DemoProgramTest::tdb;
+    QString nodeName(QTreeWidgetItem* node) {
+        QString name = node->text(0);
+        for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+            name = p->text(0) + QStringLiteral(" > ") + name;
+        return name;
+    }
+    QAction* listAction(const QString& objectName) {
+        TViewFormToolbar* list = currentList();
+        return list ? list->findChild<QAction*>(objectName) : nullptr;
+    }
+};
+
+struct Section {
+    const char* name;
+    QPushButton* TfmDorvantaMain::*button;
+};
+const Section kSections[] = {
+    {"Коммерческая", &TfmDorvantaMain::btCommerce},
+    {"Жилая", &TfmDorvantaMain::btLiving},
+    {"Клиенты", &TfmDorvantaMain::btContact},
+    {"Объявления", &TfmDorvantaMain::btOwn},
+};
+
+// The main window with every list of every section (quick filters included), and the filter
+// dialog of each kind of list and the column dialog.
+void mainWindowWithEveryList(LayoutTest& t) {
+    TfmDorvantaMain* window = t.window.get();
+    for (const Section& section : kSections) {
+        (window->*section.button)->click();
+        ProcessEventsFor(20);
+        QSet<int> filterDialogsSeen;
+        for (QTreeWidgetItem* node : t.leaves()) {
+            const QString name = QStringLiteral("main ") + t.nodeName(node);
+            SCOPED_TRACE(name.toStdString());
+            t.clickNode(node);
+            TViewFormToolbar* list = t.currentList();
+            ASSERT_NE(list, nullptr);
+            expectLaidOut(window, name);
+            // One filter dialog per kind of list.
+            if (filterDialogsSeen.contains(list->GetDataClass()))
+                continue;
+            filterDialogsSeen << list->GetDataClass();
+            if (QAction* filter = t.listAction(QStringLiteral("FilterButton"))) {
+                EXPECT_TRUE(withModal([&] { filter->trigger(); },
+                                      [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("filter ") + name); }));
+            }
+        }
+    }
+    TViewFormToolbar* list = t.currentList();
+    ASSERT_NE(list, nullptr);
+    QAction* configure = nullptr;
+    for (QMenu* menu : list->findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Настроить..."))
+                configure = a;
+    ASSERT_NE(configure, nullptr);
+    EXPECT_TRUE(withModal([&] { configure->trigger(); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("columns")); }));
+}
+
+// The settings dialog with each of its pages.
+void settingsDialog(LayoutTest& t) {
+    EXPECT_TRUE(withModal([&] { t.window->acConfig->trigger(); }, [&](QWidget* dialog) {
+        auto* pages = dialog->findChild<QTreeWidget*>(QStringLiteral("tvConfigNavigator"));
+        ASSERT_NE(pages, nullptr);
+        const QSize first = dialog->size();
+        for (QTreeWidgetItemIterator it(pages); *it; ++it) {
+            if ((*it)->isHidden())
+                continue;
+            pages->setCurrentItem(*it);
+            expectLaidOut(dialog, QStringLiteral("settings %1 %2").arg(CurrentUser().Login, (*it)->text(0)));
+            // The dialog keeps its size from page to page.
+            EXPECT_EQ(dialog->size(), first) << (*it)->text(0).toStdString();
+        }
+    }));
+}
+
+void usersWindow(LayoutTest& t) {
+    EXPECT_TRUE(withModal([&] { t.window->acViewDBUser->trigger(); },
+                          [&](QWidget* users) { expectLaidOut(users, QStringLiteral("users")); }));
+}
+
+// The openness-level editor of a flat level and the default edit fields of flats, as the
+// settings dialog opens them.
+void settingsEditors(LayoutTest& t) {
+    TDM& dm = *t.window->DataModule();
+    qint64 id = 1010000013; // the demo's "Коллегам агентства" of flats
+    EXPECT_TRUE(withModal([&] { ShowPublicLevelEditor(t.window.get(), dm, id, QStringLiteral("Коллегам агентства"), 3, true, false); },
+                          [&](QWidget* editor) { expectLaidOut(editor, QStringLiteral("openness level")); }));
+    QString fields = QStringLiteral("304|305");
+    EXPECT_TRUE(withModal([&] { ShowDefaultFieldsEditor(t.window.get(), dm, 3, fields); },
+                          [&](QWidget* editor) { expectLaidOut(editor, QStringLiteral("default fields")); }));
+}
+
+void loginDialog(LayoutTest& t) {
+    TfmLogin login(*t.window->DataModule());
+    login.show();
+    expectLaidOut(&login, QStringLiteral("login"));
+}
+
+void messageDialog(LayoutTest& t) {
+    TfmMessage message(t.window.get(),
+                       QStringLiteral("Измененные данные не опубликованы и не доступны вашим коллегам и "
+                                      "клиентам.\r\nОбновить данные?"),
+                       QStringLiteral("Обновить данные?"), {QStringLiteral("Да"), QStringLiteral("Нет")}, {1, 2},
+                       MsgIcon::Question, true);
+    message.show();
+    expectLaidOut(&message, QStringLiteral("message"));
+}
+
+// The messages of IVANOV's flat "Кв-1" with their add panel, as the list's "Сообщения" opens
+// them, and the chooser of the user who takes over the rights of a record, as the flat list
+// asks for it.
+void messagesWindow(LayoutTest& t) {
+    ASSERT_TRUE(MainServices().ShowObjectComments);
+    EXPECT_TRUE(withModal([&] { MainServices().ShowObjectComments(t.window.get(), 3, 1020000108); },
+                          [&](QWidget* messages) { expectLaidOut(messages, QStringLiteral("messages")); }));
+}
+
+void rightsRecipientChooser(LayoutTest& t) {
+    ASSERT_TRUE(ObjectListServices().ChooseRightsRecipient);
+    EXPECT_TRUE(withModal([&] { ObjectListServices().ChooseRightsRecipient(t.window.get(), 3); },
+                          [&](QWidget* chooser) { expectLaidOut(chooser, QStringLiteral("rights recipient")); }));
+}
+
+// The checks of a new client or company, as its editor runs them: the duplicates of a demo client
+// and company, and the warning about an entry of the list.
+void checksOfNewRecords(LayoutTest& t) {
+    TDM& dm = *t.window->DataModule();
+    {
+        fb::Query q(dm.DBUpdateTransaction,
+                    QStringLiteral("INSERT INTO TERRORIST (ID, NAME, BIRTH_DATE, PASSPORT, PERSON_TYPE, DELETED) "
+                                   "VALUES (1, 'ОРЛОВ АНДРЕЙ ВИКТОРОВИЧ', '06.02.1963', 'паспорт РФ 45 06 123456, "
+                                   "выдан ОВД района Приреченск 01.02.2008', 2, 0)"));
+        q.execute();
+    }
+    dm.DBUpdateTransaction.commit();
+    QWidget* owner = t.window.get();
+    EXPECT_TRUE(withModal(
+        [&] { EXPECT_TRUE(CheckTerroristList(owner, dm.DBUpdateTransaction, tsPersonName, {"Орлов", "Андрей"})); },
+        [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("terrorist-list warning")); }));
+    EXPECT_TRUE(withModal([&] { ChooseContactDuplicate(owner, cdByName, {"Орлов", "Андрей", ""}, 0); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("duplicate client")); }));
+    EXPECT_TRUE(withModal([&] { ChooseCompanyDuplicate(owner, {}, QStringLiteral("Ромашка"), {}, 0); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("duplicate company")); }));
+}
+
+// The choosers of the detail lists: a flat sold together, an offer to attach to a complex, the
+// complex of an offer. Until the flat and commerce editors are built, their routines are called as
+// those editors call them.
+
+void detailChoosers(LayoutTest& t) {
+    TDM& dm = *t.window->DataModule();
+    {
+        fb::Query q(dm.DBUpdateTransaction,
+                    QStringLiteral("UPDATE COMMERCE SET PURPOSE_IDS = '2000|1008' WHERE CODE IN ('К-1', 'К-5')"));
+        q.execute();
+    }
+    dm.DBUpdateTransaction.commit();
+    QWidget* owner = t.window.get();
+    QString text;
+    EXPECT_TRUE(withModal([&] { EXPECT_EQ(ChooseFlatByCode(owner, 0, text), 0); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("flat by code")); }));
+    fb::Transaction tr(dm.Database);
+    EXPECT_TRUE(withModal([&] { EXPECT_EQ(AttachToComplex(owner, tr, 0, text), 0); },
+                          [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("offer by code")); }));
+    EXPECT_TRUE(withModal([&] { EXPECT_EQ(ChooseCommerceComplex(owner), 0); }, [&](QWidget* dialog) {
+        auto* chooser = qobject_cast<TfmChoiceCommerceComplex*>(dialog);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->DataGrid->model()->rowCount(), 2);
+        expectLaidOut(dialog, QStringLiteral("complexes"));
+    }));
+}
+
+qint64 kv2Id(LayoutTest& t) {
+    fb::Query q(t.window->DataModule()->DBTransaction, QStringLiteral("SELECT ID FROM FLAT WHERE CODE = 'Кв-2'"));
+    q.open();
+    return q.next() ? q.field(0).asInt64() : 0;
+}
+
+// PETROVA's "Кв-2" opened with "Карточка" from the flat list as IVANOV sees it, in the test card
+// with the lines (until the flat card is built); nullptr when it did not open.
+TCardForm* openFlatCard(LayoutTest& t, std::function<void(TTestCardForm&)> lines) {
+    TTestCardForm::Sql = QStringLiteral(
+        "SELECT ID, CODE AS NAME, CODE, REG_DT, ROOM_COUNT, SQUARE_HOUSE, OBJECT_FLOOR, BUILDING_FLOOR, RENT_FULL, "
+        "AGENT_NAME, AGENT_PHONE, AGENT_MAIL, NOTE_OBJECT FROM FLAT WHERE ID = :ID");
+    TTestCardForm::Lines = std::move(lines);
+    RegisterTestCard(DC_FLAT);
+    TFormManager* manager = TFormManager::instance();
+    auto* list = manager ? dynamic_cast<TViewFormToolbar*>(manager->ShowView(t.window->pnMain, DC_FLAT, 1, true))
+                         : nullptr;
+    if (!list) {
+        ADD_FAILURE() << "no flat list";
+        return nullptr;
+    }
+    TViewData& data = *list->ViewData();
+    const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(kv2Id(t)));
+    EXPECT_TRUE(row.isValid());
+    data.Grid()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->findChild<QAction*>(QStringLiteral("CardAction"))->trigger();
+    ProcessEventsFor(20);
+    for (TDVForm* f : manager->Forms())
+        if (auto* c = qobject_cast<TCardForm*>(f))
+            return c;
+    ADD_FAILURE() << "no card";
+    return nullptr;
+}
+
+void closeFlatCard(TCardForm* card) {
+    if (card)
+        card->close();
+    UnregisterTestCard(DC_FLAT);
+    TTestCardForm::Lines = nullptr;
+}
+
+// A card opened with "Карточка" from the flat list: PETROVA's "Кв-2" as IVANOV sees it. Until
+// the flat card is built, the test card shows the flat's own columns.
+void cardFromFlatList(LayoutTest& t) {
+    TCardForm* card = openFlatCard(t, [](TTestCardForm& card) {
+        TCardData& c = *card.CardData();
+        c.AddGroup(QStringLiteral("Объект"));
+        c.AddField(QStringLiteral("CODE"), QStringLiteral("Код"));
+        c.AddField(QStringLiteral("REG_DT"), QStringLiteral("Дата регистрации"));
+        c.AddField(QStringLiteral("ROOM_COUNT"), QStringLiteral("Количество комнат"));
+        c.AddField(QStringLiteral("SQUARE_HOUSE"), QStringLiteral("Общая площадь"), {}, QStringLiteral("кв.м"));
+        c.AddField(QStringLiteral("OBJECT_FLOOR"), QStringLiteral("Этаж"));
+        c.AddField(QStringLiteral("BUILDING_FLOOR"), QStringLiteral("Этажность"));
+        c.AddGroup(QStringLiteral("Цена"));
+        c.SetItemStyle(c.AddField(QStringLiteral("RENT_FULL"), QStringLiteral("Аренда")), 0, 12, 1);
+        c.AddGroup(QStringLiteral("Агент"));
+        c.AddField(QStringLiteral("AGENT_NAME"), QStringLiteral("Агент"));
+        c.AddField(QStringLiteral("AGENT_PHONE"), QStringLiteral("Телефон"));
+        c.AddField(QStringLiteral("AGENT_MAIL"), QStringLiteral("Почта"), {}, {}, {}, true);
+        c.AddGroup(QStringLiteral("Примечание"));
+        c.SetItemStyle(c.AddField(QStringLiteral("NOTE_OBJECT"), QStringLiteral("Примечание:")), 1, 0, 0);
+    });
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Тест Кв-2"));
+    EXPECT_GT(card->CardData()->Model()->rowCount(), 2);
+    expectLaidOut(card, QStringLiteral("card"));
+    closeFlatCard(card);
+}
+
+// The photos of "Кв-2" (1200 by 800 pixels) and its card with the photo line.
+TCardForm* openFlatCardWithPhotos(LayoutTest& t) {
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    picture.fill(QColor(70, 130, 180));
+    QImage thumb = picture.scaled(67, 45);
+    fb::Transaction tr(t.tdb.db());
+    for (int n = 1; n <= 3; ++n)
+        fb::insertRow(tr, QStringLiteral("OBJECT_PHOTO"),
+                      {{"ID", 1020000900 + n}, {"DATA_CLASS", DC_FLAT}, {"OBJECT_ID", kv2Id(t)}, {"NPP", n},
+                       {"PHOTO_TYPE", 1}, {"PHOTO_THUMB", PictureToJpeg(thumb)}, {"PHOTO_VIEW", PictureToJpeg(picture)}});
+    tr.commit();
+    return openFlatCard(t, [](TTestCardForm& card) {
+        TCardData& c = *card.CardData();
+        c.AddGroup(QStringLiteral("Объект"));
+        c.AddField(QStringLiteral("CODE"), QStringLiteral("Код"));
+        c.AddObject(QString(), QStringLiteral("IMG_PHOTO"),
+                    std::make_unique<TCardPhotoObject>(&card, 1, card.GetObjectId(), DC_FLAT,
+                                                       &card.DataSet()->transaction()),
+                    QStringLiteral("Фотографии"));
+        // A text with the first photo beside it, as contacts show theirs.
+        c.AddObject(QStringLiteral("NOTE_OBJECT"), QStringLiteral("IMG_PHOTO"),
+                    std::make_unique<TCardPhotoWithTextObject>(&card, true, 1, 1, card.GetObjectId(), DC_FLAT,
+                                                               &card.DataSet()->transaction()),
+                    QString());
+    });
+}
+
+// The photo viewer, opened by a double click on the second thumbnail of the card's photo line.
+void photoGalleryFromCard(LayoutTest& t) {
+    TCardForm* card = openFlatCardWithPhotos(t);
+    ASSERT_NE(card, nullptr);
+    auto* tree = card->findChild<QTreeView*>(QStringLiteral("DataGrid"));
+    ASSERT_NE(tree, nullptr);
+    QModelIndex photos;
+    const QAbstractItemModel* model = tree->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int child = 0; child < model->rowCount(model->index(row, 0)); ++child) {
+            const QModelIndex index = model->index(child, 1, model->index(row, 0));
+            if (model->index(child, 0, model->index(row, 0)).data().toString() == QStringLiteral("Фотографии"))
+                photos = index;
+        }
+    ASSERT_TRUE(photos.isValid());
+    saveScreenshot(card, QStringLiteral("card with photos"));
+    const QPoint second = tree->visualRect(photos).topLeft() + QPoint(1 + 69 + 10, 10);
+    QCursor::setPos(tree->viewport()->mapToGlobal(second));
+    // A person's double click: a click, then the second press.
+    EXPECT_TRUE(withModal([&] {
+                              QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, second);
+                              QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, second);
+                          },
+                          [&](QWidget* dialog) {
+                              auto* gallery = qobject_cast<TfmShowPhotoGallery*>(dialog);
+                              ASSERT_NE(gallery, nullptr);
+                              EXPECT_EQ(gallery->windowTitle(), QStringLiteral("Изображение 2 из 3"));
+                              EXPECT_FALSE(gallery->Image->pixmap().isNull());
+                              expectLaidOut(gallery, QStringLiteral("photo gallery"));
+                          }));
+    closeFlatCard(card);
+}
+
+// The import wizard from the main window's command, on each page a user passes with a small
+// flats file of the demo agency.
+void importWizard(LayoutTest& t) {
+    t.writeFile("import.csv", "Квартиры\r\nВнешний идентификатор;Тип предложения;Число комнат;Цена;Клиент;Метро\r\n"
+                              "A-1;Продажа;2;5000000;Иванов 8-913-000-00-01;Нет\r\n"
+                              "A-2;Продажа, Обмен;1;;Петров 2-34-56;\r\n");
+    EXPECT_TRUE(withModal([&] { t.window->acImport->trigger(); }, [&](QWidget* dialog) {
+        auto* wizard = dynamic_cast<TfmImport*>(dialog);
+        ASSERT_NE(wizard, nullptr);
+        expectLaidOut(wizard, QStringLiteral("import kind"));
+        wizard->Next();
+        expectLaidOut(wizard, QStringLiteral("import options"));
+        wizard->rbAdd->setChecked(true);
+        wizard->edFileName->setText(t.folder + "import.csv");
+        wizard->Next();
+        ASSERT_EQ(wizard->pgPages->currentWidget(), wizard->wpColumns);
+        expectLaidOut(wizard, QStringLiteral("import columns"));
+        wizard->Next();
+        expectLaidOut(wizard, QStringLiteral("import objects"));
+        wizard->Next();
+        ASSERT_EQ(wizard->pgPages->currentWidget(), wizard->wpFinish);
+        expectLaidOut(wizard, QStringLiteral("import report"));
+    }));
+}
+
+// The building scheme of a new building of IVANOV's agency, as the flat card opens it through the
+// window manager: the parameters dialog of the new scheme, the window with its flats, and the
+// parameters dialog of the scheme with sections of their own.
+void buildingScheme(LayoutTest& t) {
+    QString flats;
+    const struct {
+        int number, floor, sale, status;
+    } offers[] = {{1, 1, 0, 0}, {2, 1, 1, 1713}, {3, 1, 1, 1714}, {5, 2, 1, 0}};
+    for (const auto& o : offers)
+        flats += QStringLiteral("INSERT INTO FLAT (ID, AGENCY_ID, AGENT_ID, REGION_ID, SUBREGION_ID, CITY_ID, "
+                                "LOCATION_ID, LOCATION_NAME, STREET_ID, STREET_NAME, BUILDING_NUM, CORPUS, "
+                                "FLAT_NUM, FLAT_NUM_DOC, OBJECT_FLOOR, BUILDING_FLOOR, ROOM_COUNT, SQUARE_HOUSE, "
+                                "SQUARE_LIVING, SQUARE_KITCHEN, PRICE_FULL, PRICE_CURRENCY_ID, STATUS_ID, "
+                                "ACTIVE_SALE, WINDOW_TO_SOUTH, WINDOW_TO_EAST) VALUES (10200006%1, 1, 102, 54, 0, "
+                                "5401, 0, 'Приреченск', 540131, 'Ленина', 10, '', '%1', '%2', %3, 9, 2, 54.25, "
+                                "30.5, 9.4, 5400000, 1172, %4, %5, 1, 1);\n")
+                     .arg(o.number)
+                     .arg(o.number == 5 ? QStringLiteral("5А") : QString())
+                     .arg(o.floor)
+                     .arg(o.status ? QString::number(o.status) : QStringLiteral("null"))
+                     .arg(o.sale);
+    {
+        TDM& dm = *t.window->DataModule();
+        fb::ScriptRunner(dm.DBUpdateTransaction).run(flats);
+        if (dm.DBUpdateTransaction.isActive())
+            dm.DBUpdateTransaction.commit();
+    }
+    TFormManager* manager = TFormManager::instance();
+    ASSERT_NE(manager, nullptr);
+    bool asked = false;
+    whenModalShows<TfmEditBuildingScheme>([&](TfmEditBuildingScheme* dialog) {
+        asked = true;
+        expectLaidOut(dialog, QStringLiteral("building parameters of a new scheme"));
+        dialog->findChild<QPushButton*>(QStringLiteral("btOK"))->click();
+    });
+    const TBuildingAddress address = MakeBuildingAddress(54, 0, 5401, 0, QStringLiteral("Приреченск"), 540131,
+                                                         QStringLiteral("Ленина"), 10, QString());
+    QPointer<TBuildingSchemeFormBase> scheme = manager->OpenBuildingScheme(t.window.get(), address, 5, 1);
+    ProcessEventsFor(200);
+    ASSERT_TRUE(asked) << t.takeBoxes().toStdString() << t.errorLog().toStdString();
+    ASSERT_TRUE(scheme);
+    auto* window = qobject_cast<TfmViewBuildingScheme*>(scheme.data());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Схема здания: Приреченск, Ленина, 10 - Иванов С.П."));
+    expectLaidOut(window, QStringLiteral("building scheme"));
+    EXPECT_TRUE(withModal([&] { window->acOptions->trigger(); }, [&](QWidget* dialog) {
+        auto* parameters = qobject_cast<TfmEditBuildingScheme*>(dialog);
+        ASSERT_NE(parameters, nullptr);
+        EXPECT_TRUE(parameters->rbDifferentSections->isChecked());
+        parameters->edSectionCount->setValue(6);
+        expectLaidOut(dialog, QStringLiteral("building parameters"));
+    }));
+    window->close();
+    ProcessEventsFor(20);
+    EXPECT_FALSE(scheme);
+}
+
+// Runs one statement of the test's own on the program's database and commits it.
+void commitSql(LayoutTest& t, const QString& statement) {
+    TDM& dm = *t.window->DataModule();
+    {
+        fb::Query q(dm.DBUpdateTransaction, statement);
+        q.execute();
+    }
+    dm.DBUpdateTransaction.commit();
+}
+
+// The start-up's reminders about IVANOV's flat "Кв-1": left unedited for half a year, and let
+// until next week: the stale-listing check with its check box, then the rent end notice.
+void startUpReminders(LayoutTest& t) {
+    const QDate today = LayoutTest::DemoToday();
+    commitSql(t, QStringLiteral("UPDATE FLAT SET EDIT_DT='%1', RENT_UNTIL_DT='%2' WHERE CODE='Кв-1'")
+                     .arg(today.addDays(-180).toString(u"yyyy-MM-dd"), today.addDays(7).toString(u"yyyy-MM-dd")));
+    ASSERT_TRUE(MainServices().ShowCheckExposition && MainServices().ShowRentEndNotices);
+    EXPECT_TRUE(withModal([&] { MainServices().ShowCheckExposition(t.window.get(), 1); },
+                          [&](QWidget* check) { expectLaidOut(check, QStringLiteral("stale listing check")); }));
+    EXPECT_TRUE(withModal([&] { MainServices().ShowRentEndNotices(t.window.get()); },
+                          [&](QWidget* notice) { expectLaidOut(notice, QStringLiteral("rent end notice")); }));
+}
+
+// "Проверить телефон" of the main window with the demo company's number searched.
+void phoneSearch(LayoutTest& t) {
+    EXPECT_TRUE(withModal([&] { t.window->acSearchPhone->trigger(); }, [&](QWidget* window) {
+        auto* search = dynamic_cast<TfmSearchPhone*>(window);
+        ASSERT_NE(search, nullptr);
+        search->edPhone->setText(QStringLiteral("+7 (912) 345-67-89"));
+        search->btSearch->click();
+        EXPECT_GT(search->ViewData()->RowCount(), 0);
+        expectLaidOut(search, QStringLiteral("phone search"));
+    }));
+}
+
+// The windows and dialogs of the program, each opened by the demo login that reaches it; a
+// window of a later subsystem joins with a routine that opens it and checks every state of it
+// (expectLaidOut) that a user gets to see.
+struct WindowCase {
+    const char* name;
+    const char* login;
+    const char* password;
+    void (*visit)(LayoutTest&);
+};
+const WindowCase kWindows[] = {
+    {"MainWindowWithEveryList", "ADMIN", "admin", &mainWindowWithEveryList},
+    {"SettingsOfAnAgent", "IVANOV", "agent1", &settingsDialog},
+    {"SettingsOfTheAdministrator", "ADMIN", "admin", &settingsDialog},
+    {"UsersWindow", "ADMIN", "admin", &usersWindow},
+    {"SettingsEditors", "ADMIN", "admin", &settingsEditors},
+    {"LoginDialog", "ADMIN", "admin", &loginDialog},
+    {"MessageDialog", "ADMIN", "admin", &messageDialog},
+    {"MessagesWindow", "IVANOV", "agent1", &messagesWindow},
+    {"RightsRecipientChooser", "IVANOV", "agent1", &rightsRecipientChooser},
+    {"ChecksOfNewRecords", "IVANOV", "agent1", &checksOfNewRecords},
+    {"CardFromFlatList", "IVANOV", "agent1", &cardFromFlatList},
+    {"PhotoGalleryFromCard", "IVANOV", "agent1", &photoGalleryFromCard},
+    {"ImportWizard", "IVANOV", "agent1", &importWizard},
+    {"DetailChoosers", "IVANOV", "agent1", &detailChoosers},
+    {"BuildingScheme", "IVANOV", "agent1", &buildingScheme},
+    {"StartUpReminders", "IVANOV", "agent1", &startUpReminders},
+    {"PhoneSearch", "IVANOV", "agent1", &phoneSearch},
+};
+
+class FileCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList files;
+public slots:
+    void open(const QUrl& url) { files << url.toLocalFile(); }
+};
+
+// "в Word" of a card opened from the flat list writes a document that a word processor reads,
+// and hands it to the desktop's program.
+TEST_F(LayoutTest, TheCardsWordPresentationIsADocumentOpenedWithTheDesktopsProgram) {
+    start("IVANOV", "agent1");
+    FileCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    SetCardPresentationFolder(folder + QStringLiteral("Презентации"));
+    TCardForm* card = openFlatCardWithPhotos(*this);
+    ASSERT_NE(card, nullptr);
+    QAction* toWord = nullptr;
+    for (QAction* a : card->findChildren<QAction*>())
+        if (a->text() == QStringLiteral("в Word"))
+            toWord = a;
+    ASSERT_NE(toWord, nullptr);
+    toWord->trigger();
+    closeFlatCard(card);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    SetCardPresentationFolder(QString());
+    EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+    ASSERT_EQ(catcher.files.size(), 1);
+    EXPECT_TRUE(catcher.files[0].startsWith(folder + QStringLiteral("Презентации/Презентация "))) << catcher.files[0].toStdString();
+    QString error;
+    const QJsonArray body = dvtest::readDocx(catcher.files[0], &error)["body"].toArray();
+    ASSERT_FALSE(body.isEmpty()) << error.toStdString();
+    const QJsonObject title = body[0].toObject()["runs"].toArray()[0].toObject();
+    EXPECT_EQ(title["text"].toString(), QStringLiteral("Тест Кв-2"));
+    EXPECT_TRUE(title["bold"].toBool());
+    int pictures = 0;
+    for (const QJsonValue& block : body)
+        for (const QJsonValue& row : block.toObject()["rows"].toArray())
+            for (const QJsonValue& cell : row.toArray())
+                for (const QJsonValue& p : cell.toObject()["paragraphs"].toArray())
+                    for (const QJsonValue& run : p.toArray())
+                        pictures += run.toObject().contains("picture");
+    EXPECT_EQ(pictures, 4);
+}
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowLayout : public LayoutTest, public ::testing::WithParamInterface<WindowCase> {};
+
+} // namespace
+
+TEST_P(WindowLayout, FitsItsContent) {
+    const WindowCase& c = GetParam();
+    start(c.login, c.password);
+    c.visit(*this);
+    EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, WindowLayout, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
+
+// The check itself: a dialog laid out by hand, as the old settings page and users window were,
+// is named with its cut and overlapping controls; the same controls in a layout pass.
+TEST(LayoutCheck, NamesCutAndOverlappingControlsAndPassesALayout) {
+    QDialog byHand;
+    byHand.resize(200, 80);
+    auto* first = new QCheckBox(QStringLiteral("Показывать объекты коллег"), &byHand);
+    auto* second = new QCheckBox(QStringLiteral("Запоминать последний раздел"), &byHand);
+    first->setObjectName(QStringLiteral("cbFirst"));
+    second->setObjectName(QStringLiteral("cbSecond"));
+    first->setGeometry(8, 8, 120, 10);
+    second->setGeometry(8, 12, 120, 10);
+    auto* header = new QLabel(QStringLiteral("Привязан к компьютеру"), &byHand);
+    header->setObjectName(QStringLiteral("lbHeader"));
+    header->setGeometry(8, 40, 60, 20);
+    byHand.show();
+    ProcessEventsFor(10);
+    const QString faults = layoutFaults(&byHand).join(u'\n');
+    EXPECT_TRUE(faults.contains(QStringLiteral("cbFirst \"Показывать объекты коллег\" cut"))) << faults.toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("cbSecond \"Запоминать последний раздел\" overlaps"))) << faults.toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("lbHeader \"Привязан к компьютеру\" cut"))) << faults.toStdString();
+
+    QDialog laidOut;
+    auto* layout = new QVBoxLayout(&laidOut);
+    for (const char* text : {"Показывать объекты коллег", "Запоминать последний раздел", "Привязан к компьютеру"})
+        layout->addWidget(new QCheckBox(QString::fromUtf8(text)));
+    laidOut.show();
+    ProcessEventsFor(10);
+    EXPECT_EQ(layoutFaults(&laidOut), QStringList());
+}
+
+// The first main window of an agent opens at a size that shows its toolbars and the quick
+// filter whole, within the screen.
+TEST_F(LayoutTest, FirstMainWindowFitsItsToolbarsAndQuickFilterOnTheScreen) {
+    start("IVANOV", "agent1");
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_EQ(screen.size(), QSize(1600, 1000));
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->width() << "x" << window->height();
+    EXPECT_GE(window->width(), 792);
+    ASSERT_NE(currentList(), nullptr);
+    expectLaidOut(window.get(), QStringLiteral("main window at first start"));
+}
+
+#include "LayoutTest.moc"

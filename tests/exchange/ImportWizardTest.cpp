@@ -1,0 +1,233 @@
+#include "ImportDbFixture.h"
+
+#include "exchange/import/ImportWizard.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTreeView>
+
+namespace {
+
+using namespace importdb;
+
+class ImportWizardTest : public ImportDbTest {
+protected:
+    void SetUp() override {
+        ImportDbTest::SetUp();
+        wizard = std::make_unique<TfmImport>(nullptr, dm);
+        wizard->openFile = [this](const QString& path) { opened << path; };
+        wizard->show();
+    }
+    void TearDown() override {
+        wizard.reset();
+        ImportDbTest::TearDown();
+    }
+    QWidget* Page() const { return wizard->pgPages->currentWidget(); }
+    // The options page with the kind, the mode, the key and the file.
+    void Options(DataClass kind, QRadioButton* mode, const QString& file, const QString& key = QString()) {
+        wizard->cbEstateDataClass->setCurrentIndex(wizard->cbEstateDataClass->findData(int(kind)));
+        wizard->Next();
+        ASSERT_EQ(Page(), wizard->wpOptions);
+        mode->setChecked(true);
+        wizard->cbToken->setEditText(key);
+        wizard->edFileName->setText(file);
+    }
+    QString Stored(const char* param) {
+        return Scalar(QStringLiteral(
+                          "SELECT VAL FROM DBUSER_CONFIG WHERE DBUSER_ID=102 AND SECTION='IMPORT' AND "
+                          "PARAM='%1'")
+                          .arg(QLatin1String(param)))
+            .toString();
+    }
+
+    std::unique_ptr<TfmImport> wizard;
+    QStringList opened;
+};
+
+// Each check of "Далее >" on the options page refuses with its box and keeps the page.
+TEST_F(ImportWizardTest, OptionsPageRefusesWhatCannotBeImported) {
+    const QString flats =
+        File(QStringLiteral("ok.csv"), {QStringLiteral("Квартиры"), QStringLiteral("Тип предложения")});
+    struct Case {
+        const char* name;
+        QStringList lines; // empty: no file at all
+        QRadioButton* TfmImport::*mode;
+        QString key;
+        QString box;
+    } cases[] = {
+        {"kind line in lower case",
+         {QStringLiteral("квартиры"), QStringLiteral("Тип предложения")},
+         &TfmImport::rbAdd,
+         {},
+         QStringLiteral(
+             "Ошибка: Импорт не возможен - данные не соответствуют выбранному типу недвижимости!\r\nПервая "
+             "колонка первой строки файла должна содержать значение выбранного типа недвижимости "
+             "(Квартиры)")},
+        {"no offer type",
+         {QStringLiteral("Квартиры"), QStringLiteral("Цена;Улица")},
+         &TfmImport::rbAdd,
+         {},
+         QStringLiteral(
+             "Ошибка: Импорт не возможен - в файле не найдены обязательные колонки:\r\nТип предложения")},
+        {"no external id in mode 2",
+         {QStringLiteral("Квартиры"), QStringLiteral("Тип предложения")},
+         &TfmImport::rbSync,
+         {},
+         QStringLiteral("Ошибка: Импорт не возможен - в файле не найдены обязательные колонки:\r\nВнешний "
+                        "идентификатор")},
+        {"key of blanks",
+         {QStringLiteral("Квартиры"), QStringLiteral("Тип предложения")},
+         &TfmImport::rbToken,
+         QStringLiteral("   "),
+         QStringLiteral("Внимание: Для импорта в режиме замены данных по ключу необходимо указать ключ!")},
+        {"missing file", {}, &TfmImport::rbAdd, {}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wizard->Back();
+        const QString file = c.lines.isEmpty() ? dir.filePath(QStringLiteral("none.csv"))
+                                               : File(QStringLiteral("case.csv"), c.lines);
+        Options(DC_FLAT, (*wizard).*c.mode, file, c.key);
+        boxes.clear();
+        answers = {QMessageBox::Yes, QMessageBox::Yes};
+        wizard->Next();
+        EXPECT_EQ(Page(), wizard->wpOptions);
+        const QString box = c.box.isEmpty()
+                                ? QStringLiteral("Ошибка: Ошибка открытия файла ") + file +
+                                      QStringLiteral("\r\nВозможно, он открыт в другой программе.")
+                                : c.box;
+        ASSERT_FALSE(boxes.isEmpty());
+        EXPECT_EQ(boxes.last(), box);
+    }
+    // An empty file name, and then a file that passes.
+    wizard->edFileName->clear();
+    wizard->rbAdd->setChecked(true);
+    boxes.clear();
+    wizard->Next();
+    EXPECT_EQ(boxes,
+              QStringList{QStringLiteral("Внимание: Для импорта данных необходимо указать файл с данными!")});
+    wizard->edFileName->setText(flats);
+    wizard->Next();
+    EXPECT_EQ(Page(), wizard->wpColumns);
+    EXPECT_EQ(wizard->mmRecognizedColumns->toPlainText(), QStringLiteral("Тип предложения"));
+}
+
+// Mode 1 asks two questions; "Нет" at either keeps the page.
+TEST_F(ImportWizardTest, ReplacingAllAsksTwiceAndNoStays) {
+    Options(DC_FLAT, wizard->rbReplace,
+            File(QStringLiteral("ok.csv"), {QStringLiteral("Квартиры"), QStringLiteral("Тип предложения")}));
+    for (const auto& given : {QList<QMessageBox::StandardButton>{QMessageBox::No},
+                              QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No}}) {
+        boxes.clear();
+        answers = given;
+        wizard->Next();
+        EXPECT_EQ(Page(), wizard->wpOptions);
+        ASSERT_EQ(boxes.size(), given.size());
+    }
+    EXPECT_TRUE(
+        boxes.first().startsWith(QStringLiteral("Продолжить импорт данных?: Вы производите замену данных.")));
+    EXPECT_EQ(boxes.last(),
+              QStringLiteral("Удалить данных?: Вы действительно хотите удалить данные из Дорванты?"));
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    wizard->Next();
+    EXPECT_EQ(Page(), wizard->wpColumns);
+}
+
+// Leaving the options page by "< Назад" stores the choices; the whole way through in mode 3
+// ends on the report, and "< Назад" on the objects page goes back to the first page.
+TEST_F(ImportWizardTest, ChoicesAreStoredAndARunEndsOnTheReport) {
+    const QString file = File(QStringLiteral("token.csv"),
+                              {QStringLiteral("Гаражи и парковки"), QStringLiteral("Тип предложения;Клиент"),
+                               QStringLiteral("Продажа;Гаражный 8-900-777-77-77")});
+    Options(DC_GARAGE, wizard->rbToken, file, QStringLiteral("Партия"));
+    EXPECT_EQ(wizard->cbToken->currentText(), QStringLiteral("Партия"));
+    // Typed keys become lower case.
+    wizard->cbToken->lineEdit()->setText(QStringLiteral("Парт1 "));
+    emit wizard->cbToken->lineEdit()->textEdited(QStringLiteral("Парт1 "));
+    wizard->Back();
+    EXPECT_EQ(Page(), wizard->wpEstateType);
+    EXPECT_EQ(Stored("MODE"), QStringLiteral("3"));
+    EXPECT_EQ(Stored("DATA_CLASS"), QStringLiteral("7"));
+    EXPECT_EQ(Stored("CLEAR_OLD_OBJECTS"), QStringLiteral("False"));
+    EXPECT_EQ(Stored("TOKEN"), QStringLiteral("парт1"));
+
+    wizard->Next();
+    wizard->Next();
+    ASSERT_EQ(Page(), wizard->wpColumns);
+    wizard->Next();
+    ASSERT_EQ(Page(), wizard->wpObjects);
+    EXPECT_EQ(wizard->gdImportingObjects->model()->rowCount(), 1);
+    wizard->Back();
+    EXPECT_EQ(Page(), wizard->wpEstateType);
+    for (int i = 0; i < 3; ++i)
+        wizard->Next();
+    ASSERT_EQ(Page(), wizard->wpObjects);
+    // Nobody else has garages with this key: the not-deleted page and the saving pass by.
+    wizard->Next();
+    ASSERT_EQ(Page(), wizard->wpFinish);
+    EXPECT_TRUE(
+        wizard->mmImportResults->toPlainText().startsWith(QStringLiteral("Добавлено объектов - 1\n")));
+    EXPECT_FALSE(wizard->btBack->isEnabled());
+    EXPECT_FALSE(wizard->btCancel->isEnabled());
+    EXPECT_TRUE(wizard->btNext->isEnabled());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM GARAGE WHERE IMPORT_TOKEN='парт1'")).toInt(), 1);
+
+    const QString report = dir.filePath(QStringLiteral("report.txt"));
+    wizard->chooseResultsFile = [&](QWidget*) { return report; };
+    wizard->btSaveImportResults->click();
+    QFile saved(report);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QString::fromUtf8(saved.readAll()).startsWith(QStringLiteral("Добавлено объектов - 1\r\n\r\n")));
+}
+
+// "Показать шаблон импорта" proposes the kind's name, writes the template and opens it.
+TEST_F(ImportWizardTest, TemplateButtonWritesAndOpensTheTemplate) {
+    wizard->cbEstateDataClass->setCurrentIndex(wizard->cbEstateDataClass->findData(int(DC_HOUSE)));
+    QString proposed;
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    wizard->chooseTemplateFile = [&](QWidget*, const QString& name) {
+        proposed = name;
+        return path;
+    };
+    wizard->btSaveTemplate->click();
+    EXPECT_EQ(proposed, QStringLiteral("Шаблон Дома и коттеджи.csv"));
+    EXPECT_EQ(opened, QStringList{path});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        Win1251::decode(f.readAll()).startsWith(QStringLiteral("Дома и коттеджи\r\nВнешний идентификатор;")));
+
+    // A folder cannot be written as a file.
+    wizard->chooseTemplateFile = [&](QWidget*, const QString&) { return dir.path(); };
+    boxes.clear();
+    wizard->btSaveTemplate->click();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Ошибка: Ошибка при создании файла ") + dir.path()});
+}
+
+// A cell with more phones than a client holds stops the building of the items: the run ends on
+// the last page with the error and nothing more to do.
+TEST_F(ImportWizardTest, ARangeErrorWhileBuildingEndsOnTheLastPage) {
+    QStringList phones;
+    for (int i = 0; i < 21; ++i)
+        phones << QStringLiteral("8-900-000-00-%1").arg(i, 2, 10, QLatin1Char('0'));
+    Options(DC_FLAT, wizard->rbAdd,
+            File(QStringLiteral("range.csv"),
+                 {QStringLiteral("Квартиры"), QStringLiteral("Тип предложения;Клиент"),
+                  QStringLiteral("Продажа;\"") + phones.join(u',') + u'"'}));
+    wizard->Next();
+    boxes.clear();
+    wizard->Next();
+    ASSERT_EQ(Page(), wizard->wpFinish);
+    EXPECT_EQ(wizard->mmImportResults->toPlainText(),
+              QStringLiteral("При выполнении импорта данных произошла ошибка:\nRange check error"));
+    EXPECT_FALSE(wizard->btNext->isEnabled());
+    EXPECT_FALSE(wizard->btBack->isEnabled());
+    EXPECT_EQ(boxes.size(), 1);
+}
+
+} // namespace
