@@ -515,6 +515,33 @@ TEST_F(ObjectListSchemaTest, RelationsOfARecordAreItsClientsAndTheirOtherRecords
     EXPECT_TRUE(column(sql.arg(11).arg(client).arg(0).arg(kAgent)).isEmpty());
 }
 
+// The editors' and cards' linked-client select: the client's default company, phones and e-mail; a
+// user who may see neither the record nor the client whole gets no row.
+TEST_F(ObjectListSchemaTest, LinkedClientsOfARecordWithTheirDefaultsAndRights) {
+    const qint64 flat = idOf("FLAT", QStringLiteral("Кв-1"));
+    const QString sql = QStringLiteral(
+        "SELECT c.NAME_AS || ' | ' || COALESCE(c.COMPANY, '') || ' | ' || COALESCE(c.PHONE_WORK, '') || ' | ' || "
+        "COALESCE(c.PHONE_MOBILE, '') || ' | ' || COALESCE(c.EMAIL, '') || ' | ' || c.CONTACT_STATUS_ID "
+        "FROM V_OBJECT_CONTACT c LEFT JOIN GET_OBJECT_RIGHT(11, c.contact_id, %3) r on 1=1 "
+        "WHERE c.OBJECT_ID=%1 and c.DATA_CLASS=%2 and (r.allow_full_view=1 "
+        "or EXISTS(SELECT * FROM GET_OBJECT_RIGHT(%2, %1, %3) r WHERE r.allow_full_view=1))");
+    const QStringList rows = column(sql.arg(flat).arg(3).arg(kAgent));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows.first().startsWith(u"Гусев П.И. | СтройИнвест | +7 (3852) 20-11-22 | +7 (913) 503-33-33 | "_qs))
+        << rows.first().toStdString();
+    EXPECT_TRUE(column(sql.arg(flat).arg(3).arg(kFilialBoss)).isEmpty()) << "Петрова may not see it whole";
+    // The default number picks the company slot.
+    const qint64 client = contactId(QStringLiteral("Гусев"));
+    Query(tr, QStringLiteral("UPDATE CONTACT SET COMPANY_DEFAULT_NUM=2, COMPANY_2_ID=0 WHERE ID=%1").arg(client)).execute();
+    EXPECT_EQ(column(sql.arg(flat).arg(3).arg(kAgent)).first().section(u'|', 1, 1), u"  "_qs);
+
+    // Гусев has categories in the demo.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CATEGORY_STR FROM GET_CONTACT_CATEGORY(%1)").arg(client)),
+              scalar(QStringLiteral("SELECT CONTACT_CATEGORY_TEXT(%1) FROM RDB$DATABASE").arg(client)));
+    EXPECT_NE(scalar(QStringLiteral("SELECT CATEGORY_STR FROM GET_CONTACT_CATEGORY(%1)").arg(client)), u""_qs);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT '<' || CATEGORY_STR || '>' FROM GET_CONTACT_CATEGORY(-5)")), u"<>"_qs);
+}
+
 TEST_F(ObjectListSchemaTest, ViewsCarryTheirTablesWholeAndNoNameOfTheJoinedSources) {
     // Names that the other sources of a list's select carry, or that would shadow its extras.
     const QStringList foreign = {"DBUSER_ID", "DATA_CLASS", "OBJECT_ID", "MARK_COLOR", "COMMENTS_STR", "NOTE_STR",

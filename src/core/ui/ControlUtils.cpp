@@ -1,5 +1,7 @@
 #include "core/ui/ControlUtils.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QWidget>
@@ -43,4 +45,18 @@ bool FocusControlWithPages(QWidget* control) {
         return false;
     control->setFocus();
     return true;
+}
+
+QLabel* NamedLabel(QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setWordWrap(true);
+    return l;
+}
+
+QPushButton* NamedButton(QWidget* parent, const char* name, const char* utf8Text) {
+    auto* b = new QPushButton(QString::fromUtf8(utf8Text), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class QLabel;
+class QPushButton;
 class QWidget;
 
 // The outermost parent of a control (the control itself when it has none).
@@ -10,3 +12,8 @@ QWidget* GetTopParent(QWidget* control);
 // chain gets the focus. Answers false as soon as a member is hidden or disabled (a tab
 // page counts as hidden when its tab is); true for no control.
 bool FocusControlWithPages(QWidget* control);
+
+// A word-wrapped label and a button that Enter does not press, each named for the window's
+// code and tests.
+QLabel* NamedLabel(QWidget* parent, const char* name);
+QPushButton* NamedButton(QWidget* parent, const char* name, const char* utf8Text);

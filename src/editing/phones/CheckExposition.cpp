@@ -4,6 +4,7 @@
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
+#include "core/ui/ControlUtils.h"
 #include "core/ui/FormManager.h"
 #include "editing/phones/DoubleClick.h"
 #include "editing/phones/ReminderClock.h"
@@ -25,20 +26,6 @@ enum { fiDataClass, fiId, fiNoteStr, fiEditDt, fiContactStr };
 // The agency's settings give every period; these stand in when one is missing.
 int defaultDays(DataClass dc) {
     return dc <= 2 ? 180 : dc <= 4 ? 90 : 120;
-}
-
-QLabel* label(QWidget* parent, const char* name) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setWordWrap(true);
-    return l;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace
@@ -70,11 +57,11 @@ TfmCheckExposition::TfmCheckExposition(QWidget* owner) : TParentedForm(owner) {
     setProperty("helpContext", 211);
 
     auto* layout = new QVBoxLayout(this);
-    laCount = label(this, "laCount");
+    laCount = NamedLabel(this, "laCount");
     QFont bold = laCount->font();
     bold.setBold(true);
     laCount->setFont(bold);
-    laObjectNote = label(this, "laObjectNote");
+    laObjectNote = NamedLabel(this, "laObjectNote");
     laObjectNote->setCursor(Qt::PointingHandCursor);
     laObjectNote->setToolTip(QStringLiteral("Двойной щелчок открывает объект"));
     QFont underlined = laObjectNote->font();
@@ -83,8 +70,8 @@ TfmCheckExposition::TfmCheckExposition(QWidget* owner) : TParentedForm(owner) {
     laObjectNote->setMinimumHeight(laObjectNote->fontMetrics().height() * 2);
     laObjectNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     new TDoubleClickFilter(laObjectNote, [this] { OpenRecord(); });
-    laContact = label(this, "laContact");
-    laEditDt = label(this, "laEditDt");
+    laContact = NamedLabel(this, "laContact");
+    laEditDt = NamedLabel(this, "laEditDt");
     ckNotAgain = new QCheckBox(QStringLiteral("Не выводить в дальнейшем это сообщение."), this);
     ckNotAgain->setObjectName(QStringLiteral("ckNotAgain"));
     ckNotAgain->hide();
@@ -96,10 +83,10 @@ TfmCheckExposition::TfmCheckExposition(QWidget* owner) : TParentedForm(owner) {
     layout->addWidget(ckNotAgain);
 
     auto* buttons = new QHBoxLayout;
-    btConfirm = button(this, "btConfirm", "Подтвердить актуальность");
-    btDeactivate = button(this, "btDeactivate", "Снять предложение");
-    btSkip = button(this, "btSkip", "Пропустить");
-    btCancel = button(this, "btCancel", "Отмена");
+    btConfirm = NamedButton(this, "btConfirm", "Подтвердить актуальность");
+    btDeactivate = NamedButton(this, "btDeactivate", "Снять предложение");
+    btSkip = NamedButton(this, "btSkip", "Пропустить");
+    btCancel = NamedButton(this, "btCancel", "Отмена");
     buttons->addWidget(btConfirm);
     buttons->addWidget(btDeactivate);
     buttons->addWidget(btSkip);

@@ -3,6 +3,7 @@
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
+#include "core/ui/ControlUtils.h"
 #include "core/ui/FormManager.h"
 #include "editing/phones/DoubleClick.h"
 #include "editing/phones/ReminderClock.h"
@@ -26,20 +27,6 @@ const char* const kSelect =
     "get_object_note(m.data_class, m.object_id, :DBUSER_ID) n ON 1=1 where m.notice_type=:NOTICE_TYPE and "
     "m.event_dt <= :EVENT_DT and o.agent_id=:DBUSER_ID";
 
-QLabel* label(QWidget* parent, const char* name) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setWordWrap(true);
-    return l;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 TfmCheckObjectNotice::TfmCheckObjectNotice(QWidget* owner, int noticeType, const QString& caption, int width,
@@ -50,13 +37,13 @@ TfmCheckObjectNotice::TfmCheckObjectNotice(QWidget* owner, int noticeType, const
     setProperty("helpContext", 102);
 
     auto* layout = new QVBoxLayout(this);
-    laCount = label(this, "laCount");
-    laMessage = label(this, "laMessage");
+    laCount = NamedLabel(this, "laCount");
+    laMessage = NamedLabel(this, "laMessage");
     laMessage->setText(message);
     QFont bold = laMessage->font();
     bold.setBold(true);
     laMessage->setFont(bold);
-    laObjectNote = label(this, "laObjectNote");
+    laObjectNote = NamedLabel(this, "laObjectNote");
     laObjectNote->setCursor(Qt::PointingHandCursor);
     laObjectNote->setToolTip(QStringLiteral("Двойной щелчок открывает объект"));
     QFont underlined = laObjectNote->font();
@@ -65,16 +52,16 @@ TfmCheckObjectNotice::TfmCheckObjectNotice(QWidget* owner, int noticeType, const
     laObjectNote->setMinimumHeight(laObjectNote->fontMetrics().height() * 2);
     laObjectNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     new TDoubleClickFilter(laObjectNote, [this] { OpenObject(); });
-    laRentUntilDt = label(this, "laRentUntilDt");
+    laRentUntilDt = NamedLabel(this, "laRentUntilDt");
     layout->addWidget(laCount);
     layout->addWidget(laMessage);
     layout->addWidget(laObjectNote, 1);
     layout->addWidget(laRentUntilDt);
 
     auto* buttons = new QHBoxLayout;
-    btPrior = button(this, "btPrior", "Предыдущий");
-    btNext = button(this, "btNext", "Следующий");
-    btClose = button(this, "btClose", "Закрыть");
+    btPrior = NamedButton(this, "btPrior", "Предыдущий");
+    btNext = NamedButton(this, "btNext", "Следующий");
+    btClose = NamedButton(this, "btClose", "Закрыть");
     buttons->addWidget(btPrior);
     buttons->addWidget(btNext);
     buttons->addStretch(1);
