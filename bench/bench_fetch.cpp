@@ -1,5 +1,6 @@
 // Fetches 200 000 rows of 10 mixed columns twice: through a bare loop over Firebird's
-// interface and through the buffered dataset, and prints both times and their ratio.
+// interface and through the buffered dataset, and prints both times and their ratio, wall
+// clock and processor time, best of five after a warm-up.
 #include "firebird/DataSet.h"
 #include "firebird/Database.h"
 #include "firebird/Error.h"
@@ -12,7 +13,10 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 
 using namespace Firebird;
 
@@ -41,7 +45,8 @@ void fill(fb::Database& db) {
         " 'K' || MOD(:I, 1000)); I = I + 1; END END").arg(kRows));
 }
 
-Totals bare(fb::Database& db) {
+// Kept out of line, so that a profile (callgrind) gives each side's cost as its own entry.
+[[gnu::noinline]] Totals bare(fb::Database& db) {
     IMaster* master = fb_get_master_interface();
     IUtil* util = master->getUtilInterface();
     ThrowStatusWrapper st(master->getStatus());
@@ -127,7 +132,7 @@ Totals bare(fb::Database& db) {
     return t;
 }
 
-Totals layer(fb::Database& db) {
+[[gnu::noinline]] Totals layer(fb::Database& db) {
     Totals t;
     fb::Transaction tr(db, fb::TransactionParams::readOnlyCommitted());
     fb::DataSet ds(tr, QString::fromLatin1(kSelect));
@@ -164,6 +169,13 @@ Totals layer(fb::Database& db) {
     return t;
 }
 
+// Of this process, the embedded engine's threads included.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -175,16 +187,27 @@ int main(int argc, char** argv) {
         p.database = dir.filePath(QStringLiteral("bench.fdb"));
         db.create(p);
         fill(db);
-        double bestBare = 1e30, bestLayer = 1e30;
+        // Best of five (or argv[1]) after a warm-up; the two loops take turns, so that both meet the same
+        // load of the machine. The processor time is the steadier figure on a shared machine.
+        double bestBare = 1e30, bestLayer = 1e30, cpuBare = 1e30, cpuLayer = 1e30;
         Totals a, b;
-        for (int round = 0; round < 3; ++round) {
+        auto timed = [](const std::function<Totals()>& run, Totals& out, double& bestWall, double& bestCpu,
+                        bool counts) {
             QElapsedTimer timer;
+            const double cpu = cpuMs();
             timer.start();
-            a = bare(db);
-            bestBare = qMin(bestBare, timer.nsecsElapsed() / 1e6);
-            timer.restart();
-            b = layer(db);
-            bestLayer = qMin(bestLayer, timer.nsecsElapsed() / 1e6);
+            out = run();
+            const double wall = double(timer.nsecsElapsed()) / 1e6;
+            const double used = cpuMs() - cpu;
+            if (counts) {
+                bestWall = qMin(bestWall, wall);
+                bestCpu = qMin(bestCpu, used);
+            }
+        };
+        const int rounds = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
+        for (int round = 0; round <= rounds; ++round) {
+            timed([&] { return bare(db); }, a, bestBare, cpuBare, round > 0);
+            timed([&] { return layer(db); }, b, bestLayer, cpuLayer, round > 0);
         }
         if (!(a == b)) {
             std::fprintf(stderr, "the two loops read different values\n");
@@ -192,6 +215,8 @@ int main(int argc, char** argv) {
         }
         std::printf("rows: %d, columns: 10\nbare loop: %.1f ms\ndataset:   %.1f ms\nratio:     %.2f\n", kRows, bestBare,
                     bestLayer, bestLayer / bestBare);
+        std::printf("processor time: bare loop %.1f ms, dataset %.1f ms (%.2f)\n", cpuBare, cpuLayer,
+                    cpuLayer / cpuBare);
         db.drop();
     } catch (const fb::Error& e) {
         std::fprintf(stderr, "bench: %s\n", qPrintable(e.message()));

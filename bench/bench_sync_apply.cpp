@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         std::printf("%-8s %10s %10s %12s\n", "", "ms", "cpu ms", "rows/s");
         std::printf("%-8s %10.1f %10.1f %12.0f\n", "bare", bare.wall, bare.cpu, kRows / bare.wall * 1000.0);
         std::printf("%-8s %10.1f %10.1f %12.0f\n", "client", client.wall, client.cpu, kRows / client.wall * 1000.0);
-        std::printf("ratio %.2f, of processor time %.2f (goal 1.3 or less)\n", client.wall / bare.wall,
+        std::printf("ratio %.2f, of processor time %.2f (goal 1.15 or less)\n", client.wall / bare.wall,
                     client.cpu / bare.cpu);
         return 0;
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "Error.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace fb {
 
@@ -13,8 +14,6 @@ DataSet::DataSet(Transaction& tr, const QString& sql) : m_query(tr, sql) {
         return idx < m_blobs.size() ? m_blobs[idx] : QByteArray();
     };
 }
-
-DataSet::~DataSet() = default;
 
 void DataSet::setSql(const QString& sql) {
     close();
@@ -52,47 +51,96 @@ template <typename T> T load(const unsigned char* p) {
 void DataSet::buildColumns() {
     m_columns.clear();
     size_t off = size_t(m_layout.count()); // the null flags come first
+    size_t tail = 0;
     for (int i = 0; i < m_layout.count(); ++i) {
         const FieldInfo& f = m_layout.info(i);
         Column c;
         c.offset = unsigned(off);
         c.msgOffset = m_layout.offset(i);
+        c.nullOffset = m_layout.nullOffset(i);
         c.varying = f.kind == FieldKind::VarChar;
         c.blob = f.kind == FieldKind::Blob;
         c.length = c.varying ? 4u : unsigned(f.length);
+        if (c.varying)
+            tail += 2 + size_t(f.length);
         off += c.length;
         m_columns.push_back(c);
     }
     m_fixedSize = off;
+    m_maxRowSize = off + tail;
 }
 
-unsigned char* DataSet::allocate(size_t size) {
-    if (size > kChunk / 4) { // a row that big gets a chunk of its own
-        m_chunks.emplace(m_chunks.begin(), new unsigned char[size]);
-        return m_chunks.front().get();
+namespace {
+
+// Chunks of closed datasets, kept for the next open: lists are read again and again, and
+// fresh memory costs a page fault per page, and giving it back a flush of every thread's
+// address cache.
+class ChunkPool {
+public:
+    std::unique_ptr<unsigned char[]> take() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                std::unique_ptr<unsigned char[]> p = std::move(m_free.back());
+                m_free.pop_back();
+                return p;
+            }
+        }
+        return std::unique_ptr<unsigned char[]>(new unsigned char[kChunk]);
+    }
+    void give(std::vector<std::unique_ptr<unsigned char[]>>& chunks) {
+        std::lock_guard lock(m_mutex);
+        for (auto& c : chunks)
+            if (m_free.size() < kKeep)
+                m_free.push_back(std::move(c));
+        chunks.clear();
+    }
+
+private:
+    static constexpr size_t kKeep = 64; // at most 64 MB kept
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<unsigned char[]>> m_free;
+};
+
+ChunkPool& chunkPool() {
+    static ChunkPool* pool = new ChunkPool; // never destroyed: datasets may outlive statics
+    return *pool;
+}
+
+} // namespace
+
+DataSet::~DataSet() { chunkPool().give(m_chunks); }
+
+unsigned char* DataSet::reserve(size_t size) {
+    if (size > kChunk / 4) { // a row that big gets memory of its own
+        m_bigRows.emplace_back(new unsigned char[size]);
+        return m_bigRows.back().get();
     }
     if (m_chunks.empty() || m_chunkUsed + size > m_chunkSize) {
-        m_chunks.emplace_back(new unsigned char[kChunk]);
+        m_chunks.push_back(chunkPool().take());
         m_chunkSize = kChunk;
         m_chunkUsed = 0;
     }
-    unsigned char* p = m_chunks.back().get() + m_chunkUsed;
-    m_chunkUsed += size;
-    return p;
+    return m_chunks.back().get() + m_chunkUsed;
 }
 
 unsigned char* DataSet::storeRow(const Query& q) {
     const unsigned char* msg = q.rowBuffer();
-    const int n = int(m_columns.size());
-    size_t tail = 0;
-    for (int i = 0; i < n; ++i)
-        if (m_columns[size_t(i)].varying && !m_layout.isNull(msg, i))
-            tail += 2 + load<quint16>(msg + m_columns[size_t(i)].msgOffset);
-    unsigned char* row = allocate(m_fixedSize + tail);
+    const size_t n = m_columns.size();
+    // A row is written once into room for its widest form; a row that could be wider than
+    // a quarter of a chunk is measured first, so that it takes only what it uses.
+    size_t room = m_maxRowSize;
+    if (room > kChunk / 4) {
+        room = m_fixedSize;
+        for (const Column& c : m_columns)
+            if (c.varying && load<short>(msg + c.nullOffset) == 0)
+                room += 2 + load<quint16>(msg + c.msgOffset);
+    }
+    unsigned char* row = reserve(room);
     size_t t = m_fixedSize;
-    for (int i = 0; i < n; ++i) {
-        const Column& c = m_columns[size_t(i)];
-        const bool null = m_layout.isNull(msg, i);
+    for (size_t i = 0; i < n; ++i) {
+        const Column& c = m_columns[i];
+        const bool null = load<short>(msg + c.nullOffset) != 0;
         row[i] = null ? 1 : 0;
         if (null)
             continue;
@@ -109,9 +157,24 @@ unsigned char* DataSet::storeRow(const Query& q) {
             m_blobs.push_back(q.readBlob(src));
             std::memcpy(row + c.offset, &idx, sizeof idx);
         } else {
-            std::memcpy(row + c.offset, src, c.length);
+            switch (c.length) { // the common widths copied inline
+            case 2:
+                std::memcpy(row + c.offset, src, 2);
+                break;
+            case 4:
+                std::memcpy(row + c.offset, src, 4);
+                break;
+            case 8:
+                std::memcpy(row + c.offset, src, 8);
+                break;
+            default:
+                std::memcpy(row + c.offset, src, c.length);
+                break;
+            }
         }
     }
+    if (room <= kChunk / 4)
+        take(t);
     return row;
 }
 
@@ -135,7 +198,8 @@ void DataSet::open() {
 
 void DataSet::close() {
     m_query.close();
-    m_chunks.clear();
+    chunkPool().give(m_chunks);
+    m_bigRows.clear();
     m_chunkUsed = m_chunkSize = 0;
     m_rows.clear();
     m_blobs.clear();

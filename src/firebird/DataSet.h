@@ -66,15 +66,18 @@ private:
     // used bytes of each VARCHAR behind them (an output message holds every VARCHAR
     // at its full width, which for UTF8 is four bytes a character).
     struct Column {
-        unsigned offset;    // in the compact row
-        unsigned msgOffset; // in the output message
+        unsigned offset;     // in the compact row
+        unsigned msgOffset;  // in the output message
+        unsigned nullOffset; // of the null indicator in the output message
         unsigned length;
         bool varying;
         bool blob;
     };
     void buildColumns();
     unsigned char* storeRow(const Query& q);
-    unsigned char* allocate(size_t size);
+    // Room for size bytes in the current chunk; take() then claims what the row used.
+    unsigned char* reserve(size_t size);
+    void take(size_t size) { m_chunkUsed += size; }
     bool fetchByKey(const QString& keyExpr, const QVariant& keyValue, unsigned char*& stored);
 
     Query m_query;
@@ -82,7 +85,9 @@ private:
     Internal::RowLayout m_layout;
     std::vector<Column> m_columns;
     size_t m_fixedSize = 0;
-    std::vector<std::unique_ptr<unsigned char[]>> m_chunks;
+    size_t m_maxRowSize = 0; // with every VARCHAR at its full width
+    std::vector<std::unique_ptr<unsigned char[]>> m_chunks;   // of one size, shared by rows
+    std::vector<std::unique_ptr<unsigned char[]>> m_bigRows;  // rows too big for a chunk
     size_t m_chunkUsed = 0;
     size_t m_chunkSize = 0;
     std::vector<unsigned char*> m_rows;

@@ -69,6 +69,7 @@ public:
     bool isNull(const unsigned char* buf, int i) const;
     const unsigned char* data(const unsigned char* buf, int i) const { return buf + m_offsets[size_t(i)]; }
     unsigned offset(int i) const { return m_offsets[size_t(i)]; }
+    unsigned nullOffset(int i) const { return m_nullOffsets[size_t(i)]; }
 
 private:
     std::vector<FieldInfo> m_fields;

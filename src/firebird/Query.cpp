@@ -14,15 +14,13 @@ namespace {
 
 template <typename T> void store(unsigned char* p, T v) { std::memcpy(p, &v, sizeof v); }
 
-enum class InKind { Null, Int, Double, Text, Bytes, Date, Time, Timestamp, Blob, Bool };
-
 // The longest VARCHAR value a message carries (its length word is 16 bits; the engine
 // takes at most this).
 constexpr qsizetype kMaxVarChar = 32765;
 
 } // namespace
 
-Query::Query(Transaction& tr, const QString& sql) : m_tr(&tr) {
+Query::Query(Transaction& tr, const QString& sql) : m_tr(&tr), m_status(std::make_unique<Status>()) {
     m_blobReader = [this](const unsigned char* id) { return readBlob(id); };
     if (!sql.isEmpty())
         setSql(sql);
@@ -80,27 +78,49 @@ void Query::setSql(const QString& sql) {
     releaseStatement();
     m_sql = sql;
     m_parsed = sqltext::parseParams(sql);
-    m_values.clear();
+    m_paramNames.clear();
+    m_markerParam.clear();
+    m_markerParam.reserve(size_t(m_parsed.names.size()));
+    for (const QString& n : std::as_const(m_parsed.names)) {
+        qsizetype at = m_paramNames.indexOf(n);
+        if (at < 0) {
+            at = m_paramNames.size();
+            m_paramNames.append(n);
+        }
+        m_markerParam.push_back(int(at));
+    }
+    m_values.assign(size_t(m_paramNames.size()), QVariant());
 }
 
-bool Query::hasParam(const QString& name) const { return m_parsed.names.contains(name.toUpper()); }
-
-QStringList Query::paramNames() const {
-    QStringList out;
-    for (const QString& n : m_parsed.names)
-        if (!out.contains(n))
-            out.append(n);
-    return out;
+int Query::paramIndex(const QString& name) const {
+    // The names are kept in upper case, as callers mostly write them.
+    for (qsizetype i = 0; i < m_paramNames.size(); ++i)
+        if (m_paramNames[i] == name)
+            return int(i);
+    for (qsizetype i = 0; i < m_paramNames.size(); ++i)
+        if (m_paramNames[i].compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
 }
+
+bool Query::hasParam(const QString& name) const { return paramIndex(name) >= 0; }
+
+QStringList Query::paramNames() const { return m_paramNames; }
 
 void Query::setParam(const QString& name, const QVariant& value) {
-    const QString up = name.toUpper();
-    if (!m_parsed.names.contains(up))
+    const int i = paramIndex(name);
+    if (i < 0)
         throw Error(QStringLiteral("Parameter %1 not found in the statement").arg(name));
-    m_values.insert(up, value);
+    m_values[size_t(i)] = value;
 }
 
-void Query::clearParams() { m_values.clear(); }
+void Query::setParam(int index, const QVariant& value) {
+    if (index < 0 || size_t(index) >= m_values.size())
+        throw Error(QStringLiteral("Parameter index %1 out of range").arg(index));
+    m_values[size_t(index)] = value;
+}
+
+void Query::clearParams() { std::fill(m_values.begin(), m_values.end(), QVariant()); }
 
 void Query::ensureTransaction() {
     if (!m_tr->isActive()) {
@@ -141,19 +161,14 @@ void Query::buildInput() {
         m_inBuf.clear();
         return;
     }
-    Status st;
-    struct In {
-        InKind kind = InKind::Null;
-        qint64 i = 0;
-        double d = 0;
-        QByteArray bytes;
-        QVariant v;
-    };
-    std::vector<In> ins(static_cast<size_t>(n));
+    Status& st = *m_status;
     // What each parameter's slot of the message looks like for these values. A statement run
     // again with values of the same shape (the rows of an import or a download) keeps the
     // message layout it has, instead of describing it anew.
-    std::vector<InSlot> shape(static_cast<size_t>(n));
+    m_ins.resize(size_t(n));
+    m_shape.resize(size_t(n));
+    std::vector<InValue>& ins = m_ins;
+    std::vector<InSlot>& shape = m_shape;
     guard([&] {
         if (!m_describedIn) {
             m_describedIn = m_stmt->getInputMetadata(&st);
@@ -167,8 +182,8 @@ void Query::buildInput() {
         }
         IMessageMetadata* described = m_describedIn;
         for (int i = 0; i < n; ++i) {
-            const QVariant v = m_values.value(m_parsed.names[i]);
-            In& in = ins[size_t(i)];
+            const QVariant& v = m_values[size_t(m_markerParam[size_t(i)])];
+            InValue& in = ins[size_t(i)];
             InSlot& slot = shape[size_t(i)];
             slot = m_describedSlots[size_t(i)];
             const unsigned dtype = slot.type;
@@ -281,14 +296,14 @@ void Query::buildInput() {
             }
             m_inMeta = b->getMetadata(&st);
             b->release();
-            m_inSlots = std::move(shape);
+            m_inSlots = shape;
             m_inOffsets.resize(size_t(n));
             for (int i = 0; i < n; ++i)
                 m_inOffsets[size_t(i)] = {m_inMeta->getOffset(&st, unsigned(i)), m_inMeta->getNullOffset(&st, unsigned(i))};
             m_inBuf.assign(m_inMeta->getMessageLength(&st), 0);
         }
         for (int i = 0; i < n; ++i) {
-            const In& in = ins[size_t(i)];
+            const InValue& in = ins[size_t(i)];
             unsigned char* p = m_inBuf.data() + m_inOffsets[size_t(i)].first;
             store<short>(m_inBuf.data() + m_inOffsets[size_t(i)].second, in.kind == InKind::Null ? -1 : 0);
             switch (in.kind) {
@@ -342,7 +357,7 @@ void Query::open() {
     prepare();
     ensureTransaction();
     buildInput();
-    Status st;
+    Status& st = *m_status;
     guard([&] {
         m_cursor = m_stmt->openCursor(&st, m_tr->handle(), m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(),
                                       m_outMeta, 0);
@@ -354,7 +369,7 @@ void Query::open() {
 bool Query::next() {
     if (!m_cursor)
         throw Error(QStringLiteral("The query is not open"));
-    Status st;
+    Status& st = *m_status;
     int rc = guard([&] { return m_cursor->fetchNext(&st, m_outBuf.data()); });
     m_hasRow = rc == IStatus::RESULT_OK;
     return m_hasRow;
@@ -396,7 +411,7 @@ qint64 Query::execute() {
     ensureTransaction();
     try {
         buildInput();
-        Status st;
+        Status& st = *m_status;
         guard([&] {
             const bool hasOut = m_out.count() > 0;
             m_stmt->execute(&st, m_tr->handle(), m_inMeta, m_inBuf.empty() ? nullptr : m_inBuf.data(),
@@ -442,7 +457,7 @@ QByteArray Query::readBlob(const unsigned char* blobId) const {
     ISC_QUAD id;
     std::memcpy(&id, blobId, sizeof id);
     QByteArray out;
-    Status st;
+    Status& st = *m_status;
     IBlob* blob = nullptr;
     try {
         guard([&] {

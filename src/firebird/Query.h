@@ -20,9 +20,13 @@ class IMessageMetadata;
 namespace fb {
 
 class Database;
+namespace Internal {
+class Status;
+}
 
 // One SQL statement with ":NAME" parameters on a transaction. Parameters are set by
-// name (case-insensitive; a name used several times binds once); results are read by
+// name (case-insensitive; a name used several times binds once) or by their index in
+// paramNames(), which a statement run for many rows looks up once; results are read by
 // column name. Selects are read row by row; EXECUTE PROCEDURE and RETURNING leave
 // their one output row readable after execute().
 class Query : private TransactionClient {
@@ -50,6 +54,10 @@ public:
     // A null QVariant sets NULL. Unknown names raise fb::Error.
     void setParam(const QString& name, const QVariant& value);
     void setNull(const QString& name) { setParam(name, QVariant()); }
+    // The index of a name in paramNames(), -1 when the statement has no such parameter.
+    int paramIndex(const QString& name) const;
+    // An index out of range raises fb::Error.
+    void setParam(int index, const QVariant& value);
     void clearParams();
 
     void prepare();
@@ -92,9 +100,13 @@ private:
     bool isSelect() const;
 
     Transaction* m_tr;
+    // One status for the calls made row after row (a fresh one costs an allocation).
+    std::unique_ptr<Internal::Status> m_status;
     QString m_sql;
     sqltext::ParsedParams m_parsed;
-    QHash<QString, QVariant> m_values;
+    QStringList m_paramNames;        // unique, in order of first use
+    std::vector<int> m_markerParam;  // for each "?" of the text, its index in m_paramNames
+    std::vector<QVariant> m_values;  // by index in m_paramNames; an invalid one is NULL
     bool m_autoStart = true;
     bool m_autoCommit = false;
 
@@ -114,6 +126,16 @@ private:
     };
     std::vector<InSlot> m_inSlots;
     std::vector<InSlot> m_describedSlots; // as the statement describes its parameters
+    std::vector<InSlot> m_shape;          // the slots the current values need
+    enum class InKind { Null, Int, Double, Text, Bytes, Date, Time, Timestamp, Blob, Bool };
+    struct InValue {
+        InKind kind = InKind::Null;
+        qint64 i = 0;
+        double d = 0;
+        QByteArray bytes;
+        QVariant v;
+    };
+    std::vector<InValue> m_ins; // the current values, converted for the message
     std::vector<std::pair<unsigned, unsigned>> m_inOffsets; // data, null indicator
     Internal::RowLayout m_out;
     std::vector<unsigned char> m_outBuf;

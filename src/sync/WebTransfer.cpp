@@ -668,7 +668,7 @@ bool TWebTransfer::ExecuteScript(const QString& script, bool commit) {
 
 bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan, bool commit) {
     return runCommitted([&] {
-        QStringList params;
+        std::vector<int> params; // the value's parameter ":Pk" as the statement numbers it
         for (const TWebApplyStep& step : plan.Steps) {
             fb::Query q(m_transaction, step.Sql);
             if (step.StatementKind == TWebApplyStep::Kind::Program) {
@@ -688,8 +688,10 @@ bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan, bool commit) {
                 }
                 continue;
             }
-            while (params.size() < qsizetype(step.Fields.size() + step.WhereFields.size()))
-                params << u"P"_qs + QString::number(params.size());
+            const size_t count = step.Fields.size() + step.WhereFields.size();
+            params.resize(count);
+            for (size_t k = 0; k < count; ++k)
+                params[k] = q.paramIndex(u"P"_qs + QString::number(k));
             try {
                 q.prepare();
             } catch (const fb::Error& e) {
@@ -701,9 +703,9 @@ bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan, bool commit) {
                 for (size_t k = 0; k < values.size(); ++k) {
                     const TWebBoundValue& v = values[k];
                     if (v.BlobOffset >= 0)
-                        q.setParam(params[qsizetype(k)], m_response->ReadBlob(v.BlobOffset, v.BlobLength));
+                        q.setParam(params[k], m_response->ReadBlob(v.BlobOffset, v.BlobLength));
                     else
-                        q.setParam(params[qsizetype(k)], v.Value);
+                        q.setParam(params[k], v.Value);
                 }
                 try {
                     q.execute();
