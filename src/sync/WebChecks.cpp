@@ -24,8 +24,51 @@ QString StampText(const QDateTime& stamp) {
     return (stamp.isValid() ? stamp : ZeroDateTime()).toString(kStampFormat);
 }
 
+namespace {
+
+// "yyyy-MM-dd HH:mm:ss" with ".zzz" or without, read by hand: a download reads tens of
+// thousands of stamps, and the general parser costs many times the rest of their handling.
+// False for any other shape or a time the local clock skips; the general parser decides those.
+bool readCanonicalStamp(QStringView t, QDateTime& dt, bool& ms) {
+    const qsizetype n = t.size();
+    if (n != 19 && n != 23)
+        return false;
+    int v[7] = {};
+    static constexpr struct {
+        qsizetype at, len;
+    } kParts[] = {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}, {20, 3}};
+    for (int p = 0; p < (n == 23 ? 7 : 6); ++p)
+        for (qsizetype i = kParts[p].at; i < kParts[p].at + kParts[p].len; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v[p] = v[p] * 10 + (c - u'0');
+        }
+    if (t[4] != u'-' || t[7] != u'-' || t[10] != u' ' || t[13] != u':' || t[16] != u':' ||
+        (n == 23 && t[19] != u'.'))
+        return false;
+    const QDate date(v[0], v[1], v[2]);
+    const QTime time(v[3], v[4], v[5], v[6]);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    dt = QDateTime(date, time);
+    if (!dt.isValid() || dt.date() != date || dt.time() != time)
+        return false;
+    ms = n == 23;
+    return true;
+}
+
+} // namespace
+
 QDateTime ParseServerDateTime(const QString& text, bool* millis) {
     const QString t = text.trimmed();
+    QDateTime fast;
+    bool fastMs = false;
+    if (readCanonicalStamp(t, fast, fastMs)) {
+        if (millis)
+            *millis = fastMs;
+        return fast;
+    }
     QDateTime dt = QDateTime::fromString(t, kStampFormat);
     bool ms = dt.isValid();
     if (!dt.isValid())

@@ -24,6 +24,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace WebProtocol {
@@ -286,6 +287,52 @@ void TWebTransfer::AddTableData(const QString& table, int block, const QString& 
         f.AddField(tableField(table, block, QStringLiteral("[DATA][]")), row);
 }
 
+namespace {
+
+// The columns of a query that go to the server, found once for all of its rows.
+std::vector<int> sentColumns(const fb::Query& query, const QString& exceptFields) {
+    std::vector<int> columns;
+    for (int i = 0; i < query.fieldCount(); ++i)
+        if (isSent(query.fieldInfo(i), exceptFields))
+            columns.push_back(i);
+    return columns;
+}
+
+QString sentNames(const fb::Query& query, const std::vector<int>& columns) {
+    QStringList names;
+    for (const int i : columns)
+        names << query.fieldInfo(i).name;
+    return names.join(QChar(WebProtocol::ValueSeparator));
+}
+
+// The current row's values of the columns, written into one text: rows of a few hundred
+// columns are sent by the thousand.
+QString sentValues(const fb::Query& query, const std::vector<int>& columns) {
+    QString out;
+    out.reserve(qsizetype(columns.size()) * 8);
+    bool first = true;
+    for (const int i : columns) {
+        if (!first)
+            out += QChar(WebProtocol::ValueSeparator);
+        first = false;
+        const fb::FieldValue v = query.field(i);
+        if (v.info().isInteger()) {
+            if (v.isNull()) {
+                out += u"NULL";
+            } else {
+                char digits[24];
+                const auto end = std::to_chars(digits, digits + sizeof digits, v.asInt64()).ptr;
+                out += QLatin1StringView(digits, end - digits);
+            }
+        } else {
+            out += sendValue(v);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 // Beyond this a page's ids go into the text as they are.
 constexpr size_t kMaxBoundIds = 1000;
 
@@ -317,13 +364,12 @@ void TWebTransfer::AddTableQuery(const QString& sqlTemplate, const QString& tabl
         q.open();
         if (!q.next())
             return;
-        const QString exceptFields = GetTableExceptFields(table);
+        const std::vector<int> columns = sentColumns(q, GetTableExceptFields(table));
         f.AddField(tableField(table, block, QStringLiteral("[COMMAND]")), QStringLiteral("UPDATE"));
-        f.AddField(tableField(table, block, QStringLiteral("[FIELDS]")), GetSendFieldNames(q, exceptFields));
+        f.AddField(tableField(table, block, QStringLiteral("[FIELDS]")), sentNames(q, columns));
         int row = 0;
         do {
-            f.AddField(tableField(table, block, u"[DATA]["_qs + QString::number(row++) + u']'),
-                       GetSendFieldValues(q, exceptFields));
+            f.AddField(tableField(table, block, u"[DATA]["_qs + QString::number(row++) + u']'), sentValues(q, columns));
         } while (q.next());
     } catch (const std::exception& e) {
         m_resultCode = wrOperationError;
@@ -365,19 +411,11 @@ void TWebTransfer::AddFile(const QString& fileType, const QString& filePath) {
 }
 
 QString TWebTransfer::GetSendFieldNames(const fb::Query& query, const QString& exceptFields) {
-    QStringList names;
-    for (int i = 0; i < query.fieldCount(); ++i)
-        if (isSent(query.fieldInfo(i), exceptFields))
-            names << query.fieldInfo(i).name;
-    return names.join(QChar(WebProtocol::ValueSeparator));
+    return sentNames(query, sentColumns(query, exceptFields));
 }
 
 QString TWebTransfer::GetSendFieldValues(const fb::Query& query, const QString& exceptFields) {
-    QStringList values;
-    for (int i = 0; i < query.fieldCount(); ++i)
-        if (isSent(query.fieldInfo(i), exceptFields))
-            values << sendValue(query.field(i));
-    return values.join(QChar(WebProtocol::ValueSeparator));
+    return sentValues(query, sentColumns(query, exceptFields));
 }
 
 // Exchanges ----------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace WebEngine;
 
@@ -102,18 +104,26 @@ bool TWebTransfer::ResetSentMarks(const QString& table, const QString& ids, bool
     if (!IsSyncTable(table))
         return true;
     try {
-        const QString update = u"UPDATE "_s + table + u" SET LOCAL_CHANGE_TYPE=0 WHERE ID"_s;
+        // Rows already unmarked (most rows of a download) are left as they are: rewriting
+        // them would only add record versions and run the table's triggers for nothing.
+        const QString update = u"UPDATE "_s + table + u" SET LOCAL_CHANGE_TYPE=0 WHERE LOCAL_CHANGE_TYPE<>0 AND ID"_s;
         std::vector<qint64> idValues;
         if (ParseIdList(ids, idValues) && idValues.size() <= 1000) {
-            // The ids as parameters of one statement prepared for every page of this size: a
-            // long IN list costs more to compile than to run.
-            QString marks;
-            for (size_t i = 0; i < idValues.size(); ++i)
-                marks += (i ? u",:I"_s : u":I"_s) + QString::number(i);
-            fb::Query& q = pageQuery(update + u" IN ("_s + marks + u')');
-            for (size_t i = 0; i < idValues.size(); ++i)
-                q.setParam(u"I"_s + QString::number(i), idValues[i]);
-            q.execute();
+            // The ids as parameters, at most kMarkChunk to a statement prepared once for
+            // every chunk of its size: the engine's cost of an IN list grows faster than its
+            // length (a thousand ids cost it tens of times what ten lists of a hundred do),
+            // and a long list costs more to compile than to run.
+            constexpr size_t kMarkChunk = 100;
+            for (size_t from = 0; from < idValues.size(); from += kMarkChunk) {
+                const size_t n = std::min(kMarkChunk, idValues.size() - from);
+                QString marks;
+                for (size_t i = 0; i < n; ++i)
+                    marks += (i ? u",:I"_s : u":I"_s) + QString::number(i);
+                fb::Query& q = pageQuery(update + u" IN ("_s + marks + u')');
+                for (size_t i = 0; i < n; ++i)
+                    q.setParam(int(i), idValues[from + i]);
+                q.execute();
+            }
         } else {
             fb::Query q(m_transaction, update + u" IN ("_s + ids + u')');
             q.execute();

@@ -1,6 +1,7 @@
 #include "SyncFixture.h"
 
 #include "sync/TableChanges.h"
+#include "sync/WebEngineCommon.h"
 
 using namespace Qt::StringLiterals;
 
@@ -137,4 +138,34 @@ TEST(TableChanges, ListsKeepTheOrderAndEachIdOnce) {
 
     list.Parse(QString());
     EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(ServerStamps, TheProtocolFormsReadAsTheGeneralParserReadsThem) {
+    struct Case {
+        QString text;
+        QString expected; // "yyyy-MM-dd HH:mm:ss.zzz", empty for an unreadable text
+        bool millis;
+    };
+    const Case cases[] = {
+        {u"2025-04-02 11:00:00.125"_s, u"2025-04-02 11:00:00.125"_s, true},
+        {u"2025-04-02 11:00:07"_s, u"2025-04-02 11:00:07.000"_s, false},
+        {u" 2025-12-31 23:59:59.999 "_s, u"2025-12-31 23:59:59.999"_s, true},
+        {u"2025-04-02 11:00:05.5"_s, u"2025-04-02 11:00:05.500"_s, true}, // fewer digits: still milliseconds
+        {u"2025-02-30 11:00:00"_s, QString(), false},
+        {u"2025-04-02 24:00:00.000"_s, QString(), false},
+        {u"2025-04-02T11:00:00"_s, QString(), false},
+        {u"2025-04-02 11:00:00,125"_s, QString(), false},
+        {QString(), QString(), false},
+    };
+    for (const Case& c : cases) {
+        bool millis = !c.millis;
+        const QDateTime dt = WebEngine::ParseServerDateTime(c.text, &millis);
+        if (c.expected.isEmpty()) {
+            EXPECT_FALSE(dt.isValid()) << qPrintable(c.text);
+            continue;
+        }
+        EXPECT_EQ(dt, at(c.expected)) << qPrintable(c.text);
+        EXPECT_EQ(dt.timeSpec(), Qt::LocalTime) << qPrintable(c.text);
+        EXPECT_EQ(millis, c.millis) << qPrintable(c.text);
+    }
 }
