@@ -708,8 +708,8 @@ bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan, bool commit) {
     return runCommitted([&] {
         std::vector<int> params; // the value's parameter ":Pk" as the statement numbers it
         for (const TWebApplyStep& step : plan.Steps) {
-            fb::Query q(m_transaction, step.Sql);
             if (step.StatementKind == TWebApplyStep::Kind::Program) {
+                fb::Query q(m_transaction, step.Sql);
                 try {
                     if (step.Ids.empty()) {
                         q.execute();
@@ -726,6 +726,9 @@ bool TWebTransfer::ExecutePlan(const TWebApplyPlan& plan, bool commit) {
                 }
                 continue;
             }
+            // The rows' statement serves every page of the same table and fields: a download
+            // applies its pages one after another with this client.
+            fb::Query& q = pageQuery(step.Sql);
             const size_t count = step.Fields.size() + step.WhereFields.size();
             params.resize(count);
             for (size_t k = 0; k < count; ++k)
