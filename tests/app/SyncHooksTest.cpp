@@ -1,0 +1,119 @@
+// The program as it ships speaks to the central server through the routines that
+// synchronisation plugs into its hooks; here the server is the stateful fake.
+#include "DemoProgram.h"
+
+#include "support/FakeSyncServer.h"
+
+#include "core/base/ServerLink.h"
+#include "framework/adverts/ViewOwn.h"
+#include "sync/WebTransferRequests.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+using Mode = dvtest::FakeSyncServer::Mode;
+using Row = dvtest::FakeSyncServer::Row;
+
+class SyncHooksTest : public DemoProgramTest {
+protected:
+    void SetUp() override {
+        DemoProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        server.setMode(Mode::Stateful);
+        server.setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(13, 0)); });
+        ASSERT_TRUE(server.seed(tdb.db()));
+    }
+    void TearDown() override {
+        SetServerLink(nullptr);
+        SetOwnListServices({});
+        DemoProgramTest::TearDown();
+    }
+    // The program started offline, then pointed at the fake.
+    void startOnFake(const QString& login = "IVANOV", const QString& password = "agent1") {
+        start(login, password);
+        ProgramSettings().ServerBaseUrl = server.baseUrl();
+        ServerUnreachable = false;
+        takeBoxes();
+    }
+
+    dvtest::FakeSyncServer server;
+};
+
+TEST_F(SyncHooksTest, SoldInTheAdvertListReachesTheServerAsMarkOne) {
+    ASSERT_NO_FATAL_FAILURE(startOnFake());
+    window->btOwn->click();
+    ProcessEventsFor(20);
+    QTreeWidgetItem* flats = nullptr;
+    for (QTreeWidgetItem* node : leaves())
+        if (node->data(0, TDataClassNavigator::DataClassRole).toInt() == DC_OWN_FLAT && !flats)
+            flats = node;
+    ASSERT_NE(flats, nullptr);
+    clickNode(flats);
+    auto* list = dynamic_cast<TViewFormOwn*>(currentList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->DataGrid()->model()->rowCount(), 0);
+    list->DataGrid()->setCurrentIndex(list->DataGrid()->model()->index(0, 0));
+    const std::unique_ptr<TIdList> selected = list->ViewData()->GetSelectedIds();
+    ASSERT_EQ(selected->count(), 1);
+    const qint64 id = selected->GetCommaText().toLongLong();
+
+    list->SoldItem()->trigger();
+    const QList<Row> marks = server.advertMarks();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks[0].value("TABLE"), "OWN_FLAT");
+    EXPECT_EQ(marks[0].value("ID"), QString::number(id));
+    EXPECT_EQ(marks[0].value("MARK_TYPE"), "1");
+    EXPECT_EQ(takeBoxes(), "Информация: Уведомление отправлено");
+}
+
+TEST_F(SyncHooksTest, ASecondAdvertLoadDuringTheFirstStartsNothingAndTheCancelStopsIt) {
+    ASSERT_NO_FATAL_FAILURE(startOnFake());
+    bool second = false;
+    // The first load's window processes events as soon as it shows.
+    QTimer::singleShot(0, window.get(), [&] {
+        second = RunLoadOwnAdverts(window.get(), false);
+        CancelLoadOwnAdverts();
+    });
+    const bool first = RunLoadOwnAdverts(window.get(), true);
+    EXPECT_TRUE(second);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(server.requests().isEmpty()) << "cancelled before its first request";
+    EXPECT_EQ(takeBoxes(), QString()) << "a cancelled load shows nothing";
+    // The slot is free again.
+    EXPECT_TRUE(RunLoadOwnAdverts(window.get(), false));
+    EXPECT_FALSE(server.requests().isEmpty());
+}
+
+TEST_F(SyncHooksTest, ALinkFailureIsShownOnlyOverAWindow) {
+    ASSERT_NO_FATAL_FAILURE(startOnFake());
+    server.setFaults({.status = "ACCESS DENIED"});
+    EXPECT_FALSE(ServerLink().LinkUser(nullptr, 103));
+    EXPECT_EQ(takeBoxes(), QString());
+    EXPECT_FALSE(ServerLink().LinkUser(window.get(), 103));
+    EXPECT_EQ(takeBoxes(), "Ошибка: Доступ запрещен");
+    server.clearFaults();
+
+    sql("UPDATE DBUSER SET LOCAL_ACCESS=0, SKEY=0 WHERE ID=103");
+    EXPECT_TRUE(ServerLink().LinkUser(window.get(), 103));
+    EXPECT_EQ(scalar("SELECT LOCAL_ACCESS || '/' || SKEY FROM DBUSER WHERE ID=103"), "1/1");
+    EXPECT_TRUE(ServerLink().UnlinkUser(window.get(), 103));
+    EXPECT_EQ(scalar("SELECT LOCAL_ACCESS || '/' || SKEY || '/' || COALESCE(PASS, '') FROM DBUSER WHERE ID=103"),
+              "0/0/");
+    EXPECT_EQ(takeBoxes(), QString());
+}
+
+TEST_F(SyncHooksTest, SavingAnAgencySettingSendsItsRow) {
+    ASSERT_NO_FATAL_FAILURE(startOnFake("ADMIN", "admin"));
+    sql("UPDATE OR INSERT INTO CONFIG_AGENCY (ID, SECTION, PARAM, VAL) VALUES (777, 'SECURITY', 'AUTO_PCLINK', "
+        "'True') MATCHING (ID)");
+    EXPECT_TRUE(ServerLink().SaveAgencySettings(777));
+    bool sent = false;
+    for (const Row& r : server.rows("CONFIG_AGENCY"))
+        sent = sent || (r.value("ID") == "777" && r.value("PARAM") == "AUTO_PCLINK");
+    EXPECT_TRUE(sent);
+}
+
+} // namespace
