@@ -6,6 +6,9 @@
 
 #include "core/base/ServerLink.h"
 #include "framework/adverts/ViewOwn.h"
+#include "framework/list/ViewData.h"
+#include "framework/objects/ViewFormObject.h"
+#include "settings/UsersWindow.h"
 #include "sync/WebTransferRequests.h"
 
 #include <QPushButton>
@@ -37,6 +40,34 @@ protected:
         ProgramSettings().ServerBaseUrl = server.baseUrl();
         ServerUnreachable = false;
         takeBoxes();
+        dialogs.clear();
+    }
+
+    // The list of the data class in the current section, with the record focused.
+    template <typename T> T* listWith(QAbstractButton* section, DataClass dataClass, qint64 id) {
+        section->click();
+        ProcessEventsFor(20);
+        for (QTreeWidgetItem* node : leaves())
+            if (node->data(0, TDataClassNavigator::DataClassRole).toInt() == dataClass) {
+                clickNode(node);
+                break;
+            }
+        auto* list = dynamic_cast<T*>(currentList());
+        if (!list)
+            return nullptr;
+        if (id != 0) {
+            TViewNode* node = list->ViewData()->FindRecordNode(id);
+            if (!node)
+                return nullptr;
+            list->DataGrid()->setCurrentIndex(list->ViewData()->Model()->IndexOf(node));
+        }
+        return list;
+    }
+    QString serverValue(const QString& table, const QString& id, const QString& field) const {
+        for (const Row& r : server.rows(table))
+            if (r.value("ID") == id)
+                return r.value(field);
+        return "<no row>";
     }
 
     dvtest::FakeSyncServer server;
@@ -67,6 +98,56 @@ TEST_F(SyncHooksTest, SoldInTheAdvertListReachesTheServerAsMarkOne) {
     EXPECT_EQ(marks[0].value("ID"), QString::number(id));
     EXPECT_EQ(marks[0].value("MARK_TYPE"), "1");
     EXPECT_EQ(takeBoxes(), "Информация: Уведомление отправлено");
+}
+
+TEST_F(SyncHooksTest, TheUsersWindowBindsAndReleasesAUserThroughTheServer) {
+    ASSERT_NO_FATAL_FAILURE(startOnFake("ADMIN", "admin"));
+    sql("UPDATE DBUSER SET LOCAL_ACCESS=0, SKEY=0 WHERE ID=103");
+    TfmViewDBUser users(window.get());
+    users.Load();
+    TViewNode* node = users.ViewData()->FindRecordNode(103);
+    ASSERT_NE(node, nullptr);
+    users.DataGrid()->setCurrentIndex(users.ViewData()->Model()->IndexOf(node));
+    ASSERT_TRUE(users.acSetAccess->isEnabled());
+    users.acSetAccess->trigger();
+    EXPECT_EQ(scalar("SELECT LOCAL_ACCESS || '/' || SKEY FROM DBUSER WHERE ID=103"), "1/1");
+    EXPECT_EQ(serverValue("DBUSER", "103", "SKEY"), CurrentUser().WorkstationKey);
+
+    dialogsAreBoxes = false;
+    answers = {MsgDlgOk};
+    users.acUnsetAccess->trigger();
+    EXPECT_EQ(dialogs, QStringList{"Запретить доступ?"});
+    EXPECT_EQ(scalar("SELECT LOCAL_ACCESS || '/' || SKEY || '/' || COALESCE(PASS, '') FROM DBUSER WHERE ID=103"),
+              "0/0/");
+    EXPECT_EQ(serverValue("DBUSER", "103", "SKEY"), "");
+    EXPECT_EQ(takeBoxes(), QString());
+}
+
+TEST_F(SyncHooksTest, ATransferOfRightsFromTheListUploadsTransfersAndDownloads) {
+    ASSERT_NO_FATAL_FAILURE(startOnFake());
+    TObjectListServices services = ObjectListServices();
+    services.ChooseRightsRecipient = [](QWidget*, DataClass) { return 103; };
+    SetObjectListServices(services);
+    auto* list = listWith<TViewFormObject>(window->btLiving, DC_FLAT, 1020000108);
+    ASSERT_NE(list, nullptr);
+    sql("UPDATE FLAT SET LOCAL_CHANGE_TYPE=2 WHERE ID=1020000108"); // edited here, not sent yet
+    dialogsAreBoxes = false;
+    answers = {1, 3}; // "Передать права", then "Обновить данные"
+    list->TransferRights();
+    EXPECT_EQ(dialogs, (QStringList{"Передать права?", "Обновить данные?"}));
+    EXPECT_EQ(takeBoxes(), QString()) << "no error box";
+    bool handed = false;
+    for (const Row& r : server.rows("CHANGE_RIGHT"))
+        handed = handed || (r.value("OBJECT_ID") == "1020000108" && r.value("TO_AGENT_ID") == "103");
+    EXPECT_TRUE(handed) << "the receiver's command is on the server";
+    EXPECT_NE(serverValue("FLAT", "1020000108", "ID"), "<no row>") << "the edited flat went up first";
+    QStringList kinds;
+    for (const dvtest::SyncRequest& r : server.requests())
+        for (const auto& b : r.blocks)
+            if (b.table == "CHANGE_RIGHT")
+                kinds << b.command;
+    EXPECT_TRUE(kinds.contains("UPDATE")) << kinds.join(' ').toStdString();
+    EXPECT_TRUE(kinds.contains("ALL")) << kinds.join(' ').toStdString();
 }
 
 TEST_F(SyncHooksTest, ASecondAdvertLoadDuringTheFirstStartsNothingAndTheCancelStopsIt) {
@@ -105,15 +186,14 @@ TEST_F(SyncHooksTest, ALinkFailureIsShownOnlyOverAWindow) {
     EXPECT_EQ(takeBoxes(), QString());
 }
 
+// As the settings dialog saves an agency-wide setting: stored, then sent.
 TEST_F(SyncHooksTest, SavingAnAgencySettingSendsItsRow) {
     ASSERT_NO_FATAL_FAILURE(startOnFake("ADMIN", "admin"));
-    sql("UPDATE OR INSERT INTO CONFIG_AGENCY (ID, SECTION, PARAM, VAL) VALUES (777, 'SECURITY', 'AUTO_PCLINK', "
-        "'True') MATCHING (ID)");
-    EXPECT_TRUE(ServerLink().SaveAgencySettings(777));
-    bool sent = false;
-    for (const Row& r : server.rows("CONFIG_AGENCY"))
-        sent = sent || (r.value("ID") == "777" && r.value("PARAM") == "AUTO_PCLINK");
-    EXPECT_TRUE(sent);
+    const qint64 row = TDM::instance()->SetAgencyConfig("SECURITY", "AUTO_PCLINK", "True");
+    ASSERT_NE(row, 0);
+    EXPECT_TRUE(ServerLink().SaveAgencySettings(row));
+    EXPECT_EQ(serverValue("CONFIG_AGENCY", QString::number(row), "PARAM"), "AUTO_PCLINK");
+    EXPECT_EQ(serverValue("CONFIG_AGENCY", QString::number(row), "VAL"), "True");
 }
 
 } // namespace

@@ -15,6 +15,13 @@
 
 namespace {
 
+// A picture of the window to look at, when DV_SCREENSHOT_DIR names a folder.
+void saveScreenshot(QWidget& window, const QString& name) {
+    const QString folder = qEnvironmentVariable("DV_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window.grab().save(folder + u'/' + name + u".png"_qs);
+}
+
 TEST(ProgressWindowsTest, CancelButtonHidesAndShowsWithItsRowOfPixels) {
     QWidget owner;
     owner.show();
@@ -42,6 +49,7 @@ TEST(ProgressWindowsTest, CancelButtonHidesAndShowsWithItsRowOfPixels) {
 
     progress.SetPosition(1, 2);
     EXPECT_EQ(form.ProgressBar->value(), 66);
+    saveScreenshot(form, u"progress-simple"_qs);
 }
 
 TEST(ProgressWindowsTest, TwoLevelCounterNeverPassesItsMaximum) {
@@ -58,6 +66,9 @@ TEST(ProgressWindowsTest, TwoLevelCounterNeverPassesItsMaximum) {
     progress.SetPosition(1, 3);
     EXPECT_EQ(form.laOperationsCounter->text(), u"Операция 3 из 3"_qs);
     EXPECT_EQ(form.OneLevelProgress->value(), 100);
+    form.show();
+    progress.SetText(u"Загрузка объявлений (Частные)"_qs);
+    saveScreenshot(form, u"progress-two-levels"_qs);
 }
 
 TEST(ProgressWindowsTest, ACancelClickReachesTheWorkAtTheNextEvent) {

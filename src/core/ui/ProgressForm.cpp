@@ -41,7 +41,6 @@ QPushButton* makeCancel(QWidget* parent, double scale) {
     f.setPixelSize(int(std::lround(15 * scale)));
     button->setFont(f);
     button->setMinimumWidth(int(std::lround(97 * scale)));
-    button->setFixedHeight(int(std::lround(25 * scale)));
     button->setAutoDefault(false);
     return button;
 }
@@ -109,9 +108,13 @@ void TProgressForm::ShowCancel(bool visible, const QString& caption) {
         return;
     const int target = height() + (visible ? ScaleValue(32) : -ScaleValue(32));
     m_cancelButton->setVisible(visible);
-    if (layout())
+    int wanted = target;
+    if (layout()) {
         layout()->activate();
-    resize(width(), target);
+        // Never below what the content asks for, whatever the style's button height.
+        wanted = qMax(target, layout()->sizeHint().height());
+    }
+    resize(width(), wanted);
 }
 
 void TProgressForm::ApplyStart(const TProgress& progress) {
@@ -188,7 +191,7 @@ TProgressFormSimple::TProgressFormSimple(QWidget* owner) : TProgressForm(owner) 
     addButtonRow(layout, btCancel);
     SetCancelButton(btCancel);
     layout->activate();
-    resize(ScaleValue(657), qMax(ScaleValue(89), minimumSizeHint().height()));
+    resize(ScaleValue(657), qMax(ScaleValue(89), sizeHint().height()));
 }
 
 TProgressFormSimple::TProgressFormSimple(QWidget* owner, TProgress& progress) : TProgressFormSimple(owner) {
@@ -239,7 +242,7 @@ TProgressFormTwoLevels::TProgressFormTwoLevels(QWidget* owner) : TProgressForm(o
     addButtonRow(layout, btCancel);
     SetCancelButton(btCancel);
     layout->activate();
-    resize(ScaleValue(657), qMax(ScaleValue(137), minimumSizeHint().height()));
+    resize(ScaleValue(657), qMax(ScaleValue(137), sizeHint().height()));
 }
 
 void TProgressFormTwoLevels::ShowProgress(const TProgress& progress) {
