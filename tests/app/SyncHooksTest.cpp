@@ -186,6 +186,31 @@ TEST_F(SyncHooksTest, ALinkFailureIsShownOnlyOverAWindow) {
     EXPECT_EQ(takeBoxes(), QString());
 }
 
+// What the login and the start-up ask of the server: the users (this computer's key binds
+// IVANOV here), the agency's settings, the reference books and the links and commands.
+TEST_F(SyncHooksTest, TheLoginsAndStartUpsCallsSucceedOnTheServer) {
+    ASSERT_NO_FATAL_FAILURE(startOnFake());
+    for (Row u : server.rows("DBUSER")) {
+        u.insert("SKEY", u.value("ID") == "102" ? CurrentUser().WorkstationKey : QString());
+        server.putRow("DBUSER", u);
+    }
+    EXPECT_EQ(ServerLink().LoadUsers(), int(wrOK));
+    EXPECT_EQ(scalar("SELECT LOCAL_ACCESS || '/' || SKEY FROM DBUSER WHERE ID=102"), "1/1");
+    EXPECT_EQ(scalar("SELECT LOCAL_ACCESS || '/' || SKEY FROM DBUSER WHERE ID=103"), "0/0");
+    EXPECT_EQ(ServerLink().LoadAgencySettings(), int(wrOK));
+    const TMainServices& s = MainServices();
+    EXPECT_TRUE(s.RunLoadReferences(window.get()));
+    EXPECT_TRUE(s.RunLinkUsersAndCommands(window.get()));
+    QStringList asked;
+    for (const dvtest::SyncRequest& r : server.requests())
+        for (const auto& b : r.blocks)
+            asked << b.table + ":" + b.command;
+    for (const char* want : {"DBUSER:ALL", "CONFIG_AGENCY:ALL", "REFERENCE:ALL", "DBUSER_PC_LINK:CHECK_SELF",
+                             "DBUSER_COMMAND:CHECK_SELF"})
+        EXPECT_TRUE(asked.contains(want)) << want;
+    EXPECT_EQ(takeBoxes(), QString());
+}
+
 // As the settings dialog saves an agency-wide setting: stored, then sent.
 TEST_F(SyncHooksTest, SavingAnAgencySettingSendsItsRow) {
     ASSERT_NO_FATAL_FAILURE(startOnFake("ADMIN", "admin"));
