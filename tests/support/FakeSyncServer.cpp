@@ -14,6 +14,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -237,6 +238,7 @@ struct FakeSyncServer::Impl {
     QMap<qint64, QByteArray> photos;
     QList<QMap<QString, QString>> logs;
     QList<Row> advertMarks;
+    std::atomic<int> answered{0};
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(http.port()); }
     QString link(qint64 id) const { return base() + QStringLiteral("photo/%1.jpg").arg(id); }
@@ -612,7 +614,11 @@ struct FakeSyncServer::Impl {
 };
 
 FakeSyncServer::FakeSyncServer(int port) : d(std::make_unique<Impl>(port)) {
-    d->http.setHandler([this](const LoopbackServer::Request& r) { return d->handle(r); });
+    d->http.setHandler([this](const LoopbackServer::Request& r) {
+        LoopbackServer::Response out = d->handle(r);
+        ++d->answered;
+        return out;
+    });
 }
 
 FakeSyncServer::~FakeSyncServer() = default;
@@ -711,6 +717,10 @@ QByteArray FakeSyncServer::photo(qint64 id) const {
 
 QString FakeSyncServer::photoLink(qint64 id) const {
     return d->link(id);
+}
+
+int FakeSyncServer::answeredCount() const {
+    return d->answered;
 }
 
 QList<FakeSyncServer::Row> FakeSyncServer::advertMarks() const {

@@ -105,6 +105,8 @@ public:
 
     void setMode(Mode mode);
     QList<SyncRequest> requests() const;
+    // How many requests have had their answer made (it goes out right after).
+    int answeredCount() const;
     void clearRequests();
 
     // Scripted answers per table and command; each given answer is used once, the last

@@ -108,7 +108,7 @@ struct Scenario {
     }
 
     // The probe's exit code; -1 when it was killed. With killAt, it is killed delayMs after the
-    // server received request number killAt (counted from 1 over the server's life).
+    // server answered request number killAt (counted from 1 over the server's life).
     int run(int killAt = 0, int delayMs = 0) {
         QProcess probe;
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -117,7 +117,7 @@ struct Scenario {
             return 101;
         if (killAt > 0) {
             QDeadlineTimer deadline(60000);
-            while (server.requests().size() < killAt && probe.state() == QProcess::Running && !deadline.hasExpired())
+            while (server.answeredCount() < killAt && probe.state() == QProcess::Running && !deadline.hasExpired())
                 QThread::msleep(1);
             if (probe.state() == QProcess::Running) {
                 QThread::msleep(ulong(delayMs));
