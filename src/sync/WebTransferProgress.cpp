@@ -51,7 +51,26 @@ bool TWebTransferProgress::AskRetry() {
                                 QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Retry;
 }
 
+namespace {
+// The icon of a question: the program's own code, or the system icon number the engines
+// inherited (hand, question, exclamation, asterisk).
+MsgIcon iconOf(int icon) {
+    switch (icon) {
+    case 32513:
+        return MsgIcon::Error;
+    case 32514:
+        return MsgIcon::Question;
+    case 32515:
+        return MsgIcon::Warning;
+    case 32516:
+        return MsgIcon::Information;
+    default:
+        return icon >= int(MsgIcon::None) && icon <= int(MsgIcon::Question) ? MsgIcon(icon) : MsgIcon::None;
+    }
+}
+} // namespace
+
 int TWebTransferProgress::AskUser(const QString& text, const QString& caption, const QStringList& buttonCaptions,
                                   const QList<int>& buttonResults, int icon) {
-    return ShowMessageDlg(mainWindow(), text, caption, buttonCaptions, buttonResults, MsgIcon(icon));
+    return ShowMessageDlg(mainWindow(), text, caption, buttonCaptions, buttonResults, iconOf(icon));
 }

@@ -1,6 +1,7 @@
 #include "support/TestDatabase.h"
 
 #include "core/base/Progress.h"
+#include "core/ui/MessageDialog.h"
 #include "core/ui/ProgressForm.h"
 #include "sync/WebTransfer.h"
 #include "sync/WebTransferProgress.h"
@@ -103,7 +104,17 @@ TEST(ProgressWindowsTest, ABinderShowsARunningTransferAtOnceAndLetsItGo) {
         EXPECT_EQ(form->OneLevelProgress->value(), 50);
         EXPECT_EQ(form->btCancel->text(), u"Остановить"_qs);
         EXPECT_TRUE(transfer.OnRetry);
-        EXPECT_TRUE(transfer.OnMessage);
+        // The engines' questions reach the program's message dialog, their system icon numbers
+        // turned into its icons.
+        MsgIcon asked = MsgIcon::None;
+        SetMessageDlgAnswerer([&](const TMessageDlgRequest& r) {
+            asked = r.icon;
+            return TMessageDlgAnswer{1};
+        });
+        ASSERT_TRUE(transfer.OnMessage);
+        EXPECT_EQ(transfer.OnMessage(u"Конфликт"_qs, u"Конфликт данных!"_qs, {u"Продолжить"_qs}, {1, 2}, 32515), 1);
+        EXPECT_EQ(asked, MsgIcon::Warning);
+        SetMessageDlgAnswerer({});
         form->btCancel->click();
         transfer.Progress().SetPosition(1, 3);
         EXPECT_TRUE(transfer.Progress().Cancelled());
