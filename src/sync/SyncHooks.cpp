@@ -70,6 +70,8 @@ void PlugSyncIntoCore() {
     SetOwnListServices(std::move(adverts));
 
     TEditingServices editing = EditingServices();
-    editing.LoadCityReferences = [](QWidget* owner, int cityKey) { return RunLoadReferences(owner, cityKey, true); };
+    editing.LoadCityReferences = [](QWidget* owner, int cityKey) {
+        return RunLoadReferences(owner, cityKey, true);
+    };
     SetEditingServices(std::move(editing));
 }

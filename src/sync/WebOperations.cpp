@@ -26,7 +26,8 @@ const QString kStop = u"Остановить"_s;
 void TWebTransfer::endWebLog(WebLogEnd end) {
     if (end == WebLogEnd::Keep)
         return;
-    const bool keep = m_resultCode == wrOK || (m_resultCode == wrCancelled && end == WebLogEnd::DeleteOnCancel);
+    const bool keep =
+        m_resultCode == wrOK || (m_resultCode == wrCancelled && end == WebLogEnd::DeleteOnCancel);
     if (keep)
         DeleteWebLog();
     else
@@ -343,7 +344,8 @@ void TWebTransfer::LoadObjectPhotos(const QString& photoTable, const QString& id
                 if (t.Name != photoTable)
                     continue;
                 for (int r = 0; r < t.Count(); ++r)
-                    links << t.GetRow(r).GetValueByName(u"ID"_s) + u'=' + t.GetRow(r).GetValueByName(u"LINK"_s);
+                    links << t.GetRow(r).GetValueByName(u"ID"_s) + u'=' +
+                                 t.GetRow(r).GetValueByName(u"LINK"_s);
                 break;
             }
             if (!links.isEmpty())

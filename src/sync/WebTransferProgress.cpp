@@ -22,9 +22,8 @@ TWebTransferProgress::TWebTransferProgress(QWidget* owner, TProgressFormKind kin
     });
     m_transfer->OnRetry = [this] { return AskRetry(); };
     m_transfer->OnMessage = [this](const QString& text, const QString& caption, const QStringList& captions,
-                                   const QList<int>& results, int icon) {
-        return AskUser(text, caption, captions, results, icon);
-    };
+                                   const QList<int>& results,
+                                   int icon) { return AskUser(text, caption, captions, results, icon); };
 }
 
 TWebTransferProgress::~TWebTransferProgress() {
@@ -44,11 +43,12 @@ QWidget* TWebTransferProgress::mainWindow() const {
 }
 
 bool TWebTransferProgress::AskRetry() {
-    return ShowSystemMessageBox(mainWindow(),
-                                QStringLiteral("Соединение с сервером прервано. Возможен сбой интернет-соединения. "
-                                               "Повторить попытку?"),
-                                QStringLiteral("Ошибка"), MsgIcon::Error,
-                                QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Retry;
+    return ShowSystemMessageBox(
+               mainWindow(),
+               QStringLiteral("Соединение с сервером прервано. Возможен сбой интернет-соединения. "
+                              "Повторить попытку?"),
+               QStringLiteral("Ошибка"), MsgIcon::Error,
+               QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Retry;
 }
 
 namespace {
@@ -70,7 +70,8 @@ MsgIcon iconOf(int icon) {
 }
 } // namespace
 
-int TWebTransferProgress::AskUser(const QString& text, const QString& caption, const QStringList& buttonCaptions,
-                                  const QList<int>& buttonResults, int icon) {
+int TWebTransferProgress::AskUser(const QString& text, const QString& caption,
+                                  const QStringList& buttonCaptions, const QList<int>& buttonResults,
+                                  int icon) {
     return ShowMessageDlg(mainWindow(), text, caption, buttonCaptions, buttonResults, iconOf(icon));
 }

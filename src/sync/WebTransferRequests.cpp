@@ -94,8 +94,9 @@ bool runReported(TSlot& slot, QWidget* mainWindow, bool interactive,
 
 bool RunLoadReferences(QWidget* owner, int cityId, bool interactive) {
     int code = wrOK;
-    if (!runInSlot(gReferences, owner, interactive, TProgressFormKind::Simple,
-                   [cityId](TWebTransfer& t) { t.LoadReferences(cityId); }, code))
+    if (!runInSlot(
+            gReferences, owner, interactive, TProgressFormKind::Simple,
+            [cityId](TWebTransfer& t) { t.LoadReferences(cityId); }, code))
         return true;
     return code == wrOK;
 }
@@ -138,7 +139,8 @@ bool RunLoadObjectPhotos(QWidget* card, const QString& photoTable, const QString
     // Nothing to load shows no window either.
     if (ids.split(u'|', Qt::SkipEmptyParts).join(QString()).trimmed().isEmpty())
         return true;
-    const int code = runOnce(card, true, [&](TWebTransfer& t) { t.LoadObjectPhotos(photoTable, ids, multilisting); });
+    const int code =
+        runOnce(card, true, [&](TWebTransfer& t) { t.LoadObjectPhotos(photoTable, ids, multilisting); });
     if (code != wrOK)
         ShowWebResult(card, code);
     return code == wrOK;
@@ -184,16 +186,16 @@ bool RunRelinkLocalUsers(const QString& userIds) {
     return ok;
 }
 
-bool RunSendOwnAdvertMark(QWidget* window, int dataClass, int markType, const QString& text, qint64 advertId) {
-    const int code = runOnce(nullptr, false, [&](TWebTransfer& t) {
-        t.SendOwnAdvertMark(dataClass, markType, text, advertId);
-    });
+bool RunSendOwnAdvertMark(QWidget* window, int dataClass, int markType, const QString& text,
+                          qint64 advertId) {
+    const int code = runOnce(
+        nullptr, false, [&](TWebTransfer& t) { t.SendOwnAdvertMark(dataClass, markType, text, advertId); });
     if (window) {
         if (code != wrOK)
             ShowWebResult(window, code);
         else
-            ShowSystemMessageBox(window, QStringLiteral("Уведомление отправлено"), QStringLiteral("Информация"),
-                                 MsgIcon::Information);
+            ShowSystemMessageBox(window, QStringLiteral("Уведомление отправлено"),
+                                 QStringLiteral("Информация"), MsgIcon::Information);
     }
     return code == wrOK;
 }

@@ -73,10 +73,9 @@ void TWebTransfer::LoadUsers() {
         userFields += u", ALLOW_OWN"_s;
     if (m_context.DbVersion >= 21300)
         userFields += u", PBX_ABONENT"_s;
-    const std::pair<TWebResponseTable*, QString> upserts[] = {
-        {agencies, agencies->Fields().GetFieldNames()},
-        {filials, filials->Fields().GetFieldNames()},
-        {users, userFields}};
+    const std::pair<TWebResponseTable*, QString> upserts[] = {{agencies, agencies->Fields().GetFieldNames()},
+                                                              {filials, filials->Fields().GetFieldNames()},
+                                                              {users, userFields}};
     for (const auto& [table, fields] : upserts) {
         if (table->Count() > 0 && !table->GetUpdateOrInsertScript(fields, u"ID"_s, plan)) {
             ScriptRefused(*table);
@@ -92,7 +91,8 @@ void TWebTransfer::LoadUsers() {
         const TWebResponseRow& row = users->GetRow(r);
         qint64 id = 0;
         if (!ParseId(row.GetValueByName(u"ID"_s), id)) {
-            WriteWebLog(u"Пропущен пользователь с неверным ID="_s + row.GetValueByName(u"ID"_s), nullptr, true);
+            WriteWebLog(u"Пропущен пользователь с неверным ID="_s + row.GetValueByName(u"ID"_s), nullptr,
+                        true);
             continue;
         }
         qint64 userAgency = 0;
@@ -107,7 +107,8 @@ void TWebTransfer::LoadUsers() {
     plan.AddProgramStatement(u"UPDATE DBUSER SET SKEY=1 WHERE ID IN("_s + joinIds(bound) + u')');
     plan.AddProgramStatement(u"UPDATE DBUSER SET SKEY=0 WHERE ID NOT IN("_s + joinIds(bound) + u')');
     plan.AddProgramStatement(u"UPDATE DBUSER SET LOCAL_ACCESS=1 WHERE ID IN("_s + joinIds(boundHere) + u')');
-    plan.AddProgramStatement(u"UPDATE DBUSER SET LOCAL_ACCESS=0 WHERE ID NOT IN("_s + joinIds(boundHere) + u')');
+    plan.AddProgramStatement(u"UPDATE DBUSER SET LOCAL_ACCESS=0 WHERE ID NOT IN("_s + joinIds(boundHere) +
+                             u')');
     // An answer without a user of the agency deletes nobody rather than every local user.
     if (!ofAgency.isEmpty())
         plan.AddProgramStatement(u"DELETE FROM DBUSER WHERE ID NOT IN("_s + joinIds(ofAgency) +
@@ -185,7 +186,8 @@ bool TWebTransfer::RelinkLocalUsers(const QString& userIds) {
                 qint64 number = 0;
                 if (!ParseId(id, number))
                     throw EInvalidArgument(u"Неверный идентификатор пользователя: "_s + id);
-                rows += QString::number(number) + value + rowValue(m_context.WorkstationKey) + value + u'1' + row;
+                rows +=
+                    QString::number(number) + value + rowValue(m_context.WorkstationKey) + value + u'1' + row;
             }
             BeginRequest();
             AddCommonFields(u"sync_data"_s);

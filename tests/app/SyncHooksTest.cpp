@@ -117,8 +117,9 @@ TEST_F(SyncHooksTest, TheUsersWindowBindsAndReleasesAUserThroughTheServer) {
     answers = {MsgDlgOk};
     users.acUnsetAccess->trigger();
     EXPECT_EQ(dialogs, QStringList{"Запретить доступ?"});
-    EXPECT_EQ(scalar("SELECT LOCAL_ACCESS || '/' || SKEY || '/' || COALESCE(PASS, '') FROM DBUSER WHERE ID=103"),
-              "0/0/");
+    EXPECT_EQ(
+        scalar("SELECT LOCAL_ACCESS || '/' || SKEY || '/' || COALESCE(PASS, '') FROM DBUSER WHERE ID=103"),
+        "0/0/");
     EXPECT_EQ(serverValue("DBUSER", "103", "SKEY"), "");
     EXPECT_EQ(takeBoxes(), QString());
 }
@@ -181,8 +182,9 @@ TEST_F(SyncHooksTest, ALinkFailureIsShownOnlyOverAWindow) {
     EXPECT_TRUE(ServerLink().LinkUser(window.get(), 103));
     EXPECT_EQ(scalar("SELECT LOCAL_ACCESS || '/' || SKEY FROM DBUSER WHERE ID=103"), "1/1");
     EXPECT_TRUE(ServerLink().UnlinkUser(window.get(), 103));
-    EXPECT_EQ(scalar("SELECT LOCAL_ACCESS || '/' || SKEY || '/' || COALESCE(PASS, '') FROM DBUSER WHERE ID=103"),
-              "0/0/");
+    EXPECT_EQ(
+        scalar("SELECT LOCAL_ACCESS || '/' || SKEY || '/' || COALESCE(PASS, '') FROM DBUSER WHERE ID=103"),
+        "0/0/");
     EXPECT_EQ(takeBoxes(), QString());
 }
 

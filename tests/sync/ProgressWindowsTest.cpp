@@ -112,7 +112,8 @@ TEST(ProgressWindowsTest, ABinderShowsARunningTransferAtOnceAndLetsItGo) {
             return TMessageDlgAnswer{1};
         });
         ASSERT_TRUE(transfer.OnMessage);
-        EXPECT_EQ(transfer.OnMessage(u"Конфликт"_qs, u"Конфликт данных!"_qs, {u"Продолжить"_qs}, {1, 2}, 32515), 1);
+        EXPECT_EQ(
+            transfer.OnMessage(u"Конфликт"_qs, u"Конфликт данных!"_qs, {u"Продолжить"_qs}, {1, 2}, 32515), 1);
         EXPECT_EQ(asked, MsgIcon::Warning);
         SetMessageDlgAnswerer({});
         form->btCancel->click();

@@ -53,8 +53,9 @@ struct Scenario {
         priced = 1020000901;
         edited = 1020000902;
         price = u"1000"_qs;
-        db.db().executeImmediate(u"INSERT INTO FLAT (ID, AGENCY_ID, AGENT_ID, EDIT_DT, PRICE_FULL, "
-                                 u"LOCAL_CHANGE_TYPE) VALUES (1020000901, 1, 102, '2024-03-15 11:00:00', 1000, 0)"_qs);
+        db.db().executeImmediate(
+            u"INSERT INTO FLAT (ID, AGENCY_ID, AGENT_ID, EDIT_DT, PRICE_FULL, "
+            u"LOCAL_CHANGE_TYPE) VALUES (1020000901, 1, 102, '2024-03-15 11:00:00', 1000, 0)"_qs);
         db.db().executeImmediate(u"INSERT INTO FLAT (ID, AGENCY_ID, AGENT_ID, EDIT_DT, NOTE_OBJECT, "
                                  u"LOCAL_CHANGE_TYPE) VALUES (1020000902, 1, 102, '2024-03-15 12:59:00', "
                                  u"'правка здесь', 1)"_qs);
@@ -117,7 +118,8 @@ struct Scenario {
             return 101;
         if (killAt > 0) {
             QDeadlineTimer deadline(60000);
-            while (server.answeredCount() < killAt && probe.state() == QProcess::Running && !deadline.hasExpired())
+            while (server.answeredCount() < killAt && probe.state() == QProcess::Running &&
+                   !deadline.hasExpired())
                 QThread::msleep(1);
             if (probe.state() == QProcess::Running) {
                 QThread::msleep(ulong(delayMs));
@@ -146,9 +148,10 @@ struct Scenario {
                     for (int i = 0; i < q.fieldCount(); ++i) {
                         const fb::FieldValue v = q.field(i);
                         const QString name = q.fieldInfo(i).name;
-                        QString text = v.isNull()                              ? u"<null>"_qs
-                                       : v.info().kind == fb::FieldKind::Blob ? QString::fromLatin1(v.asBytes().toHex())
-                                                                               : v.asString();
+                        QString text = v.isNull() ? u"<null>"_qs
+                                       : v.info().kind == fb::FieldKind::Blob
+                                           ? QString::fromLatin1(v.asBytes().toHex())
+                                           : v.asString();
                         if (name == u"SERVER_DT"_qs)
                             serverDt = v.isNull() ? QString() : text;
                         else
@@ -231,8 +234,9 @@ TEST(SyncKillTest, AKilledFullUpdateLosesNothingAndAppliesNothingTwice) {
             }
         }
         // The tables equal the reference's, whose price went up by one.
-        const QRegularExpression raised(u"(^|\\|)ID="_qs + QString::number(s.priced) + u"\\|.*\\|PRICE_FULL="_qs +
-                                        QString::number(s.price.toInt() + 1) + u"(\\.0+)?(\\||$)"_qs);
+        const QRegularExpression raised(u"(^|\\|)ID="_qs + QString::number(s.priced) +
+                                        u"\\|.*\\|PRICE_FULL="_qs + QString::number(s.price.toInt() + 1) +
+                                        u"(\\.0+)?(\\||$)"_qs);
         const auto flats = got.value(u"FLAT"_qs).keys();
         EXPECT_EQ(flats.filter(raised).size(), 1) << "the price raised exactly once";
         for (const char* queue : {"CHANGE_RIGHT", "CHANGE_DATA", "DBUSER_COMMAND"})

@@ -139,17 +139,35 @@ TEST_F(SyncOperationsTest, FullUpdateFollowsItsStepTable) {
     EXPECT_EQ(web->Progress().Max(1), 30);
     EXPECT_EQ(positions.last(), 30);
     // Object views go up only when marked: none is here.
-    EXPECT_TRUE(inOrder({u"DBUSER_PC_LINK:CHECK_SELF"_qs, u"DBUSER_PC_LINK:CHECK_NOT_SELF"_qs,
-                         u"DBUSER_COMMAND:CHECK_SELF"_qs, u"DBUSER_LAST_ID:CHECK_SELF"_qs, u"DELETE_DATA:CHECK_SELF"_qs,
-                         u"DELETE_DATA:ALL"_qs, u"CHANGE_DATA:CHECK_SELF"_qs, u"CHANGE_DATA:ALL"_qs,
-                         u"CHANGE_RIGHT:ALL"_qs, u"CONTACT:CHECK_SELF"_qs, u"FLAT:CHECK_SELF"_qs,
-                         u"BUILDING_SCHEME:CHECK_SELF"_qs, u"AUTO_MATCH_SWITCH:CHECK_SELF"_qs,
-                         u"EXCEL_TEMPLATE:CHECK_SELF"_qs, u"PUBLIC_LEVEL:CHECK_SELF"_qs, u"OBJECT_COMMENT:CHECK_SELF"_qs,
-                         u"OBJECT_FROM_OWN:CHECK_SELF"_qs, u"SERVER_DT:ALL"_qs, u"CHANGE_RIGHT:CHECK_SELF"_qs,
-                         u"CONTACT:CHECK_NOT_SELF"_qs, u"FLAT:CHECK_NOT_SELF"_qs, u"BUILDING_SCHEME:CHECK_NOT_SELF"_qs,
-                         u"AUTO_MATCH_SWITCH:CHECK_NOT_SELF"_qs, u"EXCEL_TEMPLATE:CHECK_NOT_SELF"_qs,
-                         u"PUBLIC_LEVEL:ALL"_qs, u"OBJECT_COMMENT:CHECK_NOT_SELF"_qs, u"OBJECT_VIEW_COUNT:ALL"_qs,
-                         u"OBJECT_FROM_OWN:ALL"_qs, u"CHANGE_RIGHT:ALL"_qs}));
+    EXPECT_TRUE(inOrder({u"DBUSER_PC_LINK:CHECK_SELF"_qs,
+                         u"DBUSER_PC_LINK:CHECK_NOT_SELF"_qs,
+                         u"DBUSER_COMMAND:CHECK_SELF"_qs,
+                         u"DBUSER_LAST_ID:CHECK_SELF"_qs,
+                         u"DELETE_DATA:CHECK_SELF"_qs,
+                         u"DELETE_DATA:ALL"_qs,
+                         u"CHANGE_DATA:CHECK_SELF"_qs,
+                         u"CHANGE_DATA:ALL"_qs,
+                         u"CHANGE_RIGHT:ALL"_qs,
+                         u"CONTACT:CHECK_SELF"_qs,
+                         u"FLAT:CHECK_SELF"_qs,
+                         u"BUILDING_SCHEME:CHECK_SELF"_qs,
+                         u"AUTO_MATCH_SWITCH:CHECK_SELF"_qs,
+                         u"EXCEL_TEMPLATE:CHECK_SELF"_qs,
+                         u"PUBLIC_LEVEL:CHECK_SELF"_qs,
+                         u"OBJECT_COMMENT:CHECK_SELF"_qs,
+                         u"OBJECT_FROM_OWN:CHECK_SELF"_qs,
+                         u"SERVER_DT:ALL"_qs,
+                         u"CHANGE_RIGHT:CHECK_SELF"_qs,
+                         u"CONTACT:CHECK_NOT_SELF"_qs,
+                         u"FLAT:CHECK_NOT_SELF"_qs,
+                         u"BUILDING_SCHEME:CHECK_NOT_SELF"_qs,
+                         u"AUTO_MATCH_SWITCH:CHECK_NOT_SELF"_qs,
+                         u"EXCEL_TEMPLATE:CHECK_NOT_SELF"_qs,
+                         u"PUBLIC_LEVEL:ALL"_qs,
+                         u"OBJECT_COMMENT:CHECK_NOT_SELF"_qs,
+                         u"OBJECT_VIEW_COUNT:ALL"_qs,
+                         u"OBJECT_FROM_OWN:ALL"_qs,
+                         u"CHANGE_RIGHT:ALL"_qs}));
     // The text of step 10 is replaced at once; the rights upload's follows the server time.
     const qsizetype clients = texts.indexOf(u"Выгрузка данных на сервер. Клиенты."_qs);
     ASSERT_GT(clients, 0) << texts.join(u" / "_qs).toStdString();
@@ -170,7 +188,8 @@ TEST_F(SyncOperationsTest, FullUpdateStopsAtTheFailedEstateUploadAndSendsItsLog)
     EXPECT_FALSE(web->FullUpdate());
     EXPECT_EQ(web->ResultCode(), wrServerError);
     ASSERT_FALSE(positions.isEmpty());
-    EXPECT_EQ(*std::max_element(positions.cbegin(), positions.cend()), 10) << "step 11 never reached its position";
+    EXPECT_EQ(*std::max_element(positions.cbegin(), positions.cend()), 10)
+        << "step 11 never reached its position";
     EXPECT_EQ(web->Progress().Text(), u"Выгрузка данных на сервер. Недвижимость."_qs);
     for (const QString& blocks : requestTables())
         EXPECT_FALSE(blocks.contains(u"SERVER_DT:ALL"_qs)) << "nothing after step 11 ran";
@@ -263,8 +282,10 @@ TEST_F(SyncOperationsTest, PrivateAdvertsLoadPerTypeOrNothingWithoutTheRight) {
 }
 
 TEST_F(SyncOperationsTest, MultilistingStoresAgencyChangesOnlyAfterTheLoad) {
-    server.putRow(u"INSIDELIST_CHANGE_AGENCY"_qs,
-                  {{"ID", "5"}, {"AGENCY_INSIDE_ID", "7"}, {"CHANGE_TYPE", "1"}, {"SERVER_DT", "2024-03-15 12:00:00.000"}});
+    server.putRow(u"INSIDELIST_CHANGE_AGENCY"_qs, {{"ID", "5"},
+                                                   {"AGENCY_INSIDE_ID", "7"},
+                                                   {"CHANGE_TYPE", "1"},
+                                                   {"SERVER_DT", "2024-03-15 12:00:00.000"}});
     const QString stored = u"SELECT COUNT(*) FROM INSIDELIST_CHANGE_AGENCY"_qs;
     {
         // Steps 2 to 6 fail: the agency of the change is not known.
@@ -308,7 +329,9 @@ protected:
         // The server's users: IVANOV bound here, PETROV elsewhere, the administrator nowhere.
         for (Row u : server.rows(u"DBUSER"_qs)) {
             const QString login = u.value(u"LOGIN"_qs);
-            u.insert(u"SKEY"_qs, login == u"IVANOV"_qs ? u"WD-1"_qs : login == u"PETROVA"_qs ? u"PC-2"_qs : QString());
+            u.insert(u"SKEY"_qs, login == u"IVANOV"_qs    ? u"WD-1"_qs
+                                 : login == u"PETROVA"_qs ? u"PC-2"_qs
+                                                          : QString());
             server.putRow(u"DBUSER"_qs, u);
         }
         exec(u"UPDATE DBUSER SET PASS='x', LOCAL_ACCESS=1, SKEY=1"_qs);

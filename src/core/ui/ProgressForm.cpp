@@ -67,8 +67,9 @@ void addButtonRow(QVBoxLayout* layout, QPushButton* button) {
 TProgressForm::TProgressForm(QWidget* owner) : TParentedForm(owner) {
     // Blocks its owner's window only; without one the whole program.
     setWindowModality(parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint &
-                   ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinMaxButtonsHint);
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
+                   ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint &
+                   ~Qt::WindowMinMaxButtonsHint);
 }
 
 TProgressForm::~TProgressForm() {

@@ -1,6 +1,7 @@
 // Runs one synchronisation operation on a database file against a base address and exits with
-// its result code (100 when it could not run at all), with the small batches of a slow line. The user is IVANOV of the demo agency
-// unless given, the workstation key "WD-1"; logs and temporary files go beside the database.
+// its result code (100 when it could not run at all), with the small batches of a slow line. The user is
+// IVANOV of the demo agency unless given, the workstation key "WD-1"; logs and temporary files go beside the
+// database.
 //
 //   dv_sync_probe DATABASE BASE_URL [full|upload|all|agency|own|mls|rights [USER_ID LOGIN PASSWORD]]
 #include "core/base/ErrorLog.h"
