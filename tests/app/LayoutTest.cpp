@@ -23,6 +23,7 @@
 #include "framework/list/ViewModel.h"
 #include "core/ui/MessageDialog.h"
 #include "core/ui/Navigator.h"
+#include "core/ui/ProgressForm.h"
 #include "editing/contacts/ChoiceCompanyDuplicate.h"
 #include "editing/contacts/ChoiceContactDuplicate.h"
 #include "editing/contacts/ChoiceRecord.h"
@@ -790,6 +791,30 @@ void mapWindowFromFlatList(LayoutTest& t) {
     SetMapPageTemplate(QString());
 }
 
+// The progress windows of the long operations, over the main window, with the longest texts of
+// the synchronisation and with and without their cancel button.
+void progressWindows(LayoutTest& t) {
+    TProgress progress;
+    TProgressFormSimple simple(t.window.get(), progress);
+    simple.show();
+    progress.Start(QStringLiteral("Передача прав"), QStringLiteral("Выгрузка данных о смене прав."), 3);
+    progress.SetPosition(1, 1);
+    expectLaidOut(&simple, QStringLiteral("progress without cancel"));
+    progress.Start(QStringLiteral("Выгрузка данных на сервер"),
+                   QStringLiteral("Выгрузка изменений. Объекты созданные из частных объявлений."), 16, true,
+                   QStringLiteral("Остановить"));
+    expectLaidOut(&simple, QStringLiteral("progress with cancel"));
+
+    TProgress twoLevels;
+    TProgressFormTwoLevels form(t.window.get());
+    form.Follow(twoLevels);
+    form.show();
+    twoLevels.Start(QStringLiteral("Обновление данных"), QString(), 30, true, QStringLiteral("Остановить"));
+    twoLevels.SetText(QStringLiteral("Загрузка данных с сервера. Объекты созданные из частных объявлений."));
+    twoLevels.SetPosition(1, 27);
+    expectLaidOut(&form, QStringLiteral("progress of two levels"));
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -822,6 +847,7 @@ const WindowCase kWindows[] = {
     {"ContactEditors", "IVANOV", "agent1", &contactEditors},
     {"NewClientAndChoosers", "IVANOV", "agent1", &newClientAndChoosers},
     {"MapWindowFromFlatList", "IVANOV", "agent1", &mapWindowFromFlatList},
+    {"ProgressWindows", "IVANOV", "agent1", &progressWindows},
 };
 
 class FileCatcher : public QObject {

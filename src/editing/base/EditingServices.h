@@ -55,6 +55,9 @@ struct TEditingServices {
     std::function<void(QWidget* owner, const QString& caption, const QString& location,
                        const QString& initialLocation, int mode, int zoom, const TMapPlace& place)>
         ShowOnMap;
+    // The reference books of a city (or region) key from the server, with a progress window;
+    // true when they were loaded.
+    std::function<bool(QWidget* owner, int cityKey)> LoadCityReferences;
 };
 
 void SetEditingServices(TEditingServices services);
