@@ -51,8 +51,9 @@ class TViewObjectContacts;
 //   a kind with a further mark overrides it.
 // - Optional: ValidateFrames (default every frame's Validate(multi-listing, 2) in order, stopping
 //   at the first false), CheckFrameValues (default every frame's CheckValues), LoadKindExtra
-//   (kind-specific loads after the clients), KindAfterLoad (before the frames, after the stamps
-//   are read).
+//   (kind-specific loads after the clients), KindAfterLoad (before the frames, once the stored
+//   archive state, the note "laNote" and the caption are read). A further deal box of the kind
+//   (exchange) gets the deal rule with SetControlHandler(box, Click, DealBoxClicked).
 // The window itself installs the edit data's events: the lookups, the new id (frames, clients,
 // counts), the load (stored ACTIVE_NOT and grey states, note, caption, the frames shown and
 // loaded in order, the clients, the counts, UpdateControls), modified and its reset (frames and
