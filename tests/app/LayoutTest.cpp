@@ -472,7 +472,7 @@ qint64 kv2Id(LayoutTest& t) {
 }
 
 // PETROVA's "Кв-2" opened with "Карточка" from the flat list as IVANOV sees it, in the test card
-// with the lines (until the flat card is built); nullptr when it did not open.
+// with the lines given (in place of the flat card); nullptr when it did not open.
 TCardForm* openFlatCard(LayoutTest& t, std::function<void(TTestCardForm&)> lines) {
     TTestCardForm::Sql = QStringLiteral(
         "SELECT ID, CODE AS NAME, CODE, REG_DT, ROOM_COUNT, SQUARE_HOUSE, OBJECT_FLOOR, BUILDING_FLOOR, RENT_FULL, "
@@ -506,8 +506,8 @@ void closeFlatCard(TCardForm* card) {
     TTestCardForm::Lines = nullptr;
 }
 
-// A card opened with "Карточка" from the flat list: PETROVA's "Кв-2" as IVANOV sees it. Until
-// the flat card is built, the test card shows the flat's own columns.
+// A card opened with "Карточка" from the flat list: PETROVA's "Кв-2" as IVANOV sees it, in the
+// test card showing the flat's own columns with every style of line.
 void cardFromFlatList(LayoutTest& t) {
     TCardForm* card = openFlatCard(t, [](TTestCardForm& card) {
         TCardData& c = *card.CardData();

@@ -437,6 +437,18 @@ TEST_F(OfferCardTest, GarageAndLandKeepToTheLinesOfTheirKind) {
         EXPECT_TRUE(land.contains(QString::fromUtf8(line))) << line << "\n" << land.toStdString();
 }
 
+// The simplified address mode leaves out the address details of the location block.
+TEST_F(OfferCardTest, TheSimplifiedAddressModeLeavesOutTheAddressDetails) {
+    ProgramSettings().SimplifiedAddressMode = true;
+    const QString flat = text(open(DC_FLAT, kFlat12));
+    const QString land = text(open(DC_LAND, kLand));
+    EXPECT_FALSE(flat.contains(QStringLiteral("Номер квартиры:"))) << flat.toStdString();
+    EXPECT_TRUE(flat.contains(QStringLiteral("Тип квартиры:"))) << flat.toStdString();
+    for (const char* line : {"Дачный кооператив:", "От остановки:"})
+        EXPECT_FALSE(land.contains(QString::fromUtf8(line))) << line;
+    EXPECT_TRUE(land.contains(QStringLiteral("Предлагать частями"))) << land.toStdString();
+}
+
 TEST_F(OfferCardTest, TheSchemeButtonNeedsAWholeFlatNumberAFloorAndAStoredScheme) {
     const struct {
         qint64 id;
