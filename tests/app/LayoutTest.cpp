@@ -13,6 +13,7 @@
 #include "cards/PhotoGallery.h"
 #include "cards/maps/MapWindow.h"
 #include "core/data/Pictures.h"
+#include "core/data/ProgramSettings.h"
 #include "firebird/DataSet.h"
 #include "firebird/RowWriter.h"
 #include "support/XlsxReadBack.h"
@@ -472,7 +473,7 @@ qint64 kv2Id(LayoutTest& t) {
 }
 
 // PETROVA's "Кв-2" opened with "Карточка" from the flat list as IVANOV sees it, in the test card
-// with the lines (until the flat card is built); nullptr when it did not open.
+// with the lines given (in place of the flat card); nullptr when it did not open.
 TCardForm* openFlatCard(LayoutTest& t, std::function<void(TTestCardForm&)> lines) {
     TTestCardForm::Sql = QStringLiteral(
         "SELECT ID, CODE AS NAME, CODE, REG_DT, ROOM_COUNT, SQUARE_HOUSE, OBJECT_FLOOR, BUILDING_FLOOR, RENT_FULL, "
@@ -506,8 +507,8 @@ void closeFlatCard(TCardForm* card) {
     TTestCardForm::Lines = nullptr;
 }
 
-// A card opened with "Карточка" from the flat list: PETROVA's "Кв-2" as IVANOV sees it. Until
-// the flat card is built, the test card shows the flat's own columns.
+// A card opened with "Карточка" from the flat list: PETROVA's "Кв-2" as IVANOV sees it, in the
+// test card showing the flat's own columns with every style of line.
 void cardFromFlatList(LayoutTest& t) {
     TCardForm* card = openFlatCard(t, [](TTestCardForm& card) {
         TCardData& c = *card.CardData();
@@ -555,6 +556,50 @@ void contactAndCompanyCards(LayoutTest&) {
         EXPECT_GT(card->CardData()->Model()->rowCount(), 3);
         expectLaidOut(card, dataClass == DC_CONTACT ? QStringLiteral("contact-card") : QStringLiteral("company-card"));
         card->close();
+    }
+}
+
+// The offer card of each kind, opened with "Карточка" from its list: IVANOV's own first record
+// of each kind; the flat "Кв-1" with two photos and a plan in the strip beside the tree.
+void offerCards(LayoutTest& t) {
+    TFormManager* manager = TFormManager::instance();
+    ASSERT_NE(manager, nullptr);
+    // Map pictures are asked of a port where nothing listens.
+    ProgramSettings().MapStaticUrl = QStringLiteral("http://127.0.0.1:9");
+    ProgramSettings().MapGeocoderUrl = QStringLiteral("http://127.0.0.1:9");
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(70, 130, 180));
+    {
+        fb::Transaction tr(t.tdb.db());
+        for (int n = 1; n <= 3; ++n)
+            fb::insertRow(tr, QStringLiteral("OBJECT_PHOTO"),
+                          {{"ID", 1020000910 + n}, {"DATA_CLASS", DC_FLAT}, {"OBJECT_ID", 1020000108}, {"NPP", n},
+                           {"PHOTO_TYPE", n < 3 ? 1 : 2}, {"PHOTO_CARD", PictureToJpeg(picture.scaled(205, 154))}});
+        tr.commit();
+    }
+    const struct {
+        DataClass dataClass;
+        qint64 id;
+        const char* name;
+    } records[] = {{DC_COMMERCE, 1020000106, "commerce-card"}, {DC_FLAT, 1020000108, "flat-card"},
+                   {DC_HOUSE, 1020000110, "house-card"},       {DC_GARAGE, 1020000112, "garage-card"},
+                   {DC_LAND, 1020000114, "land-card"}};
+    for (const auto& r : records) {
+        auto* list = dynamic_cast<TViewFormToolbar*>(manager->ShowView(t.window->pnMain, r.dataClass, 1, true));
+        ASSERT_NE(list, nullptr) << r.name;
+        TViewData& data = *list->ViewData();
+        const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(r.id));
+        ASSERT_TRUE(row.isValid()) << r.name;
+        data.Grid()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+        list->findChild<QAction*>(QStringLiteral("CardAction"))->trigger();
+        ProcessEventsFor(20);
+        auto* card = qobject_cast<TCardForm*>(manager->FindForm(TFormManager::CardKind, r.dataClass, r.id));
+        ASSERT_NE(card, nullptr) << r.name;
+        EXPECT_GT(card->CardData()->Model()->rowCount(), 5) << r.name;
+        expectLaidOut(card, QString::fromLatin1(r.name));
+        card->close();
+        ProcessEventsFor(20);
     }
 }
 
@@ -837,6 +882,7 @@ const WindowCase kWindows[] = {
     {"ChecksOfNewRecords", "IVANOV", "agent1", &checksOfNewRecords},
     {"CardFromFlatList", "IVANOV", "agent1", &cardFromFlatList},
     {"ContactAndCompanyCards", "IVANOV", "agent1", &contactAndCompanyCards},
+    {"OfferCards", "IVANOV", "agent1", &offerCards},
     {"PhotoGalleryFromCard", "IVANOV", "agent1", &photoGalleryFromCard},
     {"ImportWizard", "IVANOV", "agent1", &importWizard},
     {"DetailChoosers", "IVANOV", "agent1", &detailChoosers},
