@@ -15,6 +15,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -437,10 +438,12 @@ void TAutoMatchObjectViewer::EndEdit() {
             emit delegate->commitData(editor);
             emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
-        m_grid->selectionModel()->clearCurrentIndex();
     }
     LeaveRow();
+    if (m_grid)
+        m_grid->selectionModel()->clearCurrentIndex();
     m_currentRow = nullptr;
+    StorePendingRow();
 }
 
 void TAutoMatchObjectViewer::Clear() {
@@ -452,23 +455,73 @@ void TAutoMatchObjectViewer::LeaveRow() {
     if (!m_edited || !m_currentRow)
         return;
     m_edited = false;
-    if (OnRowChanged)
-        OnRowChanged(m_currentRow);
+    m_pendingRow = m_currentRow;
+}
+
+void TAutoMatchObjectViewer::StorePendingRow() {
+    TAutoMatchObject* row = std::exchange(m_pendingRow, nullptr);
+    if (!row || !OnRowChanged)
+        return;
+    const TAutoMatchObject* focused = m_currentRow;
+    const quint8 focusedClass = focused ? focused->MatchDataClass() : 0;
+    const qint64 focusedId = focused ? focused->MatchObjectId() : 0;
+    const int column = m_grid ? std::max(0, m_grid->currentIndex().column()) : 0;
+    OnRowChanged(row); // the controller stores and reloads: the rows are new afterwards
+    if (focused)
+        FocusRow(focusedClass, focusedId, column);
+}
+
+bool TAutoMatchObjectViewer::FocusRow(quint8 matchDataClass, qint64 matchObjectId, int column) {
+    if (!m_grid)
+        return false;
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const TAutoMatchObject* r = m_model->Row(i);
+        if (r->MatchDataClass() == matchDataClass && r->MatchObjectId() == matchObjectId) {
+            m_grid->setCurrentIndex(m_model->index(i, column));
+            return true;
+        }
+    }
+    return false;
 }
 
 void TAutoMatchObjectViewer::CurrentChanged(const QModelIndex& current) {
     TAutoMatchObject* row = current.isValid() ? m_model->Row(current.row()) : nullptr;
     if (row == m_currentRow)
         return;
+    const bool left = m_edited && m_currentRow;
     LeaveRow();
     m_currentRow = row;
     if (OnCurrentRow)
         OnCurrentRow(row);
+    // Storing reloads the rows: not while the grid is still moving its focus.
+    if (left)
+        QMetaObject::invokeMethod(this, [this] { StorePendingRow(); }, Qt::QueuedConnection);
 }
 
 void TAutoMatchObjectViewer::EditorRowChanged(TAutoMatchObject* row) {
     if (!row)
         return;
+    if (m_pendingRow == row) {
+        m_pendingRow = nullptr; // stored below with the panel's change
+    } else if (m_pendingRow) {
+        // The row left before goes first; its reload makes the panel's row anew, which then
+        // takes the panel's change again.
+        const quint8 rowClass = row->MatchDataClass();
+        const qint64 rowId = row->MatchObjectId();
+        const int status = row->StatusId();
+        const int result = row->ResultId();
+        const QString note = row->Note();
+        StorePendingRow();
+        row = nullptr;
+        for (int i = 0; i < m_model->rowCount() && !row; ++i)
+            if (m_model->Row(i)->MatchDataClass() == rowClass && m_model->Row(i)->MatchObjectId() == rowId)
+                row = m_model->Row(i);
+        if (!row)
+            return;
+        row->SetStatus(status);
+        row->SetResult(result);
+        row->SetNote(note);
+    }
     const int line = m_model->LineOf(row);
     const TAutoMatchObject* neighbour = m_model->Row(line + 1 < m_model->rowCount() ? line + 1 : line - 1);
     const quint8 neighbourClass = neighbour ? neighbour->MatchDataClass() : 0;
@@ -478,13 +531,8 @@ void TAutoMatchObjectViewer::EditorRowChanged(TAutoMatchObject* row) {
         OnRowChanged(row); // the controller stores and reloads: the rows are new afterwards
     if (!m_grid)
         return;
-    for (int i = 0; i < m_model->rowCount(); ++i) {
-        const TAutoMatchObject* r = m_model->Row(i);
-        if (neighbour && r->MatchDataClass() == neighbourClass && r->MatchObjectId() == neighbourId) {
-            m_grid->setCurrentIndex(m_model->index(i, 0));
-            break;
-        }
-    }
+    if (neighbour)
+        FocusRow(neighbourClass, neighbourId, 0);
     m_grid->setFocus();
 }
 

@@ -147,7 +147,11 @@ protected:
 
 private:
     void CurrentChanged(const QModelIndex& current);
+    // An edited row that loses the focus waits here to be stored.
     void LeaveRow();
+    void StorePendingRow();
+    // Focuses the line of that counterpart; false when the grid has none.
+    bool FocusRow(quint8 matchDataClass, qint64 matchObjectId, int column);
     int OrderValue(int kind, int id) const;
 
     QPointer<QTreeView> m_grid;
@@ -159,6 +163,7 @@ private:
     TIdList m_resultIds;
     QStringList m_resultNames;
     TAutoMatchObject* m_currentRow = nullptr;
+    TAutoMatchObject* m_pendingRow = nullptr;
     bool m_edited = false;
     int m_matchSource = 0;
     int m_sortColumn = -1;
