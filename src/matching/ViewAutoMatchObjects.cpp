@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
 #include <QTreeView>
@@ -62,6 +63,8 @@ public:
         size.setHeight(std::max(size.height(), m_minimumHeight));
         return size;
     }
+    // What the caption needs, the sort mark included; also of a hidden column.
+    int CaptionWidth(int column) const { return sectionSizeFromContents(column).width(); }
 
 private:
     int m_minimumHeight;
@@ -209,6 +212,8 @@ TfmViewAutoMatchObjects::~TfmViewAutoMatchObjects() {
 
 void TfmViewAutoMatchObjects::ApplySource() {
     m_controller->ApplySource();
+    // Another tab's columns: the grid starts from its first one.
+    gdMatchObjects->horizontalScrollBar()->setValue(0);
     // The captions are known once the grid has its first tab.
     if (!m_widthsSet) {
         m_widthsSet = true;
@@ -218,10 +223,9 @@ void TfmViewAutoMatchObjects::ApplySource() {
 
 void TfmViewAutoMatchObjects::SetColumnWidths() {
     const double scale = ScaleFactor();
-    QHeaderView* header = gdMatchObjects->header();
+    const auto* header = static_cast<const TMatchGridHeader*>(gdMatchObjects->header());
     for (int c = 0; c < kMatchGridColumns; ++c)
-        gdMatchObjects->setColumnWidth(
-            c, std::max(int(std::lround(kColumnWidths[c] * scale)), header->sectionSizeHint(c)));
+        gdMatchObjects->setColumnWidth(c, std::max(int(std::lround(kColumnWidths[c] * scale)), header->CaptionWidth(c)));
 }
 
 void TfmViewAutoMatchObjects::ShowSource(int sourceTab) {

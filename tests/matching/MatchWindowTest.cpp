@@ -296,4 +296,159 @@ TEST_F(MatchWindowTest, ADemandsPanelAndGridStoreTheRowsAndTheRecordIsTouchedOnC
     EXPECT_EQ(errorLog(), QString());
 }
 
+// From a card, or without the edit right: the window lets the user look and call, not write.
+TEST_F(MatchWindowTest, AReadOnlyWindowWritesNothing) {
+    switchOn(DC_FLAT, kFlat1);
+    storeMatch(DC_FLAT, kFlat1, DC_FLAT_DEMAND, kDemand1, 1772, 0);
+    QList<qint64> commented;
+    TMainServices services;
+    services.ShowObjectComments = [&](QWidget*, int dc, qint64 id) { commented << dc << id; };
+    SetMainServices(services);
+    const QString editedBefore = scalar(QStringLiteral("SELECT EDIT_DT FROM FLAT WHERE ID=%1").arg(kFlat1));
+
+    const struct {
+        const char* name;
+        bool fromCard, allowEdit;
+    } cases[] = {{"from the card", true, true}, {"without the edit right", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        allowEdit = c.allowEdit;
+        opened.clear();
+        QPointer<TfmViewAutoMatchObjects> w = open(DC_FLAT, kFlat1, 0, c.fromCard);
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->ReadOnly());
+        EXPECT_EQ(w->property("HelpContext").toInt(), c.fromCard ? 222 : 221);
+        EXPECT_FALSE(w->acUpdate->isVisible());
+        EXPECT_FALSE(w->acSwitchOff->isVisible());
+        EXPECT_TRUE(w->acComments->isVisible());
+        EXPECT_TRUE(w->Editor()->ReadOnly);
+        ASSERT_EQ(gridIds(w), (QList<qint64>{kDemand1}));
+        EXPECT_FALSE(w->Controller()->Viewer().Editable);
+        clickRow(w, kDemand1, MatchGridColumn::Status);
+        clickRow(w, kDemand1, MatchGridColumn::Status);
+        EXPECT_EQ(w->gdMatchObjects->indexWidget(w->gdMatchObjects->currentIndex()), nullptr) << "no editor";
+        // Whatever changes a row is refused.
+        TAutoMatchObject* row = w->Controller()->Viewer().CurrentRow();
+        ASSERT_NE(row, nullptr);
+        row->SetResult(1770);
+        w->Controller()->RowChanged(row);
+        EXPECT_FALSE(w->Controller()->Changed());
+
+        w->acComments->trigger();
+        EXPECT_EQ(commented, (QList<qint64>{DC_FLAT, kFlat1}));
+        commented.clear();
+        // Back to where the window came from: the card, or (without the right) the card too.
+        w->acReturn->trigger();
+        ProcessEventsFor(10);
+        EXPECT_FALSE(w);
+        EXPECT_EQ(opened, (QStringList{QStringLiteral("card 3/%1").arg(kFlat1)}));
+        for (TDVForm* form : manager->Forms())
+            form->close();
+        ProcessEventsFor(10);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT STATUS_ID || '/' || RESULT_ID FROM AUTO_MATCH_OBJECT WHERE OBJECT_ID=%1")
+                         .arg(kFlat1)),
+              QStringLiteral("1772/0"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT EDIT_DT FROM FLAT WHERE ID=%1").arg(kFlat1)), editedBefore);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+}
+
+// An offer's own toolbar: "Проверить совпадения" only where the run matches it, and
+// "Отключить автопоиск", which leaves the window open when it cannot store.
+TEST_F(MatchWindowTest, AnOffersRunAndSwitchOff) {
+    flatLike1(1020000901, 12);
+    switchOn(DC_FLAT, kFlat1);
+    switchOn(DC_FLAT, 1020000901);
+    sql(QStringLiteral("CREATE EXCEPTION E_TEST_NO_SWITCH 'no switch'"));
+    sql(QStringLiteral("CREATE TRIGGER T_TEST_NO_SWITCH FOR AUTO_MATCH_SWITCH BEFORE UPDATE AS BEGIN IF "
+                       "(NEW.OBJECT_ID = %1 AND NEW.SWITCH_ON = 0) THEN EXCEPTION E_TEST_NO_SWITCH; END")
+            .arg(kFlat1));
+    QList<qint64> runs;
+    bool runSucceeds = true;
+    SetAutoMatchRunHook([&](QWidget*, int dc, qint64 id) {
+        runs << dc << id;
+        return runSucceeds;
+    });
+
+    // The agency's head may edit his agent's offer, but the run matches its agent's records only.
+    login(kAdmin);
+    QPointer<TfmViewAutoMatchObjects> w = open(DC_FLAT, kFlat1);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->acUpdate->isVisible());
+    EXPECT_TRUE(w->acSwitchOff->isVisible());
+    w->close();
+    ProcessEventsFor(10);
+
+    login(kIvanov);
+    w = open(DC_FLAT, kFlat1);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->acReturn->text(), QStringLiteral("Назад в объект"));
+    EXPECT_TRUE(w->acUpdate->isVisible());
+    w->acUpdate->trigger();
+    EXPECT_EQ(runs, (QList<qint64>{DC_FLAT, kFlat1}));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    runSucceeds = false;
+    w->acUpdate->trigger();
+    EXPECT_EQ(boxes.size(), 1);
+    boxes.clear();
+
+    w->acSwitchOff->trigger();
+    ProcessEventsFor(10);
+    ASSERT_TRUE(w) << "a failed switch-off keeps the window";
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SWITCH_ON FROM AUTO_MATCH_SWITCH WHERE OBJECT_ID=%1").arg(kFlat1)),
+              QStringLiteral("1"));
+    w->close();
+    ProcessEventsFor(10);
+
+    w = open(DC_FLAT, 1020000901);
+    ASSERT_TRUE(w);
+    w->acSwitchOff->trigger();
+    ProcessEventsFor(10);
+    EXPECT_FALSE(w);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("edit 3/1020000901")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SWITCH_ON FROM AUTO_MATCH_SWITCH WHERE OBJECT_ID=1020000901")),
+              QStringLiteral("0"));
+}
+
+// Opened on "Спам" from the count grid; the export gets the grid as shown; a count that fails
+// on a tab change leaves the grid empty.
+TEST_F(MatchWindowTest, OpenedOnATabExportedAndACountFailing) {
+    storeMatch(DC_FLAT_DEMAND, kDemand1, DC_FLAT, 1030000110, 0, 1742);
+    QStringList exported;
+    TMainServices services;
+    services.ExportItemView = [&](QWidget*, QAbstractItemView* grid, bool selectedOnly, bool topAligned) {
+        const auto* view = qobject_cast<QTreeView*>(grid);
+        ASSERT_NE(view, nullptr);
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (!view->header()->isSectionHidden(c))
+                exported << grid->model()->headerData(c, Qt::Horizontal).toString();
+        exported << QStringLiteral("rows %1 selected only %2 top %3")
+                        .arg(grid->model()->rowCount())
+                        .arg(selectedOnly)
+                        .arg(topAligned);
+    };
+    SetMainServices(services);
+
+    QPointer<TfmViewAutoMatchObjects> w = open(DC_FLAT_DEMAND, kDemand1, msSpam);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Controller()->CurrentSource(), msSpam);
+    EXPECT_EQ(w->Controller()->Viewer().MatchSource(), msSpam);
+    EXPECT_EQ(gridIds(w), (QList<qint64>{1030000110}));
+
+    ASSERT_TRUE(w->acExcel->isVisible());
+    w->acExcel->trigger();
+    EXPECT_EQ(exported, (QStringList{"Число комнат", "Район", "Адрес", "Площадь", "Этаж", "Материал дома", "Цена",
+                                     "Статус", "Результат", "Комментарий", "Агентство", "Имя", "Телефон 1",
+                                     "Телефон 2", "Эл.почта", "rows 1 selected only 0 top 1"}));
+
+    dm.Database.detach();
+    selectTab(w, msMine);
+    EXPECT_EQ(w->Controller()->Viewer().Model().rowCount(), 0);
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_NE(errorLog(), QString());
+    dm.Database.attach(tdb.params());
+}
+
 } // namespace
