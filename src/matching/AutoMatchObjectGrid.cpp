@@ -681,6 +681,18 @@ std::unique_ptr<TVTCustomEditor> TAutoMatchObjectDelegate::CreateCellEditor(cons
 
 void TAutoMatchObjectDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
+    PaintCell(painter, option, index);
+    // The grid's lines between the cells.
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::Midlight));
+    const QRect r = option.rect;
+    painter->drawLine(r.topRight(), r.bottomRight());
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->restore();
+}
+
+void TAutoMatchObjectDelegate::PaintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
     const TAutoMatchObject* row = m_viewer.Model().Row(index.row());
     if (row && index.column() == MatchGridColumn::Photo) {
         QStyleOptionViewItem opt(option);

@@ -187,5 +187,7 @@ protected:
     std::unique_ptr<TVTCustomEditor> CreateCellEditor(const QModelIndex& index) const override;
 
 private:
+    void PaintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     TAutoMatchObjectViewer& m_viewer;
 };

@@ -443,8 +443,15 @@ TEST_F(MatchWindowTest, OpenedOnATabExportedAndACountFailing) {
                                      "Статус", "Результат", "Комментарий", "Агентство", "Имя", "Телефон 1",
                                      "Телефон 2", "Эл.почта", "rows 1 selected only 0 top 1"}));
 
+    // Asked again from the count grid, the open window turns to the tab asked for.
+    EXPECT_EQ(manager->OpenAutoMatch(&main, DC_FLAT_DEMAND, kDemand1, msMine), w.data());
+    ProcessEventsFor(20);
+    EXPECT_EQ(w->Controller()->CurrentSource(), msMine);
+    EXPECT_EQ(gridIds(w), (QList<qint64>{kFlat1}));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+
     dm.Database.detach();
-    selectTab(w, msMine);
+    selectTab(w, msInWork);
     EXPECT_EQ(w->Controller()->Viewer().Model().rowCount(), 0);
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_NE(errorLog(), QString());
