@@ -5,7 +5,7 @@
 // ours: the repository's Load (statement, row builders, field visibility), the viewer's Load
 //       (columns, model, sort) and the first screen of the grid painted offscreen;
 // bare: BareFetch of the same statements with the same parameters.
-// Best of five after a warm-up, wall clock and processor time.
+// Best of five after a warm-up (DV_BENCH_ROUNDS rounds), wall clock and processor time.
 //
 //   bench_match_window [DATABASE]   reuses DATABASE when it exists, else makes it there
 #include "BareFetch.h"
@@ -45,7 +45,6 @@
 
 namespace {
 
-constexpr int kRounds = 5;
 constexpr int kUser = 102;
 constexpr qint64 kDemand = 1020000950;
 const int kTabs[] = {msMine, msAgencies};
@@ -167,6 +166,8 @@ int main(int argc, char** argv) {
         const BareStatementText statements[] = {TabStatement(params, DC_FLAT, msMine),
                                                 TabStatement(params, DC_OWN_FLAT, msAgencies)};
 
+        for (const BareStatementText& s : statements)
+            std::printf("statement: %s\n", qPrintable(s.sql));
         QTreeView grid;
         grid.resize(1100, 600);
         grid.setUniformRowHeights(true);
@@ -179,7 +180,9 @@ int main(int argc, char** argv) {
         Times ours, bare;
         int counts[2] = {0, 0};
         qint64 sum = 0;
-        for (int round = 0; round <= kRounds; ++round) {
+        // DV_BENCH_ROUNDS=0: the warm-up alone, for a look at the statements or a profile.
+        const int rounds = qEnvironmentVariableIsSet("DV_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("DV_BENCH_ROUNDS") : 5;
+        for (int round = 0; round <= rounds; ++round) {
             const Times o = Measure([&] {
                 for (int i = 0; i < 2; ++i) {
                     repository.Load(rows, kTabs[i]);
@@ -195,7 +198,7 @@ int main(int argc, char** argv) {
                     tr.commit();
                 }
             });
-            if (round > 0) {
+            if (round > 0 || rounds == 0) {
                 ours.keepBest(o);
                 bare.keepBest(b);
             }

@@ -139,9 +139,8 @@ const ClassColumn kClassColumns[] = {
 };
 
 int Compare(const QVariant& a, const QVariant& b) {
-    return QVariant::compare(a, b) == QPartialOrdering::Less      ? -1
-           : QVariant::compare(a, b) == QPartialOrdering::Greater ? 1
-                                                                  : 0;
+    const QPartialOrdering c = QVariant::compare(a, b);
+    return c == QPartialOrdering::Less ? -1 : c == QPartialOrdering::Greater ? 1 : 0;
 }
 
 } // namespace
@@ -297,15 +296,28 @@ void TAutoMatchObjectModel::sort(int column, Qt::SortOrder order) {
     std::vector<TAutoMatchObject*> rowsBefore;
     for (const QModelIndex& i : before)
         rowsBefore.push_back(Row(i.row()));
+    // Each row's key is read once: the row's accessors build their texts anew at every call.
     if (column >= 0 && column < kMatchGridColumns) {
-        std::stable_sort(m_lines.begin(), m_lines.end(), [&](TAutoMatchObject* a, TAutoMatchObject* b) {
-            const int c = Compare(m_viewer.SortKey(*a, column), m_viewer.SortKey(*b, column));
+        std::vector<std::pair<QVariant, TAutoMatchObject*>> keyed;
+        keyed.reserve(m_lines.size());
+        for (TAutoMatchObject* row : m_lines)
+            keyed.emplace_back(m_viewer.SortKey(*row, column), row);
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+            const int c = Compare(a.first, b.first);
             return order == Qt::AscendingOrder ? c < 0 : c > 0;
         });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            m_lines[i] = keyed[i].second;
     } else {
-        std::stable_sort(m_lines.begin(), m_lines.end(), [&](TAutoMatchObject* a, TAutoMatchObject* b) {
-            return m_viewer.CompareDefault(*a, *b) < 0;
+        std::vector<std::pair<TAutoMatchObjectViewer::DefaultKey, TAutoMatchObject*>> keyed;
+        keyed.reserve(m_lines.size());
+        for (TAutoMatchObject* row : m_lines)
+            keyed.emplace_back(m_viewer.DefaultSortKey(*row), row);
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+            return m_viewer.CompareDefaultKeys(a.first, b.first) < 0;
         });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            m_lines[i] = keyed[i].second;
     }
     QModelIndexList after;
     for (size_t i = 0; i < rowsBefore.size(); ++i) {
@@ -589,26 +601,42 @@ QVariant TAutoMatchObjectViewer::SortKey(const TAutoMatchObject& row, int column
     }
 }
 
-int TAutoMatchObjectViewer::CompareDefault(const TAutoMatchObject& a, const TAutoMatchObject& b) const {
+TAutoMatchObjectViewer::DefaultKey TAutoMatchObjectViewer::DefaultSortKey(const TAutoMatchObject& row) const {
+    DefaultKey key;
     if (m_matchSource == msInWork) {
-        const bool aTop = a.ResultId() == MatchState::ResultInteresting;
-        const bool bTop = b.ResultId() == MatchState::ResultInteresting;
-        if (aTop != bTop)
-            return aTop ? -1 : 1;
-        if (a.ResultId() != 0 || b.ResultId() != 0)
-            return OrderValue(MatchStateBook::Result, a.ResultId()) -
-                   OrderValue(MatchStateBook::Result, b.ResultId());
-        return OrderValue(MatchStateBook::Status, b.StatusId()) -
-               OrderValue(MatchStateBook::Status, a.StatusId());
+        key.top = row.ResultId() == MatchState::ResultInteresting;
+        key.resultOrder = row.ResultId() != 0 ? OrderValue(MatchStateBook::Result, row.ResultId()) : 0;
+        key.statusOrder = OrderValue(MatchStateBook::Status, row.StatusId());
+        key.result = row.ResultId();
+        return key;
+    }
+    if (m_formater.Visible[MatchGridColumn::Address])
+        key.address = row.GetAddress();
+    key.points = row.MatchPoints();
+    key.registered = row.RegTime();
+    return key;
+}
+
+int TAutoMatchObjectViewer::CompareDefaultKeys(const DefaultKey& a, const DefaultKey& b) const {
+    if (m_matchSource == msInWork) {
+        if (a.top != b.top)
+            return a.top ? -1 : 1;
+        if (a.result != 0 || b.result != 0)
+            return a.resultOrder - b.resultOrder;
+        return b.statusOrder - a.statusOrder;
     }
     int c;
     if (m_formater.Visible[MatchGridColumn::Address])
-        c = QString::compare(a.GetAddress(), b.GetAddress(), Qt::CaseSensitive);
+        c = QString::compare(a.address, b.address, Qt::CaseSensitive);
     else
-        c = b.MatchPoints() - a.MatchPoints();
+        c = b.points - a.points;
     if (c != 0)
         return c;
-    return Compare(a.RegTime(), b.RegTime());
+    return Compare(a.registered, b.registered);
+}
+
+int TAutoMatchObjectViewer::CompareDefault(const TAutoMatchObject& a, const TAutoMatchObject& b) const {
+    return CompareDefaultKeys(DefaultSortKey(a), DefaultSortKey(b));
 }
 
 QString TAutoMatchObjectViewer::ContactText(const TAutoMatchObject& row) const {

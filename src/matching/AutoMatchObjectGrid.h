@@ -8,6 +8,7 @@
 #include "framework/celleditor/VTEditor.h"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QPointer>
 #include <QStringList>
 
@@ -127,6 +128,18 @@ public:
     QString ContactText(const TAutoMatchObject& row) const;
     // The order of two rows without a chosen sort column: negative when a comes first.
     int CompareDefault(const TAutoMatchObject& a, const TAutoMatchObject& b) const;
+    // What that order reads of a row, taken once per row before a sort.
+    struct DefaultKey {
+        bool top = false;
+        int result = 0;
+        int resultOrder = 0;
+        int statusOrder = 0;
+        QString address;
+        int points = 0;
+        QDateTime registered;
+    };
+    DefaultKey DefaultSortKey(const TAutoMatchObject& row) const;
+    int CompareDefaultKeys(const DefaultKey& a, const DefaultKey& b) const;
     // "-" for 0 and ids missing from the list.
     QString StatusName(int id) const;
     QString ResultName(int id) const;
