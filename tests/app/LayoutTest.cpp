@@ -43,6 +43,10 @@
 #include "exchange/schemes/BuildingSchemeForms.h"
 #include "framework/list/ViewFormToolbar.h"
 #include "framework/objects/ObjectServices.h"
+#include "matching/AutoMatchObjectController.h"
+#include "matching/AutoMatchObjectGrid.h"
+#include "matching/AutoMatchSource.h"
+#include "matching/ViewAutoMatchObjects.h"
 #include "settings/DefaultEditFields.h"
 #include "settings/PublicLevelEditor.h"
 
@@ -860,6 +864,49 @@ void progressWindows(LayoutTest& t) {
     expectLaidOut(&form, QStringLiteral("progress of two levels"));
 }
 
+// "Автопоиск" of IVANOV's flat demand "КвЗ-1" chosen in its list, opened as its edit window
+// opens it: "В работе" with a stored match (the grid's own editors), and "Мои" with a row chosen
+// (the side panel's buttons, phones and contact).
+void matchWindow(LayoutTest& t) {
+    constexpr qint64 demand = 1020000109;
+    commitSql(t, QStringLiteral("INSERT INTO AUTO_MATCH_OBJECT (DATA_CLASS, OBJECT_ID, MATCH_DATA_CLASS, MATCH_OBJECT_ID, "
+                                "AGENCY_ID, AGENT_ID, STATUS_ID, RESULT_ID, MATCH_POINTS, NOTE, REG_DT) VALUES (4, %1, 3, "
+                                "1030000110, 1, 102, 1772, 1741, 12, 'Перезвонить вечером', '2024-03-10 10:00:00')")
+                     .arg(demand));
+    TFormManager* manager = TFormManager::instance();
+    auto* list = dynamic_cast<TViewFormToolbar*>(manager->ShowView(t.window->pnMain, DC_FLAT_DEMAND, 1, true));
+    ASSERT_NE(list, nullptr);
+    TViewData& data = *list->ViewData();
+    const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(demand));
+    ASSERT_TRUE(row.isValid());
+    data.Grid()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QPointer<TAutoMatchFormBase> match = manager->OpenAutoMatch(list, DC_FLAT_DEMAND, demand, 0);
+    auto* window = qobject_cast<TfmViewAutoMatchObjects*>(match.data());
+    ASSERT_NE(window, nullptr);
+    ProcessEventsFor(100);
+    TAutoMatchObjectController& controller = *window->Controller();
+    ASSERT_EQ(controller.CurrentSource(), msInWork);
+    ASSERT_EQ(controller.Viewer().Model().rowCount(), 1);
+    QTreeView* grid = window->gdMatchObjects;
+    const QModelIndex status = controller.Viewer().Model().index(0, MatchGridColumn::Status);
+    grid->setCurrentIndex(status);
+    expectLaidOut(window, QStringLiteral("match window in work"));
+
+    const int mine = controller.Tabs().IndexOf(msMine);
+    ASSERT_GE(mine, 0);
+    QTest::mouseClick(window->tcMatchSources, Qt::LeftButton, {}, window->tcMatchSources->tabRect(mine).center());
+    ProcessEventsFor(50);
+    ASSERT_GE(controller.Viewer().Model().rowCount(), 1);
+    const QModelIndex first = controller.Viewer().Model().index(0, MatchGridColumn::Address);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+    ProcessEventsFor(20);
+    EXPECT_TRUE(window->btInWork->isEnabled());
+    expectLaidOut(window, QStringLiteral("match window mine"));
+    window->close();
+    ProcessEventsFor(20);
+    EXPECT_FALSE(match);
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -894,6 +941,7 @@ const WindowCase kWindows[] = {
     {"NewClientAndChoosers", "IVANOV", "agent1", &newClientAndChoosers},
     {"MapWindowFromFlatList", "IVANOV", "agent1", &mapWindowFromFlatList},
     {"ProgressWindows", "IVANOV", "agent1", &progressWindows},
+    {"MatchWindow", "IVANOV", "agent1", &matchWindow},
 };
 
 class FileCatcher : public QObject {
