@@ -514,6 +514,10 @@ TEST_F(ExcelColumnsWindowTest, FontDialogKeepsNoColourUnlessOneIsChosen) {
         EXPECT_TRUE(dialog.Font->btItalic->isChecked());
         EXPECT_TRUE(dialog.Font->btUnderline->isChecked());
     }
+    {
+        TfmEditFontParams dialog(nullptr, TExcelFont{0, 0, -1, -1});
+        EXPECT_EQ(dialog.Result().Size, 10) << "no size is the default size";
+    }
     // Enter is OK from any control; the toggles count at OK.
     whenModalShows<TfmEditFontParams>([](TfmEditFontParams* d) {
         d->Font->btBold->click();

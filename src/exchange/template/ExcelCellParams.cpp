@@ -33,6 +33,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text) {
 TfmEditExcelCellParams::TfmEditExcelCellParams(QWidget* owner, const TExcelCellParams& params)
     : TParentedForm(owner) {
     setObjectName(QStringLiteral("fmEditExcelCellParams"));
+    setProperty("HelpContext", 207);
     setWindowTitle(QStringLiteral("Параметры отображения"));
     auto* layout = new QVBoxLayout(this);
 

@@ -72,6 +72,7 @@ qint64 chosenId(const QComboBox* box, const TIdList& ids) {
 TfmEditExcelColumn::TfmEditExcelColumn(QWidget* owner, TExcelColumn& column, int location)
     : TParentedForm(owner), m_column(column), m_location(location), m_replaces(column.IsBoolean) {
     setObjectName(QStringLiteral("fmEditExcelColumn"));
+    setProperty("HelpContext", 205);
     setWindowTitle(QStringLiteral("Колонка"));
     auto* layout = new QVBoxLayout(this);
 

@@ -44,6 +44,7 @@ int colorOf(const fb::Query& q, const QString& name) {
 TfmViewExcelColumns::TfmViewExcelColumns(QWidget* owner, int location, qint64 sectionId)
     : TParentedForm(owner), m_location(location), m_sectionId(sectionId) {
     setObjectName(QStringLiteral("fmViewExcelColumns"));
+    setProperty("HelpContext", 204);
     setWindowTitle(QStringLiteral("Настройка колонок"));
     auto* layout = new QVBoxLayout(this);
 

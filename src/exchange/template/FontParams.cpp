@@ -105,7 +105,9 @@ TExcelFontControls::TExcelFontControls(QWidget* dialog, QGridLayout* grid, int f
     edSize->SetNonNegative(true);
     edSize->MinValue = 1;
     edSize->MaxValue = 100;
-    edSize->SetValue(font.Size);
+    // A record without a size (a column stored without one reads 0) shows the default 10, so
+    // that OK does not turn it into the smallest size.
+    edSize->SetValue(font.Size >= 1 && font.Size <= 100 ? font.Size : TExcelFont().Size);
     laSize->setBuddy(edSize);
     btBold = toggle(dialog, "btBold", QStringLiteral("Ж"), QStringLiteral("Полужирный"), &QFont::setBold);
     btItalic = toggle(dialog, "btItalic", QStringLiteral("К"), QStringLiteral("Курсив"), &QFont::setItalic);
