@@ -62,6 +62,8 @@ public:
     TExcelFont HeaderFont;
     QString ColumnSeparator;
     bool IsTable() const { return ColumnSeparator.isEmpty(); }
+    // The city, else the region: what the editors fill district and reference lists for.
+    int Location() const { return CityId != 0 ? CityId : RegionId; }
 };
 
 class TExcelBlock {
