@@ -269,6 +269,17 @@ TEST_F(ExcelColumnsWindowTest, CancelWritesNothingAndLineOutputNeedsItsSeparator
     w.btAddNew->click();
     EXPECT_EQ(w.tvColumns->currentIndex().parent(), address);
 
+    // The caption row's font: a new background, the demo's bold kept.
+    SetExcelColorChooser([](QWidget*, QColor& color) {
+        color = QColor(0x11, 0x22, 0x33);
+        return true;
+    });
+    whenModalShows<TfmEditFontParams>([](TfmEditFontParams* d) {
+        QTest::mouseClick(d->Font->imBgColor, Qt::LeftButton);
+        d->btOK->click();
+    });
+    w.btHeader->click();
+
     w.rbLine->setChecked(true);
     EXPECT_EQ(w.edSeparator->text(), QStringLiteral(", "));
     w.edSeparator->clear();
@@ -279,7 +290,9 @@ TEST_F(ExcelColumnsWindowTest, CancelWritesNothingAndLineOutputNeedsItsSeparator
     w.edSeparator->setText(QStringLiteral("; "));
     w.btOK->click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
-    EXPECT_EQ(Rows(QStringLiteral("SELECT COLUMN_SEPARATOR FROM EXCEL_SECTION WHERE ID=%1").arg(kFlatsSheet)), "; ");
+    EXPECT_EQ(Rows(QStringLiteral("SELECT COLUMN_SEPARATOR, HEADER_FONT_SIZE, HEADER_FONT_STYLE, HEADER_BG_COLOR, "
+                                  "HEADER_FG_COLOR FROM EXCEL_SECTION WHERE ID=%1").arg(kFlatsSheet)),
+              QStringLiteral("; |10|1|%1|-1").arg(0x332211));
     EXPECT_EQ(Rows(QStringLiteral("SELECT c.NPP, c.SUFFIX FROM EXCEL_COLUMN c JOIN EXCEL_COLUMN g ON g.ID=c.GROUP_ID "
                                   "WHERE c.SECTION_ID=%1 ORDER BY c.NPP").arg(kFlatsSheet)),
               QStringLiteral("3|\n4| р-н\n5|г. Приреченск"));
