@@ -46,7 +46,7 @@ QLineEdit* edit(QWidget* parent, const char* name, int maxLength) {
 
 QTreeView* listTree(QWidget* page, const char* name, const QString& caption) {
     auto* layout = new QVBoxLayout(page);
-    auto* l = label(page, "la", caption);
+    auto* l = new QLabel(caption, page);
     l->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
     layout->addWidget(l);
     auto* tree = new QTreeView(page);

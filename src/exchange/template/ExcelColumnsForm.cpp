@@ -97,6 +97,8 @@ TfmViewExcelColumns::TfmViewExcelColumns(QWidget* owner, int location, qint64 se
     tvColumns = new QTreeView(this);
     tvColumns->setObjectName(QStringLiteral("tvColumns"));
     tvColumns->setRootIsDecorated(true);
+    // A double click opens the column editor; a composite keeps its members shown.
+    tvColumns->setExpandsOnDoubleClick(false);
     tvColumns->setUniformRowHeights(true);
     trees->addWidget(tvColumns, 1, 2);
     trees->setColumnStretch(0, 1);
@@ -111,8 +113,6 @@ TfmViewExcelColumns::TfmViewExcelColumns(QWidget* owner, int location, qint64 se
     buttons->addWidget(btCancel);
     layout->addLayout(buttons);
 
-    m_columns = nullptr;
-    m_trees = nullptr;
     m_failed = !Load();
     if (m_failed)
         return;

@@ -64,7 +64,7 @@ private:
     qint64 m_sectionId;
     std::unique_ptr<fb::Transaction> m_transaction;
     std::unique_ptr<TExcelColumns> m_columns;
-    TExcelColumnTrees* m_trees;
+    TExcelColumnTrees* m_trees = nullptr;
     TExcelFont m_headerFont;
     bool m_failed = false;
 };
