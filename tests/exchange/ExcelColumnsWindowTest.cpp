@@ -486,6 +486,12 @@ TEST_F(ExcelColumnsWindowTest, BlockValuesKeepOneEmptyLastRow) {
     QAbstractItemModelTester tester(values, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(rowTexts(values), (QStringList{"1=продано", "="}));
 
+    // A click below the rows with none focused edits the first row's number.
+    QTest::mouseClick(editor.tvBlockValues->viewport(), Qt::LeftButton, {},
+                      QPoint(5, editor.tvBlockValues->viewport()->height() - 5));
+    QApplication::processEvents();
+    EXPECT_NE(editor.tvBlockValues->indexWidget(values->index(0, 0)), nullptr);
+
     // The click on the last row's number starts editing it.
     const QRect number = editor.tvBlockValues->visualRect(values->index(1, 0));
     QTest::mouseClick(editor.tvBlockValues->viewport(), Qt::LeftButton, {}, number.center());

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTreeView>
 #include <QValidator>
 
@@ -196,6 +197,17 @@ TExcelListTree::TExcelListTree(QTreeView* view, QAbstractItemModel* model)
                     Qt::QueuedConnection);
             });
     connect(view, &QAbstractItemView::clicked, this, &TExcelListTree::Clicked);
+    // A click below the rows counts too: it edits the focused row, or the first.
+    view->viewport()->installEventFilter(this);
+}
+
+bool TExcelListTree::eventFilter(QObject* watched, QEvent* event) {
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && !m_view->indexAt(mouse->position().toPoint()).isValid())
+            QMetaObject::invokeMethod(this, [this] { Clicked(QModelIndex()); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TExcelReplacesModel* TExcelListTree::Ordinary() const {

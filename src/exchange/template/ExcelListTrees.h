@@ -90,6 +90,9 @@ public:
     void StartEdit(int row, int column);
     QAbstractItemModel* Model() const { return m_model; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void RowChanged(const QModelIndex& current, bool leftHeld);
     void Clicked(const QModelIndex& index);
