@@ -16,6 +16,7 @@ set(DV_LAYERS
     "editing/base:editing/base,framework,core,firebird,platform"
     "editing/details:editing/details,editing/base,framework,core,firebird,platform"
     "editing/contacts:editing/contacts,editing/details,editing/base,framework,core,firebird,platform"
+    "editing/estate:editing/estate,editing/contacts,editing/details,editing/base,framework,core,firebird,platform"
     "editing/commerce:editing/commerce,editing/base,framework,core,firebird,platform"
     "editing/phones:editing/phones,editing/base,framework,core,firebird,platform"
     "matching:matching,editing,framework,core,firebird,platform"

@@ -91,3 +91,21 @@ function(_dv_discover_tests program)
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
 endfunction()
+
+# dv_web_page_cases(CASE ...)
+# Cases that show a web page. QtWebEngine deletes some objects of its own through a pointer of
+# another size, which AddressSanitizer reports as new-delete-type-mismatch inside
+# libQt6WebEngineCore and stops on. For these cases alone that one check is off; every other
+# check of `make sanitize` stays on. The properties are set once the folder's cases are listed
+# (the listing of a test program is deferred to the end of its folder).
+function(dv_web_page_cases)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/web_page_cases.cmake)
+    set(text "")
+    foreach(case IN LISTS ARGN)
+        string(APPEND text "set_tests_properties([=[${case}]=] PROPERTIES ENVIRONMENT_MODIFICATION "
+                           "[=[ASAN_OPTIONS=string_append::new_delete_type_mismatch=0]=])\n")
+    endforeach()
+    file(WRITE ${file} "${text}")
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES [[${file}]])")
+endfunction()

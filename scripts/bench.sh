@@ -4,7 +4,7 @@
 # and the goal. Each benchmark's own output goes to BUILD_DIR/bench-data/NAME.log; their
 # databases are made there once and used again.
 #
-#   scripts/bench.sh BUILD_DIR [NAME...]    NAME: fetch list sync_apply matching start terrorist xlsx import sync_engines photo publish
+#   scripts/bench.sh BUILD_DIR [NAME...]    NAME: fetch list sync_apply matching start terrorist xlsx import sync_engines photo publish match_window
 #
 # A benchmark gives its lines of the table as "table|name|ours|bare|cpu ratio|goal"; the fetch
 # and download ones are read from their own report.
@@ -12,7 +12,7 @@ set -u
 build=${1:?build folder}
 shift
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(fetch list sync_apply matching start terrorist xlsx import sync_engines photo publish)
+[ ${#names[@]} -eq 0 ] && names=(fetch list sync_apply matching start terrorist xlsx import sync_engines photo publish match_window)
 data=$build/bench-data
 mkdir -p "$data"
 
@@ -27,7 +27,7 @@ for name in "${names[@]}"; do
     case $name in
     fetch) args=() ;;
     start | xlsx) args=() ;;
-    list | sync_apply | matching | terrorist | import | sync_engines | photo | publish) args=("$data/$name.fdb") ;;
+    list | sync_apply | matching | terrorist | import | sync_engines | photo | publish | match_window) args=("$data/$name.fdb") ;;
     *)
         echo "unknown benchmark: $name" >&2
         failed=1

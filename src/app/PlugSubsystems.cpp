@@ -9,6 +9,7 @@
 #include "framework/quickfilters/InViewFilterEstate.h"
 #include "matching/AutoMatch.h"
 #include "matching/ObjectAutoMatchQuantity.h"
+#include "matching/ViewAutoMatchObjects.h"
 #include "settings/SettingsHooks.h"
 #include "sync/SyncHooks.h"
 
@@ -16,6 +17,7 @@ void PlugSubsystemsIntoCore() {
     PlugSyncIntoCore();
     InstallAutoMatchRunHook();
     InstallAutoMatchQuantityGrid();
+    RegisterAutoMatchWindow();
     PlugSettingsIntoCore();
     PlugEditingIntoCore();
     PlugExchangeIntoCore();

@@ -412,6 +412,7 @@ bool TCardFormEstate::IsInViewerScope() const {
 TCardLineContext TCardFormEstate::LineContext() {
     TCardLineContext c = TCardFormObject::LineContext();
     c.InViewerScope = IsInViewerScope();
+    c.SimplifiedAddress = ProgramSettings().SimplifiedAddressMode;
     if (auto* data = dynamic_cast<TCardDataEstate*>(CardData()))
         c.BedroomCounting = data->BedroomCounting;
     c.Caption = [this](const QString& caption) {

@@ -27,6 +27,10 @@ bool CardLineWanted(const TCardLine& line, const TCardLineContext& c) {
         return false;
     if ((w & clwNotForeignPdf) && c.ForeignAgency && c.ForPdf)
         return false;
+    if ((w & clwFullAddress) && c.SimplifiedAddress)
+        return false;
+    if ((w & clwBedroomCity) && !c.BedroomCounting)
+        return false;
     return line.Kinds == 0 || (c.DataClass >= 0 && c.DataClass < 32 && (line.Kinds & CardKind(c.DataClass)));
 }
 

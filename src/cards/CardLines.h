@@ -26,6 +26,8 @@ enum TCardLineWhen : quint16 {
     clwViewerScope = 32,     // only within the viewer's scope
     clwOwnAgency = 64,       // not for another agency's record
     clwNotForeignPdf = 128,  // left out for another agency's record in a PDF
+    clwFullAddress = 256,    // not in the simplified address mode
+    clwBedroomCity = 512,    // only in a city that counts bedrooms
 };
 
 struct TCardLine {
@@ -65,6 +67,7 @@ struct TCardLineContext {
     bool BedroomCounting = false;
     bool InViewerScope = false;
     bool ForeignAgency = false;
+    bool SimplifiedAddress = false;
     int DataClass = 0;
     // The caption that a row's caption text is replaced with, by key (e.g. the multi-listing one).
     std::function<QString(const QString& caption)> Caption;

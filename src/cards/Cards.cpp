@@ -4,6 +4,7 @@
 #include "cards/CardContact.h"
 #include "cards/CardDocumentWord.h"
 #include "cards/CardFormFactory.h"
+#include "cards/CardOffer.h"
 #include "cards/ObjectView.h"
 #include "cards/PhotoGallery.h"
 #include "cards/maps/MapWindow.h"
@@ -22,6 +23,7 @@ void RegisterCards() {
         };
     SetCardDocumentMakers(std::move(documents));
     RegisterObjectCards();
+    RegisterOfferCards();
 
     // The editors' photo lists open the cards' viewer on every kind of the record's photos.
     TEditingServices editing = EditingServices();

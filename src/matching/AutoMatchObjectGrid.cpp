@@ -15,6 +15,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -138,9 +139,8 @@ const ClassColumn kClassColumns[] = {
 };
 
 int Compare(const QVariant& a, const QVariant& b) {
-    return QVariant::compare(a, b) == QPartialOrdering::Less      ? -1
-           : QVariant::compare(a, b) == QPartialOrdering::Greater ? 1
-                                                                  : 0;
+    const QPartialOrdering c = QVariant::compare(a, b);
+    return c == QPartialOrdering::Less ? -1 : c == QPartialOrdering::Greater ? 1 : 0;
 }
 
 } // namespace
@@ -296,15 +296,28 @@ void TAutoMatchObjectModel::sort(int column, Qt::SortOrder order) {
     std::vector<TAutoMatchObject*> rowsBefore;
     for (const QModelIndex& i : before)
         rowsBefore.push_back(Row(i.row()));
+    // Each row's key is read once: the row's accessors build their texts anew at every call.
     if (column >= 0 && column < kMatchGridColumns) {
-        std::stable_sort(m_lines.begin(), m_lines.end(), [&](TAutoMatchObject* a, TAutoMatchObject* b) {
-            const int c = Compare(m_viewer.SortKey(*a, column), m_viewer.SortKey(*b, column));
+        std::vector<std::pair<QVariant, TAutoMatchObject*>> keyed;
+        keyed.reserve(m_lines.size());
+        for (TAutoMatchObject* row : m_lines)
+            keyed.emplace_back(m_viewer.SortKey(*row, column), row);
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+            const int c = Compare(a.first, b.first);
             return order == Qt::AscendingOrder ? c < 0 : c > 0;
         });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            m_lines[i] = keyed[i].second;
     } else {
-        std::stable_sort(m_lines.begin(), m_lines.end(), [&](TAutoMatchObject* a, TAutoMatchObject* b) {
-            return m_viewer.CompareDefault(*a, *b) < 0;
+        std::vector<std::pair<TAutoMatchObjectViewer::DefaultKey, TAutoMatchObject*>> keyed;
+        keyed.reserve(m_lines.size());
+        for (TAutoMatchObject* row : m_lines)
+            keyed.emplace_back(m_viewer.DefaultSortKey(*row), row);
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+            return m_viewer.CompareDefaultKeys(a.first, b.first) < 0;
         });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            m_lines[i] = keyed[i].second;
     }
     QModelIndexList after;
     for (size_t i = 0; i < rowsBefore.size(); ++i) {
@@ -437,10 +450,12 @@ void TAutoMatchObjectViewer::EndEdit() {
             emit delegate->commitData(editor);
             emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
-        m_grid->selectionModel()->clearCurrentIndex();
     }
     LeaveRow();
+    if (m_grid)
+        m_grid->selectionModel()->clearCurrentIndex();
     m_currentRow = nullptr;
+    StorePendingRow();
 }
 
 void TAutoMatchObjectViewer::Clear() {
@@ -452,23 +467,73 @@ void TAutoMatchObjectViewer::LeaveRow() {
     if (!m_edited || !m_currentRow)
         return;
     m_edited = false;
-    if (OnRowChanged)
-        OnRowChanged(m_currentRow);
+    m_pendingRow = m_currentRow;
+}
+
+void TAutoMatchObjectViewer::StorePendingRow() {
+    TAutoMatchObject* row = std::exchange(m_pendingRow, nullptr);
+    if (!row || !OnRowChanged)
+        return;
+    const TAutoMatchObject* focused = m_currentRow;
+    const quint8 focusedClass = focused ? focused->MatchDataClass() : 0;
+    const qint64 focusedId = focused ? focused->MatchObjectId() : 0;
+    const int column = m_grid ? std::max(0, m_grid->currentIndex().column()) : 0;
+    OnRowChanged(row); // the controller stores and reloads: the rows are new afterwards
+    if (focused)
+        FocusRow(focusedClass, focusedId, column);
+}
+
+bool TAutoMatchObjectViewer::FocusRow(quint8 matchDataClass, qint64 matchObjectId, int column) {
+    if (!m_grid)
+        return false;
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const TAutoMatchObject* r = m_model->Row(i);
+        if (r->MatchDataClass() == matchDataClass && r->MatchObjectId() == matchObjectId) {
+            m_grid->setCurrentIndex(m_model->index(i, column));
+            return true;
+        }
+    }
+    return false;
 }
 
 void TAutoMatchObjectViewer::CurrentChanged(const QModelIndex& current) {
     TAutoMatchObject* row = current.isValid() ? m_model->Row(current.row()) : nullptr;
     if (row == m_currentRow)
         return;
+    const bool left = m_edited && m_currentRow;
     LeaveRow();
     m_currentRow = row;
     if (OnCurrentRow)
         OnCurrentRow(row);
+    // Storing reloads the rows: not while the grid is still moving its focus.
+    if (left)
+        QMetaObject::invokeMethod(this, [this] { StorePendingRow(); }, Qt::QueuedConnection);
 }
 
 void TAutoMatchObjectViewer::EditorRowChanged(TAutoMatchObject* row) {
     if (!row)
         return;
+    if (m_pendingRow == row) {
+        m_pendingRow = nullptr; // stored below with the panel's change
+    } else if (m_pendingRow) {
+        // The row left before goes first; its reload makes the panel's row anew, which then
+        // takes the panel's change again.
+        const quint8 rowClass = row->MatchDataClass();
+        const qint64 rowId = row->MatchObjectId();
+        const int status = row->StatusId();
+        const int result = row->ResultId();
+        const QString note = row->Note();
+        StorePendingRow();
+        row = nullptr;
+        for (int i = 0; i < m_model->rowCount() && !row; ++i)
+            if (m_model->Row(i)->MatchDataClass() == rowClass && m_model->Row(i)->MatchObjectId() == rowId)
+                row = m_model->Row(i);
+        if (!row)
+            return;
+        row->SetStatus(status);
+        row->SetResult(result);
+        row->SetNote(note);
+    }
     const int line = m_model->LineOf(row);
     const TAutoMatchObject* neighbour = m_model->Row(line + 1 < m_model->rowCount() ? line + 1 : line - 1);
     const quint8 neighbourClass = neighbour ? neighbour->MatchDataClass() : 0;
@@ -478,13 +543,8 @@ void TAutoMatchObjectViewer::EditorRowChanged(TAutoMatchObject* row) {
         OnRowChanged(row); // the controller stores and reloads: the rows are new afterwards
     if (!m_grid)
         return;
-    for (int i = 0; i < m_model->rowCount(); ++i) {
-        const TAutoMatchObject* r = m_model->Row(i);
-        if (neighbour && r->MatchDataClass() == neighbourClass && r->MatchObjectId() == neighbourId) {
-            m_grid->setCurrentIndex(m_model->index(i, 0));
-            break;
-        }
-    }
+    if (neighbour)
+        FocusRow(neighbourClass, neighbourId, 0);
     m_grid->setFocus();
 }
 
@@ -541,26 +601,42 @@ QVariant TAutoMatchObjectViewer::SortKey(const TAutoMatchObject& row, int column
     }
 }
 
-int TAutoMatchObjectViewer::CompareDefault(const TAutoMatchObject& a, const TAutoMatchObject& b) const {
+TAutoMatchObjectViewer::DefaultKey TAutoMatchObjectViewer::DefaultSortKey(const TAutoMatchObject& row) const {
+    DefaultKey key;
     if (m_matchSource == msInWork) {
-        const bool aTop = a.ResultId() == MatchState::ResultInteresting;
-        const bool bTop = b.ResultId() == MatchState::ResultInteresting;
-        if (aTop != bTop)
-            return aTop ? -1 : 1;
-        if (a.ResultId() != 0 || b.ResultId() != 0)
-            return OrderValue(MatchStateBook::Result, a.ResultId()) -
-                   OrderValue(MatchStateBook::Result, b.ResultId());
-        return OrderValue(MatchStateBook::Status, b.StatusId()) -
-               OrderValue(MatchStateBook::Status, a.StatusId());
+        key.top = row.ResultId() == MatchState::ResultInteresting;
+        key.resultOrder = row.ResultId() != 0 ? OrderValue(MatchStateBook::Result, row.ResultId()) : 0;
+        key.statusOrder = OrderValue(MatchStateBook::Status, row.StatusId());
+        key.result = row.ResultId();
+        return key;
+    }
+    if (m_formater.Visible[MatchGridColumn::Address])
+        key.address = row.GetAddress();
+    key.points = row.MatchPoints();
+    key.registered = row.RegTime();
+    return key;
+}
+
+int TAutoMatchObjectViewer::CompareDefaultKeys(const DefaultKey& a, const DefaultKey& b) const {
+    if (m_matchSource == msInWork) {
+        if (a.top != b.top)
+            return a.top ? -1 : 1;
+        if (a.result != 0 || b.result != 0)
+            return a.resultOrder - b.resultOrder;
+        return b.statusOrder - a.statusOrder;
     }
     int c;
     if (m_formater.Visible[MatchGridColumn::Address])
-        c = QString::compare(a.GetAddress(), b.GetAddress(), Qt::CaseSensitive);
+        c = QString::compare(a.address, b.address, Qt::CaseSensitive);
     else
-        c = b.MatchPoints() - a.MatchPoints();
+        c = b.points - a.points;
     if (c != 0)
         return c;
-    return Compare(a.RegTime(), b.RegTime());
+    return Compare(a.registered, b.registered);
+}
+
+int TAutoMatchObjectViewer::CompareDefault(const TAutoMatchObject& a, const TAutoMatchObject& b) const {
+    return CompareDefaultKeys(DefaultSortKey(a), DefaultSortKey(b));
 }
 
 QString TAutoMatchObjectViewer::ContactText(const TAutoMatchObject& row) const {
@@ -633,6 +709,18 @@ std::unique_ptr<TVTCustomEditor> TAutoMatchObjectDelegate::CreateCellEditor(cons
 
 void TAutoMatchObjectDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
+    PaintCell(painter, option, index);
+    // The grid's lines between the cells.
+    painter->save();
+    painter->setPen(option.palette.color(QPalette::Midlight));
+    const QRect r = option.rect;
+    painter->drawLine(r.topRight(), r.bottomRight());
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->restore();
+}
+
+void TAutoMatchObjectDelegate::PaintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
     const TAutoMatchObject* row = m_viewer.Model().Row(index.row());
     if (row && index.column() == MatchGridColumn::Photo) {
         QStyleOptionViewItem opt(option);

@@ -8,6 +8,7 @@
 #include "framework/celleditor/VTEditor.h"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QPointer>
 #include <QStringList>
 
@@ -127,6 +128,18 @@ public:
     QString ContactText(const TAutoMatchObject& row) const;
     // The order of two rows without a chosen sort column: negative when a comes first.
     int CompareDefault(const TAutoMatchObject& a, const TAutoMatchObject& b) const;
+    // What that order reads of a row, taken once per row before a sort.
+    struct DefaultKey {
+        bool top = false;
+        int result = 0;
+        int resultOrder = 0;
+        int statusOrder = 0;
+        QString address;
+        int points = 0;
+        QDateTime registered;
+    };
+    DefaultKey DefaultSortKey(const TAutoMatchObject& row) const;
+    int CompareDefaultKeys(const DefaultKey& a, const DefaultKey& b) const;
     // "-" for 0 and ids missing from the list.
     QString StatusName(int id) const;
     QString ResultName(int id) const;
@@ -147,7 +160,11 @@ protected:
 
 private:
     void CurrentChanged(const QModelIndex& current);
+    // An edited row that loses the focus waits here to be stored.
     void LeaveRow();
+    void StorePendingRow();
+    // Focuses the line of that counterpart; false when the grid has none.
+    bool FocusRow(quint8 matchDataClass, qint64 matchObjectId, int column);
     int OrderValue(int kind, int id) const;
 
     QPointer<QTreeView> m_grid;
@@ -159,6 +176,7 @@ private:
     TIdList m_resultIds;
     QStringList m_resultNames;
     TAutoMatchObject* m_currentRow = nullptr;
+    TAutoMatchObject* m_pendingRow = nullptr;
     bool m_edited = false;
     int m_matchSource = 0;
     int m_sortColumn = -1;
@@ -182,5 +200,7 @@ protected:
     std::unique_ptr<TVTCustomEditor> CreateCellEditor(const QModelIndex& index) const override;
 
 private:
+    void PaintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
     TAutoMatchObjectViewer& m_viewer;
 };

@@ -13,6 +13,8 @@ TSyncContext TSyncContext::FromProgram() {
     c.Password = user.Password;
     c.WorkstationKey = user.WorkstationKey;
     c.AgencyId = settings.AgencyId;
+    c.AllowOwn = user.AllowOwn;
+    c.OwnAdvertService = user.OwnAdvertService;
     c.AppCode = ProgramVersion().AppCode;
     c.AppVersion = ProgramVersion().Number;
     c.DbVersion = settings.DbVersion;

@@ -12,6 +12,8 @@ struct TSyncContext {
     QString Password;
     QString WorkstationKey;
     int AgencyId = 0;
+    bool AllowOwn = false;         // the user may load private adverts
+    bool OwnAdvertService = false; // the agency's activity codes contain "own"
     QString AppCode;
     int AppVersion = 0;
     int DbVersion = 0;

@@ -1,13 +1,36 @@
 #include "sync/SyncHooks.h"
 
 #include "core/base/ErrorLog.h"
+#include "core/base/ServerLink.h"
 #include "core/base/SyncServices.h"
 #include "core/data/Data.h"
 #include "core/ui/MainServices.h"
+#include "editing/base/EditingServices.h"
+#include "framework/adverts/ViewOwn.h"
+#include "framework/objects/ObjectServices.h"
 #include "sync/WebTransfer.h"
+#include "sync/WebTransferRequests.h"
 #include "sync/publish/PublishWindows.h"
 
 #include "firebird/Database.h"
+
+namespace {
+
+// The application core's requests to the server, each on a client of its own.
+class TSyncServerLink : public TServerLink {
+public:
+    int LoadUsers() override { return RunLoadUsers(); }
+    int LoadAgencySettings() override { return RunLoadAgencySettings(); }
+    bool LinkUser(QWidget* owner, int userId) override { return RunLinkUser(owner, userId); }
+    bool UnlinkUser(QWidget* owner, int userId) override { return RunUnlinkUser(owner, userId); }
+    bool SaveAgencySettings(qint64 rowId) override { return RunSaveAgencySettings(rowId); }
+    bool UploadPublicLevels() override { return RunUploadPublicLevels(); }
+    bool RelinkLocalUsers(const QString& userIds) override { return RunRelinkLocalUsers(userIds); }
+    int LoadVersions() override { return RunLoadVersions(); }
+    int UploadObjectsFromOwn(const QString& ids) override { return RunUploadObjectsFromOwn(ids); }
+};
+
+} // namespace
 
 void PlugSyncIntoCore() {
     SetLogUploader([](int kind, const QString&) {
@@ -18,9 +41,37 @@ void PlugSyncIntoCore() {
         TWebTransfer transfer(dm ? dm->Database : offline, QStringLiteral("blob.tmp"), false);
         transfer.SendLog(kind);
     });
+    static TSyncServerLink link;
+    SetServerLink(&link);
+
     // Other subsystems plug in beside: only these services are set.
     TMainServices services = MainServices();
     services.HasUnpublishedChanges = HasUnpublishedChanges;
     services.ShowPublishManager = ShowPublishManager;
+    services.RunLoadReferences = [](QWidget* owner) { return RunLoadReferences(owner, 0, true); };
+    services.RunLinkUsersAndCommands = RunLinkUsersAndCommands;
+    services.RunLoadUsers = [] { RunLoadUsers(); };
+    services.CancelLoadOwnAdverts = CancelLoadOwnAdverts;
+    services.CancelLoadMultilisting = CancelLoadMultilisting;
     SetMainServices(std::move(services));
+
+    TObjectListServices objects = ObjectListServices();
+    objects.RunUploadChanges = RunUploadChanges;
+    objects.RunTransferRights = RunTransferRights;
+    objects.RunDownloadChanges = RunDownloadChanges;
+    objects.RunLoadObjectPhotos = RunLoadObjectPhotos;
+    SetObjectListServices(std::move(objects));
+
+    TOwnListServices adverts = OwnListServices();
+    adverts.RunSendOwnAdvertMark = [](QWidget* owner, DataClass dataClass, int markType, qint64 advertId,
+                                      const QString& text) {
+        return RunSendOwnAdvertMark(owner, dataClass, markType, text, advertId);
+    };
+    SetOwnListServices(std::move(adverts));
+
+    TEditingServices editing = EditingServices();
+    editing.LoadCityReferences = [](QWidget* owner, int cityKey) {
+        return RunLoadReferences(owner, cityKey, true);
+    };
+    SetEditingServices(std::move(editing));
 }

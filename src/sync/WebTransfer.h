@@ -333,6 +333,37 @@ public:
     bool StoreMlsAgencyChanges(const QList<TMlsAgencyChange>& changes, bool commit = true);
     void LoadMlsAgencies(const QString& joined);
 
+    // --- Operations: one complete exchange each, with its progress run and "Web.log" ------
+    // True when ResultCode() is 0 at the end.
+    bool FullUpdate();
+    // True at once, sending nothing, when no local change waits.
+    bool UploadChanges();
+    bool UploadAllData();
+    bool LoadAgencyData();
+    bool LoadOwnAdverts();
+    bool LoadMultilisting();
+    bool TransferRights();
+    bool UploadObjectChanges();
+    bool DownloadObjectChanges();
+    bool LinkUsersAndRunCommands();
+    bool UploadExcelTemplates();
+    bool UploadPublicLevels();
+    bool LoadReferences(int cityId);
+    bool LoadAgencySettings();
+    // Ids joined by "|"; nothing at all for none. The result is in ResultCode().
+    void LoadObjectPhotos(const QString& photoTable, const QString& ids, bool multilisting);
+    // Ids joined by 0x02; no progress run and no "Web.log" handling.
+    void UploadObjectsFromOwn(const QString& ids);
+
+    // --- Users of the agency and marks of private adverts ----------------------------------
+    // The agency, its filials and users; "Web.log" is left to the caller.
+    void LoadUsers();
+    void LinkUserToComputer(qint64 userId);
+    void UnlinkUserFromComputer(qint64 userId);
+    // Ids joined by "|", sent in requests of at most 50; true when every request succeeded.
+    bool RelinkLocalUsers(const QString& userIds);
+    void SendOwnAdvertMark(int dataClass, int markType, const QString& text, qint64 advertId);
+
     // --- Deletion logs ----------------------------------------------------------------------
     void LoadDeletionLogs(bool multilisting);
     void LoadOwnAdvertDeletions(int advertType);
@@ -341,6 +372,19 @@ public:
     void DeleteAgencyData(const TIdList& agencyIds, bool commit);
 
 private:
+    struct TOperationStep {
+        QString Text; // set before the step when not empty
+        std::function<void()> Run;
+    };
+    enum class WebLogEnd { DeleteOnCancel, UploadOnCancel, Keep };
+    // The common frame of an operation: the steps in order while the result stays 0, level 1
+    // at each step's position, an escaping error as 16, then "Web.log" as the end asks.
+    bool runSteps(const QList<TOperationStep>& steps, WebLogEnd end = WebLogEnd::DeleteOnCancel);
+    void endWebLog(WebLogEnd end);
+    // Posts one request of the DBUSER link rows; "OK" on success.
+    void postUserLink(const QString& header, qint64 userId, const QString& key, const QString& localUpdate);
+    // Removes every private advert when the agency has no private-advert service.
+    void deleteOwnAdverts();
     // The journal of applied commands (SYNC_APPLIED_COMMAND), in Transaction().
     bool isJournaled(const QString& table, qint64 id);
     void journal(const QString& table, qint64 id);

@@ -227,6 +227,13 @@ void TWebTransfer::sendPages(TTableChangesList& list, const QString& childTables
     }
 }
 
+// The edit stamp a full upload compares with the server's: none for a row still marked here,
+// so that an upload the server took but the program never confirmed (killed before it reset
+// the marks) sends the row again and clears its mark.
+namespace {
+const QString kMarkedAsChanged = u"IIF(LOCAL_CHANGE_TYPE > 0, NULL, EDIT_DT)"_s;
+} // namespace
+
 void TWebTransfer::PublishTables(const TObjectRequestVars& vars) {
     Level level(m_progress, 5);
     TTableChangesList list;
@@ -237,8 +244,8 @@ void TWebTransfer::PublishTables(const TObjectRequestVars& vars) {
     if (vars.ChangesOnly)
         CheckLocalChanges(list);
     else
-        CheckSelfTables(u"SELECT ID, EDIT_DT FROM V_CHECK_[TABLE] WHERE AGENT_ID=[DBUSER_ID]"_s, list,
-                        vars.DeleteServerOnly);
+        CheckSelfTables(u"SELECT ID, "_s + kMarkedAsChanged + u" FROM V_CHECK_[TABLE] WHERE AGENT_ID=[DBUSER_ID]"_s,
+                        list, vars.DeleteServerOnly);
     m_progress.SetCurrentPosition(1);
 
     if (m_resultCode == wrOK && (list.HasPublish() || list.HasDelete())) {
@@ -255,8 +262,9 @@ void TWebTransfer::PublishTables(const TObjectRequestVars& vars) {
         if (vars.ChangesOnly)
             CheckLocalChanges(details);
         else
-            CheckSelfDetailTables(u"SELECT ID, EDIT_DT FROM V_CHECK_[TABLE] WHERE AGENT_ID=[DBUSER_ID] AND "
-                                  u"DATA_CLASS IN ([DATA_CLASSES])"_s,
+            CheckSelfDetailTables(u"SELECT ID, "_s + kMarkedAsChanged +
+                                      u" FROM V_CHECK_[TABLE] WHERE AGENT_ID=[DBUSER_ID] AND "
+                                      u"DATA_CLASS IN ([DATA_CLASSES])"_s,
                                   details, vars.DeleteServerOnly, dataClasses);
         m_progress.SetCurrentPosition(3);
         if (m_resultCode == wrOK && (details.HasPublish() || details.HasDelete())) {

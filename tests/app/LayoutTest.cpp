@@ -13,6 +13,7 @@
 #include "cards/PhotoGallery.h"
 #include "cards/maps/MapWindow.h"
 #include "core/data/Pictures.h"
+#include "core/data/ProgramSettings.h"
 #include "firebird/DataSet.h"
 #include "firebird/RowWriter.h"
 #include "support/XlsxReadBack.h"
@@ -23,6 +24,7 @@
 #include "framework/list/ViewModel.h"
 #include "core/ui/MessageDialog.h"
 #include "core/ui/Navigator.h"
+#include "core/ui/ProgressForm.h"
 #include "editing/contacts/ChoiceCompanyDuplicate.h"
 #include "editing/contacts/ChoiceContactDuplicate.h"
 #include "editing/contacts/ChoiceRecord.h"
@@ -41,6 +43,10 @@
 #include "exchange/schemes/BuildingSchemeForms.h"
 #include "framework/list/ViewFormToolbar.h"
 #include "framework/objects/ObjectServices.h"
+#include "matching/AutoMatchObjectController.h"
+#include "matching/AutoMatchObjectGrid.h"
+#include "matching/AutoMatchSource.h"
+#include "matching/ViewAutoMatchObjects.h"
 #include "settings/DefaultEditFields.h"
 #include "settings/PublicLevelEditor.h"
 
@@ -471,7 +477,7 @@ qint64 kv2Id(LayoutTest& t) {
 }
 
 // PETROVA's "Кв-2" opened with "Карточка" from the flat list as IVANOV sees it, in the test card
-// with the lines (until the flat card is built); nullptr when it did not open.
+// with the lines given (in place of the flat card); nullptr when it did not open.
 TCardForm* openFlatCard(LayoutTest& t, std::function<void(TTestCardForm&)> lines) {
     TTestCardForm::Sql = QStringLiteral(
         "SELECT ID, CODE AS NAME, CODE, REG_DT, ROOM_COUNT, SQUARE_HOUSE, OBJECT_FLOOR, BUILDING_FLOOR, RENT_FULL, "
@@ -505,8 +511,8 @@ void closeFlatCard(TCardForm* card) {
     TTestCardForm::Lines = nullptr;
 }
 
-// A card opened with "Карточка" from the flat list: PETROVA's "Кв-2" as IVANOV sees it. Until
-// the flat card is built, the test card shows the flat's own columns.
+// A card opened with "Карточка" from the flat list: PETROVA's "Кв-2" as IVANOV sees it, in the
+// test card showing the flat's own columns with every style of line.
 void cardFromFlatList(LayoutTest& t) {
     TCardForm* card = openFlatCard(t, [](TTestCardForm& card) {
         TCardData& c = *card.CardData();
@@ -554,6 +560,50 @@ void contactAndCompanyCards(LayoutTest&) {
         EXPECT_GT(card->CardData()->Model()->rowCount(), 3);
         expectLaidOut(card, dataClass == DC_CONTACT ? QStringLiteral("contact-card") : QStringLiteral("company-card"));
         card->close();
+    }
+}
+
+// The offer card of each kind, opened with "Карточка" from its list: IVANOV's own first record
+// of each kind; the flat "Кв-1" with two photos and a plan in the strip beside the tree.
+void offerCards(LayoutTest& t) {
+    TFormManager* manager = TFormManager::instance();
+    ASSERT_NE(manager, nullptr);
+    // Map pictures are asked of a port where nothing listens.
+    ProgramSettings().MapStaticUrl = QStringLiteral("http://127.0.0.1:9");
+    ProgramSettings().MapGeocoderUrl = QStringLiteral("http://127.0.0.1:9");
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(70, 130, 180));
+    {
+        fb::Transaction tr(t.tdb.db());
+        for (int n = 1; n <= 3; ++n)
+            fb::insertRow(tr, QStringLiteral("OBJECT_PHOTO"),
+                          {{"ID", 1020000910 + n}, {"DATA_CLASS", DC_FLAT}, {"OBJECT_ID", 1020000108}, {"NPP", n},
+                           {"PHOTO_TYPE", n < 3 ? 1 : 2}, {"PHOTO_CARD", PictureToJpeg(picture.scaled(205, 154))}});
+        tr.commit();
+    }
+    const struct {
+        DataClass dataClass;
+        qint64 id;
+        const char* name;
+    } records[] = {{DC_COMMERCE, 1020000106, "commerce-card"}, {DC_FLAT, 1020000108, "flat-card"},
+                   {DC_HOUSE, 1020000110, "house-card"},       {DC_GARAGE, 1020000112, "garage-card"},
+                   {DC_LAND, 1020000114, "land-card"}};
+    for (const auto& r : records) {
+        auto* list = dynamic_cast<TViewFormToolbar*>(manager->ShowView(t.window->pnMain, r.dataClass, 1, true));
+        ASSERT_NE(list, nullptr) << r.name;
+        TViewData& data = *list->ViewData();
+        const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(r.id));
+        ASSERT_TRUE(row.isValid()) << r.name;
+        data.Grid()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+        list->findChild<QAction*>(QStringLiteral("CardAction"))->trigger();
+        ProcessEventsFor(20);
+        auto* card = qobject_cast<TCardForm*>(manager->FindForm(TFormManager::CardKind, r.dataClass, r.id));
+        ASSERT_NE(card, nullptr) << r.name;
+        EXPECT_GT(card->CardData()->Model()->rowCount(), 5) << r.name;
+        expectLaidOut(card, QString::fromLatin1(r.name));
+        card->close();
+        ProcessEventsFor(20);
     }
 }
 
@@ -790,6 +840,73 @@ void mapWindowFromFlatList(LayoutTest& t) {
     SetMapPageTemplate(QString());
 }
 
+// The progress windows of the long operations, over the main window, with the longest texts of
+// the synchronisation and with and without their cancel button.
+void progressWindows(LayoutTest& t) {
+    TProgress progress;
+    TProgressFormSimple simple(t.window.get(), progress);
+    simple.show();
+    progress.Start(QStringLiteral("Передача прав"), QStringLiteral("Выгрузка данных о смене прав."), 3);
+    progress.SetPosition(1, 1);
+    expectLaidOut(&simple, QStringLiteral("progress without cancel"));
+    progress.Start(QStringLiteral("Выгрузка данных на сервер"),
+                   QStringLiteral("Выгрузка изменений. Объекты созданные из частных объявлений."), 16, true,
+                   QStringLiteral("Остановить"));
+    expectLaidOut(&simple, QStringLiteral("progress with cancel"));
+
+    TProgress twoLevels;
+    TProgressFormTwoLevels form(t.window.get());
+    form.Follow(twoLevels);
+    form.show();
+    twoLevels.Start(QStringLiteral("Обновление данных"), QString(), 30, true, QStringLiteral("Остановить"));
+    twoLevels.SetText(QStringLiteral("Загрузка данных с сервера. Объекты созданные из частных объявлений."));
+    twoLevels.SetPosition(1, 27);
+    expectLaidOut(&form, QStringLiteral("progress of two levels"));
+}
+
+// "Автопоиск" of IVANOV's flat demand "КвЗ-1" chosen in its list, opened as its edit window
+// opens it: "В работе" with a stored match (the grid's own editors), and "Мои" with a row chosen
+// (the side panel's buttons, phones and contact).
+void matchWindow(LayoutTest& t) {
+    constexpr qint64 demand = 1020000109;
+    commitSql(t, QStringLiteral("INSERT INTO AUTO_MATCH_OBJECT (DATA_CLASS, OBJECT_ID, MATCH_DATA_CLASS, MATCH_OBJECT_ID, "
+                                "AGENCY_ID, AGENT_ID, STATUS_ID, RESULT_ID, MATCH_POINTS, NOTE, REG_DT) VALUES (4, %1, 3, "
+                                "1030000110, 1, 102, 1772, 1741, 12, 'Перезвонить вечером', '2024-03-10 10:00:00')")
+                     .arg(demand));
+    TFormManager* manager = TFormManager::instance();
+    auto* list = dynamic_cast<TViewFormToolbar*>(manager->ShowView(t.window->pnMain, DC_FLAT_DEMAND, 1, true));
+    ASSERT_NE(list, nullptr);
+    TViewData& data = *list->ViewData();
+    const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(demand));
+    ASSERT_TRUE(row.isValid());
+    data.Grid()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QPointer<TAutoMatchFormBase> match = manager->OpenAutoMatch(list, DC_FLAT_DEMAND, demand, 0);
+    auto* window = qobject_cast<TfmViewAutoMatchObjects*>(match.data());
+    ASSERT_NE(window, nullptr);
+    ProcessEventsFor(100);
+    TAutoMatchObjectController& controller = *window->Controller();
+    ASSERT_EQ(controller.CurrentSource(), msInWork);
+    ASSERT_EQ(controller.Viewer().Model().rowCount(), 1);
+    QTreeView* grid = window->gdMatchObjects;
+    const QModelIndex status = controller.Viewer().Model().index(0, MatchGridColumn::Status);
+    grid->setCurrentIndex(status);
+    expectLaidOut(window, QStringLiteral("match window in work"));
+
+    const int mine = controller.Tabs().IndexOf(msMine);
+    ASSERT_GE(mine, 0);
+    QTest::mouseClick(window->tcMatchSources, Qt::LeftButton, {}, window->tcMatchSources->tabRect(mine).center());
+    ProcessEventsFor(50);
+    ASSERT_GE(controller.Viewer().Model().rowCount(), 1);
+    const QModelIndex first = controller.Viewer().Model().index(0, MatchGridColumn::Address);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+    ProcessEventsFor(20);
+    EXPECT_TRUE(window->btInWork->isEnabled());
+    expectLaidOut(window, QStringLiteral("match window mine"));
+    window->close();
+    ProcessEventsFor(20);
+    EXPECT_FALSE(match);
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -812,6 +929,7 @@ const WindowCase kWindows[] = {
     {"ChecksOfNewRecords", "IVANOV", "agent1", &checksOfNewRecords},
     {"CardFromFlatList", "IVANOV", "agent1", &cardFromFlatList},
     {"ContactAndCompanyCards", "IVANOV", "agent1", &contactAndCompanyCards},
+    {"OfferCards", "IVANOV", "agent1", &offerCards},
     {"PhotoGalleryFromCard", "IVANOV", "agent1", &photoGalleryFromCard},
     {"ImportWizard", "IVANOV", "agent1", &importWizard},
     {"DetailChoosers", "IVANOV", "agent1", &detailChoosers},
@@ -822,6 +940,8 @@ const WindowCase kWindows[] = {
     {"ContactEditors", "IVANOV", "agent1", &contactEditors},
     {"NewClientAndChoosers", "IVANOV", "agent1", &newClientAndChoosers},
     {"MapWindowFromFlatList", "IVANOV", "agent1", &mapWindowFromFlatList},
+    {"ProgressWindows", "IVANOV", "agent1", &progressWindows},
+    {"MatchWindow", "IVANOV", "agent1", &matchWindow},
 };
 
 class FileCatcher : public QObject {

@@ -17,6 +17,7 @@
 #include "exchange/excel/ExcelApp.h"
 #include "framework/list/ViewData.h"
 #include "framework/list/ViewFormToolbar.h"
+#include "matching/ViewAutoMatchObjects.h"
 #include "platform/MessageBox.h"
 #include "platform/Win1251.h"
 #include "support/XlsxReadBack.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -41,6 +43,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QToolBar>
+#include <QTabBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -411,4 +415,38 @@ new QWebChannel(qt.webChannelTransport, function (channel) { document.title = JS
     EXPECT_EQ(page[u"ZOOM"].toInt(), 10);
     EXPECT_EQ(page[u"GEO_POINTS"].toArray().size(), 1);
     EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+}
+
+// "Автопоиск" of a demo demand chosen in its list, opened as its edit window and card open it:
+// the match window of the record with its tabs and grid, closed without a box.
+TEST_F(ListsSmokeTest, TheMatchWindowOfADemoDemandOpensAndCloses) {
+    clickSection(&TfmDorvantaMain::btLiving);
+    ASSERT_NE(clickNode(DC_FLAT_DEMAND, 1), nullptr);
+    TViewFormToolbar* list = currentList();
+    ASSERT_NE(list, nullptr);
+    TViewData& data = *list->ViewData();
+    ASSERT_GE(data.RowCount(), 1);
+    const qint64 id = data.Row(0).Id;
+    QTreeView* grid = list->DataGrid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+
+    QPointer<TAutoMatchFormBase> match = TFormManager::instance()->OpenAutoMatch(list, DC_FLAT_DEMAND, id, 0);
+    ASSERT_TRUE(match);
+    auto* window = qobject_cast<TfmViewAutoMatchObjects*>(match.data());
+    ASSERT_NE(window, nullptr);
+    ProcessEventsFor(100);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->ObjectId(), id);
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Заявка "))) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" - Автопоиск")));
+    EXPECT_GE(window->tcMatchSources->count(), 5);
+    EXPECT_TRUE(window->tcMatchSources->tabText(0).startsWith(QStringLiteral("В работе (")));
+    EXPECT_EQ(TFormManager::instance()->OpenAutoMatch(list, DC_FLAT_DEMAND, id, 0), match.data()) << "one per record";
+    EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+
+    window->close();
+    ProcessEventsFor(20);
+    EXPECT_FALSE(match);
+    EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+    EXPECT_EQ(errorLog(), QString());
 }

@@ -68,10 +68,11 @@ protected:
         const auto simple = ProgressFormSimple();
         ProgressFormSimple() = [this, simple](QWidget* owner, TProgress& progress) {
             QWidget* form = simple(owner, progress);
-            auto* bar = form->findChild<QProgressBar*>(QStringLiteral("pbProgress"));
+            auto* bar = form->findChild<QProgressBar*>(QStringLiteral("ProgressBar"));
             QObject::connect(&progress, &TProgress::Changed, form, [this, &progress, form, bar] {
                 windows << form->windowTitle();
-                lastMax = bar->maximum();
+                lastMax = progress.Max();
+                EXPECT_LE(bar->value(), bar->maximum());
                 lastPosition = progress.Position();
             });
             QObject::connect(&progress, &TProgress::LineAdded, form, [this] { ++lines; });

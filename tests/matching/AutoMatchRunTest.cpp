@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -510,12 +511,12 @@ TEST_F(AutoMatchRunTest, RunShowsItsProgressWindow) {
     QList<int> bars;
     ProgressFormSimple() = [&](QWidget* owner, TProgress& progress) {
         form = new TProgressFormSimple(owner, progress);
-        buttons = int(form->findChildren<QAbstractButton*>().size());
+        buttons = form->btCancel->isVisibleTo(form) ? 1 : 0;
         QObject::connect(&progress, &TProgress::Changed, form, [&] {
-            if (texts.isEmpty() || texts.last() != form->lbText->text())
-                texts << form->lbText->text();
+            if (texts.isEmpty() || texts.last() != form->laOperation->text())
+                texts << form->laOperation->text();
             if (form->isVisible())
-                bars << form->pbProgress->value();
+                bars << form->ProgressBar->value();
         });
         return form.data();
     };
@@ -533,7 +534,7 @@ TEST_F(AutoMatchRunTest, RunShowsItsProgressWindow) {
         texts.contains(QStringLiteral("Проверка совпадений по объекту - сохранение результатов сравнения")))
         << shown;
     ASSERT_FALSE(bars.isEmpty());
-    EXPECT_EQ(*std::max_element(bars.cbegin(), bars.cend()), 1000);
+    EXPECT_EQ(*std::max_element(bars.cbegin(), bars.cend()), 100);
 }
 
 // Record editing starts the run through its hook.

@@ -159,9 +159,12 @@ TEST_F(MatchGridTest, AnEditedRowIsStoredOnceWhenLeft) {
 
     const int other = viewer->Model().LineOf(rows.Items(2));
     grid.setCurrentIndex(viewer->Model().index(other, 0));
+    QApplication::processEvents(); // stored once the grid has moved its focus
     grid.setCurrentIndex(viewer->Model().index(line, 0));
     grid.setCurrentIndex(viewer->Model().index(other, 0));
+    QApplication::processEvents();
     EXPECT_EQ(stored, (QList<qint64>{2}));
+    EXPECT_EQ(viewer->CurrentRow(), rows.Items(2)) << "the row clicked keeps the focus";
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -236,6 +237,8 @@ struct FakeSyncServer::Impl {
     QMap<QString, Table> tables;
     QMap<qint64, QByteArray> photos;
     QList<QMap<QString, QString>> logs;
+    QList<Row> advertMarks;
+    std::atomic<int> answered{0};
 
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(http.port()); }
     QString link(qint64 id) const { return base() + QStringLiteral("photo/%1.jpg").arg(id); }
@@ -403,6 +406,17 @@ struct FakeSyncServer::Impl {
         const QString& name = b.table;
         const QString& cmd = b.command;
         SyncTable echo{name, cmd, QStringLiteral("OK"), {}, {}};
+        if (cmd == QStringLiteral("UPDATE") && name.startsWith(QStringLiteral("OWN_")) &&
+            b.fields.contains(QStringLiteral("MARK_TYPE"))) {
+            // An agent's mark on a private advert: kept apart, the advert stays as it is.
+            for (const QStringList& values : b.rows) {
+                Row mark{{QStringLiteral("TABLE"), name}};
+                for (qsizetype i = 0; i < b.fields.size(); ++i)
+                    mark.insert(b.fields[i], values.value(i));
+                advertMarks << mark;
+            }
+            return echo;
+        }
         if (cmd == QStringLiteral("UPDATE")) {
             Table& t = tables[name];
             if (queues.contains(name) && b.fields == QStringList{QStringLiteral("ID")}) {
@@ -416,7 +430,13 @@ struct FakeSyncServer::Impl {
                 Row row;
                 for (qsizetype i = 0; i < b.fields.size(); ++i)
                     row.insert(b.fields[i], values.value(i));
-                put(name, row, true, b.fields);
+                // A workstation's re-binding asks for the key it sends, nothing more.
+                QStringList order = b.fields;
+                if (name == QStringLiteral("DBUSER")) {
+                    row.remove(QStringLiteral("PC_RELINK"));
+                    order.removeAll(QStringLiteral("PC_RELINK"));
+                }
+                put(name, row, true, order);
             }
             return echo;
         }
@@ -594,7 +614,11 @@ struct FakeSyncServer::Impl {
 };
 
 FakeSyncServer::FakeSyncServer(int port) : d(std::make_unique<Impl>(port)) {
-    d->http.setHandler([this](const LoopbackServer::Request& r) { return d->handle(r); });
+    d->http.setHandler([this](const LoopbackServer::Request& r) {
+        LoopbackServer::Response out = d->handle(r);
+        ++d->answered;
+        return out;
+    });
 }
 
 FakeSyncServer::~FakeSyncServer() = default;
@@ -693,6 +717,15 @@ QByteArray FakeSyncServer::photo(qint64 id) const {
 
 QString FakeSyncServer::photoLink(qint64 id) const {
     return d->link(id);
+}
+
+int FakeSyncServer::answeredCount() const {
+    return d->answered;
+}
+
+QList<FakeSyncServer::Row> FakeSyncServer::advertMarks() const {
+    std::lock_guard lock(d->mutex);
+    return d->advertMarks;
 }
 
 QList<QMap<QString, QString>> FakeSyncServer::logUploads() const {

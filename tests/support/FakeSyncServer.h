@@ -75,7 +75,10 @@ struct SyncTable {
 // own links and records log uploads; scripted tables override it. Every request is
 // recorded in every mode. Stateful keys: ID, but AGENT_ID and TYPE_ID for DBUSER_LAST_ID,
 // DATA_CLASS and OBJECT_ID for AUTO_MATCH_SWITCH, and the whole link for OBJECT_CONTACT,
-// OBJECT_TOGETHER and TIRMALON_SITE_ADVERT; the checks answer DBUSER_LAST_ID with TYPE_ID as
+// OBJECT_TOGETHER and TIRMALON_SITE_ADVERT. DBUSER rows sent by a workstation bind or release
+// their users (SKEY, PC_RELINK not kept) and AGENCY, FILIAL and DBUSER "ALL" answer the login's
+// agency with SKEY and PASS; marks on private adverts (MARK_TYPE) are kept apart
+// (advertMarks()). The checks answer DBUSER_LAST_ID with TYPE_ID as
 // ID and photos with their LINK; SERVER_DT "ALL" answers the server's clock. Commands to
 // workstations: CHANGE_RIGHT and CHANGE_DATA answer "ALL" with the rows whose TO_AGENT_ID is
 // the login, DBUSER_PC_LINK "CHECK_SELF" the login's links and "CHECK_NOT_SELF" the other
@@ -102,6 +105,8 @@ public:
 
     void setMode(Mode mode);
     QList<SyncRequest> requests() const;
+    // How many requests have had their answer made (it goes out right after).
+    int answeredCount() const;
     void clearRequests();
 
     // Scripted answers per table and command; each given answer is used once, the last
@@ -143,6 +148,8 @@ public:
     void putPhoto(qint64 id, const QByteArray& bytes);
     QByteArray photo(qint64 id) const;
     QString photoLink(qint64 id) const;
+    // The marks agents sent on private adverts: the fields of each row and its TABLE.
+    QList<Row> advertMarks() const;
     // The log uploads received (their form fields by name).
     QList<QMap<QString, QString>> logUploads() const;
     // Copies the agency, its filials, its users and the reference rows of a database made

@@ -65,6 +65,7 @@ const QHash<int, QString>& pictureNames() {
     static const QHash<int, QString> names = {
         // The picture list of the list windows and edit windows.
         {0, QStringLiteral("view-filter")},
+        {1, QStringLiteral("x-office-spreadsheet")},
         {2, QStringLiteral("x-office-document")},
         {5, QStringLiteral("document-new")},
         {6, QStringLiteral("mail-message-new")},
@@ -82,6 +83,12 @@ const QHash<int, QString>& pictureNames() {
         {38, QStringLiteral("mark-location")},
         {39, QStringLiteral("format-fill-color")},
         {40, QStringLiteral("mail-unread-new")},
+        {46, QStringLiteral("media-playback-stop")},
+        {47, QStringLiteral("view-refresh")},
+        {48, QStringLiteral("go-previous")},
+        {49, QStringLiteral("view-filter")},
+        {50, QStringLiteral("mail-invitation")},
+        {51, QStringLiteral("go-previous")},
         {52, QStringLiteral("document-open")},
         {53, QStringLiteral("insert-link")},
         {54, QStringLiteral("application-pdf")},

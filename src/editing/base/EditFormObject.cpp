@@ -265,15 +265,20 @@ void TEditFormObject::showEvent(QShowEvent* event) {
     m_shownOnce = true;
     LoadWindowSize();
     TEditFormBase::showEvent(event);
-    FormShow();
-    if (!LoadRecord()) {
+    if (!ShowStep()) {
         ShowErrorMessage(this);
         m_closeWithoutAsking = true;
         // Not inside the show: the window manager still holds the window it is showing.
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-        return;
     }
+}
+
+bool TEditFormObject::ShowStep() {
+    FormShow();
+    if (!LoadRecord())
+        return false;
     UpdateTransferAction();
+    return true;
 }
 
 void TEditFormObject::UpdateTransferAction() {
@@ -404,6 +409,10 @@ void TEditFormObject::TransferRights() {
 void TEditFormObject::ChangeRight(int receiverId) {
     TChangeRights changes;
     AddChangeRight(changes, GetDataClass(), 1, ObjectId());
+    TransferChanges(changes, receiverId);
+}
+
+void TEditFormObject::TransferChanges(const TChangeRights& changes, int receiverId) {
     if (!TransferObjectsRights(*m_updateTr, CurrentUser().Id, receiverId, changes, true)) {
         ShowErrorMessage(this);
         return;

@@ -2,6 +2,7 @@
 
 #include "core/ui/FormManager.h"
 #include "editing/base/EditDataObject.h"
+#include "framework/objects/ObjectServices.h"
 
 #include <QString>
 #include <QStringList>
@@ -134,6 +135,10 @@ protected:
                     const TRecordSource& source,
                     const TEditDataMaker& makeEditData = EditDataOf<TEditDataObject>());
 
+    // Passes the rights of the records (and opens those of mode 2) to the user, then offers to
+    // publish them; the error box when that failed.
+    void TransferChanges(const TChangeRights& changes, int receiverId);
+
     // The toolbar, then its items.
     virtual void BuildInterface();
     // The common items; descendants call it first, then add theirs.
@@ -142,6 +147,9 @@ protected:
     // first show (the field binding, before the record loads).
     virtual void FormCreate() {}
     virtual void FormShow() {}
+    // The first show's step after the window size: FormShow, the record's load and the transfer
+    // action; false when the record could not be loaded (the window then closes with the error).
+    virtual bool ShowStep();
 
     // An item of "tbTop" before the item at index (-1: appended). Width and minimum height are
     // the least the button keeps; a caption that is wider than the width breaks at its space.

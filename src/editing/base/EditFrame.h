@@ -6,6 +6,7 @@
 
 class TEditDataSet;
 class TEditFormObject;
+class TEstateEditor;
 
 namespace fb {
 class Transaction;
@@ -70,6 +71,8 @@ public:
     DataClass GetDataClass() const { return m_dataClass; }
     // The editor as its own class (the estate editor for the kind frames); none for another.
     template <class T = TEditFormObject> T* Editor() const { return qobject_cast<T*>(m_editor); }
+    // The estate window that holds the frame; none in another window.
+    TEstateEditor* EstateEditor() const;
     // The panel's parent.
     QWidget* GroupContainer() const { return m_groupContainer; }
 

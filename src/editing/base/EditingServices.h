@@ -46,6 +46,9 @@ struct TEditingServices {
     std::function<std::unique_ptr<TMatchCountGrid>(QTreeView* tree, qint64 objectId, DataClass dataClass,
                                                    fb::Transaction& tr)>
         CreateMatchCountGrid;
+    // The reference books of one city or region (its key) from the server, with a progress
+    // window; its success. Unplugged, the download fails.
+    std::function<bool(QWidget* owner, int cityKey)> LoadCityReferences;
     // The map window of the location frames: choose the point (mode 1) or rectangles (mode 2)
     // around the address texts; true when the user saved, and then the place is the chosen one.
     std::function<bool(QWidget* owner, const QString& caption, const QString& location,

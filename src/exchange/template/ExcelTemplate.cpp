@@ -339,6 +339,31 @@ TExcelColumn& TExcelColumns::Add() {
     return *m_items.back();
 }
 
+TExcelColumn& TExcelColumns::Append(std::unique_ptr<TExcelColumn> column) {
+    m_items.push_back(std::move(column));
+    return *m_items.back();
+}
+
+TExcelColumn& TExcelColumns::CopyField(const TExcelColumn& field) {
+    TExcelColumn& c = Add();
+    c.FIELD_ID = field.FIELD_ID;
+    c.FIELD_NAME = field.FIELD_NAME;
+    c.DEFAULT_CAPTION = field.DEFAULT_CAPTION;
+    c.DEFAULT_NPP = field.DEFAULT_NPP;
+    c.LOOKUP_ID = field.LOOKUP_ID;
+    c.LOOKUP_FIELD = field.LOOKUP_FIELD;
+    c.UNIT = field.UNIT;
+    c.UNIT_REF_ID = field.UNIT_REF_ID;
+    c.UNIT_FIELD_NAME = field.UNIT_FIELD_NAME;
+    c.UNIT_REF_FIELD = field.UNIT_REF_FIELD;
+    c.UNIT2_REF_ID = field.UNIT2_REF_ID;
+    c.UNIT2_FIELD_NAME = field.UNIT2_FIELD_NAME;
+    c.UNIT2_REF_FIELD = field.UNIT2_REF_FIELD;
+    c.IsBoolean = field.IsBoolean;
+    c.USE_UNIT = true;
+    return c;
+}
+
 int TExcelColumns::TopLevelCount() const {
     return int(std::count_if(m_items.begin(), m_items.end(), [](const auto& c) { return c->GROUP_ID == 0; }));
 }
@@ -404,6 +429,21 @@ void TExcelColumns::Load(bool savedOnly, qint64 sectionId) {
 }
 
 void TExcelColumns::Save() {
+    // Each top-level column followed by its members, in list order.
+    std::vector<const TExcelColumn*> order;
+    for (const auto& c : m_items) {
+        if (!c->Selected || c->GROUP_ID != 0 || c->FIELD_ID == -10)
+            continue;
+        order.push_back(c.get());
+        if (c->IsComposite() && c->ID != 0)
+            for (const auto& m : m_items)
+                if (m->Selected && m->GROUP_ID == c->ID)
+                    order.push_back(m.get());
+    }
+    Save(order);
+}
+
+void TExcelColumns::Save(const std::vector<const TExcelColumn*>& order) {
     Failed = !guarded(m_tr, true, [&] {
         execute(m_tr, QStringLiteral("DELETE FROM EXCEL_COLUMN WHERE SECTION_ID=:SECTION_ID"), {{"SECTION_ID", m_sectionId}});
         fb::Query q(m_tr, QStringLiteral(
@@ -414,42 +454,32 @@ void TExcelColumns::Save() {
             ":RECALC_UNIT_ID, :RECALC_UNIT2_ID, :DIV_BY, :PREFIX, :SUFFIX, :WIDTH, :ALIGN, :WORD_WRAP, :FONT_SIZE, "
             ":FONT_STYLE, :BG_COLOR, :FG_COLOR) MATCHING (ID)"));
         int npp = 0;
-        auto write = [&](const TExcelColumn& c) {
-            q.setParam(QStringLiteral("ID"), c.ID);
+        for (const TExcelColumn* c : order) {
+            q.setParam(QStringLiteral("ID"), c->ID);
             q.setParam(QStringLiteral("SECTION_ID"), m_sectionId);
             q.setParam(QStringLiteral("EDIT_DT"), QDateTime::currentDateTime());
-            q.setParam(QStringLiteral("GROUP_ID"), c.GROUP_ID);
-            q.setParam(QStringLiteral("FIELD_ID"), c.FIELD_ID);
-            q.setParam(QStringLiteral("CAPTION"), c.CAPTION);
-            q.setParam(QStringLiteral("SEPARATOR"), c.SEPARATOR);
-            q.setParam(QStringLiteral("SOCR_LIST"), c.SocrList());
-            q.setParam(QStringLiteral("REPLACE_LIST"), c.REPLACE_LIST);
-            q.setParam(QStringLiteral("BLOCK_VALUE_LIST"), c.BLOCK_VALUE_LIST);
+            q.setParam(QStringLiteral("GROUP_ID"), c->GROUP_ID);
+            q.setParam(QStringLiteral("FIELD_ID"), c->FIELD_ID);
+            q.setParam(QStringLiteral("CAPTION"), c->CAPTION);
+            q.setParam(QStringLiteral("SEPARATOR"), c->SEPARATOR);
+            q.setParam(QStringLiteral("SOCR_LIST"), c->SocrList());
+            q.setParam(QStringLiteral("REPLACE_LIST"), c->REPLACE_LIST);
+            q.setParam(QStringLiteral("BLOCK_VALUE_LIST"), c->BLOCK_VALUE_LIST);
             q.setParam(QStringLiteral("NPP"), ++npp);
-            q.setParam(QStringLiteral("USE_UNIT"), int(c.USE_UNIT));
-            q.setParam(QStringLiteral("RECALC_UNIT_ID"), c.RECALC_UNIT_ID);
-            q.setParam(QStringLiteral("RECALC_UNIT2_ID"), c.RECALC_UNIT2_ID);
-            q.setParam(QStringLiteral("DIV_BY"), c.DIV_BY);
-            q.setParam(QStringLiteral("PREFIX"), c.PREFIX);
-            q.setParam(QStringLiteral("SUFFIX"), c.SUFFIX);
-            q.setParam(QStringLiteral("WIDTH"), c.WIDTH);
-            q.setParam(QStringLiteral("ALIGN"), c.ALIGN);
-            q.setParam(QStringLiteral("WORD_WRAP"), int(c.WORD_WRAP));
-            q.setParam(QStringLiteral("FONT_SIZE"), c.Font.Size);
-            q.setParam(QStringLiteral("FONT_STYLE"), c.Font.Style);
-            q.setParam(QStringLiteral("BG_COLOR"), c.Font.BgColor);
-            q.setParam(QStringLiteral("FG_COLOR"), c.Font.FgColor);
+            q.setParam(QStringLiteral("USE_UNIT"), int(c->USE_UNIT));
+            q.setParam(QStringLiteral("RECALC_UNIT_ID"), c->RECALC_UNIT_ID);
+            q.setParam(QStringLiteral("RECALC_UNIT2_ID"), c->RECALC_UNIT2_ID);
+            q.setParam(QStringLiteral("DIV_BY"), c->DIV_BY);
+            q.setParam(QStringLiteral("PREFIX"), c->PREFIX);
+            q.setParam(QStringLiteral("SUFFIX"), c->SUFFIX);
+            q.setParam(QStringLiteral("WIDTH"), c->WIDTH);
+            q.setParam(QStringLiteral("ALIGN"), c->ALIGN);
+            q.setParam(QStringLiteral("WORD_WRAP"), int(c->WORD_WRAP));
+            q.setParam(QStringLiteral("FONT_SIZE"), c->Font.Size);
+            q.setParam(QStringLiteral("FONT_STYLE"), c->Font.Style);
+            q.setParam(QStringLiteral("BG_COLOR"), c->Font.BgColor);
+            q.setParam(QStringLiteral("FG_COLOR"), c->Font.FgColor);
             q.execute();
-        };
-        // Depth first, as the sheet's tree shows them: each composite followed by its members.
-        for (const auto& c : m_items) {
-            if (!c->Selected || c->GROUP_ID != 0 || c->FIELD_ID == -10)
-                continue;
-            write(*c);
-            if (c->IsComposite() && c->ID != 0)
-                for (const auto& m : m_items)
-                    if (m->Selected && m->GROUP_ID == c->ID)
-                        write(*m);
         }
         m_tr.commit();
     });

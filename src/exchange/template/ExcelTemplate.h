@@ -62,6 +62,8 @@ public:
     TExcelFont HeaderFont;
     QString ColumnSeparator;
     bool IsTable() const { return ColumnSeparator.isEmpty(); }
+    // The city, else the region: what the editors fill district and reference lists for.
+    int Location() const { return CityId != 0 ? CityId : RegionId; }
 };
 
 class TExcelBlock {
@@ -162,10 +164,17 @@ public:
     // followed by its members, numbered from 1; committed. Fields taken into the sheet with
     // ID 0 get an id from the database.
     void Save();
+    // The same with the columns in the given order (the sheet's tree walked depth first):
+    // a column not in it is deleted.
+    void Save(const std::vector<const TExcelColumn*>& order);
     int Count() const { return int(m_items.size()); }
     TExcelColumn* GetItem(int index) const;
     // A new column at the end (a composite or constant column of an editor).
     TExcelColumn& Add();
+    TExcelColumn& Append(std::unique_ptr<TExcelColumn> column);
+    // A fresh column of the same field at the end, with the settings of a field newly taken
+    // into a sheet: a field can be a column of its sheet more than once.
+    TExcelColumn& CopyField(const TExcelColumn& field);
     // The columns of the output table: those that belong to no composite column.
     int TopLevelCount() const;
     qint64 SectionId() const { return m_sectionId; }

@@ -45,7 +45,8 @@ public:
         } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
             connect(memo, &QPlainTextEdit::textChanged, this, [this] { run(TControlEventKind::Change); });
         } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
-            connect(check, &QCheckBox::toggled, this, [this] { run(TControlEventKind::Click); });
+            // Every state, so that a greyed box that becomes ticked is heard too.
+            connect(check, &QCheckBox::stateChanged, this, [this] { run(TControlEventKind::Click); });
         } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
             connect(button, &QAbstractButton::clicked, this, [this] { run(TControlEventKind::Click); });
         }

@@ -340,7 +340,7 @@ bool IsControlEmpty(const QObject* control) {
     if (auto* memo = qobject_cast<const QPlainTextEdit*>(control))
         return memo->toPlainText().isEmpty();
     if (auto* check = qobject_cast<const QCheckBox*>(control))
-        return !check->isChecked();
+        return check->checkState() != Qt::Checked;
     if (auto* radio = qobject_cast<const QRadioButton*>(control)) {
         const QWidget* parent = radio->parentWidget();
         if (!parent)

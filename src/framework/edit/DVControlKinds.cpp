@@ -442,7 +442,8 @@ void TDVCheckBox::InternalSetValue(const QString& value) {
 }
 
 QString TDVCheckBox::GetText() const {
-    return Control->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    // A greyed box (an archived record's former deal) holds no value.
+    return Control->checkState() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 QString TDVCheckBox::GetValue() const {
