@@ -325,8 +325,12 @@ void THttpClient::perform(const QString& url, const THttpForm* form, const QByte
         if (t.tooLarge)
             throw EHttpError(QStringLiteral("The answer is larger than %1 bytes").arg(t.maxAnswer),
                              EHttpError::Kind::OverLimit);
+        // Once connected, the only time-out curl itself keeps is the total one; its clock can end
+        // it a moment before ours reads the limit, which must not pass for a time-out to repeat.
+        curl_off_t connectedAfter = 0;
+        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
         if (t.overdue || (rc == CURLE_OPERATION_TIMEDOUT && t.totalTimeOut > 0 &&
-                          t.sinceStart.elapsed() >= t.totalTimeOut))
+                          (connectedAfter > 0 || t.sinceStart.elapsed() >= t.totalTimeOut)))
             throw EHttpError(QStringLiteral("The request took longer than %1 ms").arg(t.totalTimeOut),
                              EHttpError::Kind::OverLimit);
         if (rc != CURLE_OK) {
