@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -60,8 +61,10 @@ inline void saveScreenshot(QWidget* window, const QString& name) {
     window->grab().save(folder + u'/' + file + QStringLiteral(".png"));
 }
 
-// Runs the step on the first modal window of the class that shows; the step closes it.
-template <typename T> void whenModalShows(std::function<void(T*)> step) {
+// Runs the step on the first modal window of the class that shows; the step closes it. A watcher
+// for a window that must not show is deleted by its test (the returned pointer), so that it does
+// not outlive the test and run its step on a later one.
+template <typename T> QPointer<QTimer> whenModalShows(std::function<void(T*)> step) {
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, step] {
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
@@ -71,6 +74,7 @@ template <typename T> void whenModalShows(std::function<void(T*)> step) {
         }
     });
     timer->start(10);
+    return timer;
 }
 
 // Dorvanta's program folder with its ini file on a copy of the demo database, its own data and

@@ -266,13 +266,14 @@ TEST_F(EditingWiringTest, TheMainWindowsPhoneSearchAndStaleCheck) {
     EXPECT_TRUE(found[0].contains("Ромашка")) << found[0].toStdString();
 
     bool shown = false;
-    whenModalShows<QWidget>([&](QWidget* w) {
+    const QPointer<QTimer> watch = whenModalShows<QWidget>([&](QWidget* w) {
         shown = true;
         w->close();
     });
     window->acCheckExposition->trigger();
     ProcessEventsFor(50);
     EXPECT_FALSE(shown);
+    delete watch.data();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }
 
