@@ -34,3 +34,10 @@ endif()
 # line tables only (-g1): call stacks still name the test's functions, files and lines, and test
 # sources compile about a quarter faster (a Debug build keeps everything for the debugger).
 set(DV_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-Og> $<$<CONFIG:RelWithDebInfo>:-g1>)
+
+# Test sources are compiled in batches (unity builds): most of a test source's compile is
+# parsing the same Qt and gtest headers, so a batch of them costs little more than one. The
+# files of a batch share one translation unit; cmake/CheckUnityClashes.cmake keeps two files'
+# local names from meeting there. -DDV_UNITY_TESTS=OFF compiles each file on its own.
+option(DV_UNITY_TESTS "Compile test sources in batches" ON)
+set(DV_UNITY_TESTS_BATCH 8 CACHE STRING "Test sources per batch when DV_UNITY_TESTS is on")

@@ -1,5 +1,6 @@
 // Record editing in the program as it ships, on the demo agency: the rights chooser of the lists,
 // the undo of unpublished transfers and the main window's messages.
+#include "support/DemoIds.h"
 #include "DemoProgram.h"
 
 #include "core/base/SyncServices.h"
@@ -35,7 +36,7 @@
 
 namespace {
 
-constexpr qint64 kFlat1 = 1020000108; // IVANOV's "Кв-1"
+using dvtest::demo::kFlat1;
 constexpr qint64 kFlat2 = 1030000109; // PETROVA's "Кв-2"
 
 // IVANOV logged in on the demo agency, with an unread question of PETROVA on his flat; message

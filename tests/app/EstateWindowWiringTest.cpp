@@ -1,5 +1,6 @@
 // The estate edit window in the program as it ships, on the demo agency, over the least kind editor
 // of the editing tests: its save runs auto-matching's run and stores the matches.
+#include "support/DemoIds.h"
 #include "DemoProgram.h"
 
 #include "core/data/Data.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr qint64 kFlat1 = 1020000108; // IVANOV's "Кв-1"
+using dvtest::demo::kFlat1;
 
 class EstateWindowWiringTest : public DemoProgramTest {
 protected:

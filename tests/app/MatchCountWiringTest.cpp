@@ -1,4 +1,5 @@
 // The estate edit windows' match-count grid as record editing gets it in the program as it ships.
+#include "support/DemoIds.h"
 #include "DemoProgram.h"
 
 #include "core/data/Data.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr qint64 kFlat1 = 1020000108;   // IVANOV's "Кв-1"
+using dvtest::demo::kFlat1;
 constexpr qint64 kFlat2 = 1030000109;   // PETROVA's "Кв-2"
 constexpr qint64 kDemand1 = 1020000109; // IVANOV's "КвЗ-1"
 

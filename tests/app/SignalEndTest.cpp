@@ -23,7 +23,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+bool PollFor(const std::function<bool()>& done, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
         if (deadline.hasExpired())
@@ -125,14 +125,14 @@ TEST_P(SignalEndTest, AtTheLoginDialogTheProgramEnds) {
     program.start(path("Dorvanta"));
     ASSERT_TRUE(program.waitForStarted());
     // From here on a signal is heard; the login dialog takes it when it opens, if not before.
-    ASSERT_TRUE(WaitFor([&] { return watchesSignals(); }, 60000));
+    ASSERT_TRUE(PollFor([&] { return watchesSignals(); }, 60000));
     expectCleanEndOn(GetParam(), signalName(GetParam()));
 }
 
 TEST_P(SignalEndTest, WithTheMainWindowAndAListTheProgramEndsAsItsExitDoes) {
     program.start(path("Dorvanta"), {"-login", "ADMIN", "-password", "admin"});
     ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(WaitFor([&] { return read("record.txt").contains("started") || program.state() != QProcess::Running; },
+    ASSERT_TRUE(PollFor([&] { return read("record.txt").contains("started") || program.state() != QProcess::Running; },
                         120000));
     ASSERT_EQ(program.state(), QProcess::Running) << read("Error.log").toStdString();
     expectCleanEndOn(GetParam(), signalName(GetParam()));

@@ -22,7 +22,7 @@
 
 namespace {
 
-class FileCatcher : public QObject {
+class PdfFileCatcher : public QObject {
     Q_OBJECT
 public:
     QStringList files;
@@ -87,7 +87,7 @@ protected:
     dvtest::TempDatabase tdb;
     fb::Transaction tr{tdb.db()};
     fb::DataSet dataSet{tr};
-    FileCatcher catcher;
+    PdfFileCatcher catcher;
     QStringList boxes;
 };
 

@@ -2,6 +2,7 @@
 // it back.
 #include "TestCard.h"
 
+#include "support/TestPictures.h"
 #include "support/TestDatabase.h"
 #include "support/XlsxReadBack.h"
 
@@ -67,7 +68,7 @@ TEST(CardWordMarkersTest, PairInOrderOfAppearanceAndBecomeStyledRuns) {
     EXPECT_EQ(FitPictureSize({300, 200}, 500, 400), QSize(300, 200));
 }
 
-class FileCatcher : public QObject {
+class WordFileCatcher : public QObject {
     Q_OBJECT
 public:
     QStringList files;
@@ -75,11 +76,7 @@ public slots:
     void open(const QUrl& url) { files << url.toLocalFile(); }
 };
 
-QByteArray jpeg(int width, int height) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    return PictureToJpeg(picture);
-}
+using dvtest::SolidJpeg;
 
 class CardDocumentWordTest : public ::testing::Test {
 protected:
@@ -97,7 +94,7 @@ protected:
         dm.setConnectParams(tdb.params());
         ASSERT_TRUE(dm.OpenDatabase());
         fb::Transaction tr(dm.Database);
-        const QByteArray views[] = {jpeg(1000, 700), jpeg(300, 200)};
+        const QByteArray views[] = {SolidJpeg(1000, 700), SolidJpeg(300, 200)};
         for (int n = 0; n < 2; ++n)
             fb::insertRow(tr, QStringLiteral("OBJECT_PHOTO"),
                           {{"ID", 1020000900 + n},
@@ -105,7 +102,7 @@ protected:
                            {"OBJECT_ID", kFlat},
                            {"NPP", n + 1},
                            {"PHOTO_TYPE", 1},
-                           {"PHOTO_THUMB", jpeg(67, 47)},
+                           {"PHOTO_THUMB", SolidJpeg(67, 47)},
                            {"PHOTO_VIEW", views[n]}});
         tr.commit();
     }
@@ -153,7 +150,7 @@ protected:
     dvtest::TempDatabase tdb{{dvtest::demoDir()}};
     TDM dm;
     fb::DataSet dataSet{dm.DBTransaction};
-    FileCatcher catcher;
+    WordFileCatcher catcher;
     QStringList boxes;
 };
 

@@ -38,7 +38,7 @@ private:
     bool m_fails;
 };
 
-class UrlCatcher : public QObject {
+class ModelUrlCatcher : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> urls;
@@ -167,7 +167,7 @@ TEST_F(CardModelTest, FailsOnlyWhenTheLinesCannotBeBuilt) {
 }
 
 TEST_F(CardModelTest, DoubleClickOpensOnlyMailAndWebPages) {
-    UrlCatcher catcher;
+    ModelUrlCatcher catcher;
     for (const char* scheme : {"http", "https", "file", "javascript", "mailto"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
     const struct {

@@ -1,5 +1,6 @@
 // The photo line of a card: where its thumbnails stand, what a double click opens, and the
 // picture files it gives the PDF page.
+#include "support/TestPictures.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
@@ -59,11 +60,7 @@ TEST(CardPhotoGridTest, TheStripBesideATextAndTheThumbnailUnderAPoint) {
         EXPECT_EQ(PhotoStripHit(h.point, cell, 3, 67, 50), h.index) << h.point.x() << "," << h.point.y();
 }
 
-QByteArray jpeg(int width, int height) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    return PictureToJpeg(picture);
-}
+using dvtest::SolidJpeg;
 
 class CardPhotoTest : public ::testing::Test {
 protected:
@@ -72,8 +69,8 @@ protected:
         dm.setConnectParams(tdb.params());
         ASSERT_TRUE(dm.OpenDatabase());
         fb::Transaction tr(dm.Database);
-        const QByteArray views[] = {jpeg(1000, 700), jpeg(300, 200)};
-        const QByteArray thumbs[] = {jpeg(67, 47), QByteArray("not a picture")};
+        const QByteArray views[] = {SolidJpeg(1000, 700), SolidJpeg(300, 200)};
+        const QByteArray thumbs[] = {SolidJpeg(67, 47), QByteArray("not a picture")};
         for (int n = 0; n < 2; ++n) {
             ids << 1020000900 + n;
             fb::insertRow(tr, QStringLiteral("OBJECT_PHOTO"),

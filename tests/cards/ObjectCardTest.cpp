@@ -1,6 +1,7 @@
 // The cards of records owned by an agent: what a viewer sees of another agency's record, the
 // detail lines, the object card's toolbar, the transfer of rights and the contact and company
 // cards, on the demo agency with the records of fixtures/.
+#include "support/DemoIds.h"
 #include "support/TestDatabase.h"
 
 #include "cards/CardContact.h"
@@ -43,7 +44,7 @@
 
 namespace {
 
-constexpr qint64 kFlat1 = 1020000108;       // Кв-1 of ИВАНОВ
+using dvtest::demo::kFlat1;
 constexpr qint64 kForeignLevel = 2010009010; // the other agency's flat with level 9001
 constexpr qint64 kForeignNone = 2010009011;  // the other agency's flat without a level
 constexpr qint64 kClient = 1020009001;       // ИВАНОВ's client linked to Кв-1

@@ -1,4 +1,5 @@
 // The record of shown cards, on the demo agency's records.
+#include "support/DemoIds.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr int kIvanov = 102;
+using dvtest::demo::kIvanov;
 constexpr int kPetrova = 103;
 
 class ObjectViewTest : public ::testing::Test {

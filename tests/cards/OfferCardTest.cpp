@@ -49,7 +49,7 @@ constexpr qint64 kGarage = 1020009107;
 constexpr qint64 kLand = 1020009108;
 constexpr qint64 kForeign = 2010009112;  // the other agency's flat with the level 9101
 
-class UrlCatcher : public QObject {
+class OfferUrlCatcher : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> urls;
@@ -357,7 +357,7 @@ TEST_F(OfferCardTest, TheMapWindowAndTheStreetViewGetThePlaceOfTheRecord) {
     sql(QStringLiteral("UPDATE FLAT SET STREET_NAME='Советская?q=1#top' WHERE ID=%1").arg(kFlat12));
     card = reopen(DC_FLAT, kFlat12);
     ASSERT_NE(card, nullptr);
-    UrlCatcher catcher;
+    OfferUrlCatcher catcher;
     for (const char* scheme : {"http", "https"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
     card->ShowStreetView();

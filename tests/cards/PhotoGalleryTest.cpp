@@ -1,4 +1,5 @@
 // The photo viewer: which photos it walks, its caption and buttons, and its ways in.
+#include "support/TestPictures.h"
 #include "support/TestDatabase.h"
 
 #include "cards/CardData.h"
@@ -25,11 +26,7 @@
 
 namespace {
 
-QByteArray jpeg(int width, int height, Qt::GlobalColor color) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(color);
-    return PictureToJpeg(picture);
-}
+using dvtest::SolidJpeg;
 
 // Runs the step on the viewer once it shows modally; the step closes it.
 void whenGalleryShows(std::function<void(TfmShowPhotoGallery*)> step) {
@@ -69,13 +66,13 @@ protected:
                            {"OBJECT_ID", kFlat},
                            {"NPP", p.npp},
                            {"PHOTO_TYPE", p.kind},
-                           {"PHOTO_VIEW", jpeg(1200, 800, Qt::darkCyan)}});
+                           {"PHOTO_VIEW", SolidJpeg(1200, 800, Qt::darkCyan)}});
         for (qint64 id : {1020000911, 1020000912})
             fb::insertRow(tr, QStringLiteral("OWN_PHOTO"),
                           {{"ID", id},
                            {"OWN_ID", kAdvert},
                            {"PHOTO_TYPE", 1},
-                           {"PHOTO_VIEW", jpeg(300, 200, Qt::red)}});
+                           {"PHOTO_VIEW", SolidJpeg(300, 200, Qt::red)}});
         tr.commit();
     }
     void TearDown() override {

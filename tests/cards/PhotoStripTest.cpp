@@ -1,5 +1,6 @@
 // The photo strip of a card: photos fitted into the cells, the map picture put in front when it
 // arrives, and what a double click opens.
+#include "support/TestPictures.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
@@ -23,11 +24,7 @@
 
 namespace {
 
-QByteArray jpeg(int width, int height) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    return PictureToJpeg(picture);
-}
+using dvtest::SolidJpeg;
 
 class PhotoStripTest : public ::testing::Test {
 protected:
@@ -44,7 +41,7 @@ protected:
         for (const auto& p : photos)
             fb::insertRow(tr, QStringLiteral("OBJECT_PHOTO"),
                           {{"ID", p.id}, {"DATA_CLASS", 3}, {"OBJECT_ID", kFlat}, {"NPP", p.npp},
-                           {"PHOTO_TYPE", p.type}, {"PHOTO_CARD", jpeg(p.width, p.height)}});
+                           {"PHOTO_TYPE", p.type}, {"PHOTO_CARD", SolidJpeg(p.width, p.height)}});
         tr.commit();
         saved = ProgramSettings();
         ProgramSettings().ProgramFolder = dir.path() + u'/';

@@ -27,8 +27,10 @@ protected:
         SetErrorLogFolder(QString());
         CurrentUser() = TCurrentUser();
     }
-    // Processes events until the condition holds or the time is up.
-    template <typename F> bool waitFor(F&& done, int ms = 20000) {
+    // Processes events until the condition holds or the time is up. The bound only ends a
+    // failing case: three failed attachments of the embedded engine took over 20 s on a
+    // machine loaded with other builds.
+    template <typename F> bool waitFor(F&& done, int ms = 90000) {
         QDeadlineTimer deadline(ms);
         while (!done()) {
             if (deadline.hasExpired())

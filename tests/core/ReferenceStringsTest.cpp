@@ -19,7 +19,7 @@ namespace {
 
 // Region 10 with cities 101, 102, two sub-regions and their localities; region 20 with
 // city 201; users of agency 7 and of agency 8; levels of classes 1 and 10.
-const char* const kFixture = R"SQL(
+const char* const kStringsFixture = R"SQL(
 INSERT INTO ADDRESS1 (ID, TYPE_ID, NAME, SOCR, PARENT_ID) VALUES (10, 2, 'Северная', 'обл.', 0);
 INSERT INTO ADDRESS1 (ID, TYPE_ID, NAME, SOCR, PARENT_ID) VALUES (20, 2, 'Южная', 'обл.', 0);
 INSERT INTO ADDRESS1 (ID, TYPE_ID, NAME, SOCR, PARENT_ID) VALUES (101, 4, 'Жуков', 'г.', 10);
@@ -76,7 +76,7 @@ protected:
         CurrentUser() = TCurrentUser();
         CurrentUser().AgencyId = 7;
         fb::Transaction setup(tdb.db());
-        fb::ScriptRunner(setup).run(QString::fromUtf8(kFixture));
+        fb::ScriptRunner(setup).run(QString::fromUtf8(kStringsFixture));
         list.LoadAll();
         ASSERT_FALSE(list.Error());
         TReferenceList::setInstance(&list);

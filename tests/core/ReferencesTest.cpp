@@ -19,7 +19,7 @@ namespace {
 
 // Two regions (10 with cities 101 and 102, 20 with city 201) and books that exist for the
 // general key, for a region and for a city.
-const char* const kFixture = R"SQL(
+const char* const kBooksFixture = R"SQL(
 INSERT INTO ADDRESS1 (ID, TYPE_ID, NAME, SOCR, PARENT_ID, SUB_TYPE_ID) VALUES (10, 2, 'Северная', 'обл.', 0, 0);
 INSERT INTO ADDRESS1 (ID, TYPE_ID, NAME, SOCR, PARENT_ID, SUB_TYPE_ID) VALUES (20, 2, 'Южная', 'обл.', 0, 0);
 INSERT INTO ADDRESS1 (ID, TYPE_ID, NAME, SOCR, PARENT_ID, SUB_TYPE_ID) VALUES (101, 4, 'Жуков', 'г.', 10, 1);
@@ -104,7 +104,7 @@ protected:
         CurrentUser() = TCurrentUser();
         CurrentUser().AgencyId = 7;
         fb::Transaction setup(tdb.db());
-        fb::ScriptRunner(setup).run(QString::fromUtf8(kFixture));
+        fb::ScriptRunner(setup).run(QString::fromUtf8(kBooksFixture));
     }
     void TearDown() override {
         SetErrorLogFolder(QString());

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString NBSP = QString(QChar(0x00A0));
+const QString kNbsp = QString(QChar(0x00A0));
 
 TEST(TextJoin, AppendDelimitedSkipsEmptyPartsAndPutsNoLeadingSeparator) {
     QString t;
@@ -57,8 +57,8 @@ TEST(TextJoin, SplitToArrayPartsTrimmingAndOverflow) {
     }
     // The no-break space is not a blank to trim.
     std::array<QString, 2> two;
-    SplitToArray(NBSP + QStringLiteral("a;b"), QStringLiteral(";"), two);
-    EXPECT_EQ(two[0], NBSP + QStringLiteral("a"));
+    SplitToArray(kNbsp + QStringLiteral("a;b"), QStringLiteral(";"), two);
+    EXPECT_EQ(two[0], kNbsp + QStringLiteral("a"));
     try {
         SplitToArray(QStringLiteral("a;b;c"), QStringLiteral(";"), two);
         ADD_FAILURE() << "three parts fit into two parts";
@@ -73,7 +73,7 @@ TEST(TextJoin, SmallTextRoutines) {
     EXPECT_EQ(CountSubStr(QString(), QStringLiteral("aaa")), 0);
     EXPECT_EQ(HexEscape(QStringLiteral("ab")), QStringLiteral("%61%62"));
     EXPECT_EQ(HexEscape(QStringLiteral("Я ")), QStringLiteral("%DF%20"));
-    EXPECT_EQ(RemoveSpaces(QStringLiteral(" 1 2") + NBSP + QStringLiteral("3\t")), QStringLiteral("123\t"));
+    EXPECT_EQ(RemoveSpaces(QStringLiteral(" 1 2") + kNbsp + QStringLiteral("3\t")), QStringLiteral("123\t"));
     EXPECT_EQ(RemoveControlChars(QStringLiteral("a\x01\tb\nc\r\x1f")), QStringLiteral("a\tb\nc\r"));
     EXPECT_TRUE(IsDigits(QString()));
     EXPECT_TRUE(IsDigitsOnly(QStringLiteral("0123456789")));
@@ -113,7 +113,7 @@ TEST(TextNumber, TextToFloatAnyAcceptsBlanksAndBothSeparators) {
     } rows[] = {
         {QStringLiteral("1 234.5"), 1234.5},
         {QStringLiteral("1 234,5"), 1234.5},
-        {QStringLiteral("1") + NBSP + QStringLiteral("234,5"), 1234.5},
+        {QStringLiteral("1") + kNbsp + QStringLiteral("234,5"), 1234.5},
         {QStringLiteral("-7"), -7},
         {QStringLiteral("2,5E3"), 2500},
         {QStringLiteral("abc"), 0},

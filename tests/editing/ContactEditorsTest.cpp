@@ -1,5 +1,6 @@
 // The contact and company editors on the demo agency, opened through the window manager as the
 // lists open them, with IVANOV logged in.
+#include "support/DemoIds.h"
 #include "EditingFixture.h"
 
 #include "core/ui/FormManager.h"
@@ -39,9 +40,9 @@ using namespace edtest;
 
 namespace {
 
-constexpr qint64 kOrlov = 1020000102;   // IVANOV's «Орлов Андрей Викторович», director of «Ромашка»
-constexpr qint64 kBelova = 1020000103;  // IVANOV's «Белова Марина Сергеевна», linked to nothing
-constexpr qint64 kRomashka = 1020000101; // IVANOV's company «Ромашка»
+using dvtest::demo::kOrlov;
+using dvtest::demo::kBelova;
+using dvtest::demo::kRomashka;
 
 class ContactEditorsTest : public EditingTest {
 protected:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/DemoIds.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
@@ -29,10 +30,10 @@ namespace edtest {
 
 // The users of the demo agency.
 constexpr int kAdmin = 101;
-constexpr int kIvanov = 102;
+using dvtest::demo::kIvanov;
 constexpr int kPetrova = 103;
 // Records of the demo: IVANOV's flat "Кв-1", PETROVA's "Кв-2" and her flat demand "КвЗ-2".
-constexpr qint64 kFlat1 = 1020000108;
+using dvtest::demo::kFlat1;
 constexpr qint64 kFlat2 = 1030000109;
 
 // Runs the step on the first modal window of the class that shows (the step closes it); freeing

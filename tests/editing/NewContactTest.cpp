@@ -1,5 +1,6 @@
 // The new-client dialog and the client and company choosers on the demo agency, IVANOV logged in
 // unless a case logs in another user.
+#include "support/DemoIds.h"
 #include "EditingFixture.h"
 
 #include "core/ui/FormManager.h"
@@ -27,10 +28,10 @@ using namespace edtest;
 
 namespace {
 
-constexpr qint64 kOrlov = 1020000102;   // IVANOV's, mobile «+7 (913) 501-11-11»
-constexpr qint64 kBelova = 1020000103;  // IVANOV's, mobile «+7 (913) 502-22-22»
+using dvtest::demo::kOrlov;
+using dvtest::demo::kBelova;
 constexpr qint64 kSeller = 1189;        // the offer side's status «Продавец»
-constexpr qint64 kRomashka = 1020000101; // «ООО «Ромашка»», shown as «Ромашка»
+using dvtest::demo::kRomashka;
 
 // Waits until the dialog opened its record (it opens once it is on screen).
 void WaitOpened(TEditForm* dialog) {

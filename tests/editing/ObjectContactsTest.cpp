@@ -1,3 +1,4 @@
+#include "support/DemoIds.h"
 #include "EditingFixture.h"
 
 #include "editing/estate/ObjectContacts.h"
@@ -15,7 +16,7 @@ using namespace edtest;
 namespace {
 
 constexpr qint64 kGusev = 1020000104;  // IVANOV's client, the seller of Кв-1
-constexpr qint64 kOrlov = 1020000102;  // IVANOV's client
+using dvtest::demo::kOrlov;
 constexpr qint64 kNikitin = 1030000102; // PETROVA's client
 
 // The client list of a record on a grid, every change of its model checked by Qt's model tester.

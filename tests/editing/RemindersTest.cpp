@@ -1,5 +1,6 @@
 // The start-up reminders on the demo agency with a fixed "today": the stale-listing check and the
 // rent and contract end notices, with IVANOV logged in.
+#include "support/DemoIds.h"
 #include "EditingFixture.h"
 
 #include "core/base/DataClasses.h"
@@ -21,10 +22,10 @@ namespace {
 const QDate kToday(2024, 4, 1);
 
 // IVANOV's own records of the demo, one per kind used here.
-constexpr qint64 kCommerce = 1020000106;
+using dvtest::demo::kCommerce;
 constexpr qint64 kFlatDemand = 1020000109;
 constexpr qint64 kHouse = 1020000110;
-constexpr qint64 kGarage = 1020000112;
+using dvtest::demo::kGarage;
 constexpr qint64 kLand = 1020000114;
 
 class RemindersTest : public EditingTest {

@@ -1,6 +1,7 @@
 // The phone search on the demo agency: IVANOV's client Орлов, linked to IVANOV's commercial
 // offer К-1 and garage Г-1, carries the number +7 (912) 345-67-89 (the demo's company, which had
 // it, no longer does).
+#include "support/DemoIds.h"
 #include "EditingFixture.h"
 
 #include "core/base/DataClasses.h"
@@ -20,9 +21,9 @@ using namespace edtest;
 
 namespace {
 
-constexpr qint64 kOrlov = 1020000102;
-constexpr qint64 kCommerce = 1020000106;
-constexpr qint64 kGarage = 1020000112;
+using dvtest::demo::kOrlov;
+using dvtest::demo::kCommerce;
+using dvtest::demo::kGarage;
 
 class SearchPhoneTest : public EditingTest {
 protected:

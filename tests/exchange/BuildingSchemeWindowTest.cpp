@@ -1,5 +1,6 @@
 // The building-scheme window on a copy of the demo agency, opened through the window manager as
 // the flat card opens it, logged in as IVANOV; the parameters dialog answered by the test.
+#include "support/DemoIds.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
@@ -42,7 +43,7 @@
 
 namespace {
 
-constexpr int kIvanov = 102;
+using dvtest::demo::kIvanov;
 constexpr int kPetrova = 103;
 
 void processEventsFor(int ms) {

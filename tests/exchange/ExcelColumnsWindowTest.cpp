@@ -1,6 +1,7 @@
 // The sheet columns window, the column editor and the font and cell dialogs on a copy of the
 // demo agency (its template "Газета", flats sheet), logged in as IVANOV; dialogs opened from
 // a window are answered by the test.
+#include "support/DemoIds.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
@@ -45,7 +46,7 @@
 
 namespace {
 
-constexpr int kIvanov = 102;
+using dvtest::demo::kIvanov;
 constexpr qint64 kFlatsSheet = 1010000051;
 constexpr int kCity = 5401;
 

@@ -3,6 +3,7 @@
 // A whole import on a copy of the demo agency, logged in as IVANOV (102), with the reference
 // books loaded and the boxes answered.
 
+#include "support/DemoIds.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
@@ -31,8 +32,8 @@
 
 namespace importdb {
 
-constexpr int kIvanov = 102;
-constexpr qint64 kFlat1 = 1020000108;     // "Кв-1" of IVANOV, linked to client 1020000104
+using dvtest::demo::kIvanov;
+using dvtest::demo::kFlat1;
 constexpr qint64 kFlat2 = 1030000109;     // "Кв-2" of PETROVA
 constexpr qint64 kOrlov = 1020000102;     // IVANOV's client "Орлов А.В.", "+7 (913) 501-11-11"
 constexpr qint64 kSpareFlat = 1020000500; // an own flat that the tests add

@@ -1,3 +1,4 @@
+#include "support/DemoIds.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
@@ -31,10 +32,10 @@
 
 namespace {
 
-constexpr int kUser = 102;       // IVANOV of the demo agency
+using dvtest::demo::kIvanov;
 constexpr int kOtherAgent = 103; // PETROVA, same agency
-constexpr int kRegion = 54;
-constexpr int kCity = 5401;
+using dvtest::demo::kNovosibirskRegion;
+using dvtest::demo::kNovosibirsk;
 
 using Columns = std::initializer_list<std::pair<const char*, QString>>;
 
@@ -60,7 +61,7 @@ protected:
         dm.setConnectParams(tdb.params());
         ASSERT_TRUE(dm.OpenDatabase());
         CurrentUser() = TCurrentUser();
-        CurrentUser().Id = kUser;
+        CurrentUser().Id = kIvanov;
         CurrentUser().AgencyId = 1;
         CurrentUser().AllowOwn = true;
         CurrentUser().OwnAdvertService = true;
@@ -101,10 +102,10 @@ protected:
                  .arg(table, names.join(u','), values.join(u',')));
     }
     // An active estate record for sale in the demo region and city, of the user unless told.
-    void record(DataClass dataClass, qint64 id, Columns columns = {}, int agent = kUser) {
+    void record(DataClass dataClass, qint64 id, Columns columns = {}, int agent = kIvanov) {
         insert(DataClassToTableName(dataClass), {"ID", "AGENT_ID", "ACTIVE_SALE", "REGION_ID", "CITY_ID"},
-               {QString::number(id), QString::number(agent), "1", QString::number(kRegion),
-                QString::number(kCity)},
+               {QString::number(id), QString::number(agent), "1", QString::number(kNovosibirskRegion),
+                QString::number(kNovosibirsk)},
                columns);
     }
     void switchOn(DataClass dataClass, qint64 id, bool on = true) {
@@ -113,14 +114,14 @@ protected:
                  "VALUES (%1, %2, %3, %4) MATCHING (DATA_CLASS, OBJECT_ID)")
                  .arg(dataClass)
                  .arg(id)
-                 .arg(kUser)
+                 .arg(kIvanov)
                  .arg(on ? 1 : 0));
     }
     // A private advert on offer (stage 1) in the demo region and city.
     void advert(DataClass dataClass, qint64 id, int operation, Columns columns = {}) {
         insert(DataClassToTableName(dataClass), {"ID", "STAGE", "OPERATION_ID", "REGION_ID", "CITY_ID"},
-               {QString::number(id), "1", QString::number(operation), QString::number(kRegion),
-                QString::number(kCity)},
+               {QString::number(id), "1", QString::number(operation), QString::number(kNovosibirskRegion),
+                QString::number(kNovosibirsk)},
                columns);
     }
     // A stored match made earlier (by another run or the server).
@@ -135,7 +136,7 @@ protected:
         q.setParam(QStringLiteral("ID"), id);
         q.setParam(QStringLiteral("MDC"), int(matchClass));
         q.setParam(QStringLiteral("MID"), matchId);
-        q.setParam(QStringLiteral("AGENT"), kUser);
+        q.setParam(QStringLiteral("AGENT"), kIvanov);
         q.setParam(QStringLiteral("STATUS"), status);
         q.setParam(QStringLiteral("POINTS"), points);
         q.execute();
@@ -276,10 +277,10 @@ TEST_F(AutoMatchRunTest, StoresInsertsUpdatesAndDeletions) {
         EXPECT_EQ(s.Status, 0);
         EXPECT_EQ(s.Result, 0);
         EXPECT_EQ(s.Change, 1);
-        EXPECT_EQ(s.Agent, kUser);
-        EXPECT_EQ(s.EditAgent, kUser);
+        EXPECT_EQ(s.Agent, kIvanov);
+        EXPECT_EQ(s.EditAgent, kIvanov);
         EXPECT_TRUE(s.Registered);
-        EXPECT_EQ(s.Id / 10000000, kUser) << "an id of the user's range";
+        EXPECT_EQ(s.Id / 10000000, kIvanov) << "an id of the user's range";
     }
     EXPECT_EQ(checked(DC_FLAT_DEMAND, demand, DC_FLAT), (QList<qint64>{1, 2, 3, 4, 5}));
 
@@ -309,7 +310,7 @@ TEST_F(AutoMatchRunTest, StoresInsertsUpdatesAndDeletions) {
     EXPECT_EQ(q.field(0).asString(), QStringLiteral("AUTO_MATCH_OBJECT"));
     EXPECT_EQ(q.field(1).asString(), QString::number(first[1].Id));
     EXPECT_EQ(q.field(2).asInt(), 1);
-    EXPECT_EQ(q.field(3).asInt(), kUser);
+    EXPECT_EQ(q.field(3).asInt(), kIvanov);
     EXPECT_EQ(q.field(4).asInt(), 1);
     EXPECT_FALSE(q.field(5).isNull());
     EXPECT_FALSE(q.next());
@@ -462,7 +463,7 @@ TEST_F(AutoMatchRunTest, StaleMatchesAreDeletedInBatches) {
         results.Add(DC_FLAT_DEMAND, 61, DC_FLAT, i + 1000, false, 0, i + 1, 3, 0, 0);
     fb::Transaction write(dm.Database);
     TAutoMatchProgress progress;
-    TAutoMatchResultRepository(write, progress).Save(results, kUser);
+    TAutoMatchResultRepository(write, progress).Save(results, kIvanov);
     EXPECT_FALSE(write.isActive()) << "committed";
     EXPECT_EQ(progress.Level(), 1);
     EXPECT_EQ(progress.Max(2), 3001 + 600);
@@ -492,7 +493,7 @@ TEST_F(AutoMatchRunTest, EmptyResultListWritesNothing) {
     fb::Transaction write(dm.Database);
     write.start();
     TAutoMatchProgress progress;
-    TAutoMatchResultRepository(write, progress).Save(TAutoMatchResultList(), kUser);
+    TAutoMatchResultRepository(write, progress).Save(TAutoMatchResultList(), kIvanov);
     EXPECT_TRUE(write.isActive()) << "not even a commit";
     EXPECT_EQ(progress.Level(), 1);
 }

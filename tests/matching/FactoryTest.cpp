@@ -45,7 +45,7 @@ const QString kPurpose = QStringLiteral(
     "((('|' || PURPOSE_IDS || '|') like '%|7|%') or (('|' || PURPOSE_IDS || '|') like '%|1008|%')) "
     "or (PURPOSE_IDS in ('', '-1001', '-1002'))");
 
-QString range(const QString& column, const QString& min, const QString& max) {
+QString rangeText(const QString& column, const QString& min, const QString& max) {
     return QStringLiteral("((%1 >= %2) and (%1 <= %3)) or (%1=0)").arg(column, min, max);
 }
 
@@ -53,10 +53,10 @@ const QStringList kFlatKind = {
     QStringLiteral("(FLAT_TYPE_ID in (41,42)) or (FLAT_TYPE_ID in (0, -1001, -1002))"),
     QStringLiteral("(OBJECT_FLOOR<=9) or (OBJECT_FLOOR=0)"),
     QStringLiteral("((OBJECT_FLOOR <> 1) and (OBJECT_FLOOR <> BUILDING_FLOOR)) or (OBJECT_FLOOR = 0)"),
-    range(QStringLiteral("BUILDING_FLOOR"), QStringLiteral("5"), QStringLiteral("16")),
-    range(QStringLiteral("SQUARE_HOUSE"), QStringLiteral("36"), QStringLiteral("66.55")),
-    range(QStringLiteral("SQUARE_LIVING"), QStringLiteral("18"), QStringLiteral("33")),
-    range(QStringLiteral("SQUARE_KITCHEN"), QStringLiteral("7.2"), QStringLiteral("13.2")),
+    rangeText(QStringLiteral("BUILDING_FLOOR"), QStringLiteral("5"), QStringLiteral("16")),
+    rangeText(QStringLiteral("SQUARE_HOUSE"), QStringLiteral("36"), QStringLiteral("66.55")),
+    rangeText(QStringLiteral("SQUARE_LIVING"), QStringLiteral("18"), QStringLiteral("33")),
+    rangeText(QStringLiteral("SQUARE_KITCHEN"), QStringLiteral("7.2"), QStringLiteral("13.2")),
 };
 const QStringList kFlatOptions = {
     QStringLiteral("(NEW_BUILDING=1) or (NEW_BUILDING=0)"),
@@ -100,15 +100,15 @@ TEST(FactoryTest, RulesOfEveryFactoryInOrder) {
                          kMetro, kGeo} +
              kFlatKind +
              QStringList{"(BALCONY_COUNT > 0) or (LOGGIA_COUNT > 0)", kState,
-                         range("PRICE_FULL_RUR", "2700000", "5500000"),
-                         range("RENT_FULL_RUR", "18000", "33000")}},
+                         rangeText("PRICE_FULL_RUR", "2700000", "5500000"),
+                         rangeText("RENT_FULL_RUR", "18000", "33000")}},
         {"house", 6, 5, 4,
          QStringList{kActive, kRegion, kSubregion, kCity, kLocation, kStreet, kDistrict, kMetro, kGeo,
                      "(HOUSE_TYPE_ID in (21,22)) or (HOUSE_TYPE_ID in (0, -1001, -1002))",
-                     range("ROOM_COUNT", "3", "6"), range("SQUARE_HOUSE", "90", "220"),
-                     range("SQUARE_LIVING", "45", "132"), kState,
-                     range("PRICE_FULL_RUR", "4500000", "9900000"),
-                     range("RENT_FULL_RUR", "45000", "88000")}},
+                     rangeText("ROOM_COUNT", "3", "6"), rangeText("SQUARE_HOUSE", "90", "220"),
+                     rangeText("SQUARE_LIVING", "45", "132"), kState,
+                     rangeText("PRICE_FULL_RUR", "4500000", "9900000"),
+                     rangeText("RENT_FULL_RUR", "45000", "88000")}},
         {"garage", 8, 7, 2,
          QStringList{kActive,
                      kRegion,
@@ -127,37 +127,37 @@ TEST(FactoryTest, RulesOfEveryFactoryInOrder) {
                      "(SQUARE>=16.2) or (SQUARE=0)",
                      "(GATE_HEIGHT>=1.98) or (GATE_HEIGHT=0)",
                      "(GATE_WIDTH>=2.25) or (GATE_WIDTH=0)",
-                     range("CAR_COUNT", "1", "2"),
+                     rangeText("CAR_COUNT", "1", "2"),
                      kState,
-                     range("PRICE_FULL_RUR", "450000", "880000"),
-                     range("RENT_FULL_RUR", "4500", "8800")}},
+                     rangeText("PRICE_FULL_RUR", "450000", "880000"),
+                     rangeText("RENT_FULL_RUR", "4500", "8800")}},
         {"land", 10, 9, 2,
          QStringList{kActive, kRegion, kSubregion, kCity, kLocation, kStreet, kDistrict, kMetro, kGeo,
                      "(LAND_TYPE_ID in (51,52)) or (LAND_TYPE_ID in (0, -1001, -1002))",
-                     range("SQUARE_GROUND_M2", "540", "1650"), kState,
-                     range("PRICE_FULL_RUR", "900000", "2200000"), range("RENT_FULL_RUR", "9000", "22000")}},
+                     rangeText("SQUARE_GROUND_M2", "540", "1650"), kState,
+                     rangeText("PRICE_FULL_RUR", "900000", "2200000"), rangeText("RENT_FULL_RUR", "9000", "22000")}},
         {"own commerce", 2, 21, 5,
          QStringList{kOwnOperation, kRegion, kSubregion, kCity, kLocation, kStreet, kBuildingNum,
-                     kOwnDistrict, kGeo, kPurpose, range("SQUARE_HOUSE", "90", "220"),
+                     kOwnDistrict, kGeo, kPurpose, rangeText("SQUARE_HOUSE", "90", "220"),
                      "(PRICE<=5500000) or (PRICE=0)", "(PRICE_M2<=55000) or (PRICE_M2=0)",
                      "(RENT<=110000) or (RENT=0)", "(RENT_M2<=1100) or (RENT_M2=0)"}},
         {"own flat", 4, 23, 6,
          QStringList{kOwnOperation} + kFlatOptions +
              QStringList{kRooms, kRegion, kSubregion, kCity, kLocation, kStreet, kBuildingNum, kOwnDistrict,
                          kGeo} +
-             kFlatKind + QStringList{range("PRICE", "2700000", "5500000"), range("RENT", "18000", "33000")}},
+             kFlatKind + QStringList{rangeText("PRICE", "2700000", "5500000"), rangeText("RENT", "18000", "33000")}},
         {"own house", 6, 25, 7,
          QStringList{kOwnOperation, kRegion, kSubregion, kCity, kLocation, kStreet, kOwnDistrict, kGeo,
-                     range("ROOM_COUNT", "3", "6"), range("SQUARE_HOUSE", "90", "220"),
-                     range("SQUARE_LIVING", "45", "132"), range("PRICE", "4500000", "9900000"),
-                     range("RENT", "45000", "88000")}},
+                     rangeText("ROOM_COUNT", "3", "6"), rangeText("SQUARE_HOUSE", "90", "220"),
+                     rangeText("SQUARE_LIVING", "45", "132"), rangeText("PRICE", "4500000", "9900000"),
+                     rangeText("RENT", "45000", "88000")}},
         {"own garage: operation, location and price only", 8, 27, 5,
          QStringList{kOwnOperation, kRegion, kSubregion, kCity, kLocation, kStreet, kOwnDistrict, kGeo,
-                     range("PRICE", "450000", "880000"), range("RENT", "4500", "8800")}},
+                     rangeText("PRICE", "450000", "880000"), rangeText("RENT", "4500", "8800")}},
         {"own land in square metres", 10, 29, 5,
          QStringList{kOwnOperation, kRegion, kSubregion, kCity, kLocation, kStreet, kOwnDistrict, kGeo,
-                     range("CALC_TO_M2(SQUARE_GROUND, 1178)", "540", "1650"),
-                     range("PRICE", "900000", "2200000"), range("RENT", "9000", "22000")}},
+                     rangeText("CALC_TO_M2(SQUARE_GROUND, 1178)", "540", "1650"),
+                     rangeText("PRICE", "900000", "2200000"), rangeText("RENT", "9000", "22000")}},
     };
     for (const FactoryCase& c : cases) {
         const auto list = build(c.source, c.match, c.matchSource, ParamsOf(FullDemand(c.source)));

@@ -29,3 +29,8 @@ public:
     dvtest::TempDatabase tdb{{dvtest::demoDir()}};
     fb::Transaction tr{tdb.db()};
 };
+
+// The fixture's agents, for code outside its classes.
+inline constexpr int kUser = MatchCountFixture::kUser;
+inline constexpr int kColleague = MatchCountFixture::kColleague;
+inline constexpr int kOther = MatchCountFixture::kOther;

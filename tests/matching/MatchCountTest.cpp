@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int kUser = MatchCountFixture::kUser;
-constexpr int kColleague = MatchCountFixture::kColleague;
-constexpr int kOther = MatchCountFixture::kOther;
 
 TEST(MatchSourceProcedureTest, EachRuleAndItsPrecedence) {
     dvtest::TempDatabase tdb;

@@ -27,9 +27,6 @@
 
 namespace {
 
-constexpr int kUser = MatchCountFixture::kUser;
-constexpr int kColleague = MatchCountFixture::kColleague;
-constexpr int kOther = MatchCountFixture::kOther;
 
 template <typename F> QString RaisedMessage(F&& body) {
     try {

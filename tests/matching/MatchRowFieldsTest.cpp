@@ -16,9 +16,6 @@ struct FieldCase {
     bool checkValue = true;
 };
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 template <typename T, typename... Args>
 std::function<std::unique_ptr<TAutoMatchObjectField>()> F(Args... args) {

@@ -5,9 +5,6 @@
 
 namespace {
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 const QString Rub = QStringLiteral("\u00A0руб.");
 const QDateTime ObjectDate(QDate(2026, 3, 4), QTime(10, 0));

@@ -17,6 +17,10 @@
 
 inline const QString N = QStringLiteral("\u00A0");
 
+inline QString U(const char* text) {
+    return QString::fromUtf8(text);
+}
+
 class MatchRowsTest : public ::testing::Test {
 public:
     static constexpr int kRegion = 10;

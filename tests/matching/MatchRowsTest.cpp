@@ -7,9 +7,6 @@
 
 namespace {
 
-QString U(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 std::unique_ptr<TAutoMatchObject> StateRow(int status, int result) {
     TAutoMatchObjectValues v;

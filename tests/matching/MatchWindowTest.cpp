@@ -1,5 +1,6 @@
 // The match window on the demo agency: its tabs and rows, the side panel's and the grid's
 // changes stored, what a read-only window withholds, and its toolbar's actions.
+#include "support/DemoIds.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
@@ -39,9 +40,9 @@
 namespace {
 
 constexpr int kAdmin = 101;
-constexpr int kIvanov = 102;
+using dvtest::demo::kIvanov;
 // IVANOV's flat "Кв-1" for sale and his flat demand "КвЗ-1"; PETROVA's "Кв-2" and "Кв-5".
-constexpr qint64 kFlat1 = 1020000108;
+using dvtest::demo::kFlat1;
 constexpr qint64 kDemand1 = 1020000109;
 constexpr qint64 kFlat2 = 1030000109;
 

@@ -2,6 +2,7 @@
 // how the run reaches its candidates or writes its results must leave the stored rows as
 // they were. The expected rows are in data/stored-rows.txt (written by the run before such
 // changes; DV_WRITE_STORED_ROWS=1 writes the file anew from the current run).
+#include "support/DemoIds.h"
 #include "support/TestDatabase.h"
 
 #include "core/base/ErrorLog.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kUser = 102;
+using dvtest::demo::kIvanov;
 
 // The benchmark's script with its counts scaled down: 30 offers, 10 demands and 10 adverts
 // of each kind, the user owning 4 offers and 2 demands of each kind.
@@ -96,7 +97,7 @@ TEST(StoredRowsTest, FirstAndSecondRunStoreTheRowsTheyAlwaysStored) {
     QTemporaryDir logDir;
     SetErrorLogFolder(logDir.path());
     CurrentUser() = TCurrentUser();
-    CurrentUser().Id = kUser;
+    CurrentUser().Id = kIvanov;
     CurrentUser().AgencyId = 1;
     CurrentUser().AllowOwn = true;
     CurrentUser().OwnAdvertService = true;

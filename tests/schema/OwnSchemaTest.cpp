@@ -54,7 +54,7 @@ QString baseWhere(int subClass, int mode, int advertType) {
     return parts.join(QStringLiteral(" and "));
 }
 
-const QString kSearchWhere = QStringLiteral("(ID IN (SELECT ID FROM TMP_SEARCH_IDS))");
+const QString kOwnSearchWhere = QStringLiteral("(ID IN (SELECT ID FROM TMP_SEARCH_IDS))");
 
 class OwnSchemaTest : public ::testing::Test {
 protected:
@@ -150,7 +150,7 @@ TEST_F(OwnDemoTest, MarksCommentsAndSearchJoinTheAdvertOfTheRow) {
         fillSearch(kind, QStringLiteral("+7 (913) 200-%1-00").arg(kind.dataClass),
                    QStringLiteral("913200") + QString::number(kind.dataClass) + QStringLiteral("00"));
         QString error;
-        const QString where = baseWhere(11, 0, 0) + QStringLiteral(" and ") + kSearchWhere;
+        const QString where = baseWhere(11, 0, 0) + QStringLiteral(" and ") + kOwnSearchWhere;
         EXPECT_EQ(listIds(kind, where, &error), QStringList{QString::number(id)}) << kind.table << error.toStdString();
 
         Query q(tr, setMainWhere(listSelect(kind.table), QStringLiteral("ID=%1").arg(id)));

@@ -9,7 +9,7 @@ namespace {
 using Mode = dvtest::FakeSyncServer::Mode;
 using Row = dvtest::FakeSyncServer::Row;
 
-const QChar V(0x01);
+const QChar VC(0x01);
 
 // The tables of an answer as (header, fields, rows), read the way the client's answer
 // classes read them.
@@ -27,9 +27,9 @@ QList<AnswerTable> tablesOf(const QString& answer) {
         const QStringList parts = table.split(QChar(0x02));
         AnswerTable t{parts.value(0), {}, {}};
         if (parts.size() > 1)
-            t.fields = parts[1].split(V, Qt::SkipEmptyParts);
+            t.fields = parts[1].split(VC, Qt::SkipEmptyParts);
         for (qsizetype i = 2; i < parts.size(); ++i)
-            t.rows << parts[i].split(V);
+            t.rows << parts[i].split(VC);
         out << t;
     }
     return out;
@@ -82,11 +82,11 @@ protected:
 };
 
 TEST_F(FakeSyncServerTest, UpdateStampsRowsAndChecksKeepToTheirScope) {
-    const QString f = u"ID"_qs + V + u"AGENT_ID"_qs + V + u"AGENCY_ID"_qs + V + u"NOTE"_qs;
+    const QString f = u"ID"_qs + VC + u"AGENT_ID"_qs + VC + u"AGENCY_ID"_qs + VC + u"NOTE"_qs;
     ASSERT_EQ(send(QStringLiteral("FLAT"), f,
-                   {u"100"_qs + V + u"5"_qs + V + u"1"_qs + V + u"Своя"_qs,
-                    u"101"_qs + V + u"6"_qs + V + u"1"_qs + V + u"Коллеги"_qs,
-                    u"102"_qs + V + u"9"_qs + V + u"2"_qs + V + u"Чужая"_qs}),
+                   {u"100"_qs + VC + u"5"_qs + VC + u"1"_qs + VC + u"Своя"_qs,
+                    u"101"_qs + VC + u"6"_qs + VC + u"1"_qs + VC + u"Коллеги"_qs,
+                    u"102"_qs + VC + u"9"_qs + VC + u"2"_qs + VC + u"Чужая"_qs}),
               wrOK);
     EXPECT_EQ(tablesOf(web->Answer()).value(0).header, "FLAT=UPDATE:OK");
     const QList<Row> rows = server.rows(QStringLiteral("FLAT"));

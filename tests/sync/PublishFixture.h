@@ -3,6 +3,7 @@
 // The publication marks on a copy of the demo agency, logged in as the administrator (who sees
 // every offer of the agency whole), with the books loaded and the boxes answered.
 
+#include "support/DemoIds.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
@@ -33,7 +34,7 @@ constexpr int kAdmin = 101;
 // Demo offers of the agency: per kind the sale of IVANOV, the rent of PETROVA, an archived
 // one and a sale of PETROVA.
 constexpr qint64 kCommerceSale = 1020000106; // "К-1"
-constexpr qint64 kFlat1 = 1020000108;        // "Кв-1": adverts on 1662 (removed) and 1661
+using dvtest::demo::kFlat1;
 constexpr qint64 kFlat2 = 1030000109;        // "Кв-2", rent
 constexpr qint64 kFlat5 = 1030000110;        // "Кв-5": advert on 1662
 constexpr qint64 kHouse1 = 1020000110;       // "Д-1"

@@ -1,3 +1,5 @@
+#include "support/DemoIds.h"
+#include "support/TestPictures.h"
 #include "support/FakeSyncServer.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
@@ -26,8 +28,8 @@ using Row = dvtest::FakeSyncServer::Row;
 using dvtest::SyncBlock;
 using dvtest::SyncRequest;
 
-constexpr int kMe = 102;        // IVANOV of the demo agency
-constexpr int kColleague = 104; // an agent of the agency with no account on this computer
+using dvtest::demo::kIvanov;
+using dvtest::demo::kAgentWithoutAccount;
 
 QString stampOf(const QDateTime& dt) {
     return dt.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_qs);
@@ -36,11 +38,7 @@ QString stamp(int minute) {
     return stampOf(QDateTime(QDate(2024, 3, 15), QTime(12, minute)));
 }
 
-QByteArray jpeg(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::darkBlue);
-    return PictureToJpeg(image);
-}
+using dvtest::SolidJpeg;
 
 // The steps the server steers, against the stateful fake seeded with the demo agency whose
 // records are gone.
@@ -65,7 +63,7 @@ protected:
         ServerUnreachable = false;
     }
 
-    std::unique_ptr<TWebTransfer> client(int userId = kMe, const QString& login = u"IVANOV"_qs,
+    std::unique_ptr<TWebTransfer> client(int userId = kIvanov, const QString& login = u"IVANOV"_qs,
                                          const QString& password = u"agent1"_qs) {
         TSyncContext c;
         c.UserId = userId;
@@ -239,9 +237,9 @@ TEST_F(ServerStepsTest, AgencySettingGoesUpAndObjectsFromAdvertsComeDown) {
 // --- Rights transfers ------------------------------------------------------------------------
 
 TEST_F(ServerStepsTest, RightsCommandsGiveTheirEffectsAndConfirmTheirIds) {
-    flat(1020000001, kMe);        // given away (type 0)
-    flat(1040000002, kColleague); // no longer mine: the type 0 command changes nothing
-    flat(1040000003, kColleague); // opened to me (type 2)
+    flat(1020000001, kIvanov);        // given away (type 0)
+    flat(1040000002, kAgentWithoutAccount); // no longer mine: the type 0 command changes nothing
+    flat(1040000003, kAgentWithoutAccount); // opened to me (type 2)
     exec(u"UPDATE OR INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (102, 'DEFAULT', "
          u"'APPLY_ACCESS_AGENT_IDS', 'True') MATCHING (DBUSER_ID, SECTION, PARAM)"_qs);
     exec(u"UPDATE OR INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (102, 'DEFAULT', "
@@ -261,7 +259,7 @@ TEST_F(ServerStepsTest, RightsCommandsGiveTheirEffectsAndConfirmTheirIds) {
         server.putRow(u"OBJECT_PHOTO"_qs, {{"ID", QString::number(photo)}, {"DATA_CLASS", dataClass},
                                            {"OBJECT_ID", id}, {"PHOTO_TYPE", "1"}, {"AGENT_ID", "104"},
                                            {"AGENCY_ID", "1"}, {"SERVER_DT", stamp(2)}});
-        server.putPhoto(photo, jpeg(100, 80));
+        server.putPhoto(photo, SolidJpeg(100, 80, Qt::darkBlue));
         ++photo;
     }
     auto command = [&](const char* id, const char* type, const char* dataClass, const char* object) {
@@ -279,9 +277,9 @@ TEST_F(ServerStepsTest, RightsCommandsGiveTheirEffectsAndConfirmTheirIds) {
 
     web->LoadRightChanges();
     ASSERT_EQ(web->ResultCode(), wrOK) << webLog().toStdString();
-    EXPECT_EQ(scalar(u"SELECT AGENT_ID FROM FLAT WHERE ID=1020000001"_qs), kColleague);
+    EXPECT_EQ(scalar(u"SELECT AGENT_ID FROM FLAT WHERE ID=1020000001"_qs), kAgentWithoutAccount);
     EXPECT_EQ(text(u"SELECT SERVER_DT FROM FLAT WHERE ID=1020000001"_qs), QString());
-    EXPECT_EQ(scalar(u"SELECT AGENT_ID FROM FLAT WHERE ID=1040000002"_qs), kColleague);
+    EXPECT_EQ(scalar(u"SELECT AGENT_ID FROM FLAT WHERE ID=1040000002"_qs), kAgentWithoutAccount);
     EXPECT_EQ(text(u"SELECT SERVER_DT FROM FLAT WHERE ID=1040000002"_qs), u"2024-03-15 12:00:00.000"_qs);
     EXPECT_EQ(text(u"SELECT ACCESS_AGENT_IDS FROM FLAT WHERE ID=1040000003"_qs), u"102"_qs);
     EXPECT_EQ(serverIds(u"CHANGE_RIGHT"_qs), QStringList{u"7"_qs}); // 0, 1 and 2 confirmed
@@ -297,8 +295,8 @@ TEST_F(ServerStepsTest, RightsCommandsGiveTheirEffectsAndConfirmTheirIds) {
 }
 
 TEST_F(ServerStepsTest, AccessIsOpenedOnceAndACommandAppliedBeforeIsOnlyConfirmed) {
-    flat(1040000003, kColleague);
-    flat(1020000001, kMe);
+    flat(1040000003, kAgentWithoutAccount);
+    flat(1020000001, kIvanov);
     exec(u"UPDATE FLAT SET ACCESS_AGENT_IDS='105' WHERE ID=1040000003"_qs);
     server.putRow(u"CHANGE_RIGHT"_qs, {{"ID", "3"}, {"CHANGE_TYPE", "2"}, {"DATA_CLASS", "3"},
                                        {"OBJECT_ID", "1040000003"}, {"TO_AGENT_ID", "102"}});
@@ -308,7 +306,7 @@ TEST_F(ServerStepsTest, AccessIsOpenedOnceAndACommandAppliedBeforeIsOnlyConfirme
     web->LoadRightChanges();
     ASSERT_EQ(web->ResultCode(), wrOK) << webLog().toStdString();
     EXPECT_TRUE(serverIds(u"CHANGE_RIGHT"_qs).isEmpty());
-    EXPECT_EQ(scalar(u"SELECT AGENT_ID FROM FLAT WHERE ID=1020000001"_qs), kColleague);
+    EXPECT_EQ(scalar(u"SELECT AGENT_ID FROM FLAT WHERE ID=1020000001"_qs), kAgentWithoutAccount);
 
     // The server lost the confirmations and sends both again; the flat came back to me
     // meanwhile: the command that gave it away is not run again.
@@ -321,7 +319,7 @@ TEST_F(ServerStepsTest, AccessIsOpenedOnceAndACommandAppliedBeforeIsOnlyConfirme
     auto again = client();
     again->LoadRightChanges();
     ASSERT_EQ(again->ResultCode(), wrOK) << webLog().toStdString();
-    EXPECT_EQ(scalar(u"SELECT AGENT_ID FROM FLAT WHERE ID=1020000001"_qs), kMe);
+    EXPECT_EQ(scalar(u"SELECT AGENT_ID FROM FLAT WHERE ID=1020000001"_qs), kIvanov);
     EXPECT_TRUE(serverIds(u"CHANGE_RIGHT"_qs).isEmpty());
     EXPECT_EQ(text(u"SELECT ACCESS_AGENT_IDS FROM FLAT WHERE ID=1040000003"_qs), u"105|102"_qs);
 }
@@ -329,7 +327,7 @@ TEST_F(ServerStepsTest, AccessIsOpenedOnceAndACommandAppliedBeforeIsOnlyConfirme
 // --- Data changes --------------------------------------------------------------------------
 
 TEST_F(ServerStepsTest, DataChangesApplyOnlyPublicationMarksWithBoundValues) {
-    flat(7, kMe);
+    flat(7, kIvanov);
     exec(u"INSERT INTO HOUSE (ID, AGENCY_ID, AGENT_ID) VALUES (9, 1, 102)"_qs);
     const QString admin = text(u"SELECT IS_ADMIN FROM DBUSER WHERE ID=102"_qs);
     auto change = [&](const char* id, const char* type, const char* table, const char* dataId, const char* set) {
@@ -401,7 +399,7 @@ TEST_F(ServerStepsTest, ChangeSetsOfOtherFormsAreRefused) {
 // --- Server commands -----------------------------------------------------------------------
 
 TEST_F(ServerStepsTest, ServerCommandsRunConfinedAndOnce) {
-    flat(7, kMe);
+    flat(7, kIvanov);
     auto command = [&](const char* id, const char* type, const QString& sql) {
         server.putRow(u"DBUSER_COMMAND"_qs, {{"ID", id}, {"AGENT_ID", "102"}, {"TYPE", type},
                                              {"DESCRIPTION", u"Команда "_qs + QString::fromLatin1(id)},
@@ -463,8 +461,8 @@ TEST_F(ServerStepsTest, OnlyPlainWritesOfSynchronisedTablesPassAsServerCommands)
 // --- Computer links ----------------------------------------------------------------------------
 
 TEST_F(ServerStepsTest, UnlinkEmptiesTheAgentsStampsAndLowersOwnDataStamps) {
-    flat(1040000001, kColleague);
-    flat(1020000001, kMe);
+    flat(1040000001, kAgentWithoutAccount);
+    flat(1020000001, kIvanov);
     exec(u"UPDATE DBUSER SET LOCAL_ACCESS = 0"_qs);
     exec(u"UPDATE OR INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (103, 'SERVER_SYNC', "
          u"'SELF_DATA_LAST_DT', '2025-01-01 00:00:00.000') MATCHING (DBUSER_ID, SECTION, PARAM)"_qs);
@@ -523,13 +521,13 @@ TEST_F(ServerStepsTest, JournalRowsGoAfterThirtyDays) {
 
 TEST_F(ServerStepsTest, DeletionLogsRemoveWhatTheyNameInSynchronisedTablesOnly) {
     const QString now = stampOf(QDateTime::currentDateTime());
-    flat(10, kColleague);
-    flat(11, kColleague);
+    flat(10, kAgentWithoutAccount);
+    flat(11, kAgentWithoutAccount);
     comment(1, 3, 10);
     comment(2, 3, 11);
     comment(3, 4, 10); // a demand's comment with the same id stays
     exec(u"INSERT INTO OBJECT_PHOTO (ID, DATA_CLASS, OBJECT_ID, AGENCY_ID, AGENT_ID) VALUES (21, 3, 12, 1, 104)"_qs);
-    flat(12, kColleague);
+    flat(12, kAgentWithoutAccount);
     comment(4, 3, 21);
     auto log = [&](const char* id, const char* table, const char* ids) {
         server.putRow(u"DELETE_DATA"_qs, {{"ID", id}, {"AGENCY_ID", "1"}, {"AGENT_ID", "104"}, {"DATA_TABLE", table},
@@ -586,7 +584,7 @@ TEST_F(ServerStepsTest, LeavingAgencyLosesEverythingAndAJoiningOneIsLoadedAfresh
     exec(u"INSERT INTO AGENCY (ID, NAME) VALUES (8, 'Старое имя')"_qs);
     flat(7000000001, 700, 7);
     flat(8000000001, 800, 8);
-    flat(1020000001, kMe);
+    flat(1020000001, kIvanov);
     exec(u"INSERT INTO FLAT_DEMAND (ID, AGENCY_ID, AGENT_ID) VALUES (7000000002, 7, 700)"_qs);
     exec(u"INSERT INTO OBJECT_PHOTO (ID, DATA_CLASS, OBJECT_ID, AGENCY_ID, AGENT_ID) VALUES (71, 3, 7000000001, 7, "
          u"700)"_qs);

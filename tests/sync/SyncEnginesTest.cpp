@@ -1,3 +1,5 @@
+#include "support/DemoIds.h"
+#include "support/TestPictures.h"
 #include "support/FakeSyncServer.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
@@ -28,12 +30,12 @@ using Row = dvtest::FakeSyncServer::Row;
 using dvtest::SyncBlock;
 using dvtest::SyncRequest;
 
-constexpr int kMe = 102;        // IVANOV of the demo agency
-constexpr int kColleague = 104; // an agent of the agency with no account on this computer
+using dvtest::demo::kIvanov;
+using dvtest::demo::kAgentWithoutAccount;
 constexpr qint64 kMyFlats = 1020000000;
 constexpr qint64 kTheirFlats = 1040000000;
 
-QString stamp(int minute, int msec = 0) {
+QString serverStamp(int minute, int msec = 0) {
     return QDateTime(QDate(2024, 3, 15), QTime(12, minute, 0, msec)).toString(u"yyyy-MM-dd HH:mm:ss.zzz"_qs);
 }
 
@@ -64,7 +66,7 @@ protected:
 
     std::unique_ptr<TWebTransfer> client() {
         TSyncContext c;
-        c.UserId = kMe;
+        c.UserId = kIvanov;
         c.Login = u"IVANOV"_qs;
         c.Password = u"agent1"_qs;
         c.WorkstationKey = u"WD-1"_qs;
@@ -111,7 +113,7 @@ protected:
     }
 
     // Flats firstId.. of an agent, with a change mark and an edit time.
-    void addFlats(qint64 firstId, int count, int agent, int changeType, const QString& editDt = stamp(1)) {
+    void addFlats(qint64 firstId, int count, int agent, int changeType, const QString& editDt = serverStamp(1)) {
         fb::Transaction tr(db.db());
         fb::Query q(tr, u"INSERT INTO FLAT (ID, AGENCY_ID, AGENT_ID, EDIT_DT, LOCAL_CHANGE_TYPE) "
                         u"VALUES (:ID, 1, :AGENT, :EDIT_DT, :MARK)"_qs);
@@ -125,12 +127,12 @@ protected:
         tr.commit();
     }
     // A flat of a colleague as the server keeps it.
-    void serverFlat(qint64 id, const QString& serverDt, const QString& note = QString(), int agent = kColleague) {
+    void serverFlat(qint64 id, const QString& serverDt, const QString& note = QString(), int agent = kAgentWithoutAccount) {
         server.putRow(u"FLAT"_qs, {{"ID", QString::number(id)},
                                    {"AGENCY_ID", "1"},
                                    {"AGENT_ID", QString::number(agent)},
                                    {"NOTE_OBJECT", note},
-                                   {"EDIT_DT", stamp(1)},
+                                   {"EDIT_DT", serverStamp(1)},
                                    {"SERVER_DT", serverDt}});
     }
 
@@ -162,7 +164,7 @@ protected:
 // --- Upload ---------------------------------------------------------------------------------
 
 TEST_F(SyncEnginesTest, ChangedFlatsGoInBatchesWithTheirContactsAndJointObjects) {
-    addFlats(kMyFlats, 250, kMe, 1);
+    addFlats(kMyFlats, 250, kIvanov, 1);
     // Contacts of the first, the 150th and the last flat; one of a demand that must not travel.
     exec(u"INSERT INTO OBJECT_CONTACT (DATA_CLASS, OBJECT_ID, CONTACT_ID, NPP) VALUES (3, 1020000000, 77, 1)"_qs);
     exec(u"INSERT INTO OBJECT_CONTACT (DATA_CLASS, OBJECT_ID, CONTACT_ID, NPP) VALUES (3, 1020000149, 78, 1)"_qs);
@@ -204,7 +206,7 @@ TEST_F(SyncEnginesTest, ChangedFlatsGoInBatchesWithTheirContactsAndJointObjects)
 }
 
 TEST_F(SyncEnginesTest, RefusedBatchKeepsItsMarksAndItsOnceSentRows) {
-    addFlats(kMyFlats, 250, kMe, 2);
+    addFlats(kMyFlats, 250, kIvanov, 2);
     exec(u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 150) DO BEGIN "
          u"INSERT INTO OBJECT_VIEW (ID, DATA_CLASS, OBJECT_ID, AGENT_ID, EDIT_DT, LOCAL_CHANGE_TYPE) "
          u"VALUES (1020000000 + :I, 3, 1, 102, CURRENT_TIMESTAMP, 1); I = I + 1; END END"_qs);
@@ -249,11 +251,11 @@ TEST_F(SyncEnginesTest, GroupWithNothingToSendSendsNothingAndCommits) {
 }
 
 TEST_F(SyncEnginesTest, OnlyTemplateAndLevelGroupsDeleteServerOnlyRows) {
-    serverFlat(kMyFlats + 900, stamp(1), QString(), kMe);
+    serverFlat(kMyFlats + 900, serverStamp(1), QString(), kIvanov);
     server.clearTable(u"PUBLIC_LEVEL"_qs);
     server.putRow(u"PUBLIC_LEVEL"_qs, {{"ID", "1020000077"}, {"AGENT_ID", "102"}, {"AGENCY_ID", "1"},
-                                       {"EDIT_DT", stamp(1)}});
-    addFlats(kMyFlats, 1, kMe, 0);
+                                       {"EDIT_DT", serverStamp(1)}});
+    addFlats(kMyFlats, 1, kIvanov, 0);
 
     web->PublishEstate();
     ASSERT_EQ(web->ResultCode(), wrOK) << webLog().toStdString();
@@ -309,12 +311,12 @@ TEST_F(SyncEnginesTest, DataChangesTravelFiftyPerRequest) {
 
 TEST_F(SyncEnginesTest, EditTimesCompareAtThePrecisionTheServerWrites) {
     // Local edit times carry 400 ms; the server writes them with or without milliseconds.
-    addFlats(kMyFlats, 4, kMe, 0, stamp(1, 400));
+    addFlats(kMyFlats, 4, kIvanov, 0, serverStamp(1, 400));
     server.putRow(u"FLAT"_qs, {{"ID", "1020000000"}, {"AGENT_ID", "102"}, {"EDIT_DT", "2024-03-15 12:01:00"}});
-    server.putRow(u"FLAT"_qs, {{"ID", "1020000001"}, {"AGENT_ID", "102"}, {"EDIT_DT", stamp(1, 400)}});
-    server.putRow(u"FLAT"_qs, {{"ID", "1020000002"}, {"AGENT_ID", "102"}, {"EDIT_DT", stamp(1, 0)}});
+    server.putRow(u"FLAT"_qs, {{"ID", "1020000001"}, {"AGENT_ID", "102"}, {"EDIT_DT", serverStamp(1, 400)}});
+    server.putRow(u"FLAT"_qs, {{"ID", "1020000002"}, {"AGENT_ID", "102"}, {"EDIT_DT", serverStamp(1, 0)}});
     server.putRow(u"FLAT"_qs, {{"ID", "1020000003"}, {"AGENT_ID", "102"}, {"EDIT_DT", "2024-03-15 12:02:00"}});
-    server.putRow(u"FLAT"_qs, {{"ID", "12x"}, {"AGENT_ID", "102"}, {"EDIT_DT", stamp(1)}});
+    server.putRow(u"FLAT"_qs, {{"ID", "12x"}, {"AGENT_ID", "102"}, {"EDIT_DT", serverStamp(1)}});
     TTableChangesList list;
     list.Parse(u"FLAT"_qs);
     web->CheckSelfTables(u"SELECT ID, EDIT_DT FROM V_CHECK_[TABLE] WHERE AGENT_ID=[DBUSER_ID]"_qs, list, true);
@@ -327,12 +329,12 @@ TEST_F(SyncEnginesTest, EditTimesCompareAtThePrecisionTheServerWrites) {
 // --- Download -------------------------------------------------------------------------------
 
 TEST_F(SyncEnginesTest, DownloadByStampStoresRowsAndReplacesTheirContacts) {
-    serverFlat(kTheirFlats + 1, stamp(10), u"первая"_qs);
-    serverFlat(kTheirFlats + 2, stamp(20), u"вторая"_qs);
+    serverFlat(kTheirFlats + 1, serverStamp(10), u"первая"_qs);
+    serverFlat(kTheirFlats + 2, serverStamp(20), u"вторая"_qs);
     server.putRow(u"OBJECT_CONTACT"_qs,
                   {{"DATA_CLASS", "3"}, {"OBJECT_ID", "1040000001"}, {"CONTACT_ID", "55"}, {"NPP", "1"}});
     // Local links of the second flat that the server no longer has.
-    addFlats(kTheirFlats + 2, 1, kColleague, 0);
+    addFlats(kTheirFlats + 2, 1, kAgentWithoutAccount, 0);
     exec(u"UPDATE FLAT SET SERVER_DT='2024-03-15 11:00:00' WHERE ID=1040000002"_qs);
     exec(u"INSERT INTO OBJECT_CONTACT (DATA_CLASS, OBJECT_ID, CONTACT_ID, NPP) VALUES (3, 1040000002, 66, 1)"_qs);
 
@@ -343,7 +345,7 @@ TEST_F(SyncEnginesTest, DownloadByStampStoresRowsAndReplacesTheirContacts) {
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM OBJECT_CONTACT WHERE OBJECT_ID=1040000001 AND CONTACT_ID=55"_qs), 1);
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM OBJECT_CONTACT WHERE OBJECT_ID=1040000002"_qs), 0);
 
-    // The check asked from the newest local stamp of colleagues' flats, and the page came
+    // The check asked from the newest local serverStamp of colleagues' flats, and the page came
     // with its child blocks.
     const QList<SyncRequest> sent = dataRequests();
     const SyncBlock* check = sent[0].block(u"FLAT"_qs, u"CHECK_NOT_SELF"_qs);
@@ -356,13 +358,13 @@ TEST_F(SyncEnginesTest, DownloadByStampStoresRowsAndReplacesTheirContacts) {
 }
 
 TEST_F(SyncEnginesTest, RowChangedAfterTheCheckKeepsTheChecksOldestStamp) {
-    serverFlat(kTheirFlats + 1, stamp(10));
-    serverFlat(kTheirFlats + 2, stamp(20));
+    serverFlat(kTheirFlats + 1, serverStamp(10));
+    serverFlat(kTheirFlats + 2, serverStamp(20));
     TTableChangesList list;
     list.Parse(u"FLAT"_qs);
     web->CheckOthersTablesByStamp(list, u"CHECK_NOT_SELF"_qs, 0, QString(), false);
     ASSERT_EQ(web->ResultCode(), wrOK);
-    serverFlat(kTheirFlats + 2, stamp(30), u"позже"_qs);
+    serverFlat(kTheirFlats + 2, serverStamp(30), u"позже"_qs);
 
     web->LoadTableChanges(list, QString(), false, true);
     ASSERT_EQ(web->ResultCode(), wrOK);
@@ -372,10 +374,10 @@ TEST_F(SyncEnginesTest, RowChangedAfterTheCheckKeepsTheChecksOldestStamp) {
 
 TEST_F(SyncEnginesTest, InterruptedDownloadLosesNoRow) {
     // Ids and stamps run in opposite directions, so that a page taken by id order would store
-    // the newest rows first; two rows of one stamp straddle the cut.
+    // the newest rows first; two rows of one serverStamp straddle the cut.
     const QList<int> minutes{50, 45, 40, 35, 35, 25};
     for (int i = 0; i < 6; ++i)
-        serverFlat(kTheirFlats + i, stamp(minutes[i]));
+        serverFlat(kTheirFlats + i, serverStamp(minutes[i]));
     web->SmallPart = 2;
     dvtest::FakeSyncServer::Faults cut;
     cut.cutAfter = 40;
@@ -399,7 +401,7 @@ TEST_F(SyncEnginesTest, AutoMatchSwitchIsMatchedByItsRecord) {
          u"VALUES (1, 3, 1040000001, 104, 0)"_qs);
     server.putRow(u"AUTO_MATCH_SWITCH"_qs, {{"ID", "2"}, {"DATA_CLASS", "3"}, {"OBJECT_ID", "1040000001"},
                                              {"AGENT_ID", "104"}, {"AGENCY_ID", "1"}, {"SWITCH_ON", "1"},
-                                             {"SERVER_DT", stamp(5)}});
+                                             {"SERVER_DT", serverStamp(5)}});
     web->LoadAutoMatch();
     ASSERT_EQ(web->ResultCode(), wrOK) << webLog().toStdString();
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM AUTO_MATCH_SWITCH WHERE OBJECT_ID=1040000001"_qs), 1);
@@ -447,7 +449,7 @@ TEST_F(SyncEnginesTest, LastIdsAreSentOrCollide) {
                  u"CURRENT_TIMESTAMP)"_qs.arg(type).arg(last));
         for (const auto& [type, last] : c.onServer)
             server.putRow(u"DBUSER_LAST_ID"_qs, {{"AGENT_ID", "102"}, {"TYPE_ID", QString::number(type)},
-                                                  {"LAST_ID", QString::number(last)}, {"SERVER_DT", stamp(1)}});
+                                                  {"LAST_ID", QString::number(last)}, {"SERVER_DT", serverStamp(1)}});
         auto w = client();
         int asked = 0;
         w->OnMessage = [&](const QString& text, const QString& caption, const QStringList&, const QList<int>& codes,
@@ -478,8 +480,8 @@ TEST_F(SyncEnginesTest, LastIdsAreSentOrCollide) {
 TEST_F(SyncEnginesTest, AcceptedCollisionReloadsOwnDataInOrder) {
     exec(u"INSERT INTO DBUSER_LAST_ID (AGENT_ID, TYPE_ID, LAST_ID, EDIT_DT) VALUES (102, 3, 500, CURRENT_TIMESTAMP)"_qs);
     server.putRow(u"DBUSER_LAST_ID"_qs, {{"AGENT_ID", "102"}, {"TYPE_ID", "3"}, {"LAST_ID", "9000000000"},
-                                          {"EDIT_DT", stamp(1)}, {"SERVER_DT", stamp(1)}});
-    serverFlat(kMyFlats + 5, stamp(3), u"моя"_qs, kMe);
+                                          {"EDIT_DT", serverStamp(1)}, {"SERVER_DT", serverStamp(1)}});
+    serverFlat(kMyFlats + 5, serverStamp(3), u"моя"_qs, kIvanov);
     web->OnMessage = [](const QString&, const QString&, const QStringList&, const QList<int>&, int) { return 1; };
 
     web->UploadLastIds();
@@ -510,19 +512,15 @@ TEST_F(SyncEnginesTest, AcceptedCollisionReloadsOwnDataInOrder) {
 
 // --- Photos ------------------------------------------------------------------------------------
 
-QByteArray jpeg(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    return PictureToJpeg(image);
-}
+using dvtest::SolidJpeg;
 
 TEST_F(SyncEnginesTest, NewPhotoIsUploadedAfterItsRowAndSentAgainWhenTheServerLacksIt) {
-    addFlats(kMyFlats, 1, kMe, 0);
+    addFlats(kMyFlats, 1, kIvanov, 0);
     fb::Transaction tr(db.db());
     fb::Query q(tr, u"INSERT INTO OBJECT_PHOTO (ID, DATA_CLASS, OBJECT_ID, PHOTO_TYPE, PHOTO_VIEW, AGENT_ID, "
                     u"AGENCY_ID, EDIT_DT, LOCAL_CHANGE_TYPE) VALUES (1020000300, 3, 1020000000, 1, :V, 102, 1, "
                     u"'2024-03-15 12:01:00', 1)"_qs);
-    q.setParam(u"V"_qs, jpeg(40, 30));
+    q.setParam(u"V"_qs, SolidJpeg(40, 30, Qt::darkGreen));
     q.execute();
     q.close();
     tr.commit();
@@ -562,11 +560,11 @@ TEST_F(SyncEnginesTest, NewPhotoIsUploadedAfterItsRowAndSentAgainWhenTheServerLa
 }
 
 TEST_F(SyncEnginesTest, ReloadFetchesPhotosOnceWithTheirRenditions) {
-    serverFlat(kMyFlats + 1, stamp(2), QString(), kMe);
+    serverFlat(kMyFlats + 1, serverStamp(2), QString(), kIvanov);
     server.putRow(u"OBJECT_PHOTO"_qs, {{"ID", "1020000301"}, {"DATA_CLASS", "3"}, {"OBJECT_ID", "1020000001"},
                                        {"PHOTO_TYPE", "1"}, {"AGENT_ID", "102"}, {"AGENCY_ID", "1"},
-                                       {"EDIT_DT", stamp(2)}, {"SERVER_DT", stamp(2)}});
-    server.putPhoto(1020000301, jpeg(800, 300));
+                                       {"EDIT_DT", serverStamp(2)}, {"SERVER_DT", serverStamp(2)}});
+    server.putPhoto(1020000301, SolidJpeg(800, 300, Qt::darkGreen));
     server.putRow(u"OBJECT_PHOTO"_qs, {{"ID", "1020000301"}, {"FILE_HAVE", "1"}});
 
     web->ReloadOwnEstate();
@@ -600,7 +598,7 @@ TEST_F(SyncEnginesTest, ReloadFetchesPhotosOnceWithTheirRenditions) {
 TEST_F(SyncEnginesTest, PhotoLinesWithoutAWebAddressAreSkipped) {
     exec(u"INSERT INTO OWN_PHOTO (ID, OWN_ID, ADVERT_TYPE, PHOTO_TYPE) VALUES (7, 1, 0, 1)"_qs);
     exec(u"INSERT INTO OWN_PHOTO (ID, OWN_ID, ADVERT_TYPE, PHOTO_TYPE) VALUES (8, 1, 0, 1)"_qs);
-    server.putPhoto(8, jpeg(300, 300));
+    server.putPhoto(8, SolidJpeg(300, 300, Qt::darkGreen));
     web->DownloadPhotos(u"OWN_PHOTO"_qs,
                         u"7=file:///etc/passwd\r\n9=\r\n7=ftp://127.0.0.1/x.jpg\r\n8="_qs + server.photoLink(8),
                         true);

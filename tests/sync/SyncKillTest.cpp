@@ -29,7 +29,7 @@ using Row = dvtest::FakeSyncServer::Row;
 constexpr int kColleagueFlats = 400; // more than one page of the probe's downloads (300)
 constexpr qint64 kFirstColleagueFlat = 1040100000;
 
-QString stamp(int minute, int second = 0) {
+QString stampAt(int minute, int second = 0) {
     return QDateTime(QDate(2024, 3, 15), QTime(12, minute, second)).toString(u"yyyy-MM-dd HH:mm:ss.zzz"_qs);
 }
 
@@ -68,14 +68,14 @@ struct Scenario {
                                        {"AGENCY_ID", "1"},
                                        {"AGENT_ID", "104"},
                                        {"PRICE_FULL", QString::number(2000 + i)},
-                                       {"EDIT_DT", stamp(1)},
-                                       {"SERVER_DT", stamp(2 + i / 100, i % 60)}});
+                                       {"EDIT_DT", stampAt(1)},
+                                       {"SERVER_DT", stampAt(2 + i / 100, i % 60)}});
         server.putRow(u"DELETE_DATA"_qs, {{"ID", "1"},
                                           {"DATA_TABLE", "FLAT"},
                                           {"DATA_IDS", QString::number(theirs.value(0))},
                                           {"AGENT_ID", "103"},
                                           {"AGENCY_ID", "1"},
-                                          {"SERVER_DT", stamp(30)}});
+                                          {"SERVER_DT", stampAt(30)}});
         server.putRow(u"CHANGE_RIGHT"_qs, {{"ID", "1"},
                                            {"CHANGE_TYPE", "0"},
                                            {"DATA_CLASS", "3"},
@@ -229,7 +229,7 @@ TEST(SyncKillTest, AKilledFullUpdateLosesNothingAndAppliesNothingTwice) {
             for (auto r = mine.cbegin(); r != mine.cend(); ++r) {
                 const QString want = t.value().value(r.key());
                 EXPECT_TRUE(r.value().isEmpty() || (!want.isEmpty() && r.value() <= want))
-                    << t.key().toStdString() << " stamp " << r.value().toStdString() << " newer than "
+                    << t.key().toStdString() << " stampAt " << r.value().toStdString() << " newer than "
                     << want.toStdString();
             }
         }

@@ -1,3 +1,4 @@
+#include "support/DemoIds.h"
 #include "support/FakeSyncServer.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
@@ -25,7 +26,7 @@ using Mode = dvtest::FakeSyncServer::Mode;
 using Row = dvtest::FakeSyncServer::Row;
 using dvtest::SyncRequest;
 
-constexpr int kMe = 102; // IVANOV of the demo agency
+using dvtest::demo::kIvanov;
 
 // The operations against the stateful fake seeded with the demo agency.
 class SyncOperationsTest : public ::testing::Test {
@@ -50,7 +51,7 @@ protected:
         ServerUnreachable = false;
     }
 
-    TSyncContext context(int userId = kMe, const QString& login = u"IVANOV"_qs,
+    TSyncContext context(int userId = kIvanov, const QString& login = u"IVANOV"_qs,
                          const QString& password = u"agent1"_qs) const {
         TSyncContext c;
         c.UserId = userId;

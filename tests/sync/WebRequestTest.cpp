@@ -10,8 +10,8 @@ namespace {
 
 using dvtest::SyncRequest;
 
-const QString V(QChar(0x01));
-const QString R(QChar(0x02));
+const QString VS(QChar(0x01));
+const QString RS(QChar(0x02));
 
 class WebRequestTest : public SyncTest {
 protected:
@@ -39,8 +39,8 @@ TEST_F(WebRequestTest, FormCarriesItsFieldsInOrderAsWindows1251Bytes) {
                          QStringLiteral("CITY][7=2024-02-01 00:00:00.000\r\nCITY][9=0\r\nDATA_CLASS][=3"),
                          QStringLiteral("ALL"));
     web->AddTableData(QStringLiteral("DBUSER"), 0,
-                      u"5"_qs + V + u"Ключ"_qs + R + R + u"6"_qs + V + u"K"_qs + R,
-                      u"ID"_qs + V + u"SKEY"_qs);
+                      u"5"_qs + VS + u"Ключ"_qs + RS + RS + u"6"_qs + VS + u"K"_qs + RS,
+                      u"ID"_qs + VS + u"SKEY"_qs);
     web->AddTableDelete(QStringLiteral("FLAT"), 2, QStringLiteral("5, 7,,9"));
     web->AddTableQuery(QStringLiteral("SELECT * FROM [TABLE] WHERE ID IN ([IDS])"), QStringLiteral("HOUSE"),
                        QStringLiteral("1,2"), 3, 5);
@@ -187,8 +187,8 @@ TEST_F(WebRequestTest, BinaryBlobsGoAsBase64AndOtherBlobsStayBehind) {
     fb::Query photos(tr, QStringLiteral("SELECT ID, PHOTO_TYPE, PHOTO_VIEW FROM OBJECT_PHOTO"));
     photos.open();
     ASSERT_TRUE(photos.next());
-    EXPECT_EQ(TWebTransfer::GetSendFieldNames(photos, QString()), u"ID"_qs + V + u"PHOTO_TYPE"_qs);
-    EXPECT_EQ(TWebTransfer::GetSendFieldValues(photos, QString()), u"11"_qs + V + u"1"_qs);
+    EXPECT_EQ(TWebTransfer::GetSendFieldNames(photos, QString()), u"ID"_qs + VS + u"PHOTO_TYPE"_qs);
+    EXPECT_EQ(TWebTransfer::GetSendFieldValues(photos, QString()), u"11"_qs + VS + u"1"_qs);
 
     fb::Query blobs(tr, QStringLiteral("SELECT ID, BLOB_VAL FROM CONFIG_AGENCY ORDER BY ID"));
     blobs.open();
@@ -196,8 +196,8 @@ TEST_F(WebRequestTest, BinaryBlobsGoAsBase64AndOtherBlobsStayBehind) {
     while (blobs.next())
         values << TWebTransfer::GetSendFieldValues(blobs, QString());
     const QString line76 = QString(76, u'/');
-    EXPECT_EQ(values, (QStringList{u"1"_qs + V + u"AQID"_qs, u"2"_qs + V + line76 + u"\r\n/////w=="_qs,
-                                   u"3"_qs + V + u"NULL"_qs}))
+    EXPECT_EQ(values, (QStringList{u"1"_qs + VS + u"AQID"_qs, u"2"_qs + VS + line76 + u"\r\n/////w=="_qs,
+                                   u"3"_qs + VS + u"NULL"_qs}))
         << "a CR LF after every 76 characters";
 }
 

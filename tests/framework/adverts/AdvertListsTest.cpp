@@ -21,8 +21,8 @@ using namespace objtest;
 
 namespace {
 
-const DataClass kKinds[] = {DC_OWN_COMMERCE, DC_OWN_FLAT, DC_OWN_HOUSE, DC_OWN_GARAGE, DC_OWN_LAND};
-const int kSubClasses[] = {0, 11, 12, 14, 15};
+const DataClass kListKinds[] = {DC_OWN_COMMERCE, DC_OWN_FLAT, DC_OWN_HOUSE, DC_OWN_GARAGE, DC_OWN_LAND};
+const int kListSubClasses[] = {0, 11, 12, 14, 15};
 
 struct Mark {
     DataClass dc;
@@ -114,9 +114,9 @@ TEST_F(AdvertListsTest, BaseConditionByDealModeAndType) {
 // exactly the adverts of its condition.
 TEST_F(AdvertListsTest, EveryListRunsNewestFirst) {
     int nonEmpty = 0;
-    for (const DataClass dc : kKinds) {
+    for (const DataClass dc : kListKinds) {
         const QString table = DataClassToTableName(dc);
-        for (const int sub : kSubClasses)
+        for (const int sub : kListSubClasses)
             for (int mode = 0; mode < 3; ++mode)
                 for (int type = 0; type < 3; ++type) {
                     SCOPED_TRACE(QStringLiteral("%1 sub %2 mode %3 type %4").arg(table).arg(sub).arg(mode).arg(type)

@@ -39,7 +39,7 @@ public:
 
 namespace {
 
-TFillProc entries(std::vector<std::pair<QString, qint64>> items) {
+TFillProc fixedEntries(std::vector<std::pair<QString, qint64>> items) {
     return [items](TFillTarget& target, TIdList* ids, int, quint8) {
         target.Clear();
         if (ids)
@@ -156,18 +156,18 @@ TEST(DVControlTest, ComboRefillKeepsAPresentChoiceAndDropsAMissingOne) {
         SetControlHandler(&box, TControlEventKind::Change, [&](QObject*) { ++windowChanges; });
         TDVComboBox wrapper(
             nullptr, &box, QStringLiteral("KIND_ID"), QString(),
-            entries({{QStringLiteral("-"), 0}, {QStringLiteral("А"), 1}, {QStringLiteral("Б"), 2}}));
+            fixedEntries({{QStringLiteral("-"), 0}, {QStringLiteral("А"), 1}, {QStringLiteral("Б"), 2}}));
         wrapper.RefillLookup(0, 0);
         wrapper.InternalSetId(2);
         EXPECT_FALSE(wrapper.Modified);
 
         wrapper.FillLookup(
-            0, 0, entries({{QStringLiteral("-"), 0}, {QStringLiteral("Б"), 2}, {QStringLiteral("В"), 3}}));
+            0, 0, fixedEntries({{QStringLiteral("-"), 0}, {QStringLiteral("Б"), 2}, {QStringLiteral("В"), 3}}));
         EXPECT_EQ(wrapper.GetId(), 2);
         EXPECT_EQ(wrapper.GetText(), QStringLiteral("Б"));
         EXPECT_FALSE(wrapper.Modified);
 
-        wrapper.FillLookup(0, 0, entries({{QStringLiteral("-"), 0}, {QStringLiteral("В"), 3}}));
+        wrapper.FillLookup(0, 0, fixedEntries({{QStringLiteral("-"), 0}, {QStringLiteral("В"), 3}}));
         EXPECT_EQ(wrapper.GetId(), 0);
         EXPECT_EQ(box.currentIndex(), -1);
         EXPECT_EQ(box.currentText(), QString());
@@ -193,7 +193,7 @@ TEST(DVControlTest, CheckedComboNegativeAndPositiveIdsExcludeEachOther) {
     int windowClicks = 0;
     SetControlHandler(&box, TControlEventKind::Click, [&](QObject*) { ++windowClicks; });
     TDVCheckedComboBox wrapper(nullptr, &box, QStringLiteral("IDS"), QString(),
-                               entries({{QStringLiteral("-"), 0},
+                               fixedEntries({{QStringLiteral("-"), 0},
                                         {QStringLiteral("Любой"), -1},
                                         {QStringLiteral("А"), 1},
                                         {QStringLiteral("Б"), 2},

@@ -15,7 +15,7 @@
 
 namespace {
 
-QStringList captions(const QWidget& w) {
+QStringList actionCaptions(const QWidget& w) {
     QStringList r;
     for (const QAction* a : w.actions())
         r << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -29,7 +29,7 @@ TEST(ToolbarItemsTest, ItemsGoToTheirIndexOrTheEndAndRunTheirHandler) {
     AddToolbarItem(&bar, 0, QStringLiteral("A"), 2, {}, 30, 90);
     AddToolbarItem(&bar, 7, QStringLiteral("C"), 3, {});
     QAction* sub = AddToolbarSubmenu(&bar, 1, QStringLiteral("S"), 10, {});
-    EXPECT_EQ(captions(bar), (QStringList{"A", "S", "B", "C"}));
+    EXPECT_EQ(actionCaptions(bar), (QStringList{"A", "S", "B", "C"}));
     bar.actions().at(2)->trigger();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(bar.actions().at(0)->property("ImageIndex").toInt(), 2);
@@ -58,7 +58,7 @@ TEST(ToolbarItemsTest, ItemsGoToTheirIndexOrTheEndAndRunTheirHandler) {
     QAction* shared = bar.actions().at(3);
     AddPopupMenuItem(&menu, -1, nullptr, QStringLiteral("Second"), 5, {});
     EXPECT_EQ(AddPopupMenuItem(&menu, 0, shared, QString(), 0, {}), shared);
-    EXPECT_EQ(captions(menu), (QStringList{"C", "Second"}));
+    EXPECT_EQ(actionCaptions(menu), (QStringList{"C", "Second"}));
 }
 
 TEST(ToolbarItemsTest, MessageRowColours) {
