@@ -114,7 +114,7 @@ TEST_F(CloudPbxTest, MegafonPostsItsFormWithTheTokenWholeAndOnlyForAThreeDigitNu
     pbx.Call(kCalled);
     EXPECT_EQ(pbx.GetState(), 0) << pbx.GetStateText().toStdString();
     ASSERT_EQ(server.requests().size(), 1);
-    const auto& r = server.requests()[0];
+    const auto r = server.requests()[0];
     EXPECT_EQ(r.path, QStringLiteral("/crmapi/v1/makecall"));
     EXPECT_EQ(r.version, QStringLiteral("HTTP/1.0"));
     EXPECT_EQ(r.params, (QMap<QString, QString>{{QStringLiteral("cmd"), QStringLiteral("makeCall")},

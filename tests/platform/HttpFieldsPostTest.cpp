@@ -32,7 +32,7 @@ TEST(HttpFieldsPost, FieldsAreEncodedWholeAndArriveAsTheyWere) {
     client.Post(server.baseUrl() + QStringLiteral("/form"), fields, buffer);
     EXPECT_EQ(answer, QByteArray("done"));
     ASSERT_EQ(server.requests().size(), 1);
-    const auto& r = server.requests()[0];
+    const auto r = server.requests()[0];
     EXPECT_EQ(r.version, QStringLiteral("HTTP/1.0"));
     EXPECT_EQ(r.headers.value(QStringLiteral("x-extra")), QStringLiteral("one two"));
     EXPECT_EQ(r.params.value(QStringLiteral("token")), QStringLiteral("a&b=c d+%"));

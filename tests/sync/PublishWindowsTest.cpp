@@ -123,6 +123,7 @@ TEST_F(PublishWindowsTest, EditorOffersTheKindsItsChannelTakes) {
     EXPECT_EQ(mls->cbAgent->itemText(0), QStringLiteral("-"));
     EXPECT_EQ(mls->cbActiveType->currentText(), QStringLiteral("Продажа"));
 
+    mls.reset(); // the window shows the caller's rows until it goes
     marks.Clear();
     auto board = Editor(1, kAutoSite);
     EXPECT_EQ(board->cbEstate->count(), 2) << "flats and houses";
