@@ -313,7 +313,7 @@ TfmCardOwn::TfmCardOwn(TFormManager* manager, QWidget* owner, bool forPdf, qint6
 
     MessagesAction = AddToolbarItem(Toolbar(), -1, QStringLiteral("Сообщения"), 6, [this] { ShowComments(); });
     MarkAction =
-        AddToolbarItem(Toolbar(), -1, QStringLiteral("Выделить цветом"), 39, [this] { ChooseMarkColor(); }, 65, 60);
+        AddToolbarItem(Toolbar(), -1, QStringLiteral("Выделить цветом"), 39, [this] { ChooseMarkColor(); }, 65);
 
     auto* box = qobject_cast<QVBoxLayout*>(layout());
     // The picture grid right of the tree, the tree takes the rest.

@@ -654,17 +654,36 @@ void demandCards(LayoutTest& t) {
     }
 }
 
-// The card of a private advert opened with "Карточка" from the flat adverts: an offer with its
-// strip and the bottom panel of marks, and an advert to buy without the strip.
+// The card of a private advert opened with "Карточка" from the flat adverts of the navigator's
+// advert section: the first advert to sell, with its strip and the bottom panel of marks, and the
+// first advert to buy, without the strip.
 void advertCards(LayoutTest& t) {
     ProgramSettings().MapStaticUrl = QStringLiteral("http://127.0.0.1:9");
     ProgramSettings().MapGeocoderUrl = QStringLiteral("http://127.0.0.1:9");
-    // The demo's first flat advert sells, the tenth buys.
-    for (const auto& [id, name] : {std::pair<qint64, const char*>{2300001, "advert-card"},
-                                   std::pair<qint64, const char*>{2300010, "advert-card-to-buy"}}) {
-        TCardForm* card = cardFromList(t, DC_OWN_FLAT, id);
+    TFormManager* manager = TFormManager::instance();
+    ASSERT_NE(manager, nullptr);
+    t.window->btOwn->click();
+    ProcessEventsFor(20);
+    for (const auto& [subKind, name] : {std::pair<int, const char*>{11, "advert-card"},
+                                        std::pair<int, const char*>{12, "advert-card-to-buy"}}) {
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItem* leaf : t.leaves())
+            if (leaf->data(0, TDataClassNavigator::DataClassRole).toInt() == DC_OWN_FLAT &&
+                leaf->data(0, TDataClassNavigator::SubKindRole).toInt() == subKind)
+                node = leaf;
+        ASSERT_NE(node, nullptr) << name;
+        t.clickNode(node);
+        TViewFormToolbar* list = t.currentList();
+        ASSERT_NE(list, nullptr) << name;
+        ASSERT_GT(list->DataGrid()->model()->rowCount(), 0) << name;
+        list->DataGrid()->setCurrentIndex(list->DataGrid()->model()->index(0, 0));
+        const qint64 id = list->ViewData()->GetSelectedIds()->GetCommaText().toLongLong();
+        list->findChild<QAction*>(QStringLiteral("CardAction"))->trigger();
+        ProcessEventsFor(20);
+        auto* card = qobject_cast<TCardForm*>(manager->FindForm(TFormManager::CardKind, DC_OWN_FLAT, id));
         ASSERT_NE(card, nullptr) << name;
         EXPECT_NE(card->findChild<QWidget*>(QStringLiteral("pnBottom")), nullptr);
+        EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("gdFirstImages"))->isVisibleTo(card), subKind == 11);
         EXPECT_GT(card->CardData()->Model()->rowCount(), 4) << name;
         expectLaidOut(card, QString::fromLatin1(name));
         card->close();
