@@ -10,6 +10,8 @@
 #include "framework/objects/ObjectServices.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -168,6 +170,40 @@ TEST_F(OwnCardTest, AnOfferAdvertShowsItsLinesStripAndMap) {
     EXPECT_EQ(maps[0].Mode, 1);
 }
 
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// The advert's link and the street view are the server's texts: only web pages open.
+TEST_F(OwnCardTest, TheLinkAndTheStreetViewOpenOnlyAsWebPages) {
+    UrlCatcher catcher;
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    sql(QStringLiteral("UPDATE OWN_FLAT SET EXTERNAL_URL='file:///etc/passwd', STREET_NAME='Ленина?q=1#x' WHERE ID=%1")
+            .arg(kFlat));
+    TfmCardOwn* card = advert(DC_OWN_FLAT, kFlat);
+    ASSERT_NE(card, nullptr);
+    TCardItem* link = card->CardData()->FindItem(QStringLiteral("EXTERNAL_URL"));
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(link->OnClick);
+    link->OnClick(card->Tree());
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    EXPECT_EQ(boxes.size(), 1);
+    card->ShowStreetView();
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    const QUrl url = catcher.urls[0];
+    EXPECT_EQ(url.scheme(), QStringLiteral("https"));
+    EXPECT_FALSE(url.hasQuery());
+    EXPECT_FALSE(url.hasFragment());
+    EXPECT_TRUE(url.path().startsWith(QStringLiteral("/maps/place/") + card->MapLocationText)) << url.toString().toStdString();
+}
+
 // A presentation: the text without phones, no contact name, no link, the user's own contacts.
 TEST_F(OwnCardTest, APdfCarriesTheTextWithoutPhonesAndTheUsersContacts) {
     TfmCardOwn* card = advert(DC_OWN_FLAT, kFlat);
@@ -282,3 +318,5 @@ TEST_F(OwnCardTest, TheMarksReachTheServerAndTakeTheAdvertIntoWork) {
 }
 
 } // namespace
+
+#include "OwnCardTest.moc"
