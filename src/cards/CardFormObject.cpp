@@ -126,6 +126,13 @@ const TCardLine kWebLinksLine[] = {{.Adder = TCardLineAdder::Object, .Name = "WE
 const TCardLine kContactsLine[] = {{.Adder = TCardLineAdder::Object, .Name = "CONTACTS", .ObjectName = "CONTACTS",
                                     .ObjectKey = "Contacts", .When = clwScreenOnly | clwOwnAgency}};
 
+// The closing lines of every estate card.
+const TCardLine kClosingLines[] = {
+    {.Adder = TCardLineAdder::Block, .Name = "NotesLines"},   {.Adder = TCardLineAdder::Block, .Name = "ServiceLines"},
+    {.Adder = TCardLineAdder::Block, .Name = "ContactsLine"}, {.Adder = TCardLineAdder::Block, .Name = "AgentLines"},
+    {.Adder = TCardLineAdder::Block, .Name = "CommentsLine"}, {.Adder = TCardLineAdder::Block, .Name = "DatesLines"},
+};
+
 using TFieldTextFunction = QString (*)(const TFieldRow&);
 
 const QHash<QString, TFieldTextFunction>& estateFieldTexts() {
@@ -167,6 +174,10 @@ TCardFormObject::TCardFormObject(TFormManager* manager, QWidget* owner, bool for
 
 void TCardFormObject::SetColorChooser(TColorChooser chooser) {
     colorChooser() = chooser ? std::move(chooser) : TColorChooser(chooseColorByDialog);
+}
+
+bool TCardFormObject::ChooseColor(QWidget* owner, QColor& color) {
+    return colorChooser()(owner, color);
 }
 
 void TCardFormObject::SetContactRightsDialog(TContactRightsDialog dialog) {
@@ -426,6 +437,27 @@ TCardLineContext TCardFormEstate::LineContext() {
 
 std::unique_ptr<TCardItemObject> TCardFormEstate::MakeDetailObject(const QString& key) {
     return TCardFormObject::MakeDetailObject(key);
+}
+
+void TCardFormEstate::RunLineBlock(const QString& key) {
+    if (key == QLatin1String("AgreementLines"))
+        AddAgreementLines();
+    else if (key == QLatin1String("FilesLine"))
+        AddFilesLine();
+    else if (key == QLatin1String("WebLinksLine"))
+        AddWebLinksLine();
+    else if (key == QLatin1String("NotesLines"))
+        AddNotesLines();
+    else if (key == QLatin1String("ServiceLines"))
+        AddServiceLines();
+    else if (key == QLatin1String("ContactsLine"))
+        AddContactsLine();
+    else if (key == QLatin1String("DatesLines"))
+        AddDatesLines();
+    else if (key == QLatin1String("ClosingLines"))
+        BuildLines(kClosingLines);
+    else
+        TCardFormObject::RunLineBlock(key);
 }
 
 void TCardFormEstate::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {

@@ -54,6 +54,8 @@ public:
                                                    TChangeRights& rights, int receiverId, const QString& clientIds,
                                                    qint64 objectId)>;
     static void SetColorChooser(TColorChooser chooser);
+    // Every card's colour dialog goes through that chooser.
+    static bool ChooseColor(QWidget* owner, QColor& color);
     static void SetContactRightsDialog(TContactRightsDialog dialog);
     // The text of the rights message about a record's clients.
     static QString TransferMessageText(DataClass dataClass, const QString& objectNumber, const QString& receiverName);
@@ -107,4 +109,6 @@ public:
 
 protected:
     std::unique_ptr<TCardItemObject> MakeDetailObject(const QString& key) override;
+    // The blocks of lines every estate card has, "ClosingLines" the end of every list.
+    void RunLineBlock(const QString& key) override;
 };

@@ -17,6 +17,8 @@ bool CardLineWanted(const TCardLine& line, const TCardLineContext& c) {
         return false;
     if ((w & clwNotPdf) && c.ForPdf)
         return false;
+    if ((w & clwPdfOnly) && !c.ForPdf)
+        return false;
     if ((w & clwOffer) && kind != 1)
         return false;
     if ((w & clwDemand) && kind != 2)

@@ -28,6 +28,7 @@ enum TCardLineWhen : quint16 {
     clwNotForeignPdf = 128,  // left out for another agency's record in a PDF
     clwFullAddress = 256,    // not in the simplified address mode
     clwBedroomCity = 512,    // only in a city that counts bedrooms
+    clwPdfOnly = 1024,       // only in a PDF
 };
 
 struct TCardLine {
@@ -82,3 +83,57 @@ int BuildCardLines(TCardData& data, const TCardLineContext& context, std::span<c
 inline int BuildCardLines(TCardData& data, const TCardLineContext& context, std::initializer_list<TCardLine> lines) {
     return BuildCardLines(data, context, std::span<const TCardLine>(lines.begin(), lines.size()));
 }
+
+// Short makers of the rows, for the line tables of the cards' source files.
+namespace CardRows {
+
+// The rows of the line tables: a field, a reference (attribute 4, the entry's name), a boolean
+// with its true text, a rich line the card makes by key, a block of lines.
+constexpr TCardLine F(const char* name, const char* caption = "", const char* suffix = "") {
+    return {.Name = name, .Caption = caption, .Suffix = suffix};
+}
+constexpr TCardLine R(const char* name, const char* caption, int kind) {
+    return {.Adder = TCardLineAdder::Reference, .Name = name, .Caption = caption, .ReferenceKind = kind,
+            .ReferenceAttribute = 4};
+}
+constexpr TCardLine B(const char* name, const char* caption, const char* trueText) {
+    return {.Adder = TCardLineAdder::Boolean, .Name = name, .Caption = caption, .TrueText = trueText};
+}
+constexpr TCardLine O(const char* objectName, const char* key, const char* caption) {
+    return {.Adder = TCardLineAdder::Object, .Caption = caption, .ObjectName = objectName, .ObjectKey = key};
+}
+constexpr TCardLine K(const char* key) {
+    return {.Adder = TCardLineAdder::Block, .Name = key};
+}
+// Modifiers of a row.
+constexpr TCardLine big(TCardLine l) {
+    l.FontSize = 11;
+    l.FontStyle = 1;
+    return l;
+}
+constexpr TCardLine inl(TCardLine l) {
+    l.Inline = 1;
+    return l;
+}
+constexpr TCardLine only(quint32 kinds, TCardLine l) {
+    l.Kinds = kinds;
+    return l;
+}
+constexpr TCardLine when(quint16 flags, TCardLine l) {
+    l.When |= flags;
+    return l;
+}
+constexpr TCardLine bc(const char* bedroomCaption, TCardLine l) {
+    l.BedroomCaption = bedroomCaption;
+    return l;
+}
+constexpr TCardLine prefixed(const char* prefix, TCardLine l) {
+    l.Prefix = prefix;
+    return l;
+}
+constexpr TCardLine link(TCardLine l) {
+    l.IsLink = true;
+    return l;
+}
+
+} // namespace CardRows

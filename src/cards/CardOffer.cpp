@@ -44,54 +44,7 @@ constexpr quint32 kH = CardKind(DC_HOUSE);
 constexpr quint32 kG = CardKind(DC_GARAGE);
 constexpr quint32 kL = CardKind(DC_LAND);
 
-// The rows of the line tables: a field, a reference (attribute 4, the entry's name), a boolean
-// with its true text, a rich line the card makes by key, a block of lines.
-constexpr TCardLine F(const char* name, const char* caption = "", const char* suffix = "") {
-    return {.Name = name, .Caption = caption, .Suffix = suffix};
-}
-constexpr TCardLine R(const char* name, const char* caption, int kind) {
-    return {.Adder = TCardLineAdder::Reference, .Name = name, .Caption = caption, .ReferenceKind = kind,
-            .ReferenceAttribute = 4};
-}
-constexpr TCardLine B(const char* name, const char* caption, const char* trueText) {
-    return {.Adder = TCardLineAdder::Boolean, .Name = name, .Caption = caption, .TrueText = trueText};
-}
-constexpr TCardLine O(const char* objectName, const char* key, const char* caption) {
-    return {.Adder = TCardLineAdder::Object, .Caption = caption, .ObjectName = objectName, .ObjectKey = key};
-}
-constexpr TCardLine K(const char* key) {
-    return {.Adder = TCardLineAdder::Block, .Name = key};
-}
-// Modifiers of a row.
-constexpr TCardLine big(TCardLine l) {
-    l.FontSize = 11;
-    l.FontStyle = 1;
-    return l;
-}
-constexpr TCardLine inl(TCardLine l) {
-    l.Inline = 1;
-    return l;
-}
-constexpr TCardLine only(quint32 kinds, TCardLine l) {
-    l.Kinds = kinds;
-    return l;
-}
-constexpr TCardLine when(quint16 flags, TCardLine l) {
-    l.When |= flags;
-    return l;
-}
-constexpr TCardLine bc(const char* bedroomCaption, TCardLine l) {
-    l.BedroomCaption = bedroomCaption;
-    return l;
-}
-constexpr TCardLine prefixed(const char* prefix, TCardLine l) {
-    l.Prefix = prefix;
-    return l;
-}
-constexpr TCardLine link(TCardLine l) {
-    l.IsLink = true;
-    return l;
-}
+using namespace CardRows;
 
 constexpr quint16 kScreen = clwScreenOnly;
 constexpr quint16 kFull = clwFullAddress;
@@ -192,11 +145,6 @@ const TCardLine kMediaLines[] = {
     when(clwNotPdf, K("FilesLine")),
     when(clwNotPdf, K("WebLinksLine")),
     F("OTHER_DOCUMENTS", "Наличие прочих документов:"),
-};
-
-// The closing lines of every estate card.
-const TCardLine kClosingLines[] = {
-    K("NotesLines"), K("ServiceLines"), K("ContactsLine"), K("AgentLines"), K("CommentsLine"), K("DatesLines"),
 };
 
 // The end of every offer kind's list but the commercial one.
@@ -594,6 +542,10 @@ void TCardFormEstateObject::SetMapShower(TMapShower shower) {
     mapShower() = shower ? std::move(shower) : TMapShower(ShowOnMap);
 }
 
+void TCardFormEstateObject::ShowMap(const TMapRequest& request) {
+    mapShower()(request);
+}
+
 qint64 TCardFormEstateObject::intField(const QString& name) const {
     fb::DataSet* ds = DataSet();
     return ds && ds->isOpen() && !ds->isEmpty() && ds->hasColumn(name) ? ds->field(name).asInt64() : 0;
@@ -790,23 +742,7 @@ void TCardFormEstateObject::RunLineBlock(const QString& key) {
         const qint64 way = intField(QStringLiteral("REALIZATION_WAY_ID"));
         if (way == 1183 || way == 1184)
             BuildLines(kAuctionLines);
-    } else if (key == QLatin1String("AgreementLines"))
-        AddAgreementLines();
-    else if (key == QLatin1String("FilesLine"))
-        AddFilesLine();
-    else if (key == QLatin1String("WebLinksLine"))
-        AddWebLinksLine();
-    else if (key == QLatin1String("NotesLines"))
-        AddNotesLines();
-    else if (key == QLatin1String("ServiceLines"))
-        AddServiceLines();
-    else if (key == QLatin1String("ContactsLine"))
-        AddContactsLine();
-    else if (key == QLatin1String("DatesLines"))
-        AddDatesLines();
-    else if (key == QLatin1String("ClosingLines"))
-        BuildLines(kClosingLines);
-    else if (key == QLatin1String("OfferTail"))
+    } else if (key == QLatin1String("OfferTail"))
         BuildLines(kOfferTail);
     else
         TCardFormEstate::RunLineBlock(key);

@@ -61,6 +61,8 @@ public:
     // The read-only map window the card opens (ShowOnMap); tests answer it.
     using TMapShower = std::function<void(const TMapRequest& request)>;
     static void SetMapShower(TMapShower shower);
+    // Every card's map window goes through that shower.
+    static void ShowMap(const TMapRequest& request);
 
 protected:
     std::unique_ptr<TCardItemObject> MakeDetailObject(const QString& key) override;

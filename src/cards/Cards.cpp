@@ -2,9 +2,11 @@
 
 #include "cards/CardDocumentPdf.h"
 #include "cards/CardContact.h"
+#include "cards/CardDemand.h"
 #include "cards/CardDocumentWord.h"
 #include "cards/CardFormFactory.h"
 #include "cards/CardOffer.h"
+#include "cards/CardOwn.h"
 #include "cards/ObjectView.h"
 #include "cards/PhotoGallery.h"
 #include "cards/maps/MapWindow.h"
@@ -24,6 +26,8 @@ void RegisterCards() {
     SetCardDocumentMakers(std::move(documents));
     RegisterObjectCards();
     RegisterOfferCards();
+    RegisterDemandCards();
+    RegisterOwnCard();
 
     // The editors' photo lists open the cards' viewer on every kind of the record's photos.
     TEditingServices editing = EditingServices();

@@ -607,6 +607,90 @@ void offerCards(LayoutTest& t) {
     }
 }
 
+// A record's card opened with "Карточка" from the list of its class, shown on the main window's
+// panel as the navigator shows it; nullptr when it did not open.
+TCardForm* cardFromList(LayoutTest& t, DataClass dataClass, qint64 id) {
+    TFormManager* manager = TFormManager::instance();
+    auto* list = manager ? dynamic_cast<TViewFormToolbar*>(manager->ShowView(t.window->pnMain, dataClass, 1, true))
+                         : nullptr;
+    if (!list) {
+        ADD_FAILURE() << "no list of " << int(dataClass);
+        return nullptr;
+    }
+    TViewData& data = *list->ViewData();
+    const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(id));
+    if (!row.isValid()) {
+        ADD_FAILURE() << "no row " << id;
+        return nullptr;
+    }
+    data.Grid()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+    list->findChild<QAction*>(QStringLiteral("CardAction"))->trigger();
+    ProcessEventsFor(20);
+    return qobject_cast<TCardForm*>(manager->FindForm(TFormManager::CardKind, dataClass, id));
+}
+
+// The demand card of each kind, opened with "Карточка" from its list: IVANOV's own first demand
+// of each kind, the commercial and flat ones with a wanted area.
+void demandCards(LayoutTest& t) {
+    ProgramSettings().MapStaticUrl = QStringLiteral("http://127.0.0.1:9");
+    ProgramSettings().MapGeocoderUrl = QStringLiteral("http://127.0.0.1:9");
+    const struct {
+        DataClass dataClass;
+        qint64 id;
+        const char* name;
+    } records[] = {{DC_COMMERCE_DEMAND, 1020000107, "commerce-demand-card"},
+                   {DC_FLAT_DEMAND, 1020000109, "flat-demand-card"},
+                   {DC_HOUSE_DEMAND, 1020000111, "house-demand-card"},
+                   {DC_GARAGE_DEMAND, 1020000113, "garage-demand-card"},
+                   {DC_LAND_DEMAND, 1020000115, "land-demand-card"}};
+    for (const auto& r : records) {
+        TCardForm* card = cardFromList(t, r.dataClass, r.id);
+        ASSERT_NE(card, nullptr) << r.name;
+        EXPECT_GT(card->CardData()->Model()->rowCount(), 4) << r.name;
+        expectLaidOut(card, QString::fromLatin1(r.name));
+        card->close();
+        ProcessEventsFor(20);
+    }
+}
+
+// The card of a private advert opened with "Карточка" from the flat adverts of the navigator's
+// advert section: the first advert to sell, with its strip and the bottom panel of marks, and the
+// first advert to buy, without the strip.
+void advertCards(LayoutTest& t) {
+    ProgramSettings().MapStaticUrl = QStringLiteral("http://127.0.0.1:9");
+    ProgramSettings().MapGeocoderUrl = QStringLiteral("http://127.0.0.1:9");
+    TFormManager* manager = TFormManager::instance();
+    ASSERT_NE(manager, nullptr);
+    t.window->btOwn->click();
+    ProcessEventsFor(20);
+    for (const auto& [subKind, name] : {std::pair<int, const char*>{11, "advert-card"},
+                                        std::pair<int, const char*>{12, "advert-card-to-buy"}}) {
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItem* leaf : t.leaves())
+            if (leaf->data(0, TDataClassNavigator::DataClassRole).toInt() == DC_OWN_FLAT &&
+                leaf->data(0, TDataClassNavigator::SubKindRole).toInt() == subKind)
+                node = leaf;
+        ASSERT_NE(node, nullptr) << name;
+        t.clickNode(node);
+        TViewFormToolbar* list = t.currentList();
+        ASSERT_NE(list, nullptr) << name;
+        ASSERT_GT(list->DataGrid()->model()->rowCount(), 0) << name;
+        list->DataGrid()->setCurrentIndex(list->DataGrid()->model()->index(0, 0));
+        const qint64 id = list->ViewData()->GetSelectedIds()->GetCommaText().toLongLong();
+        list->findChild<QAction*>(QStringLiteral("CardAction"))->trigger();
+        ProcessEventsFor(20);
+        auto* card = qobject_cast<TCardForm*>(manager->FindForm(TFormManager::CardKind, DC_OWN_FLAT, id));
+        ASSERT_NE(card, nullptr) << name;
+        EXPECT_NE(card->findChild<QWidget*>(QStringLiteral("pnBottom")), nullptr);
+        EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("gdFirstImages"))->isVisibleTo(card), subKind == 11);
+        EXPECT_GT(card->CardData()->Model()->rowCount(), 4) << name;
+        expectLaidOut(card, QString::fromLatin1(name));
+        card->close();
+        ProcessEventsFor(20);
+    }
+}
+
 // The photos of "Кв-2" (1200 by 800 pixels) and its card with the photo line.
 TCardForm* openFlatCardWithPhotos(LayoutTest& t) {
     QImage picture(1200, 800, QImage::Format_RGB32);
@@ -930,6 +1014,8 @@ const WindowCase kWindows[] = {
     {"CardFromFlatList", "IVANOV", "agent1", &cardFromFlatList},
     {"ContactAndCompanyCards", "IVANOV", "agent1", &contactAndCompanyCards},
     {"OfferCards", "IVANOV", "agent1", &offerCards},
+    {"DemandCards", "IVANOV", "agent1", &demandCards},
+    {"AdvertCards", "IVANOV", "agent1", &advertCards},
     {"PhotoGalleryFromCard", "IVANOV", "agent1", &photoGalleryFromCard},
     {"ImportWizard", "IVANOV", "agent1", &importWizard},
     {"DetailChoosers", "IVANOV", "agent1", &detailChoosers},

@@ -112,8 +112,10 @@ TEST_F(CardFormTest, TheTableMapsEveryCardClassAndNothingElse) {
         EXPECT_STREQ(TCardFormFactory::FindRow(dataClass)->FormClass, "TfmCardOwn") << dataClass;
     EXPECT_STREQ(TCardFormFactory::FindRow(3)->FormClass, "TfmCardFlat");
     EXPECT_STREQ(TCardFormFactory::FindRow(13)->CardDataClass, "TCardDataCompany");
-    // A class of the table whose card is not built yet raises as an unknown one does.
-    EXPECT_THROW(TCardFormFactory::CreateCardForm(DC_COMMERCE_DEMAND, 1), ECardFormFactoryException);
+    // A class of the table whose card is not registered raises as an unknown one does.
+    UnregisterTestCard(DC_OWN_FLAT);
+    EXPECT_THROW(TCardFormFactory::CreateCardForm(DC_OWN_FLAT, 1), ECardFormFactoryException);
+    RegisterTestCard(DC_OWN_FLAT);
     // Through the window manager: logged, nothing opens, nothing is shown.
     EXPECT_EQ(manager->OpenCard(nullptr, 12, 1), nullptr);
     EXPECT_FALSE(manager->CreateCardDocument(&main, cdfPdf, 1, 12));
