@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -48,6 +49,7 @@ public:
     }
     ~Holder() { Kill(); }
     bool started() const { return started_; }
+    qint64 Pid() const { return proc_.processId(); }
     void Kill() {
         if (proc_.state() == QProcess::NotRunning)
             return;
@@ -108,12 +110,16 @@ TEST_F(SingleInstanceLockTest, WaitEndsWhenTheHolderDies) {
     Holder holder(name);
     ASSERT_TRUE(holder.started());
     EXPECT_FALSE(SingleInstanceLock::WaitUntilNotRunning(name, 300));
-    std::thread killer([&] {
+    // Killed by its id: the QProcess belongs to this thread, and reaping it from another one
+    // left a notifier on a closed pipe behind for the next case of the program.
+    const pid_t pid = pid_t(holder.Pid());
+    std::thread killer([pid] {
         QThread::msleep(300);
-        holder.Kill();
+        ::kill(pid, SIGKILL);
     });
     EXPECT_TRUE(SingleInstanceLock::WaitUntilNotRunning(name, 10000));
     killer.join();
+    holder.Kill();
 }
 
 // The program starts the updater, which waits for this lock to go: a child that kept the
