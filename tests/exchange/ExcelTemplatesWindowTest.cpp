@@ -17,10 +17,12 @@
 #include "core/data/ProgramSettings.h"
 #include "core/data/PublicLevels.h"
 #include "core/data/References.h"
+#include "core/ui/MainServices.h"
 #include "core/ui/MessageDialog.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
 #include "framework/choice/DefaultStringEdit.h"
+#include "framework/choice/TreeViewParam.h"
 #include "framework/edit/EditWidgets.h"
 #include "framework/filterform/FilterEdit.h"
 #include "platform/MessageBox.h"
@@ -471,6 +473,55 @@ TEST_F(ExcelTemplatesWindowTest, ALocationChangeWarnsOnceAndANewSheetIsWrittenBy
     EXPECT_EQ(uploads, 1);
 }
 
+// The sheet and block commands: a clone goes last and is opened, the moves and deletes renumber,
+// and the first sheet or block goes no higher. "Список объектов" opens the publish manager.
+TEST_F(ExcelTemplatesWindowTest, SheetAndBlockCommandsKeepTheOrder) {
+    OwnTheDemoTemplate();
+    int managers = 0;
+    TMainServices services = MainServices();
+    services.ShowPublishManager = [&](QWidget*) { ++managers; };
+    SetMainServices(services);
+    TfmViewExcelTemplates w(nullptr);
+    QAbstractItemModelTester sheets(w.SectionModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester blocks(w.BlockModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    w.btObjects->click();
+    EXPECT_EQ(managers, 1);
+    services.ShowPublishManager = nullptr;
+    SetMainServices(services);
+
+    w.tvSections->setCurrentIndex(w.tvSections->model()->index(0, 0));
+    w.acSectionUp->trigger();
+    EXPECT_FALSE(w.Changed()) << "the first sheet goes no higher";
+    w.acCloneSection->trigger();
+    ASSERT_EQ(w.tvSections->model()->rowCount(), 6);
+    EXPECT_EQ(w.tvSections->currentIndex().row(), 5);
+    EXPECT_EQ(w.SheetRecord()->RecordId, w.Sections().GetItem(5)->Id);
+    EXPECT_EQ(texts(w.tvBlocks->model(), 1), (QStringList{"Квартиры в Приреченске", "Продажа", "Аренда"}));
+    EXPECT_EQ(w.edName->selectedText(), w.edName->text());
+    w.acSectionUp->trigger();
+    EXPECT_EQ(w.tvSections->currentIndex().row(), 4);
+    w.tvSections->setCurrentIndex(w.tvSections->model()->index(1, 0));
+    w.acDeleteSection->trigger();
+    EXPECT_EQ(TakeBoxes(), QStringLiteral("Удалить?: Вы действительно хотите удалить лист 'Коммерческая'"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT NPP || ' ' || NAME FROM EXCEL_SECTION WHERE TEMPLATE_ID=%1 ORDER BY NPP").arg(kTemplate))
+                  .split(u'\n'),
+              (QStringList{"1 Квартиры", "2 Дома", "3 Гаражи", "4 Квартиры", "5 Участки"}));
+    EXPECT_EQ(w.SheetRecord(), nullptr);
+    EXPECT_EQ(w.tvBlocks->model()->rowCount(), 0);
+
+    w.tvSections->setCurrentIndex(w.tvSections->model()->index(0, 0));
+    w.tvBlocks->setCurrentIndex(w.tvBlocks->model()->index(2, 1));
+    w.acBlockUp->trigger();
+    EXPECT_EQ(texts(w.tvBlocks->model(), 1), (QStringList{"Квартиры в Приреченске", "Аренда", "Продажа"}));
+    EXPECT_EQ(w.tvBlocks->currentIndex().row(), 1);
+    w.acDeleteBlock->trigger();
+    EXPECT_EQ(TakeBoxes(), QStringLiteral("Удалить?: Вы действительно хотите удалить блок 'Аренда'"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT NPP || ' ' || CAPTION FROM EXCEL_BLOCK WHERE SECTION_ID=%1 ORDER BY NPP").arg(kFlatsSheet))
+                  .split(u'\n'),
+              (QStringList{"1 Квартиры в Приреченске", "2 Продажа"}));
+    EXPECT_TRUE(w.Changed());
+}
+
 // --- Block editor -------------------------------------------------------------------------------
 
 const QStringList kConditionControls{"cbOfferType", "edRoomFrom", "edRoomTo", "cbCommunal",
@@ -537,10 +588,15 @@ TEST_F(ExcelTemplatesWindowTest, BlockEditorStoresEveryConditionWithTheBlock) {
         id = d.BlockId();
         d.meCaption->setPlainText(QStringLiteral("Без аренды"));
         choose(d.tsExclude->findChild<QComboBox*>(QStringLiteral("cbOfferType")), QStringLiteral("Аренда"));
+        // The trees tick a district's parts with it.
+        auto* districts = qobject_cast<TTreeViewParam*>(
+            d.Conditions().ItemByControl(d.tsInclude->findChild<QTreeView*>(QStringLiteral("tvDistrict")))->Control1);
+        ASSERT_NE(districts, nullptr);
+        districts->SetChecked(true, 540101);
         d.btOK->click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(Params(id), QStringLiteral("DISTRICT_ID|0|6|\nDISTRICT_ID|1|6|\nFLAT_TYPE_ID|0|6|\nFLAT_TYPE_ID|1|6|\n"
+    EXPECT_EQ(Params(id), QStringLiteral("DISTRICT_ID|0|6|540101|540111|540112\nDISTRICT_ID|1|6|\nFLAT_TYPE_ID|0|6|\nFLAT_TYPE_ID|1|6|\n"
                                          "IN_COMMUNAL|0|1|\nIN_COMMUNAL|1|1|\nOFFER_TYPE|0|7|\nOFFER_TYPE|1|7|2\n"
                                          "ROOM_COUNT|0|5|\nROOM_COUNT|1|5|"));
     EXPECT_EQ(Rows(QStringLiteral("SELECT SECTION_ID, BLOCK_TYPE, NPP, CAPTION FROM EXCEL_BLOCK WHERE ID=%1").arg(id)),

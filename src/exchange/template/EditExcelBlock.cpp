@@ -353,7 +353,10 @@ void TfmEditExcelBlock::BuildConditions() {
         city = refs->GetValueInt(0, RefKind::Cities, m_location, rfID) != 0;
     for (QWidget* page : {tsInclude, tsExclude}) {
         const std::vector<TFilterItemRow> rows = conditionRows(m_dataClass, city, page == tsExclude);
-        BuildFilterItems(*m_filters, page, rows);
+        BuildFilterControls(page, rows);
+        for (QTreeView* tree : page->findChildren<QTreeView*>())
+            MarkTristateTree(tree);
+        RegisterFilterItems(*m_filters, page, rows);
         stretchTrees(page, ScaleValue(60));
         if (auto* offer = page->findChild<QComboBox*>(QStringLiteral("cbOfferType")))
             offer->setMaxVisibleItems(20);
