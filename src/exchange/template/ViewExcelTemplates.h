@@ -121,8 +121,8 @@ private:
     bool SheetFieldsEnabled() const;
     // Saves the open sheet first; true when the block and column commands may go on.
     bool SavedForBlocks();
-    // The name dialog; false when cancelled. ownIndex: the template being renamed (its own name
-    // counts as taken too).
+    // The name dialog, with the auto-choice box when one is given; false when cancelled. Every
+    // listed name is taken, a renamed template's own included.
     bool AskTemplate(QString& name, bool* autoChoice);
     bool NameListed(const QString& name) const;
     // The sheets loaded again with the sheet of that id (0: the current one) focused, without
