@@ -3,6 +3,7 @@
 #include "cards/Cards.h"
 #include "editing/PlugEditing.h"
 #include "exchange/PlugExchange.h"
+#include "exchange/template/ExcelTemplateServices.h"
 #include "framework/adverts/ViewOwn.h"
 #include "framework/filterdialogs/FilterDialogs.h"
 #include "framework/objects/ObjectLists.h"
@@ -12,6 +13,7 @@
 #include "matching/ViewAutoMatchObjects.h"
 #include "settings/SettingsHooks.h"
 #include "sync/SyncHooks.h"
+#include "sync/WebTransferRequests.h"
 
 void PlugSubsystemsIntoCore() {
     PlugSyncIntoCore();
@@ -21,6 +23,8 @@ void PlugSubsystemsIntoCore() {
     PlugSettingsIntoCore();
     PlugEditingIntoCore();
     PlugExchangeIntoCore();
+    // Exchange and synchronisation know nothing of each other: the editor's upload is plugged here.
+    SetExcelTemplateServices({&RunUploadExcelTemplates});
     RegisterObjectLists();
     RegisterEstateQuickFilters();
     RegisterEstateFilterDialogs();

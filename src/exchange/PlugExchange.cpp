@@ -7,6 +7,7 @@
 #include "exchange/import/ImportWizard.h"
 #include "exchange/schemes/BuildingSchemeForms.h"
 #include "exchange/template/ExcelTemplate.h"
+#include "exchange/template/ViewExcelTemplates.h"
 #include "framework/list/ViewForm.h"
 
 #include <QTreeView>
@@ -37,6 +38,7 @@ void PlugExchangeIntoCore() {
     };
     services.ShowImportWizard = ShowImportWizard;
     services.LoadExcelTemplates = LoadExcelTemplateEntries;
+    services.ShowExcelTemplates = ShowExcelTemplates;
     services.ExportTemplate = [](QWidget* owner, qint64 templateId) {
         TDM* dm = TDM::instance();
         if (!dm)

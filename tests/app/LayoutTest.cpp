@@ -39,6 +39,8 @@
 #include "firebird/ScriptRunner.h"
 #include "firebird/Transaction.h"
 #include "exchange/import/ImportWizard.h"
+#include "exchange/template/EditExcelBlock.h"
+#include "exchange/template/ViewExcelTemplates.h"
 #include "sync/publish/PublishWindows.h"
 #include "exchange/schemes/BuildingSchemeForms.h"
 #include "framework/list/ViewFormToolbar.h"
@@ -991,6 +993,37 @@ void matchWindow(LayoutTest& t) {
     EXPECT_FALSE(match);
 }
 
+// "Настройка шаблонов" of the main window on the administrator's template "Газета": the editor
+// with its first sheet open, the block editor of an objects block and of a text block as a
+// double click opens them, and the sheet's columns.
+void excelTemplates(LayoutTest& t) {
+    EXPECT_TRUE(withModal([&] { t.window->acViewExcelTemplate->trigger(); }, [&](QWidget* window) {
+        auto* editor = dynamic_cast<TfmViewExcelTemplates*>(window);
+        ASSERT_NE(editor, nullptr);
+        expectLaidOut(editor, QStringLiteral("excel templates"));
+        editor->tvSections->setCurrentIndex(editor->tvSections->model()->index(0, 0));
+        EXPECT_TRUE(editor->edName->isEnabled());
+        ASSERT_EQ(editor->tvBlocks->model()->rowCount(), 3);
+        expectLaidOut(editor, QStringLiteral("excel templates sheet"));
+        for (const int row : {1, 0}) {
+            const QModelIndex block = editor->tvBlocks->model()->index(row, 1);
+            editor->tvBlocks->setCurrentIndex(block);
+            EXPECT_TRUE(withModal(
+                [&] {
+                    const QPoint at = editor->tvBlocks->visualRect(block).center();
+                    QTest::mouseClick(editor->tvBlocks->viewport(), Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(editor->tvBlocks->viewport(), Qt::LeftButton, {}, at);
+                },
+                [&](QWidget* dialog) {
+                    ASSERT_NE(dynamic_cast<TfmEditExcelBlock*>(dialog), nullptr);
+                    expectLaidOut(dialog, row == 1 ? QStringLiteral("excel block objects") : QStringLiteral("excel block text"));
+                }));
+        }
+        EXPECT_TRUE(withModal([&] { editor->btColumns->click(); },
+                              [&](QWidget* dialog) { expectLaidOut(dialog, QStringLiteral("excel sheet columns")); }));
+    }));
+}
+
 // The windows and dialogs of the program, each opened by the demo login that reaches it; a
 // window of a later subsystem joins with a routine that opens it and checks every state of it
 // (expectLaidOut) that a user gets to see.
@@ -1018,6 +1051,7 @@ const WindowCase kWindows[] = {
     {"AdvertCards", "IVANOV", "agent1", &advertCards},
     {"PhotoGalleryFromCard", "IVANOV", "agent1", &photoGalleryFromCard},
     {"ImportWizard", "IVANOV", "agent1", &importWizard},
+    {"ExcelTemplates", "ADMIN", "admin", &excelTemplates},
     {"DetailChoosers", "IVANOV", "agent1", &detailChoosers},
     {"BuildingScheme", "IVANOV", "agent1", &buildingScheme},
     {"StartUpReminders", "IVANOV", "agent1", &startUpReminders},

@@ -38,6 +38,7 @@ void TFilterEditExtension::Clear() {}
 namespace {
 
 const char* const kButtonEdit = "dvButtonEdit";
+const char* const kTristateTree = "dvTristateTree";
 const char* const kRadioClear = "dvRadioClear";
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 
@@ -164,6 +165,11 @@ void MarkButtonEdit(QLineEdit* edit, int style) {
     SetControlTag(edit, style);
 }
 
+void MarkTristateTree(QTreeView* tree) {
+    if (tree)
+        tree->setProperty(kTristateTree, true);
+}
+
 bool IsButtonEdit(const QObject* control) {
     return qobject_cast<const QLineEdit*>(control) && control->property(kButtonEdit).toBool();
 }
@@ -223,7 +229,7 @@ QObject* TFilterEditItem::prepare(QObject* control, QString& prompt) {
         return radio;
     }
     if (auto* tree = qobject_cast<QTreeView*>(control)) {
-        auto param = std::make_unique<TTreeViewParam>(tree);
+        auto param = std::make_unique<TTreeViewParam>(tree, TTreeCheckKind::CheckBox, tree->property(kTristateTree).toBool());
         QObject* result = param.get();
         m_helpers.push_back(std::move(param));
         return result;

@@ -47,6 +47,10 @@ public:
 void MarkButtonEdit(QLineEdit* edit, int style);
 bool IsButtonEdit(const QObject* control);
 
+// A tree view marked so becomes a tri-state check tree when it is bound to a filter item:
+// ticking a node ticks its children, and a parent shows whether some of them are ticked.
+void MarkTristateTree(QTreeView* tree);
+
 // One condition bound to one control, or to two for a range. A tree view is bound through
 // a check tree and a button edit through a multi-select choice, both owned by the item.
 class TFilterEditItem {
