@@ -121,7 +121,7 @@ function(_dv_unity_check)
     file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/unity-sources/sample.list
          CONTENT "${sample}/first.txt\n${sample}/second.txt\n")
     add_test(NAME unity_clashes_sample COMMAND ${DV_PYTHON3} ${DV_SOURCE_ROOT}/scripts/unity_clashes.py
-             --expect=caption,kShared,tally ${CMAKE_BINARY_DIR}/unity-sources/sample.list)
+             --expect=caption,kShared,tally,typeText ${CMAKE_BINARY_DIR}/unity-sources/sample.list)
 endfunction()
 
 function(_dv_test_unity target)

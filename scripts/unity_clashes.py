@@ -97,6 +97,7 @@ def local_names(path):
     stmt = []
     body_of = None      # at namespace scope inside a declaration's braces: 'function' or 'other'
     pending_ns = None   # after 'namespace': 'anon' until a name follows, then 'ns'
+    parens = 0          # open parentheses of the statement: braces there are default arguments
     for t in tokens(text):
         if any(s == 'other' for s in stack):
             if t == '{':
@@ -119,6 +120,11 @@ def local_names(path):
         if t == 'namespace' and not stmt:
             pending_ns = 'anon'
             continue
+        if body_of is None and t in ('(', ')'):
+            parens += 1 if t == '(' else -1
+        if parens > 0:
+            stmt.append(t)
+            continue
         if t == '}':
             if stack:
                 stack.pop()
@@ -132,6 +138,7 @@ def local_names(path):
                         names.add(n)
                 body_of = 'function' if is_function(stmt) and stmt[0] not in DECL_KEYWORDS else 'other'
             stack.append('other')
+            parens = 0
             continue
         if t == ';':
             if body_of is None and len(stmt) > 2 and stmt[0] == 'using' and stmt[1] != 'namespace' \
@@ -141,7 +148,7 @@ def local_names(path):
                 n = declared_name(stmt)
                 if n:
                     names.add(n)
-            stmt, body_of = [], None
+            stmt, body_of, parens = [], None, 0
             continue
         stmt.append(t)
     return names, imported
