@@ -16,7 +16,7 @@
 
 void BindFrameFields(TEditData& data, DataClass dataClass, std::vector<TFrameField> rows, double scale) {
     for (TFrameField& row : rows) {
-        if (!HasKind(row.Kinds, dataClass)) {
+        if (!FrameKinds::Has(row.Kinds, dataClass)) {
             if (row.Control)
                 HideLineOf(row.Control);
             continue;

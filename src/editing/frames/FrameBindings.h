@@ -21,22 +21,21 @@ class TPanel;
 
 // A set of data classes, one bit per class.
 using TKindSet = quint32;
-constexpr TKindSet KindBit(int dataClass) {
+namespace FrameKinds {
+constexpr TKindSet Bit(int dataClass) {
     return TKindSet(1) << dataClass;
 }
-namespace FrameKinds {
-constexpr TKindSet Commerce = KindBit(1) | KindBit(2);
-constexpr TKindSet Flats = KindBit(3) | KindBit(4);
-constexpr TKindSet Houses = KindBit(5) | KindBit(6);
-constexpr TKindSet Garages = KindBit(7) | KindBit(8);
-constexpr TKindSet Land = KindBit(9) | KindBit(10);
-constexpr TKindSet All = Commerce | Flats | Houses | Garages | Land;
-constexpr TKindSet Offers = KindBit(1) | KindBit(3) | KindBit(5) | KindBit(7) | KindBit(9);
-} // namespace FrameKinds
-
-constexpr bool HasKind(TKindSet kinds, DataClass dataClass) {
-    return (kinds & KindBit(dataClass)) != 0;
+constexpr bool Has(TKindSet kinds, DataClass dataClass) {
+    return (kinds & Bit(dataClass)) != 0;
 }
+constexpr TKindSet Commerce = Bit(1) | Bit(2);
+constexpr TKindSet Flats = Bit(3) | Bit(4);
+constexpr TKindSet Houses = Bit(5) | Bit(6);
+constexpr TKindSet Garages = Bit(7) | Bit(8);
+constexpr TKindSet Land = Bit(9) | Bit(10);
+constexpr TKindSet All = Commerce | Flats | Houses | Garages | Land;
+constexpr TKindSet Offers = Bit(1) | Bit(3) | Bit(5) | Bit(7) | Bit(9);
+} // namespace FrameKinds
 
 // One row of a frame's binding table.
 struct TFrameField {
