@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 
@@ -346,6 +347,116 @@ TEST_F(LocationFramesTest, StreetViewOpensAnEncodedPathOnTheServiceHost) {
     EXPECT_FALSE(catcher.Urls[1].hasQuery());
     EXPECT_FALSE(catcher.Urls[1].hasFragment());
     EXPECT_TRUE(catcher.Urls[1].path().endsWith(QStringLiteral("x/../?q=1#top, 12а")));
+}
+
+
+// A second sub-region of the region with a locality whose master city is Заозёрск.
+class DemandLocationTest : public LocationFramesTest {
+protected:
+    void SetUp() override {
+        LocationFramesTest::SetUp();
+        Sql(QStringLiteral("INSERT INTO ADDRESS1 (ID, TYPE_ID, NAME, SOCR, PARENT_ID, SUB_TYPE_ID, SUB_PARENT_ID, "
+                           "MASTER_CITY_ID, REGION_ID) VALUES (5420, 3, 'Нагорный', 'р-н', 54, 0, 0, 0, 54)"));
+        Sql(QStringLiteral("INSERT INTO ADDRESS1 (ID, TYPE_ID, NAME, SOCR, PARENT_ID, SUB_TYPE_ID, SUB_PARENT_ID, "
+                           "MASTER_CITY_ID, REGION_ID) VALUES (5421, 6, 'Каменка', 'с.', 54, 0, 5420, 5402, 54)"));
+        ASSERT_TRUE(dm.ReloadReferences());
+    }
+    QString Row(DataClass dc, qint64 id, const QString& columns) {
+        return Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID=%3").arg(columns, DataClassToTableName(dc)).arg(id))
+            .toString();
+    }
+};
+
+TEST_F(DemandLocationTest, LocalitiesChooseTheirSubRegionsAndGiveTheirMasterCities) {
+    // The choosers keep their list's order; the master cities follow the chosen localities.
+    struct Case {
+        const char* chosen;
+        const char* localities;
+        const char* subRegions;
+        const char* masters;
+    };
+    for (const Case& c : {Case{"5411|5421", "5421|5411", "5410|5420", "5402|5401"},
+                          Case{"5411|5412", "5412|5411", "5410", "5401"}}) {
+        SCOPED_TRACE(c.chosen);
+        TTestLocationEditor* form = OpenNew(DC_HOUSE_DEMAND);
+        ASSERT_NE(form, nullptr);
+        TfrDemandLocation* f = form->Demand;
+        Binding(form, "LOCATION_IDS")->SetValue(QLatin1String(c.chosen));
+        EXPECT_EQ(f->Chooser("SUBREGION_IDS")->GetSelectedIds(), QLatin1String(c.subRegions));
+        EXPECT_EQ(f->cbCity_Id->currentText(), QStringLiteral("-"));
+        EXPECT_EQ(f->Chooser("LOCATION_IDS")->GetSelectedIds(), QLatin1String(c.localities));
+        ASSERT_TRUE(form->Save()) << boxes.join(u'\n').toStdString() << errorLog().toStdString();
+        EXPECT_EQ(Row(DC_HOUSE_DEMAND, form->ObjectId(), "MASTER_CITY_IDS||'/'||SUBREGION_IDS||'/'||CITY_ID"),
+                  QStringLiteral("%1/%2/0").arg(QLatin1String(c.masters), QLatin1String(c.subRegions)));
+        // Districts are asked about only with a city.
+        EXPECT_FALSE(boxes.join(u'\n').contains(QStringLiteral("Район города"))) << boxes.join(u'\n').toStdString();
+        delete form;
+    }
+}
+
+TEST_F(DemandLocationTest, OneStreetOpensTheBuildingAndASecondClosesAndClearsIt) {
+    TTestLocationEditor* form = OpenNew(DC_FLAT_DEMAND);
+    ASSERT_NE(form, nullptr);
+    TfrDemandLocation* f = form->Demand;
+    EXPECT_FALSE(f->cbBuilding_Num->isEnabled());
+    Binding(form, "STREET_IDS")->SetValue(QString::number(kStreetLenina));
+    EXPECT_TRUE(f->cbBuilding_Num->isEnabled());
+    EXPECT_EQ(f->cbBuilding_Num->count(), 2); // 10 and 12а
+    f->cbBuilding_Num->setEditText(QStringLiteral("12а"));
+    Binding(form, "STREET_IDS")->SetValue(QStringLiteral("%1|%2").arg(kStreetLenina).arg(kStreetSovetskaya));
+    EXPECT_FALSE(f->cbBuilding_Num->isEnabled());
+    ASSERT_TRUE(form->Save()) << boxes.join(u'\n').toStdString() << errorLog().toStdString();
+    EXPECT_EQ(Row(DC_FLAT_DEMAND, form->ObjectId(), "BUILDING_NUM||'|'||CORPUS||'|'||MASTER_CITY_IDS"),
+              QStringLiteral("0||5401"));
+    // With a city the empty districts are asked about.
+    EXPECT_TRUE(boxes.join(u'\n').contains(QStringLiteral("Не заполнено поле 'Район города'")))
+        << boxes.join(u'\n').toStdString();
+}
+
+TEST_F(DemandLocationTest, AnAreaChosenOnTheMapIsKeptInRangeAndMarksTheFrame) {
+    TTestLocationEditor* form = OpenNew(DC_HOUSE_DEMAND);
+    ASSERT_NE(form, nullptr);
+    TfrDemandLocation* f = form->Demand;
+    Binding(form, "LOCATION_IDS")->SetValue(QStringLiteral("5411"));
+    form->EstateEditData()->ClearModified();
+    EXPECT_FALSE(f->btShowOnMap->isEnabled());
+
+    // Out of range: nothing is stored.
+    mapAnswer = TMapPlace{{}, {TGeoRect{{53.3, 83.7}, {95, 83.8}}}};
+    f->btGetGeoCoordinatesClick();
+    EXPECT_EQ(f->GeoText(), QString());
+    EXPECT_FALSE(f->IsModified());
+
+    mapAnswer = TMapPlace{{}, {TGeoRect{{53.3, 83.7}, {53.4, 83.8}}}};
+    f->btGetGeoCoordinatesClick();
+    EXPECT_EQ(f->GeoText(), QStringLiteral("53.3,83.7;53.4,83.8"));
+    EXPECT_TRUE(f->IsModified());
+    EXPECT_TRUE(form->EstateEditData()->GetModified());
+    EXPECT_TRUE(f->btShowOnMap->isEnabled());
+    ASSERT_EQ(mapCalls.size(), 2);
+    EXPECT_EQ(mapCalls[1], QStringLiteral("Выбрать область|Приречная обл., Заречный р-н, Луговое||2|12"));
+    f->btShowOnMapClick();
+    EXPECT_EQ(mapCalls.last(), QStringLiteral("show Область на карте|Приречная обл., Заречный р-н, Луговое||2|12"));
+    ASSERT_TRUE(form->Save()) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(Row(DC_HOUSE_DEMAND, form->ObjectId(), "GEO_COORDINATES"), QStringLiteral("53.3,83.7;53.4,83.8"));
+    EXPECT_FALSE(f->IsModified());
+}
+
+TEST_F(DemandLocationTest, TheSmallFrameAlwaysAsksAboutEmptyDistrictsAndGaragesHaveNoDistances) {
+    TTestLocationEditor::UseSmall = true;
+    for (const DataClass dc : {DC_FLAT_DEMAND, DC_GARAGE_DEMAND}) {
+        boxes.clear();
+        auto* form = dynamic_cast<TTestLocationEditor*>(manager->OpenNewEditForm(nullptr, dc, 0, 0));
+        ASSERT_NE(form, nullptr);
+        ASSERT_NE(form->Small, nullptr);
+        form->ckSale->click();
+        EXPECT_EQ(Binding(form, "AVAILABLE_SEA") != nullptr, dc != DC_GARAGE_DEMAND);
+        EXPECT_EQ(Binding(form, "FIRST_LINE_WANT_ID"), nullptr);
+        ASSERT_TRUE(form->Save()) << boxes.join(u'\n').toStdString() << errorLog().toStdString();
+        EXPECT_TRUE(boxes.join(u'\n').contains(QStringLiteral("Не заполнено поле 'Город'")))
+            << boxes.join(u'\n').toStdString();
+        delete form;
+    }
 }
 
 } // namespace
