@@ -95,6 +95,7 @@ TfrDemandLocation::TfrDemandLocation(QWidget* panel, qint64 id, DataClass dataCl
     btShowOnMap = new QPushButton(QStringLiteral("Посмотреть на карте"), this);
     btShowOnMap->setObjectName(QStringLiteral("btShowOnMap"));
     tvDistrict_IDS = checkTree(this, "tvDistrict_IDS", 120);
+    tvDistrict_IDS->setMaximumHeight(160);
     Metro = makeChooser("Metro", nullptr);
     edFilterStreet = new QLineEdit(this);
     edFilterStreet->setObjectName(QStringLiteral("edFilterStreet"));
@@ -118,13 +119,14 @@ TfrDemandLocation::TfrDemandLocation(QWidget* panel, qint64 id, DataClass dataCl
     laZone = new QLabel(QStringLiteral("Вид территориальной зоны "), this);
     laZone->setObjectName(QStringLiteral("laZone"));
     tvZone_IDS = checkTree(this, "tvZone_IDS", 90);
+    tvZone_IDS->setMaximumHeight(110);
 
     m_rows.Add(this, QStringLiteral("Регион:"), {cbRegion_Id});
     m_rows.Add(this, QStringLiteral("Район региона:"), {SubRegions.Box});
-    m_rows.SetLabel(SubRegions.Available, m_rows.LabelOf(SubRegions.Box));
+    m_rows.Alias(SubRegions.Available, SubRegions.Box);
     m_rows.Add(this, QStringLiteral("Город:"), {cbCity_Id});
     m_rows.Add(this, QStringLiteral("Населенный пункт:"), {Localities.Box});
-    m_rows.SetLabel(Localities.Available, m_rows.LabelOf(Localities.Box));
+    m_rows.Alias(Localities.Available, Localities.Box);
     m_rows.Add(this, QStringLiteral("Местоположение:"), {SG_GEO, btGetGeoCoordinates, laNoCoords});
     m_rows.Add(this, QString(), {SG_SHOW_GEO, btShowOnMap});
     m_rows.Add(this, QStringLiteral("Район города:"), {tvDistrict_IDS});
@@ -137,7 +139,7 @@ TfrDemandLocation::TfrDemandLocation(QWidget* panel, qint64 id, DataClass dataCl
     m_rows.Add(this, QStringLiteral("Коммерческий комплекс:"), {TradeCenters.Box});
     m_rows.Add(this, QStringLiteral("Гаражный кооператив:"), {Cooperatives.Box});
     for (TDemandChooser* c : {&Metro, &Streets, &MicroDistricts, &LiveComplexes, &TradeCenters, &Cooperatives}) {
-        m_rows.SetLabel(c->Available, m_rows.LabelOf(c->Box));
+        m_rows.Alias(c->Available, c->Box);
     }
     m_rows.Add(this, QStringLiteral("Комментарий к адресу:"), {edaddress_note});
     m_rows.Add(this, QStringLiteral("Первая линия:"), {cbFIRST_LINE_WANT_ID});
@@ -149,11 +151,7 @@ TfrDemandLocation::TfrDemandLocation(QWidget* panel, qint64 id, DataClass dataCl
     m_rows.Add(this, QString(), {laZone});
     m_rows.Add(this, QString(), {tvZone_IDS});
 
-    // FormCreate: the headers of rows that the kind shows.
-    if (!isKind(kCommerceD | kFlatsD | kHousesD | kLandD))
-        m_rows.LineOf(laAvailability)->hide();
-    if (!isKind(kCommerceD))
-        m_rows.LineOf(laZone)->hide();
+    m_rows.AlignLabels();
 
     for (QComboBox* box : {cbRegion_Id, cbCity_Id})
         box->installEventFilter(this);
@@ -247,7 +245,9 @@ QList<TLocationBinding> TfrDemandLocation::Bindings() const {
         {edAVAILABLE_METRO, "AVAILABLE_METRO", {}, true, dcfNonNegative, 0, kCommerceD | kFlatsD | kHousesD},
         {edAVAILABLE_BUS_TO_METRO, "AVAILABLE_BUS_TO_METRO", {}, true, dcfNonNegative, 0,
          kCommerceD | kFlatsD | kHousesD},
+        {laAvailability, {}, {}, false, 0, 0, kCommerceD | kFlatsD | kHousesD | kLandD},
         {tvZone_IDS, "ZONE_IDS", RS::Generic(39), false, 0, 0, kCommerceD},
+        {laZone, {}, {}, false, 0, 0, kCommerceD},
     };
 }
 
@@ -579,6 +579,7 @@ TfrDemandLocationSmall::TfrDemandLocationSmall(QWidget* panel, qint64 id, DataCl
     edADDRESS_NOTE->setMinimumWidth(300);
     cbFIRST_LINE_WANT_ID = new TLocationComboBox(this, QStringLiteral("cbFIRST_LINE_WANT_ID"), false);
     tvDistrict_IDS = checkTree(this, "tvDistrict_IDS", 120);
+    tvDistrict_IDS->setMaximumHeight(160);
     cbSEASCAPE_WANT_ID = new TLocationComboBox(this, QStringLiteral("cbSEASCAPE_WANT_ID"), false);
     cbFIRST_COAST_LINE_WANT_ID = new TLocationComboBox(this, QStringLiteral("cbFIRST_COAST_LINE_WANT_ID"), false);
     for (TLocationComboBox* box : {cbFIRST_LINE_WANT_ID, cbSEASCAPE_WANT_ID, cbFIRST_COAST_LINE_WANT_ID})
@@ -601,22 +602,18 @@ TfrDemandLocationSmall::TfrDemandLocationSmall(QWidget* panel, qint64 id, DataCl
     m_rows.Add(this, QStringLiteral("Первая береговая линия:"), {cbFIRST_COAST_LINE_WANT_ID});
     auto* walking = new QLabel(QStringLiteral("Шаговая доступность "), this);
     walking->setObjectName(QStringLiteral("laWalking"));
-    TPanel* walkingLine = m_rows.Add(this, QString(), {walking});
+    m_rows.Add(this, QString(), {walking});
     minutes(QStringLiteral("От моря не более:"), edAVAILABLE_SEA);
     minutes(QStringLiteral("От магазинов не более:"), edAVAILABLE_SHOP);
     minutes(QStringLiteral("От ресторанов не более:"), edAVAILABLE_CAFE);
     auto* car = new QLabel(QStringLiteral("Транспортная доступность (на автомобиле)"), this);
     car->setObjectName(QStringLiteral("laCar"));
-    TPanel* carLine = m_rows.Add(this, QString(), {car});
+    m_rows.Add(this, QString(), {car});
     minutes(QStringLiteral("От моря не более:"), edAVAILABLE_CAR_SEA);
     minutes(QStringLiteral("От аэропорта не более:"), edAVAILABLE_CAR_AIRPORT);
     minutes(QStringLiteral("От магазинов не более:"), edAVAILABLE_CAR_SHOP);
     minutes(QStringLiteral("От ресторанов не более:"), edAVAILABLE_CAR_CAFE);
-    // FormCreate: the rows of the kind.
-    if (dataClass == DC_GARAGE_DEMAND) {
-        walkingLine->hide();
-        carLine->hide();
-    }
+    m_rows.AlignLabels();
 }
 
 QList<TLocationBinding> TfrDemandLocationSmall::Bindings() const {
@@ -636,6 +633,8 @@ QList<TLocationBinding> TfrDemandLocationSmall::Bindings() const {
         {edAVAILABLE_CAR_AIRPORT, "AVAILABLE_CAR_AIRPORT", {}, false, dcfNonNegative, all, notGarages},
         {edAVAILABLE_CAR_SHOP, "AVAILABLE_CAR_SHOP", {}, false, dcfNonNegative, all, notGarages},
         {edAVAILABLE_CAR_CAFE, "AVAILABLE_CAR_CAFE", {}, false, dcfNonNegative, all, notGarages},
+        {findChild<QLabel*>(QStringLiteral("laWalking")), {}, {}, false, 0, all, notGarages},
+        {findChild<QLabel*>(QStringLiteral("laCar")), {}, {}, false, 0, all, notGarages},
     };
 }
 

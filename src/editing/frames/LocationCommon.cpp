@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 
 TLocationComboBox::TLocationComboBox(QWidget* parent, const QString& name, bool editable) : QComboBox(parent) {
     setObjectName(name);
@@ -34,8 +36,8 @@ TPanel* TLocationRows::Add(QWidget* frame, const QString& label, const QList<QWi
     QLabel* caption = nullptr;
     if (!label.isEmpty()) {
         caption = new QLabel(label, frame);
-        caption->setMinimumWidth(170);
         line << caption;
+        m_columnLabels << caption;
     }
     line << widgets;
     TPanel* panel = AddEditLine(frame, line);
@@ -47,6 +49,14 @@ TPanel* TLocationRows::Add(QWidget* frame, const QString& label, const QList<QWi
             caption = nullptr; // the label belongs to the first widget only
     }
     return panel;
+}
+
+void TLocationRows::AlignLabels() {
+    int width = 0;
+    for (QLabel* label : m_columnLabels)
+        width = std::max(width, label->sizeHint().width());
+    for (QLabel* label : m_columnLabels)
+        label->setMinimumWidth(width);
 }
 
 QString TLocationRows::CaptionOf(QWidget* control) const {
@@ -75,8 +85,8 @@ void BindLocationTable(TEditDataEstate& data, DataClass dataClass, const QList<T
             continue;
         }
         const QString caption = rows.CaptionOf(b.Control);
-        if (b.Field.isEmpty())
-            continue;
+        // A row without a field (a marker label, a header) is bound all the same, so that its line
+        // takes its place in the group.
         if (b.DualList && bindDual)
             bindDual(b, caption);
         else

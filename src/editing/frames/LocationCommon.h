@@ -59,11 +59,19 @@ public:
     QLabel* LabelOf(QWidget* control) const { return m_labels.value(control); }
     // A second label inside a line names the control after it.
     void SetLabel(QWidget* control, QLabel* label) { m_labels.insert(control, label); }
+    // A control inside a row's widget (the list of a chooser) has that row's label and line.
+    void Alias(QWidget* control, QWidget* rowWidget) {
+        m_labels.insert(control, m_labels.value(rowWidget));
+        m_lines.insert(control, m_lines.value(rowWidget));
+    }
     TPanel* LineOf(QWidget* control) const { return m_lines.value(control); }
     // The label's text without the colon and trailing blanks.
     QString CaptionOf(QWidget* control) const;
+    // The labels that open lines get one width, so that the controls after them line up.
+    void AlignLabels();
 
 private:
+    QList<QLabel*> m_columnLabels;
     QHash<QWidget*, QLabel*> m_labels;
     QHash<QWidget*, TPanel*> m_lines;
 };

@@ -60,6 +60,9 @@ TfrObjectLocation::TfrObjectLocation(QWidget* panel, qint64 id, DataClass dataCl
     cbStreet_Id = new TLocationComboBox(this, QStringLiteral("cbStreet_Id"), true);
     cbBuilding_Num = new TLocationComboBox(this, QStringLiteral("cbBuilding_Num"), true);
     cbBuilding_Num->setMinimumContentsLength(8);
+    // Two boxes share the sub-region's line.
+    cbSubRegion_Id->setMinimumContentsLength(14);
+    cbLOCATION_ID->setMinimumContentsLength(14);
     laShowOnMap = new QLabel(QStringLiteral("<a href=\"#\">Посмотреть на карте</a>"), this);
     laShowOnMap->setObjectName(QStringLiteral("laShowOnMap"));
     laShowStreetView = new QLabel(QStringLiteral("<a href=\"#\">Просмотр улиц</a>"), this);
@@ -107,6 +110,7 @@ TfrObjectLocation::TfrObjectLocation(QWidget* panel, qint64 id, DataClass dataCl
     tvZone_ID->setObjectName(QStringLiteral("tvZone_ID"));
     tvZone_ID->setHeaderHidden(true);
     tvZone_ID->setMinimumSize(300, 90);
+    tvZone_ID->setMaximumHeight(110);
 
     // FormCreate: the captions of the kind.
     const DataClass dc = GetDataClass();
@@ -145,6 +149,8 @@ TfrObjectLocation::TfrObjectLocation(QWidget* panel, qint64 id, DataClass dataCl
     m_rows.SetLabel(edAVAILABLE_BUS_TO_METRO, laBusToMetro);
     m_rows.Add(this, QString(), {laZone});
     m_rows.Add(this, QString(), {tvZone_ID});
+
+    m_rows.AlignLabels();
 
     // FormCreate: the tab order of the kind decides the order of the rows.
     QList<TPanel*> lines;
@@ -254,20 +260,14 @@ QList<TLocationBinding> TfrObjectLocation::Bindings() const {
         {edAVAILABLE_METRO, "AVAILABLE_METRO", {}, true, dcfNonNegative, 0, kCommerce | kFlats | kHouses},
         {edAVAILABLE_BUS_TO_METRO, "AVAILABLE_BUS_TO_METRO", {}, true, dcfNonNegative, 0,
          kCommerce | kFlats | kHouses},
+        {laAvailability, {}, {}, false, 0, 0, kCommerce | kFlats | kHouses | kLand},
         {tvZone_ID, "ZONE_ID", RS::Generic(39), false, 0, 0, kCommerce},
+        {laZone, {}, {}, false, 0, 0, kCommerce},
     };
 }
 
 void TfrObjectLocation::BindFields() {
     BindLocationTable(data(), GetDataClass(), Bindings(), m_rows);
-    // The walking-distance and zone headers go with their rows.
-    const bool walking = isKind(kCommerce | kFlats | kHouses | kLand);
-    if (!walking)
-        if (TPanel* line = m_rows.LineOf(laAvailability))
-            line->hide();
-    if (!isKind(kCommerce))
-        if (TPanel* line = m_rows.LineOf(laZone))
-            line->hide();
     // The zones are a radio-button tree: one zone at most.
     if (TDVControl* zone = data().FindByField(QStringLiteral("ZONE_ID")))
         if (auto* tree = qobject_cast<TTreeViewParam*>(zone->GetControl()))
