@@ -107,6 +107,14 @@ protected:
         QTest::qWait(0);
     }
 
+    // Every column the frames bind is in the kind's table: a sale is saved, empty values and all.
+    void SaveAsItIs(TTestFramesForm* form) {
+        form->ckSale->setChecked(true);
+        answers.assign(10, QMessageBox::No);
+        EXPECT_TRUE(form->Save()) << errorLog().toStdString();
+        answers.clear();
+        boxes.clear();
+    }
     void CheckFrames(TTestFramesForm* form, const QString& name) {
         form->resize(1200, 800);
         form->show();
@@ -564,21 +572,25 @@ TEST_F(EstateFramesTest, TheFramesLinesStackWithoutOverlapInEveryKind) {
         DataClass dc;
         qint64 id;
     };
-    for (const Kind& k : {Kind{DC_FLAT, kFlat1}, Kind{DC_COMMERCE, 0}, Kind{DC_LAND, 0}}) {
+    for (const Kind& k :
+         {Kind{DC_FLAT, kFlat1}, Kind{DC_COMMERCE, 0}, Kind{DC_HOUSE, 0}, Kind{DC_GARAGE, 0}, Kind{DC_LAND, 0}}) {
         SCOPED_TRACE(int(k.dc));
         TTestFramesForm* form =
             Open<TfrObjectLocationSmall, TfrObjectFinancial, TfrObjectIntermediary, TfrObjectLaw, TfrObjectPhoto,
                  TfrObjectNote, TfrObjectOptions>(k.dc, k.id);
         ASSERT_NE(form, nullptr);
         CheckFrames(form, QStringLiteral("offer%1").arg(k.dc));
+        SaveAsItIs(form);
         Close(form);
     }
-    for (const Kind& k : {Kind{DC_FLAT_DEMAND, kDemand1}, Kind{DC_COMMERCE_DEMAND, 0}}) {
+    for (const Kind& k : {Kind{DC_FLAT_DEMAND, kDemand1}, Kind{DC_COMMERCE_DEMAND, 0}, Kind{DC_HOUSE_DEMAND, 0},
+                          Kind{DC_GARAGE_DEMAND, 0}, Kind{DC_LAND_DEMAND, 0}}) {
         SCOPED_TRACE(int(k.dc));
         TTestFramesForm* form = Open<TfrDemandFinancial, TfrObjectIntermediary, TfrDemandLaw, TfrDemandFile,
                                      TfrObjectNote, TfrObjectOptions>(k.dc, k.id);
         ASSERT_NE(form, nullptr);
         CheckFrames(form, QStringLiteral("demand%1").arg(k.dc));
+        SaveAsItIs(form);
         Close(form);
     }
 }

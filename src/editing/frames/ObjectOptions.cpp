@@ -256,9 +256,9 @@ void TfrObjectOptions::UpdateControls() {
     }
     fitTree(tvPUBLISH_PARTNER_IDS, pnPartners, false);
     fitTree(tvEXCEL_TEMPLATE_IDS, pnExcelTemplates, true);
-    for (QWidget* tree : {tvPUBLISH_PARTNER_IDS, tvEXCEL_TEMPLATE_IDS})
-        if (TDVControl* c = data.FindByControl(tree); c && c->SubGroup)
-            data.UpdateGroup(GroupContainer());
+    // The lines changed height: the group stacks them again.
+    if (const TDVControl* sites = data.FindByControl(tvPUBLISH_PARTNER_IDS); sites && sites->SubGroup)
+        data.UpdateGroup(GroupContainer());
 }
 
 void TfrObjectOptions::AfterLookups() {
