@@ -61,6 +61,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     TTreeCheckKind CheckKind() const { return m_kind; }
+    // Before the first node: a tree bound as a check list may be a radio list instead.
+    void SetCheckKind(TTreeCheckKind kind) { m_kind = kind; }
     int DefaultNodeHeight = 16;
 
     // nullptr parent: a root node.

@@ -648,7 +648,10 @@ TDVTreeView::TDVTreeView(TEditDataSet* dataSet, QTreeView* tree, const QString& 
                          const QString& caption, const TFillProc& fill, bool alwaysVisible, quint8 flags,
                          bool clearWhenUnavailable)
     : TDVChooserControl(dataSet, fieldName, caption, alwaysVisible, flags, clearWhenUnavailable),
-      Param(std::make_unique<TTreeViewParam>(tree)), FillProc(fill) {}
+      Param(std::make_unique<TTreeViewParam>(tree, tree && tree->property(kOneChoiceTree).toBool()
+                                                       ? TTreeCheckKind::Radio
+                                                       : TTreeCheckKind::CheckBox)),
+      FillProc(fill) {}
 
 TDVTreeView::~TDVTreeView() = default;
 

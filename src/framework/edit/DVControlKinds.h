@@ -269,6 +269,10 @@ public:
     bool IsEmpty() const override { return IsControlEmpty(GetControl()); }
 };
 
+// A tree view with this property set true is bound as a one-choice tree (radio buttons) that
+// holds one id; otherwise its nodes have check boxes.
+inline constexpr char kOneChoiceTree[] = "oneChoiceTree";
+
 class TDVTreeView : public TDVChooserControl {
 public:
     TDVTreeView(TEditDataSet* dataSet, QTreeView* tree, const QString& fieldName,

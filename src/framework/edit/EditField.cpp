@@ -153,9 +153,13 @@ bool TEFComboBox::Save() {
     return guarded([&] {
         if (Control->isEditable()) {
             // A text typed to match an item counts as that item.
-            const int typed = Control->findText(Control->currentText(), Qt::MatchFixedString);
+            const QString text = Control->currentText();
+            const int typed = Control->findText(text, Qt::MatchFixedString);
             const QSignalBlocker quiet(Control.data());
             Control->setCurrentIndex(typed);
+            // A free text stays what the box shows.
+            if (typed < 0)
+                Control->setEditText(text);
         }
         const int index = Control->currentIndex();
         const fb::FieldInfo& f = DataSet->FieldInfo(FieldIndex);
