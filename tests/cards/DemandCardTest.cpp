@@ -13,14 +13,14 @@ namespace {
 
 using cardtest::expectGolden;
 
-constexpr qint64 kCommerce = 1020009201; // an intermediary, files, a web link and an area
-constexpr qint64 kFlat = 1020009202;     // rooms in communal flats only, with an area
+constexpr qint64 kCommerceDemand = 1020009201; // an intermediary, files, a web link and an area
+constexpr qint64 kFlatDemand = 1020009202;     // rooms in communal flats only, with an area
 constexpr qint64 kFlatBC = 1020009203;   // the same wish in Заозёрск, which counts bedrooms
-constexpr qint64 kHouseBC = 1020009204;
-constexpr qint64 kHouse = 1020009205;
-constexpr qint64 kGarage = 1020009206;   // 18 square metres at least
-constexpr qint64 kLand = 1020009207;     // one locality, one sub-region, an area
-constexpr qint64 kForeign = 2010009208;  // the other agency's flat demand with the level 9102
+constexpr qint64 kHouseBCDemand = 1020009204;
+constexpr qint64 kHouseDemand = 1020009205;
+constexpr qint64 kGarageDemand = 1020009206;   // 18 square metres at least
+constexpr qint64 kLandDemand = 1020009207;     // one locality, one sub-region, an area
+constexpr qint64 kForeignDemand = 2010009208;  // the other agency's flat demand with the level 9102
 
 class DemandCardTest : public cardtest::CardFixture {
 protected:
@@ -45,10 +45,10 @@ TEST_F(DemandCardTest, EachKindShowsItsListOnScreenInWordAndInPdf) {
         DataClass dc;
         qint64 id;
     } cases[] = {
-        {"commerce-demand", DC_COMMERCE_DEMAND, kCommerce}, {"flat-demand", DC_FLAT_DEMAND, kFlat},
-        {"flat-demand-bc", DC_FLAT_DEMAND, kFlatBC},        {"house-demand", DC_HOUSE_DEMAND, kHouse},
-        {"house-demand-bc", DC_HOUSE_DEMAND, kHouseBC},     {"garage-demand", DC_GARAGE_DEMAND, kGarage},
-        {"land-demand", DC_LAND_DEMAND, kLand},
+        {"commerce-demand", DC_COMMERCE_DEMAND, kCommerceDemand}, {"flat-demand", DC_FLAT_DEMAND, kFlatDemand},
+        {"flat-demand-bc", DC_FLAT_DEMAND, kFlatBC},        {"house-demand", DC_HOUSE_DEMAND, kHouseDemand},
+        {"house-demand-bc", DC_HOUSE_DEMAND, kHouseBCDemand},     {"garage-demand", DC_GARAGE_DEMAND, kGarageDemand},
+        {"land-demand", DC_LAND_DEMAND, kLandDemand},
     };
     for (const auto& c : cases) {
         TCardFormEstateDemand* card = demand(c.dc, c.id);
@@ -69,7 +69,7 @@ TEST_F(DemandCardTest, EachKindShowsItsListOnScreenInWordAndInPdf) {
         EXPECT_TRUE(pdf.contains(QStringLiteral("Агент:\t") + GetUserName(102))) << c.name;
     }
     // Files and links: on screen and in Word, never in a PDF.
-    TCardFormEstateDemand* commerce = demand(DC_COMMERCE_DEMAND, kCommerce);
+    TCardFormEstateDemand* commerce = demand(DC_COMMERCE_DEMAND, kCommerceDemand);
     const QString screen = text(commerce);
     const QString word = documentText(commerce, cdfWord);
     const QString pdf = documentText(commerce, cdfPdf);
@@ -86,8 +86,8 @@ TEST_F(DemandCardTest, EachKindShowsItsListOnScreenInWordAndInPdf) {
 
 TEST_F(DemandCardTest, TheKindsWordTheirOwnLines) {
     // The area of a garage in one cell: the caption, "от", the number and the unit.
-    EXPECT_TRUE(text(demand(DC_GARAGE_DEMAND, kGarage)).contains(QStringLiteral("\r\nПлощадь: от 18 кв.м.\r\n")));
-    const QString flat = text(demand(DC_FLAT_DEMAND, kFlat));
+    EXPECT_TRUE(text(demand(DC_GARAGE_DEMAND, kGarageDemand)).contains(QStringLiteral("\r\nПлощадь: от 18 кв.м.\r\n")));
+    const QString flat = text(demand(DC_FLAT_DEMAND, kFlatDemand));
     EXPECT_TRUE(flat.contains(QStringLiteral("\r\nТолько комнаты в коммуналке\r\n"))) << flat.toStdString();
     EXPECT_FALSE(flat.contains(QStringLiteral("Кроме комнат в коммуналках")));
     EXPECT_TRUE(flat.contains(QStringLiteral("\r\n2, 3 комн.\r\n"))) << flat.toStdString();
@@ -98,12 +98,12 @@ TEST_F(DemandCardTest, TheKindsWordTheirOwnLines) {
         EXPECT_FALSE(flat.contains(QString::fromUtf8(line))) << line;
     }
     EXPECT_TRUE(flat.contains(QStringLiteral("Жилая: "))) << flat.toStdString();
-    EXPECT_TRUE(text(demand(DC_HOUSE_DEMAND, kHouseBC)).contains(QStringLiteral("Число спален:")));
-    EXPECT_TRUE(text(demand(DC_HOUSE_DEMAND, kHouse)).contains(QStringLiteral("Число комнат:")));
+    EXPECT_TRUE(text(demand(DC_HOUSE_DEMAND, kHouseBCDemand)).contains(QStringLiteral("Число спален:")));
+    EXPECT_TRUE(text(demand(DC_HOUSE_DEMAND, kHouseDemand)).contains(QStringLiteral("Число комнат:")));
     // A column that a table may carry shows as it is.
     sql(QStringLiteral("ALTER TABLE COMMERCE_DEMAND ADD NDS_STR VARCHAR(20)"));
-    sql(QStringLiteral("UPDATE COMMERCE_DEMAND SET NDS_STR='Включён' WHERE ID=%1").arg(kCommerce));
-    EXPECT_TRUE(text(redemand(DC_COMMERCE_DEMAND, kCommerce)).contains(QStringLiteral("НДС:\tВключён")));
+    sql(QStringLiteral("UPDATE COMMERCE_DEMAND SET NDS_STR='Включён' WHERE ID=%1").arg(kCommerceDemand));
+    EXPECT_TRUE(text(redemand(DC_COMMERCE_DEMAND, kCommerceDemand)).contains(QStringLiteral("НДС:\tВключён")));
 }
 
 // The wanted area gives a map line on screen whatever the zoom and one picture request; no area,
@@ -130,10 +130,10 @@ TEST_F(DemandCardTest, AnAreaGivesTheMapLineAndOnePictureRequest) {
         const char* set; // applied before opening, or nothing
         bool map;
     } cases[] = {
-        {"area, city zoom", DC_FLAT_DEMAND, kFlat, nullptr, true},
-        {"area, no city", DC_FLAT_DEMAND, kFlat, "CITY_ID=0", true},
-        {"empty area", DC_FLAT_DEMAND, kFlat, "GEO_COORDINATES=''", false},
-        {"hidden area", DC_FLAT_DEMAND, kForeign, nullptr, false},
+        {"area, city zoom", DC_FLAT_DEMAND, kFlatDemand, nullptr, true},
+        {"area, no city", DC_FLAT_DEMAND, kFlatDemand, "CITY_ID=0", true},
+        {"empty area", DC_FLAT_DEMAND, kFlatDemand, "GEO_COORDINATES=''", false},
+        {"hidden area", DC_FLAT_DEMAND, kForeignDemand, nullptr, false},
     };
     for (const auto& c : cases) {
         if (c.set)
@@ -163,8 +163,8 @@ TEST_F(DemandCardTest, TheZoomAndTheMapPlaceFollowTheLocalitiesAndTheCity) {
         {"LOCATION_IDS='5411|5412', CITY_ID=0", 7, "Приречная обл."},
     };
     for (const auto& c : cases) {
-        sql(QStringLiteral("UPDATE LAND_DEMAND SET %1 WHERE ID=%2").arg(QString::fromUtf8(c.set)).arg(kLand));
-        TCardFormEstateDemand* card = redemand(DC_LAND_DEMAND, kLand);
+        sql(QStringLiteral("UPDATE LAND_DEMAND SET %1 WHERE ID=%2").arg(QString::fromUtf8(c.set)).arg(kLandDemand));
+        TCardFormEstateDemand* card = redemand(DC_LAND_DEMAND, kLandDemand);
         ASSERT_NE(card, nullptr) << c.set;
         EXPECT_EQ(card->MapZoom, c.zoom) << c.set;
         EXPECT_EQ(card->MapLocationText, QString::fromUtf8(c.place)) << c.set << " " << card->MapLocationText.toStdString();
@@ -180,8 +180,8 @@ TEST_F(DemandCardTest, TheZoomAndTheMapPlaceFollowTheLocalitiesAndTheCity) {
         EXPECT_EQ(maps[0].Owner, card);
     }
     // An area that does not parse: no picture, the line stays, the map opens without objects.
-    sql(QStringLiteral("UPDATE LAND_DEMAND SET GEO_COORDINATES='53.2;север' WHERE ID=%1").arg(kLand));
-    TCardFormEstateDemand* card = redemand(DC_LAND_DEMAND, kLand);
+    sql(QStringLiteral("UPDATE LAND_DEMAND SET GEO_COORDINATES='53.2;север' WHERE ID=%1").arg(kLandDemand));
+    TCardFormEstateDemand* card = redemand(DC_LAND_DEMAND, kLandDemand);
     waitForMapLoaders();
     EXPECT_TRUE(text(card).contains(QStringLiteral("Посмотреть на карте")));
     EXPECT_FALSE(QFile::exists(card->MapItem()->FileName));

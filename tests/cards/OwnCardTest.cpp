@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr qint64 kFlat = 2300901;     // for sale on Ленина 5, a flat to buy offered in exchange
+constexpr qint64 kFlatAdvert = 2300901;     // for sale on Ленина 5, a flat to buy offered in exchange
 constexpr qint64 kWanted = 2300902;   // a flat to buy on Советская 3
 constexpr qint64 kVillage = 2300903;  // for sale, no street address
 constexpr qint64 kDacha = 2500901;
@@ -124,13 +124,13 @@ TEST_F(OwnCardTest, TheFirstOpeningMarksTheAdvertSilverOnce) {
 
     // The photos without their view pictures are fetched, and the list re-read for them too.
     list->refreshed.clear();
-    ASSERT_NE(advert(DC_OWN_FLAT, kFlat), nullptr);
+    ASSERT_NE(advert(DC_OWN_FLAT, kFlatAdvert), nullptr);
     EXPECT_EQ(photoLoads, QStringList{QStringLiteral("OWN_PHOTO 2300911|2300912")});
-    EXPECT_EQ(list->refreshed, (QList<qint64>{kFlat, kFlat}));
+    EXPECT_EQ(list->refreshed, (QList<qint64>{kFlatAdvert, kFlatAdvert}));
 }
 
 TEST_F(OwnCardTest, AnOfferAdvertShowsItsLinesStripAndMap) {
-    TfmCardOwn* card = advert(DC_OWN_FLAT, kFlat);
+    TfmCardOwn* card = advert(DC_OWN_FLAT, kFlatAdvert);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Объявление 2300901"));
     EXPECT_EQ(card->WindowSizeKey(), QStringLiteral("CARD_OWN"));
@@ -170,7 +170,7 @@ TEST_F(OwnCardTest, AnOfferAdvertShowsItsLinesStripAndMap) {
     EXPECT_EQ(maps[0].Mode, 1);
 }
 
-class UrlCatcher : public QObject {
+class OwnUrlCatcher : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> urls;
@@ -180,12 +180,12 @@ public slots:
 
 // The advert's link and the street view are the server's texts: only web pages open.
 TEST_F(OwnCardTest, TheLinkAndTheStreetViewOpenOnlyAsWebPages) {
-    UrlCatcher catcher;
+    OwnUrlCatcher catcher;
     for (const char* scheme : {"http", "https", "file"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
     sql(QStringLiteral("UPDATE OWN_FLAT SET EXTERNAL_URL='file:///etc/passwd', STREET_NAME='Ленина?q=1#x' WHERE ID=%1")
-            .arg(kFlat));
-    TfmCardOwn* card = advert(DC_OWN_FLAT, kFlat);
+            .arg(kFlatAdvert));
+    TfmCardOwn* card = advert(DC_OWN_FLAT, kFlatAdvert);
     ASSERT_NE(card, nullptr);
     TCardItem* link = card->CardData()->FindItem(QStringLiteral("EXTERNAL_URL"));
     ASSERT_NE(link, nullptr);
@@ -206,7 +206,7 @@ TEST_F(OwnCardTest, TheLinkAndTheStreetViewOpenOnlyAsWebPages) {
 
 // A presentation: the text without phones, no contact name, no link, the user's own contacts.
 TEST_F(OwnCardTest, APdfCarriesTheTextWithoutPhonesAndTheUsersContacts) {
-    TfmCardOwn* card = advert(DC_OWN_FLAT, kFlat);
+    TfmCardOwn* card = advert(DC_OWN_FLAT, kFlatAdvert);
     ASSERT_NE(card, nullptr);
     const QString pdf = documentText(card, cdfPdf);
     EXPECT_TRUE(pdf.contains(QStringLiteral("Продам двушку у парка"))) << pdf.toStdString();
@@ -266,17 +266,17 @@ TEST_F(OwnCardTest, ADemandAdvertCreatesADemandWithTheBuyerStatus) {
 }
 
 TEST_F(OwnCardTest, TheMarksReachTheServerAndTakeTheAdvertIntoWork) {
-    const qint64 rows = fromOwnRows(kFlat);
+    const qint64 rows = fromOwnRows(kFlatAdvert);
     // Refused: nothing written, the card stays.
     serverAccepts = false;
-    TfmCardOwn* card = advert(DC_OWN_FLAT, kFlat);
+    TfmCardOwn* card = advert(DC_OWN_FLAT, kFlatAdvert);
     ASSERT_NE(card, nullptr);
     card->findChild<QPushButton*>(QStringLiteral("btMarkSold"))->click();
     ASSERT_EQ(marks.size(), 1);
     EXPECT_EQ(marks[0].type, 1);
-    EXPECT_EQ(marks[0].id, kFlat);
+    EXPECT_EQ(marks[0].id, kFlatAdvert);
     EXPECT_EQ(marks[0].dc, DC_OWN_FLAT);
-    EXPECT_EQ(fromOwnRows(kFlat), rows);
+    EXPECT_EQ(fromOwnRows(kFlatAdvert), rows);
     EXPECT_TRUE(card->isVisible());
 
     // "Это агентство" cancelled sends nothing; answered, it sends the name.
@@ -290,7 +290,7 @@ TEST_F(OwnCardTest, TheMarksReachTheServerAndTakeTheAdvertIntoWork) {
     ASSERT_EQ(marks.size(), 2);
     EXPECT_EQ(marks[1].type, 5);
     EXPECT_EQ(marks[1].text, QStringLiteral("+7 913 000-99-99"));
-    EXPECT_EQ(fromOwnRows(kFlat), rows);
+    EXPECT_EQ(fromOwnRows(kFlatAdvert), rows);
     EXPECT_TRUE(card->isVisible());
     EXPECT_FALSE(card->Changed);
 
@@ -300,7 +300,7 @@ TEST_F(OwnCardTest, TheMarksReachTheServerAndTakeTheAdvertIntoWork) {
     ASSERT_EQ(marks.size(), 3);
     EXPECT_EQ(marks[2].type, 2);
     EXPECT_EQ(marks[2].text, QStringLiteral("Квартал"));
-    EXPECT_EQ(fromOwnRows(kFlat), rows + 1);
+    EXPECT_EQ(fromOwnRows(kFlatAdvert), rows + 1);
     EXPECT_TRUE(!closing || !closing->isVisible());
 
     // "Уже продано" accepted: one row of the taken advert, and the card closes.

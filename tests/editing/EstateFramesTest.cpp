@@ -35,7 +35,7 @@ using namespace edtest;
 
 namespace {
 
-constexpr qint64 kDemand1 = 1020000109; // IVANOV's flat demand "КвЗ-1"
+constexpr qint64 kFlatDemand1 = 1020000109; // IVANOV's flat demand "КвЗ-1"
 
 class EstateFramesTest : public EditingTest {
 protected:
@@ -410,7 +410,7 @@ TEST_F(EstateFramesTest, AnAuctionShowsOnlyForItsWaysOfSaleAndItsDateAndTimeMake
 }
 
 TEST_F(EstateFramesTest, AFinishDateBeforeTheWriteDateWarnsOnceWhenTheFocusLeavesTheDates) {
-    TTestFramesForm* form = Open<TfrDemandLaw>(DC_FLAT_DEMAND, kDemand1);
+    TTestFramesForm* form = Open<TfrDemandLaw>(DC_FLAT_DEMAND, kFlatDemand1);
     ASSERT_NE(form, nullptr);
     TAgreementBlock* a = form->Frame<TfrDemandLaw>()->Agreement;
     Activate(form);
@@ -452,7 +452,7 @@ TEST_F(EstateFramesTest, AFlatAsksForItsWayOfSaleOnlyAsANewBuilding) {
 TEST_F(EstateFramesTest, AnAgreementWithoutTermLocksItsNumberDatesAndFilesAndTheSaveClearsThemButTheFiles) {
     const QTemporaryDir files;
     ProgramSettings().FilesFolder = files.path() + QStringLiteral("/");
-    TTestFramesForm* form = Open<TfrDemandLaw>(DC_FLAT_DEMAND, kDemand1);
+    TTestFramesForm* form = Open<TfrDemandLaw>(DC_FLAT_DEMAND, kFlatDemand1);
     ASSERT_NE(form, nullptr);
     auto* law = form->Frame<TfrDemandLaw>();
     TAgreementBlock* a = law->Agreement;
@@ -466,16 +466,16 @@ TEST_F(EstateFramesTest, AnAgreementWithoutTermLocksItsNumberDatesAndFilesAndThe
     a->dtAgreement_finish_Dt->SetDate(QDate(2024, 12, 1));
     Sql(QStringLiteral("INSERT INTO OBJECT_FILE (ID, DATA_CLASS, OBJECT_ID, FILE_TYPE, FILENAME, AGENCY_ID, AGENT_ID) "
                        "VALUES (77, 4, %1, 2, 'dog.pdf', 1, 102)")
-            .arg(kDemand1));
+            .arg(kFlatDemand1));
     ASSERT_TRUE(form->Save()) << errorLog().toStdString();
-    EXPECT_EQ(Row(DC_FLAT_DEMAND, kDemand1, "AGREEMENT_NUM"), "Д-17");
+    EXPECT_EQ(Row(DC_FLAT_DEMAND, kFlatDemand1, "AGREEMENT_NUM"), "Д-17");
 
     Choose(form, a->cbAgreement_id, 2076);
     for (QWidget* w : {static_cast<QWidget*>(a->edAgreement_Num), static_cast<QWidget*>(a->dtAGREEMENT_WRITE_DT),
                        static_cast<QWidget*>(a->dtAgreement_finish_Dt), static_cast<QWidget*>(a->gdDogFiles)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     ASSERT_TRUE(form->Save()) << errorLog().toStdString();
-    EXPECT_EQ(Row(DC_FLAT_DEMAND, kDemand1,
+    EXPECT_EQ(Row(DC_FLAT_DEMAND, kFlatDemand1,
                   "COALESCE(AGREEMENT_NUM, '') || '|' || COALESCE(CAST(AGREEMENT_WRITE_DT AS VARCHAR(12)), '-') || "
                   "'|' || COALESCE(CAST(AGREEMENT_FINISH_DT AS VARCHAR(12)), '-')"),
               "|-|-");
@@ -550,7 +550,7 @@ TEST_F(EstateFramesTest, TheWebDescriptionCounterHintsTheMinimumForOffersOnly) {
     Close(offer);
     boxes.clear();
 
-    TTestFramesForm* demand = Open<TfrObjectNote>(DC_FLAT_DEMAND, kDemand1);
+    TTestFramesForm* demand = Open<TfrObjectNote>(DC_FLAT_DEMAND, kFlatDemand1);
     ASSERT_NE(demand, nullptr);
     auto* dnote = demand->Frame<TfrObjectNote>();
     dnote->mmNOTE_WEB->setPlainText(QStringLiteral("Тихий двор"));
@@ -583,7 +583,7 @@ TEST_F(EstateFramesTest, TheFramesLinesStackWithoutOverlapInEveryKind) {
         SaveAsItIs(form);
         Close(form);
     }
-    for (const Kind& k : {Kind{DC_FLAT_DEMAND, kDemand1}, Kind{DC_COMMERCE_DEMAND, 0}, Kind{DC_HOUSE_DEMAND, 0},
+    for (const Kind& k : {Kind{DC_FLAT_DEMAND, kFlatDemand1}, Kind{DC_COMMERCE_DEMAND, 0}, Kind{DC_HOUSE_DEMAND, 0},
                           Kind{DC_GARAGE_DEMAND, 0}, Kind{DC_LAND_DEMAND, 0}}) {
         SCOPED_TRACE(int(k.dc));
         TTestFramesForm* form = Open<TfrDemandFinancial, TfrObjectIntermediary, TfrDemandLaw, TfrDemandFile,

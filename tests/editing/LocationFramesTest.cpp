@@ -27,7 +27,7 @@ constexpr int kStreetLenina = 540131;
 constexpr int kStreetSovetskaya = 540132;
 
 // The street-panorama links reach the desktop's https handler.
-class UrlCatcher : public QObject {
+class LocationUrlCatcher : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> Urls;
@@ -327,7 +327,7 @@ TEST_F(LocationFramesTest, StreetViewOpensAnEncodedPathOnTheServiceHost) {
     TTestLocationEditor* form = OpenNew(DC_FLAT);
     ASSERT_NE(form, nullptr);
     TfrObjectLocation* f = form->Location;
-    UrlCatcher catcher;
+    LocationUrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     f->cbStreet_Id->setEditText(QStringLiteral("Ленина"));
     f->cbBuilding_Num->setEditText(QStringLiteral("12а"));

@@ -47,8 +47,8 @@
 namespace {
 
 using dvtest::demo::kIvanov;
-constexpr qint64 kFlatsSheet = 1010000051;
-constexpr int kCity = 5401;
+using dvtest::demo::kFlatsSheet;
+using dvtest::demo::kNovosibirsk;
 
 // The step runs on the next modal dialog of that type as soon as it shows; it closes it.
 template <class Dialog>
@@ -166,7 +166,7 @@ protected:
 // while a member is focused, the commands that must do nothing, the removal of a composite, and
 // OK writing the tree depth first in the window's own transaction.
 TEST_F(ExcelColumnsWindowTest, ColumnsAreArrangedInMemoryAndOkWritesTheTreeDepthFirst) {
-    TfmViewExcelColumns w(nullptr, kCity, kFlatsSheet);
+    TfmViewExcelColumns w(nullptr, kNovosibirsk, kFlatsSheet);
     ASSERT_FALSE(w.Failed());
     TExcelColumnTrees& trees = w.Trees();
     QAbstractItemModelTester fieldsTester(trees.FieldsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -249,7 +249,7 @@ TEST_F(ExcelColumnsWindowTest, ColumnsAreArrangedInMemoryAndOkWritesTheTreeDepth
 TEST_F(ExcelColumnsWindowTest, CancelWritesNothingAndLineOutputNeedsItsSeparator) {
     const QString before = Columns();
     {
-        TfmViewExcelColumns w(nullptr, kCity, kFlatsSheet);
+        TfmViewExcelColumns w(nullptr, kNovosibirsk, kFlatsSheet);
         ASSERT_FALSE(w.Failed());
         w.tvColumns->setCurrentIndex(w.tvColumns->model()->index(0, 0));
         w.btRemove->click();
@@ -258,7 +258,7 @@ TEST_F(ExcelColumnsWindowTest, CancelWritesNothingAndLineOutputNeedsItsSeparator
     }
     EXPECT_EQ(Columns(), before);
 
-    TfmViewExcelColumns w(nullptr, kCity, kFlatsSheet);
+    TfmViewExcelColumns w(nullptr, kNovosibirsk, kFlatsSheet);
     // A constant column made while a member is focused goes into that composite.
     const QModelIndex address = findText(w.tvColumns->model(), QStringLiteral("Адрес"));
     w.tvColumns->setCurrentIndex(w.tvColumns->model()->index(1, 0, address));
@@ -300,7 +300,7 @@ TEST_F(ExcelColumnsWindowTest, CancelWritesNothingAndLineOutputNeedsItsSeparator
 }
 
 TEST_F(ExcelColumnsWindowTest, AnUnknownSheetShowsTheErrorBoxAndNoWindow) {
-    EXPECT_FALSE(ShowSheetColumns(nullptr, kCity, 42));
+    EXPECT_FALSE(ShowSheetColumns(nullptr, kNovosibirsk, 42));
     ASSERT_EQ(boxes.size(), 1);
 }
 
@@ -426,7 +426,7 @@ TEST_F(ExcelColumnsWindowTest, ColumnEditorRoundTripsByKind) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         TExcelColumn column = k.column;
-        TfmEditExcelColumn editor(nullptr, column, kCity);
+        TfmEditExcelColumn editor(nullptr, column, kNovosibirsk);
         editor.show();
         k.step(editor);
         editor.btOK->click();
@@ -436,7 +436,7 @@ TEST_F(ExcelColumnsWindowTest, ColumnEditorRoundTripsByKind) {
 
     // "Отмена" leaves the column as it was.
     TExcelColumn column = priceColumn();
-    TfmEditExcelColumn editor(nullptr, column, kCity);
+    TfmEditExcelColumn editor(nullptr, column, kNovosibirsk);
     editor.cbUseUnit->setChecked(true);
     editor.edCaption->setText(QStringLiteral("Другое"));
     editor.btCancel->click();
@@ -452,7 +452,7 @@ TEST_F(ExcelColumnsWindowTest, UserAbbreviationsAreTheAgencysAndEditInPlace) {
     column.LOOKUP_ID = RefKind::Users;
     column.LOOKUP_FIELD = rfNAME;
     column.SetSocrList(QStringLiteral("102=Иванов|201=Кузнецов"));
-    TfmEditExcelColumn editor(nullptr, column, kCity);
+    TfmEditExcelColumn editor(nullptr, column, kNovosibirsk);
     editor.show();
     editor.pcPages->setCurrentWidget(editor.tsSocrs);
     QAbstractItemModel* socrs = editor.tvSocrs->model();
@@ -480,7 +480,7 @@ TEST_F(ExcelColumnsWindowTest, UserAbbreviationsAreTheAgencysAndEditInPlace) {
 TEST_F(ExcelColumnsWindowTest, BlockValuesKeepOneEmptyLastRow) {
     TExcelColumn column = priceColumn();
     column.BLOCK_VALUE_LIST = QStringLiteral("1=продано");
-    TfmEditExcelColumn editor(nullptr, column, kCity);
+    TfmEditExcelColumn editor(nullptr, column, kNovosibirsk);
     editor.show();
     editor.pcPages->setCurrentWidget(editor.tsBlockValues);
     QAbstractItemModel* values = editor.tvBlockValues->model();

@@ -1,6 +1,7 @@
 // The template editor and the block editor on a copy of the demo agency, logged in as IVANOV;
 // the demo's template "Газета" is the administrator's unless a test hands it to IVANOV. Dialogs
 // opened from a window are answered by the test.
+#include "support/DemoIds.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
@@ -50,13 +51,13 @@
 
 namespace {
 
-constexpr int kIvanov = 102;
+using dvtest::demo::kIvanov;
 constexpr qint64 kTemplate = 1010000050;
-constexpr qint64 kFlatsSheet = 1010000051;
+using dvtest::demo::kFlatsSheet;
 constexpr qint64 kGaragesSheet = 1010000054;
 constexpr qint64 kSalesBlock = 1010000062;
 constexpr int kRegion = 54;
-constexpr int kCity = 5401;
+using dvtest::demo::kNovosibirsk;
 
 using TDialogStep = std::function<void(TfmDefaultStringEdit*)>;
 
@@ -110,7 +111,7 @@ TDialogStep cancel(QStringList* seen = nullptr) {
 // The step runs on the next modal dialog of that type as soon as it shows; the watcher ends with
 // its step, or when the caller deletes it.
 template <class Dialog>
-QPointer<QTimer> whenModalShows(std::function<void(Dialog*)> step) {
+QPointer<QTimer> whenDialogShows(std::function<void(Dialog*)> step) {
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, step] {
         if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
@@ -123,7 +124,7 @@ QPointer<QTimer> whenModalShows(std::function<void(Dialog*)> step) {
     return timer;
 }
 
-void typeText(QWidget* widget, const QString& text) {
+void typeKeys(QWidget* widget, const QString& text) {
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &press);
@@ -377,7 +378,7 @@ TEST_F(ExcelTemplatesWindowTest, SheetNamesLoseForbiddenCharactersAndAreUniqueIn
     w.tvSections->setCurrentIndex(w.tvSections->model()->index(0, 0));
     ASSERT_TRUE(w.edName->isEnabled());
     w.edName->clear();
-    typeText(w.edName, QStringLiteral("x:y[1]"));
+    typeKeys(w.edName, QStringLiteral("x:y[1]"));
     EXPECT_EQ(w.edName->text(), QStringLiteral("xy1"));
     w.edName->clear();
     QApplication::clipboard()->setText(QStringLiteral("a:b/c"));
@@ -400,7 +401,7 @@ TEST_F(ExcelTemplatesWindowTest, SheetNamesLoseForbiddenCharactersAndAreUniqueIn
     EXPECT_EQ(w.tvBlocks->model()->rowCount(), 0);
     w.edName->clear();
     bool editorShown = false;
-    QPointer<QTimer> watcher = whenModalShows<TfmEditExcelBlock>([&](TfmEditExcelBlock* d) {
+    QPointer<QTimer> watcher = whenDialogShows<TfmEditExcelBlock>([&](TfmEditExcelBlock* d) {
         editorShown = true;
         d->reject();
     });
@@ -451,7 +452,7 @@ TEST_F(ExcelTemplatesWindowTest, ALocationChangeWarnsOnceAndANewSheetIsWrittenBy
     choose(w.cbKind, QStringLiteral("Земля и дачи"));
     choose(w.cbRegion, QStringLiteral("Приречная обл."));
     choose(w.cbCity, QStringLiteral("Заозёрск"));
-    whenModalShows<TfmEditExcelBlock>([](TfmEditExcelBlock* d) {
+    whenDialogShows<TfmEditExcelBlock>([](TfmEditExcelBlock* d) {
         EXPECT_FALSE(d->pcParams->isVisible());
         d->meCaption->setPlainText(QStringLiteral("Итого"));
         d->btOK->click();
@@ -535,7 +536,7 @@ QStringList conditionControls(QWidget* page) {
     return names;
 }
 
-QStringList treeTexts(QTreeView* tree) {
+QStringList viewTexts(QTreeView* tree) {
     return texts(tree->model());
 }
 
@@ -549,10 +550,10 @@ TEST_F(ExcelTemplatesWindowTest, BlockEditorOffersTheConditionsOfTheSheetsKindAn
         QStringList controls;
         QStringList offerTypes;
         const char* tree;
-        QStringList treeTexts;
+        QStringList viewTexts;
     };
     const Case cases[] = {
-        {"flats of a city", kFlatsSheet, kCity,
+        {"flats of a city", kFlatsSheet, kNovosibirsk,
          {"cbOfferType", "edRoomFrom", "edRoomTo", "cbCommunal", "tvType", "tvDistrict"},
          {"-", "Продажа", "Аренда", "Обмен", "Новостройки", "Под нежилое"}, "tvDistrict",
          {"Заводской", "Ленинский", "Центральный"}},
@@ -567,7 +568,7 @@ TEST_F(ExcelTemplatesWindowTest, BlockEditorOffersTheConditionsOfTheSheetsKindAn
         for (QWidget* page : {d.tsInclude, d.tsExclude}) {
             EXPECT_EQ(conditionControls(page), c.controls);
             EXPECT_EQ(items(page->findChild<QComboBox*>(QStringLiteral("cbOfferType"))), c.offerTypes);
-            EXPECT_EQ(treeTexts(page->findChild<QTreeView*>(QLatin1String(c.tree))), c.treeTexts);
+            EXPECT_EQ(viewTexts(page->findChild<QTreeView*>(QLatin1String(c.tree))), c.viewTexts);
         }
         EXPECT_EQ(Rows(QStringLiteral("SELECT BLOCK_TYPE, FONT_SIZE, FONT_STYLE, BG_COLOR, FG_COLOR FROM EXCEL_BLOCK WHERE ID=%1")
                            .arg(d.BlockId())),
@@ -583,7 +584,7 @@ TEST_F(ExcelTemplatesWindowTest, BlockEditorOffersTheConditionsOfTheSheetsKindAn
 TEST_F(ExcelTemplatesWindowTest, BlockEditorStoresEveryConditionWithTheBlock) {
     qint64 id = 0;
     {
-        TfmEditExcelBlock d(nullptr, 0, 1, kCity, kFlatsSheet);
+        TfmEditExcelBlock d(nullptr, 0, 1, kNovosibirsk, kFlatsSheet);
         ASSERT_FALSE(d.Failed());
         id = d.BlockId();
         d.meCaption->setPlainText(QStringLiteral("Без аренды"));
@@ -604,7 +605,7 @@ TEST_F(ExcelTemplatesWindowTest, BlockEditorStoresEveryConditionWithTheBlock) {
 
     // A condition that was set and is cleared is stored empty.
     {
-        TfmEditExcelBlock d(nullptr, kSalesBlock, 0, kCity, kFlatsSheet);
+        TfmEditExcelBlock d(nullptr, kSalesBlock, 0, kNovosibirsk, kFlatsSheet);
         ASSERT_FALSE(d.Failed());
         EXPECT_EQ(d.BlockType(), 1);
         auto* from = d.tsInclude->findChild<TSpinEdit*>(QStringLiteral("edRoomFrom"));
@@ -623,7 +624,7 @@ TEST_F(ExcelTemplatesWindowTest, BlockEditorStoresEveryConditionWithTheBlock) {
 
 // A text block has no pages, needs its caption, and writes no condition.
 TEST_F(ExcelTemplatesWindowTest, ATextBlockNeedsItsCaptionAndWritesNoCondition) {
-    TfmEditExcelBlock d(nullptr, 0, 2, kCity, kFlatsSheet);
+    TfmEditExcelBlock d(nullptr, 0, 2, kNovosibirsk, kFlatsSheet);
     ASSERT_FALSE(d.Failed());
     d.show();
     EXPECT_FALSE(d.pcParams->isVisible());

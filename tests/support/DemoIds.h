@@ -17,4 +17,6 @@ constexpr qint64 kCommerce = 1020000106; // IVANOV's commercial offer
 constexpr qint64 kFlat1 = 1020000108;    // IVANOV's "Кв-1"
 constexpr qint64 kGarage = 1020000112;   // IVANOV's garage offer
 
+constexpr qint64 kFlatsSheet = 1010000051; // the sheet "Квартиры" of the demo's Excel template
+
 } // namespace dvtest::demo
