@@ -274,10 +274,14 @@ TEST_F(LocationFramesTest, TheCascadeActsOnlyOnChangesAndSetsARefusedCityBack) {
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Загрузить справочники?")));
     EXPECT_EQ(form->EstateEditData()->GetComboId(f->cbCity_Id), 5401);
 
-    // A listed locality: the city goes, the locality's sub-region comes.
-    f->cbLOCATION_IDEnter();
+    // A listed locality typed and left as the agent does: the city goes, the locality's sub-region
+    // comes.
+    form->show();
+    QApplication::setActiveWindow(form);
+    f->cbLOCATION_ID->setFocus(Qt::TabFocusReason);
     f->cbLOCATION_ID->setEditText(QStringLiteral("Сосновка"));
-    f->cbLOCATION_IDExit();
+    f->cbStreet_Id->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(f->cbStreet_Id->hasFocus());
     EXPECT_EQ(f->cbCity_Id->currentText(), QStringLiteral("-"));
     EXPECT_EQ(form->EstateEditData()->GetComboId(f->cbLOCATION_ID), 5412);
     EXPECT_EQ(form->EstateEditData()->GetComboId(f->cbSubRegion_Id), 5410);

@@ -453,6 +453,9 @@ void TfrDemandLocation::cbCity_IdExit() {
 
 bool TfrDemandLocation::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // A window being closed takes the focus from its boxes after its edit data went.
+    if (!EstateEditor() || !EstateEditor()->EstateEditData())
+        return TEditFrameEstate::eventFilter(watched, event);
     if ((type == QEvent::FocusIn || type == QEvent::FocusOut) &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         if (watched == cbRegion_Id)

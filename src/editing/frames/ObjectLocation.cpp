@@ -358,6 +358,7 @@ void TfrObjectLocation::AfterLoad(TEditDataSet& record) {
     m_entrySubRegion = int(comboId(cbSubRegion_Id));
     m_entryCity = int(comboId(cbCity_Id));
     m_entryLocality = int(comboId(cbLOCATION_ID));
+    m_entryLocalityText = localityText();
 }
 
 void TfrObjectLocation::setRowVisible(QWidget* control, bool visible) {
@@ -467,6 +468,7 @@ void TfrObjectLocation::cbCity_IdExit() {
 
 void TfrObjectLocation::cbLOCATION_IDEnter() {
     m_entryLocality = int(comboId(cbLOCATION_ID));
+    m_entryLocalityText = localityText();
 }
 
 void TfrObjectLocation::cbLOCATION_IDExit() {
@@ -476,8 +478,8 @@ void TfrObjectLocation::cbLOCATION_IDExit() {
     const int typed = text.isEmpty() ? -1 : cbLOCATION_ID->findText(text, Qt::MatchFixedString);
     const TIdList* ids = data().FindByControl(cbLOCATION_ID) ? data().FindByControl(cbLOCATION_ID)->GetIds() : nullptr;
     const int locality = typed >= 0 && ids && typed < ids->count() ? int(ids->GetId(typed)) : 0;
-    if (locality == m_entryLocality && before == m_entryLocality &&
-        (locality != 0 || text == cbLOCATION_ID->property("entryText").toString()))
+    // A locality known only by its typed text has no id: its text tells whether it changed.
+    if (locality == m_entryLocality && before == m_entryLocality && (locality != 0 || text == m_entryLocalityText))
         return;
     if (!text.isEmpty()) {
         if (TDVControl* city = data().FindByControl(cbCity_Id))
@@ -497,7 +499,7 @@ void TfrObjectLocation::cbLOCATION_IDExit() {
     EstateEditor()->CheckCityReferences(cbRegion_Id, cbCity_Id);
     refreshEditor();
     m_entryLocality = locality;
-    cbLOCATION_ID->setProperty("entryText", text);
+    m_entryLocalityText = text;
 }
 
 void TfrObjectLocation::selectTypedItem(QComboBox* box, bool modified) {
@@ -622,6 +624,9 @@ void TfrObjectLocation::TypeAheadCloseUp(QComboBox* box) {
 bool TfrObjectLocation::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     auto* box = qobject_cast<QComboBox*>(watched);
+    // A window being closed takes the focus from its boxes after its edit data went.
+    if (!EstateEditor() || !EstateEditor()->EstateEditData())
+        return TEditFrameEstate::eventFilter(watched, event);
     if (box && (type == QEvent::FocusIn || type == QEvent::FocusOut)) {
         if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason)
             return false;

@@ -145,6 +145,7 @@ private:
     int m_entrySubRegion = 0;
     int m_entryCity = 0;
     int m_entryLocality = 0;
+    QString m_entryLocalityText;
     bool m_pointModified = false;
     QString m_remembered;
 };
