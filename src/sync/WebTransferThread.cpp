@@ -22,6 +22,10 @@ TWebTransferThread::~TWebTransferThread() {
         Terminate();
         WaitFor();
     }
+    {
+        // The worker's last steps happen before what follows (QThread's wait is Qt's own).
+        std::lock_guard lock(m_mutex);
+    }
     m_transfer->SetOnProgress({});
     m_transfer->OnRetry = nullptr;
     m_transfer->OnMessage = nullptr;
@@ -61,10 +65,10 @@ void TWebTransferThread::run() {
     } catch (...) {
         // The end is reported by the manager; what its handler raised changes nothing here.
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_ended = true;
-    }
+    // Notified under the lock: once WaitFor() has seen the end, the worker touches nothing of
+    // this object any more.
+    std::lock_guard lock(m_mutex);
+    m_ended = true;
     m_changed.notify_all();
 }
 

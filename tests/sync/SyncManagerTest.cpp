@@ -76,6 +76,13 @@ struct HostWindow {
     TProgressForm* form() { return window.findChild<TProgressForm*>(); }
 };
 
+// A picture of the window to look at, when DV_SCREENSHOT_DIR names a folder.
+void saveScreenshot(QWidget& window, const QString& name) {
+    const QString folder = qEnvironmentVariable("DV_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window.grab().save(folder + u'/' + name + u".png"_qs);
+}
+
 QImage picture(const QString& name) {
     return LoadResourceBitmap(name).convertToFormat(QImage::Format_ARGB32);
 }
@@ -232,6 +239,14 @@ TEST_F(SyncManagerTest, WindowTakesOverFromStatusBarAndOnlyTheLastResultIsBoxed)
     };
 
     m.AddTask(stAgencyData, true, completion(u"4"_qs));
+    // A progress window wants a window as its first owner.
+    try {
+        m.ShowProgress(host.bar(), svWindow);
+        ADD_FAILURE() << "a window viewer over the status bar";
+    } catch (const EInvalidArgument& e) {
+        EXPECT_EQ(e.message(), u"Can't show ProgressForm with not TForm owner."_qs);
+    }
+    EXPECT_EQ(m.GetViewerKind(), svNone);
     m.ShowProgress(host.bar(), svStatusBar);
     m.Start();
     ASSERT_TRUE(until([&] {
@@ -240,6 +255,7 @@ TEST_F(SyncManagerTest, WindowTakesOverFromStatusBarAndOnlyTheLastResultIsBoxed)
     }));
     EXPECT_NE(host.bar()->findChild<QProgressBar*>(u"BGProgressGauge"_qs), nullptr);
     EXPECT_EQ(m.GetViewerKind(), svStatusBar);
+    saveScreenshot(host.window, u"sync-status-bar"_qs);
 
     m.AddTask(stFullUpdate, true, completion(u"1"_qs));
     m.ShowProgress(&host.window, svWindow);
@@ -314,8 +330,9 @@ TEST_F(SyncManagerTest, ResultOfTheLastTaskShowsInItsViewer) {
         ASSERT_TRUE(until([&] { return !m.HasTasks(); })) << c.name;
         EXPECT_EQ(ran, !c.noDatabase) << c.name;
         EXPECT_EQ(dialogTexts(), c.dialog.isEmpty() ? QStringList() : QStringList{c.dialog}) << c.name;
-        if (!dialogs.isEmpty())
+        if (!dialogs.isEmpty()) {
             EXPECT_EQ(dialogs[0].buttons, QStringList{u"OK"_qs}) << c.name;
+        }
         EXPECT_EQ(host.icon->isVisible(), !c.picture.isEmpty()) << c.name;
         if (!c.picture.isEmpty()) {
             EXPECT_EQ(host.icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), picture(c.picture))
@@ -328,8 +345,9 @@ TEST_F(SyncManagerTest, ResultOfTheLastTaskShowsInItsViewer) {
         }
         const bool raised = c.code < 0;
         EXPECT_EQ(webLog().contains(u"Ошибка выполнения потока синхронизации данных."_qs), raised) << c.name;
-        if (raised)
+        if (raised) {
             EXPECT_TRUE(webLog().contains(u"Сбой операции"_qs)) << webLog().toStdString();
+        }
         manager.reset();
     }
 }
@@ -405,6 +423,7 @@ TEST_F(SyncManagerTest, BrokenConnectionInTheStatusBarAsksNothing) {
     ASSERT_EQ(results.size(), 1) << results.join(u" | "_qs).toStdString();
     EXPECT_EQ(results[0], host.icon->toolTip());
     EXPECT_TRUE(host.icon->isVisible());
+    saveScreenshot(host.window, u"sync-status-bar-error"_qs);
     EXPECT_EQ(host.icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), picture(u"ERROR"_qs));
     const QRegularExpression shape(u"^\\d\\d\\.\\d\\d\\.\\d{4} \\d{1,2}:\\d\\d:\\d\\d: Загрузка "_qs +
                                    QRegularExpression::escape(TProgramSettings::MultiListingCaption) +
