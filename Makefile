@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test sanitize run bench clean
+.PHONY: all deps configure build test sanitize tsan run bench clean
 
 all: build
 
@@ -36,6 +36,26 @@ sanitize: deps
 		-DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)" >/dev/null
 	@env $(SANITIZE_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@cd $(SANITIZE_DIR) && env $(SANITIZE_ENV) ctest -j $(JOBS) --output-on-failure --timeout 1800
+
+# The tests of the synchronisation worker and of what it shares with the main thread under
+# ThreadSanitizer, in a folder of their own (only their target is built). Reports inside the
+# Firebird engine and Qt's own synchronisation, which the sanitizer cannot see, are suppressed
+# by scripts/tsan.supp.
+TSAN_DIR ?= build-tsan
+TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
+# detect_deadlocks=0: the Firebird engine holds more locks at once than the deadlock detector
+# can follow (its CHECK fails). The build makes the test databases with an instrumented mkdb,
+# whose reports are not what is tested.
+TSAN_ENV = TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp:detect_deadlocks=0:halt_on_error=1
+TSAN_BUILD_ENV = TSAN_OPTIONS=detect_deadlocks=0:report_bugs=0
+TSAN_TESTS ?= SyncManagerTest
+
+tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" \
+		-DCMAKE_SHARED_LINKER_FLAGS="$(TSAN_FLAGS)" >/dev/null
+	@env $(TSAN_BUILD_ENV) cmake --build $(TSAN_DIR) -j $(JOBS) --target test_sync
+	@cd $(TSAN_DIR) && env $(TSAN_ENV) ctest -j $(JOBS) -R '$(TSAN_TESTS)' --output-on-failure --timeout 1800
 
 # Dorvanta on the demo agency (logins in db/demo/README.md). The run folder is the
 # program's folder: the ini file and the demo database are made there when missing

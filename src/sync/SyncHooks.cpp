@@ -8,6 +8,7 @@
 #include "editing/base/EditingServices.h"
 #include "framework/adverts/ViewOwn.h"
 #include "framework/objects/ObjectServices.h"
+#include "sync/SyncManager.h"
 #include "sync/WebTransfer.h"
 #include "sync/WebTransferRequests.h"
 #include "sync/publish/PublishWindows.h"
@@ -53,6 +54,14 @@ void PlugSyncIntoCore() {
     services.RunLoadUsers = [] { RunLoadUsers(); };
     services.CancelLoadOwnAdverts = CancelLoadOwnAdverts;
     services.CancelLoadMultilisting = CancelLoadMultilisting;
+    // The workers connect as the data module does, on a connection of their own.
+    services.CreateSyncManager = [](const QString& connectionString) -> std::unique_ptr<TSyncManagerBase> {
+        fb::ConnectParams params;
+        if (TDM* dm = TDM::instance())
+            params = dm->connectParams();
+        params.database = connectionString;
+        return std::make_unique<TSyncManager>(params);
+    };
     SetMainServices(std::move(services));
 
     TObjectListServices objects = ObjectListServices();

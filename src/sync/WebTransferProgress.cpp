@@ -51,10 +51,7 @@ bool TWebTransferProgress::AskRetry() {
                QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Retry;
 }
 
-namespace {
-// The icon of a question: the program's own code, or the system icon number the engines
-// inherited (hand, question, exclamation, asterisk).
-MsgIcon iconOf(int icon) {
+MsgIcon MessageIconOf(int icon) {
     switch (icon) {
     case 32513:
         return MsgIcon::Error;
@@ -68,10 +65,9 @@ MsgIcon iconOf(int icon) {
         return icon >= int(MsgIcon::None) && icon <= int(MsgIcon::Question) ? MsgIcon(icon) : MsgIcon::None;
     }
 }
-} // namespace
 
 int TWebTransferProgress::AskUser(const QString& text, const QString& caption,
                                   const QStringList& buttonCaptions, const QList<int>& buttonResults,
                                   int icon) {
-    return ShowMessageDlg(mainWindow(), text, caption, buttonCaptions, buttonResults, iconOf(icon));
+    return ShowMessageDlg(mainWindow(), text, caption, buttonCaptions, buttonResults, MessageIconOf(icon));
 }

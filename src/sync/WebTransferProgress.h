@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/ProgressForm.h"
+#include "platform/MessageBox.h"
 
 #include <QPointer>
 #include <QString>
@@ -8,6 +9,10 @@
 
 class QWidget;
 class TWebTransfer;
+
+// The icon of a question: the program's own code, or the system icon number the engines
+// inherited (32513 hand, 32514 question, 32515 exclamation, 32516 asterisk).
+MsgIcon MessageIconOf(int icon);
 
 // The progress windows a binder can show.
 enum class TProgressFormKind { Simple, TwoLevels };

@@ -9,10 +9,15 @@
 #include "framework/list/ViewData.h"
 #include "framework/objects/ViewFormObject.h"
 #include "settings/UsersWindow.h"
+#include "sync/SyncManager.h"
 #include "sync/WebTransferRequests.h"
 
 #include <QPushButton>
+#include <QStatusBar>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -221,6 +226,53 @@ TEST_F(SyncHooksTest, SavingAnAgencySettingSendsItsRow) {
     EXPECT_TRUE(ServerLink().SaveAgencySettings(row));
     EXPECT_EQ(serverValue("CONFIG_AGENCY", QString::number(row), "PARAM"), "AUTO_PCLINK");
     EXPECT_EQ(serverValue("CONFIG_AGENCY", QString::number(row), "VAL"), "True");
+}
+
+// Closing with a background task running and changes not sent: the upload of all data queues
+// behind the task, and the window waits for both while the worker streams its progress to it.
+TEST_F(SyncHooksTest, TheExitWaitsForTheRunningTaskAndTheUploadOfAllData) {
+    ASSERT_NO_FATAL_FAILURE(startOnFake());
+    const QString flat = scalar("SELECT FIRST 1 ID FROM FLAT WHERE AGENT_ID=102 ORDER BY ID");
+    ASSERT_FALSE(flat.isEmpty());
+    sql("UPDATE FLAT SET LOCAL_CHANGE_TYPE=2 WHERE ID=" + flat);
+    // The background task runs at least until the exit's question has been answered.
+    std::atomic<bool> asked = false;
+    SetMessageBoxAnswerer([this, &asked](const MessageBoxRequest& r) {
+        boxes << r.caption + ": " + r.text;
+        if (!r.buttons.testFlag(QMessageBox::Yes))
+            return QMessageBox::Ok;
+        asked = true;
+        return QMessageBox::Yes;
+    });
+    auto* manager = dynamic_cast<TSyncManager*>(window->SyncManager());
+    ASSERT_NE(manager, nullptr);
+    QList<int> ran;
+    manager->OperationHook = [&ran, &asked](int kind, TWebTransfer& t) {
+        ran << kind;
+        if (kind == stAgencyData) {
+            while (!asked && !t.Progress().Cancelled())
+                QThread::msleep(1);
+            // Each step is a hand-over that only the main thread can end.
+            t.StartProgress("Фон", QString(), QString(), false, 100);
+            for (int i = 1; i <= 100; ++i)
+                t.Progress().SetPosition(1, i);
+        }
+        TWebTransferThread::RunOperationOfKind(t, kind);
+    };
+    // As the agency-data timer queues its task.
+    manager->AddTask(stAgencyData, true, {});
+    manager->ShowProgress(window->StatusBar, svStatusBar);
+    manager->Start();
+
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(manager->HasTasks());
+    EXPECT_EQ(ran, (QList<int>{stAgencyData, stUploadAll}));
+    EXPECT_EQ(serverValue("FLAT", flat, "ID"), flat) << "the upload of all data sent the changed flat";
+    EXPECT_EQ(scalar("SELECT LOCAL_CHANGE_TYPE FROM FLAT WHERE ID=" + flat), "0");
+    const QString shown = takeBoxes();
+    EXPECT_TRUE(shown.startsWith("Обновить данные?: Измененные данные не опубликованы")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(" | Информация: Обновление данных завершено успешно")) << shown.toStdString();
+    EXPECT_EQ(shown.count(" | "), 1) << shown.toStdString();
 }
 
 } // namespace

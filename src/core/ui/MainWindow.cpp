@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -761,6 +762,21 @@ void TfmDorvantaMain::StartSyncTimers() {
 void TfmDorvantaMain::StopSyncTimers() {
     for (QTimer* timer : std::as_const(m_syncTimers))
         timer->stop();
+}
+
+void TfmDorvantaMain::WaitForSync() {
+    if (!m_syncManager)
+        return;
+    while (m_syncManager->HasTasks()) {
+        m_syncManager->WaitFor();
+        if (!m_syncManager->HasTasks())
+            break;
+        // The finished task leaves the queue at the manager's next tick; a short pause of the
+        // event loop serves it (and a progress window) without spinning.
+        QEventLoop pause;
+        QTimer::singleShot(10, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
 }
 
 // Handlers in the order of the timers: multi-listing, private adverts, agency data, upload.

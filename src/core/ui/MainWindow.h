@@ -75,6 +75,9 @@ public:
     void EnableActionsByRights();
     void StartSyncTimers();
     void StopSyncTimers();
+    // Until the synchronisation manager's queue is empty: each worker waited for, then the
+    // events processed that let the manager finish its task and start the next.
+    void WaitForSync();
     // 0 no list view; 1 commercial, 2 living (4 for either with multi-listing), 3 contacts,
     // 5 private adverts.
     int CurrentViewKind() const;
@@ -91,6 +94,7 @@ public:
     bool TimersStarted() const { return m_timersStarted; }
     TDM* DataModule() const { return m_dm.get(); }
     QList<QTimer*> SyncTimerList() const { return m_syncTimers; }
+    TSyncManagerBase* SyncManager() const { return m_syncManager.get(); }
 
     // Components, named as the window manager and the list views know them.
     QWidget* pnNavButtons = nullptr;

@@ -90,6 +90,8 @@ TfmDorvantaMain::TfmDorvantaMain(const QStringList& arguments, const QString& ex
 TfmDorvantaMain::~TfmDorvantaMain() {
     m_saveSizeTimer->stop();
     StopSyncTimers();
+    // A task still running is cancelled and waited for before what it could touch goes.
+    m_syncManager.reset();
     m_navigator.reset();
     m_formManager.reset();
     m_references.reset();
@@ -494,11 +496,7 @@ void TfmDorvantaMain::closeEvent(QCloseEvent* event) {
             m_syncManager->AddTask(stUploadAll, true, {});
             m_syncManager->ShowProgress(this, svWindow);
             m_syncManager->Start();
-            // The progress window stays alive while the upload runs.
-            while (m_syncManager->HasTasks()) {
-                m_syncManager->WaitFor();
-                QCoreApplication::processEvents();
-            }
+            WaitForSync();
         }
         if (s.ClearChangeRights) {
             try {
