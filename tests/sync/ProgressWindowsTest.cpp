@@ -1,4 +1,5 @@
 #include "support/TestDatabase.h"
+#include "support/Screenshot.h"
 
 #include "core/base/Progress.h"
 #include "core/ui/MessageDialog.h"
@@ -17,11 +18,7 @@
 namespace {
 
 // A picture of the window to look at, when DV_SCREENSHOT_DIR names a folder.
-void saveScreenshot(QWidget& window, const QString& name) {
-    const QString folder = qEnvironmentVariable("DV_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        window.grab().save(folder + u'/' + name + u".png"_qs);
-}
+using dvtest::saveScreenshot;
 
 TEST(ProgressWindowsTest, CancelButtonHidesAndShowsWithItsRowOfPixels) {
     QWidget owner;

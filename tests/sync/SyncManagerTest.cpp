@@ -2,6 +2,7 @@
 // thread, the two viewers and the results, on the demo database against the fake server.
 // Workers that must stay running while the test acts wait at a gate instead of a clock.
 #include "support/FakeSyncServer.h"
+#include "support/Screenshot.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
@@ -77,11 +78,7 @@ struct HostWindow {
 };
 
 // A picture of the window to look at, when DV_SCREENSHOT_DIR names a folder.
-void saveScreenshot(QWidget& window, const QString& name) {
-    const QString folder = qEnvironmentVariable("DV_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        window.grab().save(folder + u'/' + name + u".png"_qs);
-}
+using dvtest::saveScreenshot;
 
 QImage picture(const QString& name) {
     return LoadResourceBitmap(name).convertToFormat(QImage::Format_ARGB32);
