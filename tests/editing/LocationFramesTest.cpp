@@ -6,6 +6,7 @@
 #include "editing/base/EditingServices.h"
 #include "editing/frames/DistrictListDelegate.h"
 #include "framework/choice/DualListParam.h"
+#include "framework/choice/TreeViewParam.h"
 #include "framework/edit/EditDataSet.h"
 
 #include <QAbstractItemView>
@@ -325,6 +326,16 @@ TEST_F(LocationFramesTest, ValidateGivesAFlatsAddressTheLevel) {
     EXPECT_EQ(Binding(form, "CITY_ID")->Flags & dcfWarnIfEmpty, 0);
     EXPECT_TRUE(f->Validate(false, dcfRequired));
     EXPECT_EQ(Binding(form, "STREET_ID")->Flags & (dcfRequired | dcfWarnIfEmpty), dcfRequired);
+}
+
+TEST_F(LocationFramesTest, ACommercialOfferKeepsOneZone) {
+    TTestLocationEditor* form = OpenNew(DC_COMMERCE);
+    ASSERT_NE(form, nullptr);
+    auto* zones = qobject_cast<TTreeViewParam*>(Binding(form, "ZONE_ID")->GetControl());
+    ASSERT_NE(zones, nullptr);
+    zones->SetChecked(true, 2096);
+    zones->SetChecked(true, 2098);
+    EXPECT_EQ(zones->GetCheckedIds(), QStringLiteral("2098"));
 }
 
 TEST_F(LocationFramesTest, StreetViewOpensAnEncodedPathOnTheServiceHost) {

@@ -13,6 +13,7 @@
 #include "framework/edit/EditDataSet.h"
 #include "framework/edit/EditWidgets.h"
 #include "framework/choice/TreeViewParam.h"
+#include "framework/edit/DVControlKinds.h"
 #include "framework/filterdialogs/EstateConditions.h"
 
 #include <QAbstractItemView>
@@ -267,11 +268,10 @@ QList<TLocationBinding> TfrObjectLocation::Bindings() const {
 }
 
 void TfrObjectLocation::BindFields() {
+    // The zones are a one-choice tree: ZONE_ID holds one zone at most. Set before binding,
+    // so that ticking a zone also unticks the other, not only draws radio buttons.
+    tvZone_ID->setProperty(kOneChoiceTree, true);
     BindLocationTable(data(), GetDataClass(), Bindings(), m_rows);
-    // The zones are a radio-button tree: one zone at most.
-    if (TDVControl* zone = data().FindByField(QStringLiteral("ZONE_ID")))
-        if (auto* tree = qobject_cast<TTreeViewParam*>(zone->GetControl()))
-            tree->Model()->SetCheckKind(TTreeCheckKind::Radio);
 }
 
 void TfrObjectLocation::AddNavigatorNodes() {
