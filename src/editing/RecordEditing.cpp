@@ -3,6 +3,7 @@
 #include "core/ui/FormManager.h"
 #include "editing/contacts/EditCompany.h"
 #include "editing/contacts/EditContact.h"
+#include "editing/estate/EditFlat.h"
 
 #include <QHash>
 
@@ -17,6 +18,7 @@ struct TKindEditor {
 const TKindEditor kKindEditors[] = {
     {DC_CONTACT, CreateEditContactForm},
     {DC_COMPANY, CreateEditCompanyForm},
+    {DC_FLAT, CreateEditFlatForm},
 };
 
 // Makers set in place of the table's (a test's own editor).
