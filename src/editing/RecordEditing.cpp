@@ -3,6 +3,9 @@
 #include "core/ui/FormManager.h"
 #include "editing/contacts/EditCompany.h"
 #include "editing/contacts/EditContact.h"
+#include "editing/estate/EditGarage.h"
+#include "editing/estate/EditHouse.h"
+#include "editing/estate/EditLand.h"
 
 #include <QHash>
 
@@ -17,6 +20,9 @@ struct TKindEditor {
 const TKindEditor kKindEditors[] = {
     {DC_CONTACT, CreateEditContactForm},
     {DC_COMPANY, CreateEditCompanyForm},
+    {DC_HOUSE, CreateEditHouseForm},
+    {DC_GARAGE, CreateEditGarageForm},
+    {DC_LAND, CreateEditLandForm},
 };
 
 // Makers set in place of the table's (a test's own editor).
