@@ -3,6 +3,7 @@
 #include "core/ui/FormManager.h"
 #include "editing/contacts/EditCompany.h"
 #include "editing/contacts/EditContact.h"
+#include "editing/estate/EditFlat.h"
 #include "editing/estate/EditGarage.h"
 #include "editing/estate/EditHouse.h"
 #include "editing/estate/EditLand.h"
@@ -20,6 +21,7 @@ struct TKindEditor {
 const TKindEditor kKindEditors[] = {
     {DC_CONTACT, CreateEditContactForm},
     {DC_COMPANY, CreateEditCompanyForm},
+    {DC_FLAT, CreateEditFlatForm},
     {DC_HOUSE, CreateEditHouseForm},
     {DC_GARAGE, CreateEditGarageForm},
     {DC_LAND, CreateEditLandForm},

@@ -205,6 +205,7 @@ private:
     void FindDealBoxes();
     void InstallEditDataEvents();
     void ApplyDefaultFields();
+    void fitDataWidth();
     bool AfterLoad();
     bool NewRecord(bool noId);
     bool BeforePost();
