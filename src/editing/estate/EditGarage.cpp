@@ -5,7 +5,6 @@
 #include "editing/estate/OfferKindParts.h"
 #include "framework/edit/EditWidgets.h"
 
-#include <QLabel>
 
 namespace {
 
@@ -37,8 +36,8 @@ std::vector<TKindRow> garageRows() {
         {.Kind = K::Integer, .Name = "edOBJECT_FLOOR", .Field = "OBJECT_FLOOR", .Caption = "Этаж расположения объекта:",
          .Flags = shown},
         {.Kind = K::Label, .Name = "laOBJECT_FLOOR_HINT",
-         .Caption = "Цокольный этаж обозначается цифрой ноль «0» Подвальные этажи указываются со знаком минус «-»",
-         .Flags = KF::Unbound},
+         .Caption = "Цокольный этаж обозначается цифрой ноль «0»\nПодвальные этажи указываются со знаком минус «-»",
+         .Flags = KF::Unbound | KF::SameLine},
         {.Kind = K::Integer, .Name = "edBUILDING_FLOOR", .Field = "BUILDING_FLOOR", .Caption = "Этажей в строении:",
          .Flags = nn | shown},
     };
@@ -183,7 +182,6 @@ void TfmEditGarage::KindFormMade() {
     SetControlHandler(Control(QStringLiteral("cbSTATUS_ID")), TControlEventKind::Change,
                       [this](QObject*) { DefaultChange(); });
     Control<TSpinEdit>(QStringLiteral("edOBJECT_FLOOR"))->SetAllowNull(true);
-    Control<QLabel>(QStringLiteral("laOBJECT_FLOOR_HINT"))->setWordWrap(true);
 }
 
 bool TfmEditGarage::KindValidate(bool) {
