@@ -307,11 +307,16 @@ TEST_F(EditFlatTest, TheBuildingSchemeNeedsAFloorAndAFlatNumber) {
 }
 
 TEST_F(EditFlatTest, AKnownBuildingFillsTypeMaterialFloorsAndHeight) {
-    TfmEditFlat* form = NewFlat();
+    // "Кв-1" lies in the demo's building Ленина 10; its own values differ from the building's.
+    TfmEditFlat* form = OpenFlat(kFlat1);
     ASSERT_NE(form, nullptr);
-    TBuildingParams params;
-    ASSERT_TRUE(dm.GetBuildingInfo(540131, 10, QString(), params));
-    form->BuildingInfo(params);
+    TfrObjectLocation* location = form->FullLocation;
+    ASSERT_NE(location, nullptr);
+    Field(form, "FLAT_TYPE_ID")->SetId(2100);
+    Field(form, "BUILDING_FLOOR")->SetValue(QStringLiteral("5"));
+    form->EditData()->ClearModified();
+    location->cbBuilding_Num->setEditText(QStringLiteral("10"));
+    location->cbBuilding_NumExit();
     EXPECT_EQ(Field(form, "FLAT_TYPE_ID")->GetId(), 2099);
     EXPECT_EQ(Field(form, "BUILDING_MATERIAL_ID")->GetId(), 2107);
     EXPECT_EQ(Field(form, "BUILDING_FLOOR")->GetValue(), QStringLiteral("9"));
