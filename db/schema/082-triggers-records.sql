@@ -1181,7 +1181,7 @@ BEGIN
   END
 END^
 
-/* Lists and matching test emptiness with "= 0" and "= ''": an empty value is never NULL. */
+/* Lists and matching test emptiness with "= 0" and "= ''": an empty value is never NULL. OBJECT_FLOOR keeps NULL (no floor given): 0 is the ground floor and below it the basements. */
 CREATE TRIGGER GARAGE_BIU_NULLS FOR GARAGE ACTIVE BEFORE INSERT OR UPDATE POSITION 1
 AS
 BEGIN
@@ -1260,7 +1260,6 @@ BEGIN
   IF (NEW.TECHNICAL_PASSPORT_ID IS NULL) THEN NEW.TECHNICAL_PASSPORT_ID = 0;
   IF (NEW.GARAGE_TYPE_ID IS NULL) THEN NEW.GARAGE_TYPE_ID = 0;
   IF (NEW.PLACING_TYPE_ID IS NULL) THEN NEW.PLACING_TYPE_ID = 0;
-  IF (NEW.OBJECT_FLOOR IS NULL) THEN NEW.OBJECT_FLOOR = 0;
   IF (NEW.BUILDING_FLOOR IS NULL) THEN NEW.BUILDING_FLOOR = 0;
   IF (NEW.CAR_COUNT IS NULL) THEN NEW.CAR_COUNT = 0;
   IF (NEW.SIZE_X IS NULL) THEN NEW.SIZE_X = 0;

@@ -4,6 +4,9 @@
 #include "editing/contacts/EditCompany.h"
 #include "editing/contacts/EditContact.h"
 #include "editing/estate/EditFlat.h"
+#include "editing/estate/EditGarage.h"
+#include "editing/estate/EditHouse.h"
+#include "editing/estate/EditLand.h"
 
 #include <QHash>
 
@@ -19,6 +22,9 @@ const TKindEditor kKindEditors[] = {
     {DC_CONTACT, CreateEditContactForm},
     {DC_COMPANY, CreateEditCompanyForm},
     {DC_FLAT, CreateEditFlatForm},
+    {DC_HOUSE, CreateEditHouseForm},
+    {DC_GARAGE, CreateEditGarageForm},
+    {DC_LAND, CreateEditLandForm},
 };
 
 // Makers set in place of the table's (a test's own editor).

@@ -35,6 +35,9 @@
 #include "editing/estate/EditFlat.h"
 #include "editing/details/ComplexObjects.h"
 #include "editing/details/ObjectTogether.h"
+#include "editing/estate/EditGarage.h"
+#include "editing/estate/EditHouse.h"
+#include "editing/estate/EditLand.h"
 #include "editing/phones/SearchPhone.h"
 #include "firebird/Query.h"
 #include "firebird/ScriptRunner.h"
@@ -442,6 +445,29 @@ void flatEditor(LayoutTest& t) {
     expectLaidOut(flat, QStringLiteral("flat editor 1600x1000"));
     flat->close();
     ProcessEventsFor(10);
+}
+
+// IVANOV's house "Д-1", garage "Г-1" and plot "У-1", each opened by "Открыть" in its list.
+template <typename T> void openOfferFromList(LayoutTest& t, DataClass dc, qint64 id, const QString& name) {
+    auto* list = dynamic_cast<TViewFormObject*>(TFormManager::instance()->ShowView(t.window->pnMain, dc, 0, true));
+    ASSERT_NE(list, nullptr) << name.toStdString();
+    TViewData& data = *list->ViewData();
+    data.Grid()->setCurrentIndex(data.Model()->IndexOf(data.FindRecordNode(id)));
+    list->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
+    T* editor = openedEditor<T>();
+    ASSERT_NE(editor, nullptr) << name.toStdString();
+    expectLaidOut(editor, name);
+    // Every group open: the lines a collapsed group hides are laid out too.
+    editor->ExpandAllGroups(false);
+    expectLaidOut(editor, name + QStringLiteral(" expanded"));
+    editor->close();
+    ProcessEventsFor(10);
+}
+
+void houseGarageLandEditors(LayoutTest& t) {
+    openOfferFromList<TfmEditHouse>(t, DC_HOUSE, 1020000110, QStringLiteral("house editor"));
+    openOfferFromList<TfmEditGarage>(t, DC_GARAGE, 1020000112, QStringLiteral("garage editor"));
+    openOfferFromList<TfmEditLand>(t, DC_LAND, 1020000114, QStringLiteral("land editor"));
 }
 
 // The new-client dialog with two phones, and the client and company choosers, called as the
@@ -1079,6 +1105,7 @@ const WindowCase kWindows[] = {
     {"PublishWindows", "IVANOV", "agent1", &publishWindows},
     {"ContactEditors", "IVANOV", "agent1", &contactEditors},
     {"FlatEditor", "IVANOV", "agent1", &flatEditor},
+    {"HouseGarageLandEditors", "IVANOV", "agent1", &houseGarageLandEditors},
     {"NewClientAndChoosers", "IVANOV", "agent1", &newClientAndChoosers},
     {"MapWindowFromFlatList", "IVANOV", "agent1", &mapWindowFromFlatList},
     {"ProgressWindows", "IVANOV", "agent1", &progressWindows},

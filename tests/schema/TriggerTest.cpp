@@ -256,7 +256,9 @@ TEST_F(TriggerTest, NullNumbersOfRecordsBecomeZeroExceptWhereNullMeansSomething)
         q.open();
         ASSERT_TRUE(q.next());
         for (const QString& c : numbers) {
-            const bool noFloor = table.startsWith(u"COMMERCE") && c.startsWith(u"OBJECT_FLOOR_M");
+            // A garage's floor 0 is its ground floor: no floor given stays NULL.
+            const bool noFloor = (table.startsWith(u"COMMERCE") && c.startsWith(u"OBJECT_FLOOR_M")) ||
+                                 (table == u"GARAGE" && c == u"OBJECT_FLOOR");
             EXPECT_EQ(q.field(c).isNull(), noFloor) << table.toStdString() << "." << c.toStdString();
             if (!noFloor) {
                 EXPECT_EQ(q.field(c).asDouble(), 0.0) << table.toStdString() << "." << c.toStdString();

@@ -40,6 +40,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -426,6 +427,8 @@ bool TEditFormEstate::ShowStep() {
     DataScroll->setVisible(true);
     if (!ok)
         return false;
+    m_dataLayout->invalidate();
+    m_dataLayout->activate();
     TDM* dm = dataModule();
     AutoMatchSwitch = IsOffer() ? dm && dm->GetAutoMatchSwitch(UpdateTransaction(), GetDataClass(), ObjectId()) : true;
     UpdateAutoMatchActions();
@@ -590,16 +593,25 @@ bool TEditFormEstate::publishToMultiListing() const {
 
 // --- Groups ------------------------------------------------------------------------------------
 
+// Lines a collapsed group hid are measured once they show: the data area widens for them.
 void TEditFormEstate::ExpandGroup(QWidget* groupBox, bool collapsed) {
     EstateEditData()->ExpandGroup(groupBox, collapsed);
+    refitDataWidth();
 }
 
 void TEditFormEstate::ToggleGroup(QWidget* groupBox) {
     EstateEditData()->ToggleGroup(groupBox);
+    refitDataWidth();
 }
 
 void TEditFormEstate::ExpandAllGroups(bool collapsed) {
     EstateEditData()->ExpandAllGroups(collapsed);
+    refitDataWidth();
+}
+
+void TEditFormEstate::refitDataWidth() {
+    // Once the lines that just showed are laid out.
+    QTimer::singleShot(0, this, [this] { fitDataWidth(); });
 }
 
 // --- Deal boxes ----------------------------------------------------------------------------------

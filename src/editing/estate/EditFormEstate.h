@@ -206,6 +206,7 @@ private:
     void InstallEditDataEvents();
     void ApplyDefaultFields();
     void fitDataWidth();
+    void refitDataWidth();
     bool AfterLoad();
     bool NewRecord(bool noId);
     bool BeforePost();

@@ -29,6 +29,8 @@ public:
     bool LoadError = false;
 
     TDrawGrid* gdPhoto;
+    // The heading of the plans (a kind may name its plans otherwise).
+    QLabel* laPlans;
     TDrawGrid* gdPlan;
     TDrawGrid* gdPrivatePhoto;
     QTreeView* gdFiles;
