@@ -98,6 +98,15 @@ int RowLayout::indexOf(const QString& name) const {
     return -1;
 }
 
+void RowLayout::takeNames(const RowLayout& from) {
+    for (size_t i = 0; i < from.m_fields.size() && i < m_fields.size(); ++i) {
+        m_fields[i].name = from.m_fields[i].name;
+        m_fields[i].relation = from.m_fields[i].relation;
+        m_fields[i].field = from.m_fields[i].field;
+        m_upperNames[i] = from.m_upperNames[i];
+    }
+}
+
 bool RowLayout::isNull(const unsigned char* buf, int i) const {
     short ind;
     std::memcpy(&ind, buf + m_nullOffsets[size_t(i)], sizeof ind);

@@ -65,6 +65,8 @@ public:
     const std::vector<FieldInfo>& infos() const { return m_fields; }
     unsigned messageLength() const { return m_length; }
     int indexOf(const QString& name) const; // case-insensitive, -1 when missing
+    // The names and sources of the columns of another layout, for its first columns.
+    void takeNames(const RowLayout& from);
 
     bool isNull(const unsigned char* buf, int i) const;
     const unsigned char* data(const unsigned char* buf, int i) const { return buf + m_offsets[size_t(i)]; }

@@ -3,6 +3,7 @@
 #include "Client.h"
 #include "Database.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Firebird;
@@ -18,10 +19,25 @@ template <typename T> void store(unsigned char* p, T v) { std::memcpy(p, &v, siz
 // takes at most this).
 constexpr qsizetype kMaxVarChar = 32765;
 
+// The room the inline text BLOBs of one row may take in the message (UTF-8, four bytes to a
+// character): a table with many notes reads each of them inline up to a shorter length.
+constexpr int kInlineBytes = 32768;
+
+QString quotedName(const QString& name) {
+    QString out = name;
+    out.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + out + u'"';
+}
+
 } // namespace
 
 Query::Query(Transaction& tr, const QString& sql) : m_tr(&tr), m_status(std::make_unique<Status>()) {
     m_blobReader = [this](const unsigned char* id) { return readBlob(id); };
+    m_inlineReader = [](const unsigned char* varying) {
+        quint16 len;
+        std::memcpy(&len, varying, sizeof len);
+        return QByteArray(reinterpret_cast<const char*>(varying + sizeof len), len);
+    };
     if (!sql.isEmpty())
         setSql(sql);
 }
@@ -70,7 +86,17 @@ void Query::releaseStatement() {
     }
     m_out = {};
     m_outBuf.clear();
+    m_inlineOf.clear();
     m_hasRow = false;
+}
+
+void Query::setInlineTextBlobs(int maxChars) {
+    maxChars = std::max(0, maxChars);
+    if (maxChars == m_inlineChars)
+        return;
+    close();
+    releaseStatement();
+    m_inlineChars = maxChars;
 }
 
 void Query::setSql(const QString& sql) {
@@ -145,12 +171,111 @@ void Query::prepare() {
             refuseTransactionControl(m_stmtType, m_sql);
             m_outMeta = m_stmt->getOutputMetadata(&st);
             m_out.build(m_outMeta);
-            m_outBuf.assign(m_outMeta->getMessageLength(&st), 0);
         });
+        if (m_inlineChars > 0 && isSelect())
+            wrapForInlineBlobs(st);
+        guard([&] { m_outBuf.assign(m_outMeta->getMessageLength(&st), 0); });
     } catch (...) {
         releaseStatement();
         throw;
     }
+}
+
+void Query::wrapForInlineBlobs(Status& st) {
+    // The declared character set of each text BLOB that comes straight from a table column.
+    std::vector<QString> charSets(size_t(m_out.count()));
+    QStringList seen;
+    int inlined = 0;
+    {
+        Query lookup(*m_tr, QStringLiteral(
+                                "SELECT CS.RDB$CHARACTER_SET_NAME FROM RDB$RELATION_FIELDS RF "
+                                "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                "JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID "
+                                "WHERE RF.RDB$RELATION_NAME = :R AND RF.RDB$FIELD_NAME = :F"));
+        for (int i = 0; i < m_out.count(); ++i) {
+            const FieldInfo& f = m_out.info(i);
+            // A derived table needs every column named, and named once.
+            if (f.name.isEmpty() || seen.contains(f.name))
+                return;
+            seen << f.name;
+            if (!f.isTextBlob() || f.relation.isEmpty() || f.field.isEmpty())
+                continue;
+            lookup.setParam(QStringLiteral("R"), f.relation);
+            lookup.setParam(QStringLiteral("F"), f.field);
+            lookup.open();
+            const QString name = lookup.next() ? lookup.field(0).asString().trimmed() : QString();
+            lookup.close();
+            // Bytes without a character set travel as they are read; nothing to gain there.
+            if (!name.isEmpty() && name != QStringLiteral("NONE") && name != QStringLiteral("OCTETS")) {
+                charSets[size_t(i)] = name;
+                ++inlined;
+            }
+        }
+    }
+    if (inlined == 0)
+        return;
+    const int bytes = std::min(m_inlineChars, kInlineBytes / 4 / inlined);
+    if (bytes < 1)
+        return;
+    // A short text comes as a VARCHAR of its own character set, cast from its bytes: a text
+    // BLOB in the row, or cast to text directly, has the engine convert it through a BLOB
+    // filter, and each filter call sets up and undoes its signal handlers. The BLOB column
+    // itself carries only the longer values.
+    const QString limit = QString::number(bytes);
+    QString columns;
+    QString copies;
+    for (int i = 0; i < m_out.count(); ++i) {
+        const QString column = QStringLiteral("DV$Q.") + quotedName(m_out.info(i).name);
+        if (i)
+            columns += QStringLiteral(", ");
+        const QString& charSet = charSets[size_t(i)];
+        if (charSet.isEmpty()) {
+            columns += column;
+            continue;
+        }
+        columns += QStringLiteral("IIF(OCTET_LENGTH(%1) > %2, %1, NULL) AS %3")
+                       .arg(column, limit, quotedName(m_out.info(i).name));
+        copies += QStringLiteral(", IIF(OCTET_LENGTH(%1) <= %2, CAST(CAST(%1 AS VARCHAR(%2) CHARACTER SET OCTETS) "
+                                 "AS VARCHAR(%2) CHARACTER SET %3), NULL)")
+                      .arg(column, limit, charSet);
+    }
+    const QString sql =
+        QStringLiteral("SELECT ") + columns + copies + QStringLiteral(" FROM (") + m_parsed.sql + QStringLiteral(") DV$Q");
+    IStatement* wrapped = nullptr;
+    IMessageMetadata* meta = nullptr;
+    try {
+        guard([&] {
+            wrapped = database().attachment()->prepare(&st, m_tr->handle(), 0, utf8(sql).constData(), 3,
+                                                       IStatement::PREPARE_PREFETCH_METADATA);
+            meta = wrapped->getOutputMetadata(&st);
+        });
+    } catch (const std::exception&) {
+        // The statement is not one a derived table takes (a CTE, say): it runs as written.
+        if (meta)
+            meta->release();
+        if (wrapped)
+            wrapped->release();
+        return;
+    }
+    const RowLayout original = m_out;
+    m_out.build(meta);
+    if (m_out.count() != original.count() + inlined) {
+        meta->release();
+        wrapped->release();
+        m_out = original;
+        return;
+    }
+    // Names and sources as the statement itself reports them (an editor finds its table by them).
+    m_out.takeNames(original);
+    m_outMeta->release();
+    m_outMeta = meta;
+    m_stmt->release();
+    m_stmt = wrapped;
+    m_inlineOf.assign(size_t(original.count()), -1);
+    int copy = original.count();
+    for (int i = 0; i < original.count(); ++i)
+        if (!charSets[size_t(i)].isEmpty())
+            m_inlineOf[size_t(i)] = copy++;
 }
 
 bool Query::isSelect() const { return m_stmtType == isc_info_sql_stmt_select || m_stmtType == isc_info_sql_stmt_select_for_upd; }
@@ -429,19 +554,25 @@ qint64 Query::execute() {
     return m_rowsAffected;
 }
 
-int Query::fieldCount() const { return m_out.count(); }
+int Query::fieldCount() const { return m_inlineOf.empty() ? m_out.count() : int(m_inlineOf.size()); }
 
 const FieldInfo& Query::fieldInfo(int i) const { return m_out.info(i); }
 
 int Query::fieldIndex(const QString& name) const {
     const_cast<Query*>(this)->prepare();
-    return m_out.indexOf(name);
+    const int i = m_out.indexOf(name);
+    return i < fieldCount() ? i : -1;
 }
 
 FieldValue Query::field(int i) const {
-    if (i < 0 || i >= m_out.count())
+    if (i < 0 || i >= fieldCount())
         throw Error(QStringLiteral("Field index %1 out of range").arg(i));
     const unsigned char* buf = m_outBuf.data();
+    if (m_hasRow && !m_inlineOf.empty()) {
+        const int copy = m_inlineOf[size_t(i)];
+        if (copy >= 0 && !m_out.isNull(buf, copy))
+            return FieldValue(m_out.info(i), m_out.data(buf, copy), false, &m_inlineReader);
+    }
     bool null = !m_hasRow || m_out.isNull(buf, i);
     return FieldValue(m_out.info(i), m_out.data(buf, i), null, &m_blobReader);
 }

@@ -60,6 +60,19 @@ public:
     void setParam(int index, const QVariant& value);
     void clearParams();
 
+    // Text BLOB columns of a select, taken straight from a table, whose value is at most
+    // maxChars bytes long in its own character set come inside the row: the engine converts a
+    // text BLOB's characters through filters that set up and undo its signal handlers on every
+    // call, which costs more than the rest of reading a short note. Longer values are read as
+    // BLOBs as before; 0 (the default) reads every BLOB on its own. The statement then runs
+    // inside a select that adds the inline columns after the others; layout() and rowBuffer()
+    // show that select's message. A statement the wrapping does not fit (unnamed or repeated
+    // column names) runs as it is.
+    void setInlineTextBlobs(int maxChars);
+    int inlineTextBlobs() const { return m_inlineChars; }
+    // Whether the prepared statement reads some text BLOB inline.
+    bool readsTextBlobsInline() const { return !m_inlineOf.empty(); }
+
     void prepare();
     // Runs the statement; returns the rows it inserted, updated or deleted.
     qint64 execute();
@@ -98,6 +111,7 @@ private:
     void releaseStatement();
     void buildInput();
     bool isSelect() const;
+    void wrapForInlineBlobs(Internal::Status& st);
 
     Transaction* m_tr;
     // One status for the calls made row after row (a fresh one costs an allocation).
@@ -144,6 +158,11 @@ private:
     bool m_hasRow = false;
     qint64 m_rowsAffected = 0;
     FieldValue::BlobReader m_blobReader;
+    // Inline text BLOBs: for each column of the statement, the index of its inline copy in the
+    // message or -1; empty when none is read inline.
+    int m_inlineChars = 0;
+    std::vector<int> m_inlineOf;
+    FieldValue::BlobReader m_inlineReader;
     QString m_description;
 };
 

@@ -335,6 +335,9 @@ QString sentValues(const fb::Query& query, const std::vector<int>& columns) {
 
 // Beyond this a page's ids go into the text as they are.
 constexpr size_t kMaxBoundIds = 1000;
+// Notes up to this length travel inside their row, longer ones are read as BLOBs: an
+// agent's note is mostly a few lines, and the room the row's message takes stays small.
+constexpr int kInlineNoteBytes = 1000;
 
 void TWebTransfer::AddTableQuery(const QString& sqlTemplate, const QString& table, const QString& ids,
                                  int block, int dataClass) {
@@ -356,6 +359,7 @@ void TWebTransfer::AddTableQuery(const QString& sqlTemplate, const QString& tabl
             sql.replace(QStringLiteral("[IDS]"), ids);
         }
         fb::Query& q = pageQuery(sql);
+        q.setInlineTextBlobs(kInlineNoteBytes);
         for (size_t i = 0; i < idValues.size(); ++i) {
             const QString name = QStringLiteral("I") + QString::number(i);
             if (bound && q.hasParam(name))

@@ -347,6 +347,59 @@ TEST_F(DatabaseTest, SurgeryOnSelectsTheEngineRuns) {
     EXPECT_EQ(ds.appendByKey(QStringLiteral("m.ID"), 2), -1); // outside the filter
 }
 
+TEST_F(DatabaseTest, InlineTextBlobsReadAsTheBlobsThemselves) {
+    Transaction tr(tdb.db());
+    const QString atLimit = QStringLiteral("Квартира 1");      // ten characters, twenty UTF-8 bytes
+    const QString overLimit = QStringLiteral("Квартира 12 "); // eleven and a trailing blank
+    const QList<QVariant> notes{QVariant(), QString(), QStringLiteral("  и "), atLimit, overLimit};
+    Query ins(tr, QStringLiteral("INSERT INTO T (ID, NAME, NOTE, PIC) VALUES (:ID, :NAME, :NOTE, :PIC)"));
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        ins.setParam(QStringLiteral("ID"), i + 1);
+        ins.setParam(QStringLiteral("NAME"), QStringLiteral("n%1").arg(i));
+        ins.setParam(QStringLiteral("NOTE"), notes[i]);
+        ins.setParam(QStringLiteral("PIC"), i == 4 ? QVariant(QByteArray("\x01\x02")) : QVariant());
+        ins.execute();
+    }
+    // Every value, as text, bytes and variant, with its null flag, of each column.
+    const auto read = [&](const QString& sql, int inlineChars, bool expectInline) {
+        Query q(tr, sql);
+        q.setInlineTextBlobs(inlineChars);
+        q.setParam(QStringLiteral("FROM_ID"), 1);
+        q.setParam(QStringLiteral("NOT_NAME"), QStringLiteral("none"));
+        q.open();
+        EXPECT_EQ(q.readsTextBlobsInline(), expectInline) << sql.toStdString();
+        QStringList out;
+        for (int i = 0; i < q.fieldCount(); ++i)
+            out << q.fieldInfo(i).name + u'@' + q.fieldInfo(i).relation;
+        while (q.next())
+            for (int i = 0; i < q.fieldCount(); ++i) {
+                const FieldValue v = q.field(i);
+                out << (v.isNull() ? QStringLiteral("<null>") : u'[' + v.asString() + u']') +
+                           QString::fromLatin1(v.asBytes().toHex()) + v.asVariant().toString();
+            }
+        return out;
+    };
+    const QString all = QStringLiteral("SELECT * FROM T WHERE ID >= :FROM_ID AND NAME <> :NOT_NAME ORDER BY ID");
+    const QStringList plain = read(all, 0, false);
+    ASSERT_EQ(plain.size(), 11 + 5 * 11);
+    EXPECT_EQ(plain.indexOf(QStringLiteral("NOTE@T")), 8);
+    EXPECT_EQ(read(all, 10, true), plain);
+    EXPECT_EQ(read(all, 1, true), plain); // only the empty text fits
+    Query q(tr, all);
+    q.setInlineTextBlobs(10);
+    EXPECT_EQ(q.fieldIndex(QStringLiteral("NOTE")), 8);
+    EXPECT_EQ(q.fieldCount(), 11);
+    EXPECT_THROW(q.field(11), Error);
+
+    // Statements a derived table cannot hold run as they are.
+    const QString twice =
+        QStringLiteral("SELECT NOTE, NOTE FROM T WHERE ID >= :FROM_ID AND NAME <> :NOT_NAME ORDER BY ID");
+    EXPECT_EQ(read(twice, 10, false), read(twice, 0, false));
+    const QString unnamed = QStringLiteral(
+        "SELECT ID, NOTE, NOTE || '' FROM T WHERE ID >= :FROM_ID AND NAME <> :NOT_NAME ORDER BY ID");
+    EXPECT_EQ(read(unnamed, 10, false), read(unnamed, 0, false));
+}
+
 TEST_F(DatabaseTest, CommitClosesOpenCursorsInsteadOfLeavingThemDangling) {
     Transaction tr(tdb.db());
     insertRow(tr, QStringLiteral("T"), {{QStringLiteral("ID"), 1}});

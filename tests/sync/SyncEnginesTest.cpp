@@ -205,6 +205,58 @@ TEST_F(SyncEnginesTest, ChangedFlatsGoInBatchesWithTheirContactsAndJointObjects)
     EXPECT_FALSE(web->Transaction().isActive());
 }
 
+TEST_F(SyncEnginesTest, UploadedFlatsCarryTheirNotesExactlyAsStored) {
+    addFlats(kMyFlats, 5, kIvanov, 2);
+    // Longer than any text read inside the row, so it comes as a BLOB.
+    QString longNote;
+    for (int i = 0; i < 4000; ++i)
+        longNote += u"Кв. «у моря» №"_qs + QString::number(i) + u' ';
+    const QList<QVariant> notes{longNote, QVariant(), QString(), u"Комн. 2 — «евро»\r\n  "_qs, u" a "_qs};
+    {
+        fb::Transaction tr(db.db());
+        fb::Query q(tr, u"UPDATE FLAT SET NOTE_OBJECT=:NOTE, NOTE_WEB=:WEB WHERE ID=:ID"_qs);
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            q.setParam(u"ID"_qs, kMyFlats + i);
+            q.setParam(u"NOTE"_qs, notes[i]);
+            q.setParam(u"WEB"_qs, i == 0 ? QVariant(u"Ещё"_qs) : notes[(i + 1) % notes.size()]);
+            q.execute();
+        }
+        tr.commit();
+    }
+    // The rows as a plain read of every BLOB on its own writes them.
+    QStringList expected;
+    QString names;
+    {
+        fb::Transaction tr(db.db());
+        fb::Query q(tr, u"SELECT * FROM FLAT WHERE ID BETWEEN 1020000000 AND 1020000004"_qs);
+        q.open();
+        while (q.next()) {
+            names = TWebTransfer::GetSendFieldNames(q, GetTableExceptFields(u"FLAT"_qs));
+            expected << TWebTransfer::GetSendFieldValues(q, GetTableExceptFields(u"FLAT"_qs));
+        }
+        tr.commit();
+    }
+    ASSERT_EQ(expected.size(), 5);
+    ASSERT_TRUE(names.contains(u"NOTE_OBJECT"_qs));
+
+    web->PublishEstateChanges();
+    ASSERT_EQ(web->ResultCode(), wrOK);
+    const QList<SyncRequest> sent = dataRequests();
+    ASSERT_EQ(sent.size(), 1);
+    QStringList rows;
+    for (const auto& part : sent[0].parts)
+        if (part.name.startsWith(u"TABLE[FLAT][0][DATA]"_qs))
+            rows << Win1251::decode(part.data);
+    EXPECT_EQ(sent[0].value(u"TABLE[FLAT][0][FIELDS]"_qs), names);
+    rows.sort();
+    expected.sort();
+    ASSERT_EQ(rows.size(), expected.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], expected[i]) << i;
+    EXPECT_TRUE(rows.join(u'\n').contains(longNote));
+    EXPECT_TRUE(rows.join(u'\n').contains(u"Комн. 2 — «евро»\r\n  "_qs));
+}
+
 TEST_F(SyncEnginesTest, RefusedBatchKeepsItsMarksAndItsOnceSentRows) {
     addFlats(kMyFlats, 250, kIvanov, 2);
     exec(u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 150) DO BEGIN "
