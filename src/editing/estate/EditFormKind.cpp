@@ -283,6 +283,10 @@ void TEditFormKind::CreateKindForm() {
                     firstLabels << label;
                 widgets << label;
             }
+            // A text label that opens a line ("Площадь помещений:" before "от" .. "до") is one of
+            // the captions the group aligns.
+            if (row.Kind == TRowKind::Label && line.isEmpty())
+                firstLabels << static_cast<QLabel*>(control);
             widgets << control;
             m_controls.insert(row.Name, control);
         }
