@@ -9,8 +9,6 @@
 #include "editing/base/ObjectRights.h"
 #include "editing/base/RightsDialogs.h"
 #include "editing/base/ViewObjectComment.h"
-#include "editing/contacts/EditCompany.h"
-#include "editing/contacts/EditContact.h"
 #include "editing/phones/CheckExposition.h"
 #include "editing/phones/CheckObjectNotice.h"
 #include "editing/phones/CloudPbx.h"
@@ -55,7 +53,5 @@ void PlugEditingIntoCore() {
     factories.ObjectAllowChangeRight = ObjectAllowChangeRight;
     SetFormFactories(std::move(factories));
 
-    SetEditFormMaker(DC_CONTACT, CreateEditContactForm);
-    SetEditFormMaker(DC_COMPANY, CreateEditCompanyForm);
     RegisterRecordEditing();
 }

@@ -1,14 +1,37 @@
 #include "editing/RecordEditing.h"
 
 #include "core/ui/FormManager.h"
+#include "editing/contacts/EditCompany.h"
+#include "editing/contacts/EditContact.h"
 
 #include <QHash>
 
 namespace {
 
+struct TKindEditor {
+    DataClass dataClass;
+    TEditFormMaker maker;
+};
+
+// The editors of the program's kinds, one line each.
+const TKindEditor kKindEditors[] = {
+    {DC_CONTACT, CreateEditContactForm},
+    {DC_COMPANY, CreateEditCompanyForm},
+};
+
+// Makers set in place of the table's (a test's own editor).
 QHash<int, TEditFormMaker>& makers() {
     static QHash<int, TEditFormMaker> m;
     return m;
+}
+
+TEditFormMaker makerOf(DataClass dataClass) {
+    if (TEditFormMaker maker = makers().value(dataClass))
+        return maker;
+    for (const TKindEditor& kind : kKindEditors)
+        if (kind.dataClass == dataClass)
+            return kind.maker;
+    return {};
 }
 
 } // namespace
@@ -26,7 +49,7 @@ void RegisterRecordEditing() {
     factories.CreateEditForm = [others](TFormManager& manager, DataClass dataClass, bool takeOver,
                                         DataClass sourceDataClass, qint64 sourceId,
                                         qint64 id) -> TEditFormBase* {
-        const TEditFormMaker maker = makers().value(dataClass);
+        const TEditFormMaker maker = makerOf(dataClass);
         if (!maker)
             return others ? others(manager, dataClass, takeOver, sourceDataClass, sourceId, id) : nullptr;
         // A copy of a record of the editor's own class is made by the class's own procedure (source 0).

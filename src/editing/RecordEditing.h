@@ -13,10 +13,12 @@ class TFormManager;
 using TEditFormMaker = std::function<TEditFormBase*(TFormManager& manager, bool takeOver, quint8 sourceByte,
                                                     qint64 cloneSourceId, qint64 id)>;
 
-// The editor of the data class (an empty maker removes it); the window manager asks it through
-// TFormFactories::CreateEditForm once RegisterRecordEditing has run.
+// An editor of the data class in place of the program's own (an empty maker gives the program's
+// back); the window manager asks it through TFormFactories::CreateEditForm once
+// RegisterRecordEditing has run.
 void SetEditFormMaker(DataClass dataClass, TEditFormMaker maker);
 
-// Hands the window manager the editors of the program's kinds (each kind editor adds its maker
-// here) before the makers registered so far.
+// Hands the window manager the editors of the program's kinds (the table kKindEditors of
+// RecordEditing.cpp, one line per data class) before the makers registered so far, which get
+// every class the table does not name.
 void RegisterRecordEditing();

@@ -382,8 +382,16 @@ void TEditFormEstate::InstallEditDataEvents() {
 void TEditFormEstate::FormShow() {
     BindKindFields();
     for (TEditFrame* f : m_frames)
-        f->BindFields();
+        if (!m_boundFrames.contains(f))
+            f->BindFields();
     FillNavigator();
+}
+
+void TEditFormEstate::BindFrame(TEditFrame* frame) {
+    if (!frame || m_boundFrames.contains(frame))
+        return;
+    m_boundFrames << frame;
+    frame->BindFields();
 }
 
 void TEditFormEstate::FillNavigator() {

@@ -183,6 +183,8 @@ protected:
         m_frames << frame;
         return frame;
     }
+    // Binds a frame's fields now (among the kind's own); FormShow then binds only the others.
+    void BindFrame(TEditFrame* frame);
     // The frames' UpdateControls, for the kind's UpdateControls.
     void RefreshFrames();
     // The deal boxes' click rule (for a kind's further deal box, e.g. exchange).
@@ -217,6 +219,7 @@ private:
     std::unique_ptr<TViewObjectContacts> m_clients;
     std::unique_ptr<TMatchCountGrid> m_matchCounts;
     QList<TEditFrame*> m_frames;
+    QList<TEditFrame*> m_boundFrames;
     QList<QWidget*> m_groupBoxes;
     QWidget* m_dataContent = nullptr;
     QVBoxLayout* m_dataLayout = nullptr;

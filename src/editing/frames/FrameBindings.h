@@ -42,7 +42,7 @@ struct TFrameField {
     QWidget* Control = nullptr;
     // Empty: bound without a column, so that the line can be hidden (a heading's marker); for a
     // detail list, the name it is found by.
-    QString Field;
+    QString Field = {};
     TFillProc Fill = {};
     // The caption of messages (a trailing ":" is dropped).
     QString Caption = {};
