@@ -31,7 +31,7 @@ TRuleCondition purpose1006() {
     return TRuleCondition([](const TEditFormKind& f) { return demand(f).IsPurpose1006; });
 }
 TRuleCondition intermediaryChosen() {
-    return TRuleCondition([](const TEditFormKind& f) { return demand(f).IntermediaryId != 0; });
+    return TRuleCondition([](const TEditFormKind& f) { return demand(f).IntermediaryId() != 0; });
 }
 
 // The re-applied group of a group box, after a Shown rule changed what it keeps collapsed.

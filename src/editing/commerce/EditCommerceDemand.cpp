@@ -2,6 +2,7 @@
 
 #include "core/base/ErrorLog.h"
 #include "core/data/ProgramSettings.h"
+#include "editing/commerce/CommerceHandlers.h"
 #include "editing/base/EditDataObject.h"
 #include "editing/details/ObjectFiles.h"
 #include "editing/frames/DemandLocation.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr qint64 kPurposeGround = 1009;
-constexpr qint64 kPurpose1006 = 1006;
 // "Есть возможность организовать": a demand asks for parking that is there.
 constexpr qint64 kParkingToArrange = 1134;
 constexpr int kAgreementFiles = 3;
@@ -119,6 +118,9 @@ void TfmEditCommerceDemand::BindCustom(const TKindRow& row, std::vector<TFrameFi
 }
 
 void TfmEditCommerceDemand::KindFormMade() {
+    m_financeFields = std::make_unique<TCommerceFinanceFields>(
+        this, *EditData(), TCommerceFinance::Demand, [this] { return GroundOnly; }, [this] { UpdateControls(); });
+    m_finance = std::make_unique<TCommerceFinance>(TCommerceFinance::Demand, *m_financeFields);
     for (const char* name : {"edObject_Floor_Min", "edObject_Floor_Max"}) {
         auto* floor = Control<TSpinEdit>(QLatin1String(name));
         floor->SetAllowNull(true);
@@ -140,6 +142,14 @@ void TfmEditCommerceDemand::BindKindFields() {
     // The trees' check rules exist once they are bound.
     if (auto* purposes = dynamic_cast<TDVTreeView*>(Binding(QStringLiteral("tvPurpose_IDS"))))
         purposes->Param->PreviousOnChecked = [this](TTreeViewNode*) { PurposeChecked(); };
+    ConnectCommerceFinance(this, *EditData(), *m_finance);
+    ConnectDealDelays(this, [this] { UpdateControls(); });
+    m_intermediary = new TCommerceIntermediary(this, *m_finance);
+    m_agreementDates = new TAgreementDatesCheck(this);
+}
+
+qint64 TfmEditCommerceDemand::IntermediaryId() const {
+    return m_intermediary ? m_intermediary->Id : 0;
 }
 
 // --- The edit data's events ----------------------------------------------------------------------
@@ -150,10 +160,17 @@ void TfmEditCommerceDemand::KindAfterLookups() {
 }
 
 void TfmEditCommerceDemand::KindAfterLoad() {
+    LoadDelay(DealDelayOf(this, true));
+    LoadDelay(DealDelayOf(this, false));
     UpdatePurposeFlags();
     const TEditDataSet& ds = DataSet();
-    const int intermediary = ds.FieldIndex(QStringLiteral("INTERMEDIARY_ID"));
-    IntermediaryId = intermediary >= 0 && !ds.IsEmpty() && !ds.IsNull(intermediary) ? ds.AsInt64(intermediary) : 0;
+    auto field = [&ds](const QString& name) {
+        const int i = ds.FieldIndex(name);
+        return i >= 0 && !ds.IsEmpty() && !ds.IsNull(i) ? ds.AsInt64(i) : 0;
+    };
+    m_finance->Load([&field](const QString& name) { return field(name) != 0; });
+    m_intermediary->Id = field(QStringLiteral("INTERMEDIARY_ID"));
+    m_intermediary->UpdateNameColour();
 }
 
 void TfmEditCommerceDemand::ClearInactiveValues() {
@@ -220,7 +237,9 @@ bool TfmEditCommerceDemand::KindAfterCheck() {
 }
 
 bool TfmEditCommerceDemand::KindBeforePost() {
-    DataSet().Set(QStringLiteral("INTERMEDIARY_ID"), IntermediaryId);
+    TEditDataSet& ds = DataSet();
+    m_finance->StoreFlags([&ds](const QString& field, bool value) { ds.Set(field, value ? 1 : 0); });
+    ds.Set(QStringLiteral("INTERMEDIARY_ID"), IntermediaryId());
     return true;
 }
 
@@ -234,30 +253,19 @@ bool TfmEditCommerceDemand::IsMatchRelevantChanged() {
 // --- Purposes ------------------------------------------------------------------------------------
 
 void TfmEditCommerceDemand::UpdatePurposeFlags() {
-    IsGround = false;
-    IsPurpose1006 = false;
-    bool other = false;
-    if (auto* tree = dynamic_cast<TDVTreeView*>(Binding(QStringLiteral("tvPurpose_IDS"))))
-        tree->Param->Model()->ForEach([&](TTreeViewNode* node) {
-            if (node->State == Qt::Unchecked)
-                return;
-            if (node->Data.Id == kPurposeGround)
-                IsGround = true;
-            else
-                other = true;
-            if (node->Data.Id == kPurpose1006)
-                IsPurpose1006 = true;
-        });
-    GroundOnly = IsGround && !other;
+    const TPurposeFlags flags = PurposeFlagsOf(Control<QTreeView>(QStringLiteral("tvPurpose_IDS")));
+    IsGround = flags.IsGround;
+    GroundOnly = flags.GroundOnly;
+    IsPurpose1006 = flags.IsPurpose1006;
 }
 
 void TfmEditCommerceDemand::PurposeChecked() {
-    const bool groundOnly = GroundOnly;
-    const bool ground = IsGround;
-    const bool purpose1006 = IsPurpose1006;
+    const TPurposeFlags before{IsGround, GroundOnly, IsPurpose1006};
     UpdatePurposeFlags();
-    if (groundOnly != GroundOnly || ground != IsGround || purpose1006 != IsPurpose1006)
+    if (!(before == TPurposeFlags{IsGround, GroundOnly, IsPurpose1006}))
         UpdateControls();
+    if (before.GroundOnly != GroundOnly)
+        SwitchGroundUnits(this, *EditData(), GroundOnly, *m_finance);
 }
 
 // --- Registration --------------------------------------------------------------------------------

@@ -4,6 +4,10 @@
 
 #include <memory>
 
+class TAgreementDatesCheck;
+class TCommerceFinance;
+class TCommerceFinanceFields;
+class TCommerceIntermediary;
 class TDVDetail;
 class TEditFrameEstate;
 class TfrDemandFile;
@@ -36,7 +40,8 @@ public:
     bool GroundOnly = false;
     bool IsPurpose1006 = false;
     // The client chosen as intermediary; 0: the name is free text.
-    qint64 IntermediaryId = 0;
+    qint64 IntermediaryId() const;
+    TCommerceFinance& Finance() const { return *m_finance; }
 
     TEditFrameEstate* Location() const { return m_location; }
     // The full location frame; none in the simplified address mode.
@@ -73,6 +78,10 @@ private:
     TfrObjectNote* m_note = nullptr;
     TfrObjectOptions* m_options = nullptr;
     std::unique_ptr<TDVDetail> m_agreementFiles;
+    std::unique_ptr<TCommerceFinanceFields> m_financeFields;
+    std::unique_ptr<TCommerceFinance> m_finance;
+    TCommerceIntermediary* m_intermediary = nullptr;
+    TAgreementDatesCheck* m_agreementDates = nullptr;
 };
 
 // The window manager's maker of the commerce demand editor (data class 2).
