@@ -1,5 +1,7 @@
 #include "EditingFixture.h"
 
+#include "core/base/IdList.h"
+
 #include "support/Screenshot.h"
 
 #include "core/ui/FormManager.h"
@@ -20,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTreeView>
@@ -114,8 +117,24 @@ void tick(TfmEditCommerceDemand* form, const char* name, bool on) {
     if (box->isChecked() != on)
         box->click();
 }
+// A combo's item chosen as the agent chooses it (its change event runs); another control's id set.
+void chooseIndex(TfmEditCommerceDemand* form, const char* name, int index) {
+    if (auto* combo = form->Control<QComboBox>(QLatin1String(name))) {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    } else
+        bindingOf(form, name)->SetItemIndex(index);
+}
 void choose(TfmEditCommerceDemand* form, const char* name, qint64 id) {
-    bindingOf(form, name)->SetId(id);
+    TDVControl* c = bindingOf(form, name);
+    if (form->Control<QComboBox>(QLatin1String(name)) && c->GetIds())
+        chooseIndex(form, name, c->GetIds()->IndexOf(id));
+    else
+        c->SetId(id);
+}
+// What an emptied control writes: NULL, or 0 for a number or a choice.
+bool emptied(const QVariant& value) {
+    return value.isNull() || value.toDouble() == 0;
 }
 bool enabled(TfmEditCommerceDemand* form, const char* name) {
     QWidget* w = form->Control(QLatin1String(name));
@@ -212,4 +231,150 @@ TEST_F(CommerceDemandEditorTest, PricesAndRentsAskOrRequireWhatTheirDealNeeds) {
         form->CloseWithoutAskingLater();
         QApplication::processEvents();
     }
+}
+
+TEST_F(CommerceDemandEditorTest, WishedUtilitiesEnableTheirKindsAndClearThemWhenNotWanted) {
+    struct Case {
+        const char* want;
+        const char* kind;
+        const char* label;
+        const char* kindField;
+        qint64 kindId;
+    };
+    const Case cases[] = {
+        {"cbWATER_WANT_ID", "cbWater_Id", "laWater_Id", "WATER_ID", 0},
+        {"cbSEWERAGE_WANT_ID", "cbSewerage_Id", "laSewerage_Id", "SEWERAGE_ID", 0},
+        {"cbGAS_WANT_ID", "cbGas_Id", "laGas_Id", "GAS_ID", 0},
+    };
+    TfmEditCommerceDemand* form = Open(kCommerceDemand1);
+    ASSERT_NE(form, nullptr);
+    const qint64 wanted = 1194;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        auto* kind = form->Control<QComboBox>(QLatin1String(c.kind));
+        ASSERT_NE(kind, nullptr);
+        choose(form, c.want, wanted);
+        EXPECT_TRUE(enabled(form, c.kind));
+        EXPECT_TRUE(enabled(form, c.label));
+        ASSERT_GT(kind->count(), 1);
+        chooseIndex(form, c.kind, kind->count() - 1);
+    }
+    tick(form, "ckWater_Reserve", true);
+    EXPECT_TRUE(enabled(form, "ckWater_Reserve"));
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    for (const Case& c : cases)
+        EXPECT_NE(Column(kCommerceDemand1, c.kindField).toLongLong(), 0) << c.kindField;
+    EXPECT_EQ(Column(kCommerceDemand1, "WATER_RESERVE").toInt(), 1);
+
+    // Any other wish disables the kind (and the reserve well with the water) and empties it.
+    auto* want = form->Control<QComboBox>("cbWATER_WANT_ID");
+    for (const Case& c : cases) {
+        chooseIndex(form, c.want, want->count() - 1);
+        ASSERT_NE(bindingOf(form, c.want)->GetId(), wanted);
+        EXPECT_FALSE(enabled(form, c.kind)) << c.kind;
+        EXPECT_FALSE(enabled(form, c.label)) << c.label;
+    }
+    EXPECT_FALSE(enabled(form, "ckWater_Reserve"));
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    for (const Case& c : cases)
+        EXPECT_TRUE(emptied(Column(kCommerceDemand1, c.kindField))) << c.kindField;
+    EXPECT_EQ(Column(kCommerceDemand1, "WATER_RESERVE").toInt(), 0);
+}
+
+TEST_F(CommerceDemandEditorTest, ParkingDeadlineAndExtendedRangesFollowTheirRules) {
+    TfmEditCommerceDemand* form = Open(kCommerceDemand1);
+    ASSERT_NE(form, nullptr);
+    // The parking list never offers "Есть возможность организовать" (1134).
+    EXPECT_EQ(bindingOf(form, "cbPARKING_IDS")->GetIds()->IndexOf(1134), -1);
+    EXPECT_GT(bindingOf(form, "cbPARKING_IDS")->GetIds()->count(), 1);
+
+    typeInto(form, "dtDEAL_DEADLINE_DT", "01.06.2027");
+    EXPECT_TRUE(enabled(form, "dtDEAL_DEADLINE_DT"));
+    tick(form, "ckDEAL_DEADLINE_UNDEFINED", true);
+    EXPECT_FALSE(enabled(form, "dtDEAL_DEADLINE_DT"));
+
+    // The demo's premises range 80..200 opens the extended range; cleared, it closes and empties.
+    EXPECT_TRUE(enabled(form, "edSQUARE_HOUSE_EXT_MIN"));
+    EXPECT_TRUE(enabled(form, "laSQUARE_HOUSE_EXT_MAX_unit"));
+    EXPECT_FALSE(enabled(form, "edSQUARE_GROUND_EXT_MIN"));
+    typeInto(form, "edSQUARE_HOUSE_EXT_MIN", "70");
+    typeInto(form, "edSQUARE_HOUSE_EXT_MAX", "250");
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    EXPECT_EQ(Column(kCommerceDemand1, "SQUARE_HOUSE_EXT_MAX").toDouble(), 250);
+    EXPECT_TRUE(Column(kCommerceDemand1, "DEAL_DEADLINE_DT").isNull());
+    EXPECT_EQ(Column(kCommerceDemand1, "DEAL_DEADLINE_UNDEFINED").toInt(), 1);
+
+    typeInto(form, "edSquare_House_Min", "");
+    EXPECT_TRUE(enabled(form, "edSQUARE_HOUSE_EXT_MIN"));
+    typeInto(form, "edSquare_House_Max", "");
+    EXPECT_FALSE(enabled(form, "edSQUARE_HOUSE_EXT_MIN"));
+    EXPECT_FALSE(enabled(form, "laSQUARE_HOUSE_EXT"));
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    EXPECT_TRUE(emptied(Column(kCommerceDemand1, "SQUARE_HOUSE_EXT_MIN")));
+    EXPECT_TRUE(emptied(Column(kCommerceDemand1, "SQUARE_HOUSE_EXT_MAX")));
+}
+
+TEST_F(CommerceDemandEditorTest, NeitherBuyNorRentDisablesTheDealsAndArchivesTheDemand) {
+    TfmEditCommerceDemand* form = Open(kCommerceDemand1);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(enabled(form, "edFact_Sale"));
+    tick(form, "ckActive_Sale", false);
+    for (const char* name : {"edPrice_Full", "edPrice_m2", "cbPrice_Currency_Id", "edRent_Full", "edRent_m2",
+                             "cbRent_Currency_Id", "tvRent_Period_id", "edCommission_Sale", "ckDelay_Sale"})
+        EXPECT_FALSE(enabled(form, name)) << name;
+    for (const char* name : {"edFact_Sale", "edFact_Rent", "edFact_Profit", "laFact"})
+        EXPECT_TRUE(enabled(form, name)) << name;
+    EXPECT_FALSE(form->findChild<QAction*>("acWithdraw")->isEnabled());
+
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    EXPECT_EQ(boxes, QStringList{"Снять заявку?: Переместить заявку в раздел «Архив»?"});
+    EXPECT_EQ(Column(kCommerceDemand1, "ACTIVE_NOT").toInt(), 1);
+    EXPECT_EQ(Column(kCommerceDemand1, "ACTIVE_SALE").toInt(), 0);
+}
+
+TEST_F(CommerceDemandEditorTest, ALandPlotAloneChangesPlacingSizesAndUnits) {
+    constexpr qint64 kLand = 1009;
+    TfmEditCommerceDemand* form = Open(kCommerceDemand1);
+    ASSERT_NE(form, nullptr);
+    form->show();
+    EXPECT_TRUE(form->Control("cbGROUND_CATEGORY_IDS")->isHidden() || !form->Control("cbGROUND_CATEGORY_IDS")->isVisible());
+    EXPECT_FALSE(enabled(form, "mmGROUND_USE_ALLOW"));
+    EXPECT_FALSE(enabled(form, "cbPRICE_M2_UNIT_ID"));
+
+    setPurposes(form, {kLand});
+    EXPECT_TRUE(form->GroundOnly);
+    for (const char* name : {"gbPlacing", "edObject_Floor_Min", "tvOBJECT_FLOOR_LIMIT_ID", "ckPLACING_SEPARATE_DOOR"})
+        EXPECT_FALSE(enabled(form, name)) << name;
+    EXPECT_TRUE(enabled(form, "cbPRICE_M2_UNIT_ID"));
+    EXPECT_TRUE(enabled(form, "cbRENT_M2_UNIT_ID"));
+    EXPECT_TRUE(enabled(form, "mmGROUND_USE_ALLOW"));
+    EXPECT_TRUE(bindingOf(form, "edSQUARE_GROUND_MIN")->AlwaysVisible);
+    EXPECT_FALSE(bindingOf(form, "edSquare_House_Min")->AlwaysVisible);
+    EXPECT_FALSE(bindingOf(form, "edHeight_Max")->AlwaysVisible);
+    EXPECT_FALSE(bindingOf(form, "edObject_Floor_Min")->AlwaysVisible);
+
+    // The land wishes are saved while a land purpose is ticked...
+    const TIdList* categories = bindingOf(form, "cbGROUND_CATEGORY_IDS")->GetIds();
+    bindingOf(form, "cbGROUND_CATEGORY_IDS")->SetValue(QString::number(categories->GetId(categories->count() - 1)));
+    form->Control<QPlainTextEdit>("mmGROUND_USE_ALLOW")->setPlainText(QStringLiteral("склад"));
+    choose(form, "cbSQUARE_GROUND_UNIT_ID", 1177);
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString() << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(Column(kCommerceDemand1, "PURPOSE_IDS").toString(), "1009");
+    EXPECT_EQ(Column(kCommerceDemand1, "GROUND_USE_ALLOW").toString(), "склад");
+    EXPECT_FALSE(Column(kCommerceDemand1, "GROUND_CATEGORY_IDS").toString().isEmpty());
+
+    // ...and leaving the land-only state puts both units back to the square metre.
+    chooseIndex(form, "cbPRICE_M2_UNIT_ID", form->Control<QComboBox>("cbPRICE_M2_UNIT_ID")->count() - 1);
+    ASSERT_NE(bindingOf(form, "cbPRICE_M2_UNIT_ID")->GetId(), 1177);
+    setPurposes(form, {2000});
+    EXPECT_FALSE(form->IsGround);
+    EXPECT_EQ(bindingOf(form, "cbPRICE_M2_UNIT_ID")->GetId(), 1177);
+    EXPECT_EQ(bindingOf(form, "cbRENT_M2_UNIT_ID")->GetId(), 1177);
+    EXPECT_TRUE(enabled(form, "gbPlacing"));
+    EXPECT_FALSE(enabled(form, "mmGROUND_USE_ALLOW"));
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    EXPECT_TRUE(Column(kCommerceDemand1, "GROUND_USE_ALLOW").toString().isEmpty());
+    EXPECT_TRUE(Column(kCommerceDemand1, "GROUND_CATEGORY_IDS").toString().isEmpty());
+    EXPECT_EQ(Column(kCommerceDemand1, "PRICE_M2_UNIT_ID").toInt(), 1177);
 }
