@@ -378,3 +378,87 @@ TEST_F(CommerceDemandEditorTest, ALandPlotAloneChangesPlacingSizesAndUnits) {
     EXPECT_TRUE(Column(kCommerceDemand1, "GROUND_CATEGORY_IDS").toString().isEmpty());
     EXPECT_EQ(Column(kCommerceDemand1, "PRICE_M2_UNIT_ID").toInt(), 1177);
 }
+
+TEST_F(CommerceDemandEditorTest, TheIntermediaryBlockChecksItsDatesAndClearsWithoutAName) {
+    TfmEditCommerceDemand* form = Open(kCommerceDemand1);
+    ASSERT_NE(form, nullptr);
+    form->show();
+    QApplication::setActiveWindow(form);
+    EXPECT_FALSE(enabled(form, "cbINT_CONDITIONS_ID"));
+    typeInto(form, "edIntermediary_Name", "Partner");
+    EXPECT_TRUE(enabled(form, "cbINT_CONDITIONS_ID"));
+    EXPECT_TRUE(enabled(form, "edCommission_Int_Sale"));
+    EXPECT_FALSE(enabled(form, "edCommission_Int_Rent"));
+    EXPECT_FALSE(enabled(form, "dtINT_AGREEMENT_WRITE_DT"));
+    choose(form, "cbINT_CONDITIONS_ID", 1459);
+    EXPECT_TRUE(enabled(form, "dtINT_AGREEMENT_WRITE_DT"));
+    EXPECT_TRUE(enabled(form, "gdIntDogFiles"));
+
+    // An end before the signing warns when the date is left for another control.
+    typeInto(form, "dtINT_AGREEMENT_WRITE_DT", "10052027");
+    typeInto(form, "dtINT_AGREEMENT_FINISH_DT", "01052027");
+    boxes.clear();
+    form->Control("edINT_AGREEMENT_NUM")->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes, QStringList{"Внимание: Срок действия договора не может быть ранее, чем дата заключения договора"});
+
+    // The intermediary's commissions go with his name; a budget of no price goes too.
+    typeInto(form, "edCommission_Int_Sale", "100000");
+    typeInto(form, "edPrice_Full_Recomend", "11000000");
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString() << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(Column(kCommerceDemand1, "COMMISSION_INT_SALE").toDouble(), 100000);
+    EXPECT_EQ(Column(kCommerceDemand1, "INTERMEDIARY_NAME").toString(), "Partner");
+    EXPECT_EQ(Column(kCommerceDemand1, "INTERMEDIARY_ID").toLongLong(), 0);
+    typeInto(form, "edIntermediary_Name", "");
+    typeInto(form, "edPrice_Full", "");
+    answers = {QMessageBox::No}; // the full price may stay empty
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString() << boxes.join(u'\n').toStdString();
+    for (const char* field : {"COMMISSION_INT_SALE", "COMMISSION_INT_SALE_PROCENT", "COMMISSION_INT_RENT",
+                              "COMMISSION_INT_RENT_PROCENT", "PRICE_FULL_RECOMEND"})
+        EXPECT_TRUE(emptied(Column(kCommerceDemand1, field))) << field;
+    EXPECT_EQ(Column(kCommerceDemand1, "PRICE_FULL_RECOMEND").toDouble(), 0);
+    EXPECT_FALSE(Column(kCommerceDemand1, "PRICE_FULL_RECOMEND").isNull());
+}
+
+TEST_F(CommerceDemandEditorTest, MatchingRelevantFieldsAreThePartsOfTheMatch) {
+    struct Case {
+        const char* name;
+        std::function<void(TfmEditCommerceDemand*)> edit;
+        bool relevant;
+    };
+    const Case cases[] = {
+        {"nothing", [](TfmEditCommerceDemand*) {}, false},
+        {"the price per unit", [](TfmEditCommerceDemand* f) { typeInto(f, "edPrice_m2", "1000"); }, true},
+        {"the rent",
+         [](TfmEditCommerceDemand* f) {
+             tick(f, "ckActive_Rent", true);
+             f->EditData()->FindByField("ACTIVE_RENT")->SetModified(false);
+             typeInto(f, "edRent_Full", "1000");
+         },
+         true},
+        {"the purposes", [](TfmEditCommerceDemand* f) { setPurposes(f, {2000}); }, true},
+        {"the state", [](TfmEditCommerceDemand* f) { chooseIndex(f, "cbState_Id", 3); }, true},
+        {"the planned use",
+         [](TfmEditCommerceDemand* f) { f->Control<QPlainTextEdit>("mmUSE_PLAN")->setPlainText("office"); }, false},
+        {"the height", [](TfmEditCommerceDemand* f) { typeInto(f, "edHeight_Min", "3"); }, false},
+    };
+    for (const bool simplified : {false, true}) {
+        ProgramSettings().SimplifiedAddressMode = simplified;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (simplified ? " (simplified address)" : ""));
+            TfmEditCommerceDemand* form = Open(kCommerceDemand1);
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->FullLocation() == nullptr, simplified);
+            c.edit(form);
+            EXPECT_EQ(form->IsMatchRelevantChanged(), c.relevant);
+            form->CloseWithoutAskingLater();
+            QApplication::processEvents();
+        }
+    }
+    // The small location frame binds no region, city or street: the demand saves all the same.
+    TfmEditCommerceDemand* form = Open(kCommerceDemand1);
+    ASSERT_NE(form, nullptr);
+    typeInto(form, "edPrice_m2", "1000");
+    EXPECT_TRUE(form->Save()) << errorLog().toStdString() << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(Column(kCommerceDemand1, "PRICE_M2").toDouble(), 1000);
+}

@@ -231,7 +231,14 @@ void TEditFormKind::CreateKindForm() {
     QWidget* content = nullptr;
     QList<QWidget*> line;
     QList<QLabel*> firstLabels;
+    // A text label that opens a line of further controls ("Площадь помещений:" before "от" ..
+    // "до") is one of the captions the group aligns; alone on its line it is a heading of what
+    // follows and keeps its own width.
+    QLabel* lineCaption = nullptr;
     auto flush = [&] {
+        if (lineCaption && line.size() > 1)
+            firstLabels << lineCaption;
+        lineCaption = nullptr;
         if (content && !line.isEmpty())
             AddEditLine(content, line);
         line.clear();
@@ -283,10 +290,8 @@ void TEditFormKind::CreateKindForm() {
                     firstLabels << label;
                 widgets << label;
             }
-            // A text label that opens a line ("Площадь помещений:" before "от" .. "до") is one of
-            // the captions the group aligns.
             if (row.Kind == TRowKind::Label && line.isEmpty())
-                firstLabels << static_cast<QLabel*>(control);
+                lineCaption = static_cast<QLabel*>(control);
             widgets << control;
             m_controls.insert(row.Name, control);
         }
