@@ -5,6 +5,7 @@
 #include "editing/commerce/CommerceHandlers.h"
 #include "editing/base/EditDataObject.h"
 #include "editing/details/ObjectFiles.h"
+#include "editing/base/EditFrame.h"
 #include "editing/frames/DemandLocation.h"
 #include "editing/frames/FrameBindings.h"
 #include "editing/frames/LawFrames.h"
@@ -18,6 +19,7 @@
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
@@ -127,6 +129,17 @@ void TfmEditCommerceDemand::KindFormMade() {
         floor->SetNonNegative(false);
         floor->setToolTip(kFloorHint);
     }
+    // Narrower than the builder's defaults, so that the lines of ranges, units and currencies fit
+    // the group.
+    for (TSpinEdit* spin : findChildren<TSpinEdit*>())
+        if (!FindParentOfClass<TEditFrame>(spin))
+            spin->setMinimumWidth(int(80 * ScaleFactor()));
+    for (const char* name : {"mmUSE_PLAN", "mmGROUND_USE_ALLOW"})
+        Control(QLatin1String(name))->setMinimumWidth(int(150 * ScaleFactor()));
+    Control(QStringLiteral("cbGROUND_PURPOSE_IDS"))->setMinimumWidth(int(180 * ScaleFactor()));
+    for (const char* name : {"cbCLASS_MIN_ID", "cbCLASS_MAX_ID", "cbPRICE_M2_UNIT_ID", "cbRENT_M2_UNIT_ID",
+                             "cbSQUARE_GROUND_UNIT_ID", "cbPrice_Currency_Id", "cbRent_Currency_Id", "cbWater_Id"})
+        Control(QLatin1String(name))->setMinimumWidth(int(90 * ScaleFactor()));
     // DefaultChange: a change that only moves what is enabled.
     auto update = [this](QObject*) { UpdateControls(); };
     for (const char* name : {"cbWATER_WANT_ID", "cbSEWERAGE_WANT_ID", "cbGAS_WANT_ID", "cbINT_CONDITIONS_ID"})

@@ -245,7 +245,14 @@ void TEditFormKind::CreateKindForm() {
     };
     auto endGroup = [&] {
         flush();
-        AlignCaptions(firstLabels);
+        // A caption too wide to share the column with the others ("Функциональное назначение
+        // земельного участка:") keeps its own width, so that the others' lines still fit.
+        const int widest = content ? int(content->width() * 0.4) : 0;
+        QList<QLabel*> column;
+        for (QLabel* label : firstLabels)
+            if (widest <= 0 || label->sizeHint().width() <= widest)
+                column << label;
+        AlignCaptions(column);
         firstLabels.clear();
     };
     for (const TKindRow& row : Rows()) {
