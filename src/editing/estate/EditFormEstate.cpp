@@ -506,6 +506,8 @@ bool TEditFormEstate::NewRecord(bool noId) {
 bool TEditFormEstate::BeforePost() {
     try {
         StampRecord();
+        if (!KindBeforePost())
+            return false;
         for (TEditFrame* f : m_frames)
             if (!f->BeforePost())
                 return false;

@@ -169,6 +169,8 @@ protected:
     virtual bool CheckFrameValues();
     virtual void KindAfterLoad() {}
     virtual bool LoadKindExtra() { return true; }
+    // Before posting, once the record is stamped and before the frames' BeforePost; false stops.
+    virtual bool KindBeforePost() { return true; }
     // The fields whose change re-runs matching.
     QStringList MatchRelevantFields;
 
