@@ -4,6 +4,7 @@
 #include "editing/commerce/EditCommerce.h"
 #include "editing/contacts/EditCompany.h"
 #include "editing/contacts/EditContact.h"
+#include "editing/estate/EditFlat.h"
 
 #include <QHash>
 
@@ -19,6 +20,7 @@ const TKindEditor kKindEditors[] = {
     {DC_COMMERCE, CreateEditCommerceForm},
     {DC_CONTACT, CreateEditContactForm},
     {DC_COMPANY, CreateEditCompanyForm},
+    {DC_FLAT, CreateEditFlatForm},
 };
 
 // Makers set in place of the table's (a test's own editor).

@@ -150,7 +150,8 @@ TGroup::TGroup(TPanel* panel, const TExpandHandler& expandHandler, const QList<Q
         button->show();
         HeaderButton = button;
 
-        auto* label = new QLabel(QStringLiteral("Раскрыть"), groupBox);
+        // On the header button: a click on it is a click on the header.
+        auto* label = new QLabel(QStringLiteral("Раскрыть"), button);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         QFont plain = label->font();
         plain.setBold(false);
