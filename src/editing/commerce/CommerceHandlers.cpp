@@ -2,6 +2,7 @@
 
 #include "core/base/TextUtils.h"
 #include "core/ui/FormManager.h"
+#include "editing/base/DoubleClick.h"
 #include "editing/base/EditDataObject.h"
 #include "editing/base/EditFormObject.h"
 #include "editing/commerce/FinanceInputs.h"
@@ -380,7 +381,7 @@ TCommerceIntermediary::TCommerceIntermediary(QWidget* window, TCommerceFinance& 
         connect(button, &QAbstractButton::clicked, this, [this] { ChooseClicked(); });
     if (m_name) {
         connect(m_name, &QLineEdit::textChanged, this, [this] { NameChanged(); });
-        m_name->installEventFilter(this);
+        new TDoubleClickFilter(m_name, [this] { NameDoubleClicked(); });
     }
 }
 
@@ -420,12 +421,6 @@ void TCommerceIntermediary::UpdateNameColour() {
     QPalette palette = m_name->palette();
     palette.setColor(QPalette::Text, Id != 0 ? QColor(Qt::blue) : m_window->palette().color(QPalette::WindowText));
     m_name->setPalette(palette);
-}
-
-bool TCommerceIntermediary::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_name && event->type() == QEvent::MouseButtonDblClick)
-        NameDoubleClicked();
-    return QObject::eventFilter(watched, event);
 }
 
 // --- Agreement dates ---------------------------------------------------------------------------------

@@ -133,9 +133,6 @@ public:
     // Blue while a client is chosen, else the window text colour.
     void UpdateNameColour();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QWidget* m_window;
     TCommerceFinance& m_finance;

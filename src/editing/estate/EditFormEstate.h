@@ -173,8 +173,9 @@ protected:
     virtual void KindAfterLoad() {}
     virtual void KindAfterLookups() {}
     virtual bool KindAfterCheck() { return true; }
-    virtual bool KindBeforePost() { return true; }
     virtual bool LoadKindExtra() { return true; }
+    // Before posting, once the record is stamped and before the frames' BeforePost; false stops.
+    virtual bool KindBeforePost() { return true; }
     // The fields whose change re-runs matching.
     QStringList MatchRelevantFields;
 

@@ -378,7 +378,8 @@ void TEditFormKind::FillNavigator() {
     for (const TKindRow& row : Rows()) {
         switch (row.Kind) {
         case TRowKind::Group:
-            if (QWidget* box = findChild<QGroupBox*>(row.Name))
+            node = nullptr;
+            if (QWidget* box = findChild<QGroupBox*>(row.Name); box && !(row.Flags & KF::NoNode))
                 node = navigator->AddGroup(box);
             break;
         case TRowKind::Frame:

@@ -123,7 +123,9 @@ TfrObjectPhoto::TfrObjectPhoto(QWidget* panel, qint64 id, DataClass dataClass, f
     AddPhotoLine(this, NewHeading(QStringLiteral("Фотосессия объекта "), this), gdPhoto, photoButtonsList);
     gdPlan = newPhotoGrid(this, "gdPlan");
     const QList<QWidget*> planButtons = photoButtons(this, QStringLiteral("Plan"));
-    AddPhotoLine(this, NewHeading(QStringLiteral("Планы помещений "), this), gdPlan, planButtons);
+    QLabel* laPlans = NewHeading(QStringLiteral("Планы помещений "), this);
+    laPlans->setObjectName(QStringLiteral("laPlans"));
+    AddPhotoLine(this, laPlans, gdPlan, planButtons);
     gdPrivatePhoto = newPhotoGrid(this, "gdPrivatePhoto");
     const QList<QWidget*> privateButtons = photoButtons(this, QStringLiteral("PrivatePhoto"));
     AddPhotoLine(this, NewHeading(QStringLiteral("Фотографии (сл) "), this), gdPrivatePhoto, privateButtons);
