@@ -18,7 +18,7 @@ set(DV_LAYERS
     "editing/contacts:editing/contacts,editing/details,editing/base,framework,core,firebird,platform"
     "editing/frames:editing/frames,editing/details,editing/base,framework,core,firebird,platform"
     "editing/estate:editing/estate,editing/frames,editing/contacts,editing/details,editing/base,framework,core,firebird,platform"
-    "editing/commerce:editing/commerce,editing/base,framework,core,firebird,platform"
+    "editing/commerce:editing/commerce,editing/estate,editing/frames,editing/contacts,editing/details,editing/base,framework,core,firebird,platform"
     "editing/phones:editing/phones,editing/base,framework,core,firebird,platform"
     "matching:matching,editing,framework,core,firebird,platform"
     "sync:sync,matching,editing,framework,core,firebird,platform"

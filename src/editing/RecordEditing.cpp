@@ -1,6 +1,8 @@
 #include "editing/RecordEditing.h"
 
 #include "core/ui/FormManager.h"
+#include "editing/commerce/EditCommerce.h"
+#include "editing/commerce/EditCommerceDemand.h"
 #include "editing/contacts/EditCompany.h"
 #include "editing/contacts/EditContact.h"
 #include "editing/estate/EditFlat.h"
@@ -19,6 +21,8 @@ struct TKindEditor {
 
 // The editors of the program's kinds, one line each.
 const TKindEditor kKindEditors[] = {
+    {DC_COMMERCE, CreateEditCommerceForm},
+    {DC_COMMERCE_DEMAND, CreateEditCommerceDemandForm},
     {DC_CONTACT, CreateEditContactForm},
     {DC_COMPANY, CreateEditCompanyForm},
     {DC_FLAT, CreateEditFlatForm},

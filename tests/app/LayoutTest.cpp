@@ -25,6 +25,7 @@
 #include "core/ui/MessageDialog.h"
 #include "core/ui/Navigator.h"
 #include "core/ui/ProgressForm.h"
+#include "editing/commerce/EditCommerceDemand.h"
 #include "editing/contacts/ChoiceCompanyDuplicate.h"
 #include "editing/contacts/ChoiceContactDuplicate.h"
 #include "editing/contacts/ChoiceRecord.h"
@@ -425,6 +426,26 @@ void contactEditors(LayoutTest& t) {
     ASSERT_NE(company, nullptr);
     expectLaidOut(company, QStringLiteral("company editor"));
     company->close();
+    ProcessEventsFor(10);
+}
+
+// The commerce demand editor with every group open, reached with "Открыть" on IVANOV's "КЗ-1" in
+// the commerce demand list.
+void commerceDemandEditor(LayoutTest& t) {
+    TFormManager* manager = TFormManager::instance();
+    auto* demands = dynamic_cast<TViewFormObject*>(manager->ShowView(t.window->pnMain, DC_COMMERCE_DEMAND, 0, true));
+    ASSERT_NE(demands, nullptr);
+    TViewData& data = *demands->ViewData();
+    data.Grid()->setCurrentIndex(data.Model()->IndexOf(data.FindRecordNode(1020000107)));
+    demands->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
+    auto* demand = openedEditor<TfmEditCommerceDemand>();
+    ASSERT_NE(demand, nullptr);
+    expectLaidOut(demand, QStringLiteral("commerce demand editor"));
+    demand->ExpandAllGroups(false);
+    expectLaidOut(demand, QStringLiteral("commerce demand editor expanded"));
+    demand->resize(1600, 1000);
+    expectLaidOut(demand, QStringLiteral("commerce demand editor 1600x1000"));
+    demand->CloseWithoutAskingLater();
     ProcessEventsFor(10);
 }
 
@@ -1104,6 +1125,7 @@ const WindowCase kWindows[] = {
     {"PhoneSearch", "IVANOV", "agent1", &phoneSearch},
     {"PublishWindows", "IVANOV", "agent1", &publishWindows},
     {"ContactEditors", "IVANOV", "agent1", &contactEditors},
+    {"CommerceDemandEditor", "IVANOV", "agent1", &commerceDemandEditor},
     {"FlatEditor", "IVANOV", "agent1", &flatEditor},
     {"HouseGarageLandEditors", "IVANOV", "agent1", &houseGarageLandEditors},
     {"NewClientAndChoosers", "IVANOV", "agent1", &newClientAndChoosers},

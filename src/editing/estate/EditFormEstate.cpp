@@ -323,6 +323,7 @@ void TEditFormEstate::FormCreate() {
 void TEditFormEstate::InstallEditDataEvents() {
     TEditDataEstate& data = *EstateEditData();
     data.OnAfterLookups = [this] {
+        KindAfterLookups();
         for (TEditFrame* f : m_frames)
             f->AfterLookups();
     };
@@ -359,6 +360,8 @@ void TEditFormEstate::InstallEditDataEvents() {
         return ValidateFrames(publishToMultiListing());
     };
     data.OnAfterCheck = [this] {
+        if (!KindAfterCheck())
+            return false;
         if (!(IsOffer() ? ConfirmOfferArchive() : ConfirmDemandArchive()))
             return false;
         return CheckFrameValues();
@@ -523,6 +526,8 @@ bool TEditFormEstate::NewRecord(bool noId) {
 bool TEditFormEstate::BeforePost() {
     try {
         StampRecord();
+        if (!KindBeforePost())
+            return false;
         for (TEditFrame* f : m_frames)
             if (!f->BeforePost())
                 return false;

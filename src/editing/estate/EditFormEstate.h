@@ -51,9 +51,12 @@ class TViewObjectContacts;
 //   a kind with a further mark overrides it.
 // - Optional: ValidateFrames (default every frame's Validate(multi-listing, 2) in order, stopping
 //   at the first false), CheckFrameValues (default every frame's CheckValues), LoadKindExtra
-//   (kind-specific loads after the clients), KindAfterLoad (before the frames, once the stored
-//   archive state, the note "laNote" and the caption are read). A further deal box of the kind
-//   (exchange) gets the deal rule with SetControlHandler(box, Click, DealBoxClicked).
+//   (kind-specific loads after the clients), KindAfterLookups (before the frames' AfterLookups),
+//   KindAfterCheck (before the archive question; false stops the save), KindBeforePost (after
+//   the stamps, before the frames' BeforePost; false stops the save), KindAfterLoad (before the
+//   frames, once the stored archive state, the note "laNote" and the caption are read). A
+//   further deal box of the kind (exchange) gets the deal rule with SetControlHandler(box,
+//   Click, DealBoxClicked).
 // The window itself installs the edit data's events: the lookups, the new id (frames, clients,
 // counts), the load (stored ACTIVE_NOT and grey states, note, caption, the frames shown and
 // loaded in order, the clients, the counts, UpdateControls), modified and its reset (frames and
@@ -168,7 +171,11 @@ protected:
     virtual bool ValidateFrames(bool publishToMultiListing);
     virtual bool CheckFrameValues();
     virtual void KindAfterLoad() {}
+    virtual void KindAfterLookups() {}
+    virtual bool KindAfterCheck() { return true; }
     virtual bool LoadKindExtra() { return true; }
+    // Before posting, once the record is stamped and before the frames' BeforePost; false stops.
+    virtual bool KindBeforePost() { return true; }
     // The fields whose change re-runs matching.
     QStringList MatchRelevantFields;
 

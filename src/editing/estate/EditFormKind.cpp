@@ -231,14 +231,28 @@ void TEditFormKind::CreateKindForm() {
     QWidget* content = nullptr;
     QList<QWidget*> line;
     QList<QLabel*> firstLabels;
+    // A text label that opens a line of further controls ("Площадь помещений:" before "от" ..
+    // "до") is one of the captions the group aligns; alone on its line it is a heading of what
+    // follows and keeps its own width.
+    QLabel* lineCaption = nullptr;
     auto flush = [&] {
+        if (lineCaption && line.size() > 1)
+            firstLabels << lineCaption;
+        lineCaption = nullptr;
         if (content && !line.isEmpty())
             AddEditLine(content, line);
         line.clear();
     };
     auto endGroup = [&] {
         flush();
-        AlignCaptions(firstLabels);
+        // A caption too wide to share the column with the others ("Функциональное назначение
+        // земельного участка:") keeps its own width, so that the others' lines still fit.
+        const int widest = content ? int(content->width() * 0.4) : 0;
+        QList<QLabel*> column;
+        for (QLabel* label : firstLabels)
+            if (widest <= 0 || label->sizeHint().width() <= widest)
+                column << label;
+        AlignCaptions(column);
         firstLabels.clear();
     };
     for (const TKindRow& row : Rows()) {
@@ -283,6 +297,8 @@ void TEditFormKind::CreateKindForm() {
                     firstLabels << label;
                 widgets << label;
             }
+            if (row.Kind == TRowKind::Label && line.isEmpty())
+                lineCaption = static_cast<QLabel*>(control);
             widgets << control;
             m_controls.insert(row.Name, control);
         }
@@ -362,7 +378,8 @@ void TEditFormKind::FillNavigator() {
     for (const TKindRow& row : Rows()) {
         switch (row.Kind) {
         case TRowKind::Group:
-            if (QWidget* box = findChild<QGroupBox*>(row.Name))
+            node = nullptr;
+            if (QWidget* box = findChild<QGroupBox*>(row.Name); box && !(row.Flags & KF::NoNode))
                 node = navigator->AddGroup(box);
             break;
         case TRowKind::Frame:

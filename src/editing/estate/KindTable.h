@@ -58,6 +58,7 @@ struct KF {
         SubNode = 1 << 7,     // a heading that is a node under its group in the navigator
         BoxNode = 1 << 8,     // a frame whose node is its group box (the frame adds none itself)
         BindHere = 1 << 9,    // a frame that binds its fields at its row, not after the table
+        NoNode = 1 << 10,     // a group with no node in the navigator
     };
 };
 

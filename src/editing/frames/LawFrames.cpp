@@ -193,17 +193,22 @@ void TAgreementBlock::UpdateControls(TEditDataEstate& data) {
 }
 
 void TAgreementBlock::DateExit(QWidget* left, QWidget* now) {
+    CheckAgreementDates(left, now, dtAGREEMENT_WRITE_DT, dtAgreement_finish_Dt);
+}
+
+bool CheckAgreementDates(QWidget* left, QWidget* now, const TDateEdit* written, const TDateEdit* finish) {
     // Moving between the two dates is no leaving; nor is the window losing the focus.
-    if (!now || now == dtAGREEMENT_WRITE_DT || now == dtAgreement_finish_Dt || now->window() != left->window())
-        return;
-    const QDate written = dtAGREEMENT_WRITE_DT->Date();
-    const QDate finish = dtAgreement_finish_Dt->Date();
-    if (!written.isValid() || !finish.isValid() || finish >= written)
-        return;
-    ShowSystemMessageBox(m_frame->window(),
+    if (!left || !now || now == written || now == finish || now->window() != left->window())
+        return false;
+    const QDate writtenDate = written ? written->Date() : QDate();
+    const QDate finishDate = finish ? finish->Date() : QDate();
+    if (!writtenDate.isValid() || !finishDate.isValid() || finishDate >= writtenDate)
+        return false;
+    ShowSystemMessageBox(left->window(),
                          QStringLiteral("Срок действия договора не может быть ранее, чем дата заключения договора"),
                          QStringLiteral("Внимание"), MsgIcon::Warning);
     left->setFocus();
+    return true;
 }
 
 // --- TfrObjectLaw ----------------------------------------------------------------------------------

@@ -63,6 +63,11 @@ private:
     std::unique_ptr<TDVDetail> m_files;
 };
 
+// Leaving one of an agreement's two dates (`left`) for the control `now`: when `now` is neither date
+// (nor outside the window) and both dates are filled with the end before the signing, the agent is
+// warned and the focus goes back to `left`. True when it warned.
+bool CheckAgreementDates(QWidget* left, QWidget* now, const TDateEdit* written, const TDateEdit* finish);
+
 // The legal part of every offer editor: the way of sale and the auction, the service agreement,
 // the cadastral numbers, the deal kinds of commerce, ownership, encumbrance, land status,
 // registered pensioners and children, the ownership period, the passports, the law-document

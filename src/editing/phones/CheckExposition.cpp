@@ -6,7 +6,7 @@
 #include "core/data/Data.h"
 #include "core/ui/ControlUtils.h"
 #include "core/ui/FormManager.h"
-#include "editing/phones/DoubleClick.h"
+#include "editing/base/DoubleClick.h"
 #include "editing/phones/ReminderClock.h"
 #include "framework/itemlist/ItemListProvider.h"
 #include "framework/itemlist/ItemValues.h"

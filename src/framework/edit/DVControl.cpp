@@ -117,8 +117,16 @@ void TDVControl::DeleteLookupItem(qint64) {
 }
 
 void TDVControl::ClearIfUnavailable(bool onlyWhenUnavailable) {
-    if (!onlyWhenUnavailable || (ClearWhenUnavailable && (!GetEnabled() || !GetVisible())))
+    // A control on a row the window hid (SetControlVisible) is as unavailable as a hidden one.
+    const bool rowHidden = SubGroup && SubGroup->IsHidden();
+    if (!onlyWhenUnavailable || (ClearWhenUnavailable && (!GetEnabled() || !GetVisible() || rowHidden))) {
+        // Not every kind reports its own clearing (a check list unticks quietly): a value that
+        // went is a change to save.
+        const bool hadValue = !IsEmpty();
         Clear();
+        if (hadValue)
+            SetModified(true);
+    }
 }
 
 bool TDVControl::Save() {

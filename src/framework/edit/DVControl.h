@@ -70,7 +70,7 @@ public:
     virtual void DeleteLookupItem(qint64 id);
     virtual bool IsEmpty() const = 0;
     // False: clears. True: clears only a control marked ClearWhenUnavailable that is
-    // disabled or hidden.
+    // disabled or hidden, or whose row is hidden.
     virtual void ClearIfUnavailable(bool onlyWhenUnavailable);
     virtual bool Save();
 

@@ -42,6 +42,10 @@ double TSpinEdit::Value() const {
 }
 
 void TSpinEdit::SetValue(double value) {
+    if (m_valueType == TValueType::Float && m_decimals >= 0) {
+        const double scale = std::pow(10.0, m_decimals);
+        value = std::round(value * scale) / scale;
+    }
     if (m_valueType == TValueType::Integer || value == std::floor(value))
         SetText(QString::number(qint64(std::llround(value))));
     else
@@ -98,13 +102,18 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
 
 QValidator::State TSpinEdit::validate(QString& input, int&) const {
     const QChar separator = SystemFormatSettings().decimalSeparator;
+    int decimals = -1; // digits seen after a separator
     for (const QChar c : input) {
+        if (decimals >= 0 && c.isDigit() && m_decimals >= 0 && ++decimals > m_decimals)
+            return QValidator::Invalid;
         if (c == u'-' && m_nonNegative)
             return QValidator::Invalid;
         if (c.isDigit() || c == u' ' || c == QChar(0x00A0) || c == u'-' || c == u'+')
             continue;
-        if (m_valueType == TValueType::Float && (c == u'.' || c == u',' || c == separator))
+        if (m_valueType == TValueType::Float && (c == u'.' || c == u',' || c == separator)) {
+            decimals = 0;
             continue;
+        }
         return QValidator::Invalid;
     }
     return QValidator::Acceptable;

@@ -25,6 +25,10 @@ public:
     // A non-negative edit refuses a minus sign as it is typed and steps no lower than 0.
     bool NonNegative() const { return m_nonNegative; }
     void SetNonNegative(bool nonNegative) { m_nonNegative = nonNegative; }
+    // The digits a Float edit keeps after the decimal separator (-1: any): more are refused as
+    // they are typed, and a value set is rounded to them (money keeps two).
+    int Decimals() const { return m_decimals; }
+    void SetDecimals(int decimals) { m_decimals = decimals; }
     // AllowNull and an empty text.
     bool IsNull() const;
     // True empties the text when AllowNull is set; false puts 0 into an empty text.
@@ -60,6 +64,7 @@ private:
     TValueType m_valueType = TValueType::Float;
     bool m_allowNull = false;
     bool m_nonNegative = false;
+    int m_decimals = -1;
 };
 
 // A date edit whose text may hold no date: the positions of the short date format are
