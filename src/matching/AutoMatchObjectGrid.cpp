@@ -402,7 +402,7 @@ TAutoMatchObjectViewer::~TAutoMatchObjectViewer() {
 
 bool TAutoMatchObjectViewer::eventFilter(QObject* object, QEvent* event) {
     // Editing starts with a click on the row that was focused before the press.
-    if (m_grid && object == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress && m_grid && object == m_grid->viewport()) {
         const QModelIndex at = m_grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         m_pressOnCurrent =
             at.isValid() && m_grid->currentIndex().isValid() && at.row() == m_grid->currentIndex().row();

@@ -43,9 +43,10 @@ TContactPhoto::~TContactPhoto() {
 }
 
 bool TContactPhoto::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_image && event->type() == QEvent::MouseButtonDblClick)
+    // The type first: a label being destroyed still sends events but is no label any more.
+    if (event->type() == QEvent::MouseButtonDblClick && watched == m_image)
         Choose();
-    else if (watched == m_image && event->type() == QEvent::Resize)
+    else if (event->type() == QEvent::Resize && watched == m_image)
         Show();
     return QObject::eventFilter(watched, event);
 }

@@ -375,8 +375,10 @@ void TBuildingSectionViewerVST::placeFixedColumn() {
 }
 
 bool TBuildingSectionViewerVST::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_grid && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
-                              event->type() == QEvent::LayoutRequest))
+    // The type first: a grid being destroyed still sends events but is no grid any more.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+         event->type() == QEvent::LayoutRequest) &&
+        watched == m_grid)
         placeFixedColumn();
     return QObject::eventFilter(watched, event);
 }

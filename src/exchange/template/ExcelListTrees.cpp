@@ -202,7 +202,7 @@ TExcelListTree::TExcelListTree(QTreeView* view, QAbstractItemModel* model)
 }
 
 bool TExcelListTree::eventFilter(QObject* watched, QEvent* event) {
-    if (m_view && watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if (event->type() == QEvent::MouseButtonRelease && m_view && watched == m_view->viewport()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && !m_view->indexAt(mouse->position().toPoint()).isValid())
             QMetaObject::invokeMethod(this, [this] { Clicked(QModelIndex()); }, Qt::QueuedConnection);

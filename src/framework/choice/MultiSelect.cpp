@@ -281,7 +281,7 @@ TDialogMultiSelectParam::~TDialogMultiSelectParam() {
 }
 
 bool TDialogMultiSelectParam::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_edit && event->type() == QEvent::MouseButtonRelease &&
+    if (event->type() == QEvent::MouseButtonRelease && watched == m_edit &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         m_edit->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
         Choose();

@@ -185,7 +185,8 @@ void TekVSTItemListViewer::Activate() {
 }
 
 bool TekVSTItemListViewer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+    // The type first: a tree being destroyed still sends events but is no tree any more.
+    if (event->type() == QEvent::KeyPress && watched == m_tree) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             Activate();

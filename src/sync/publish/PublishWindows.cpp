@@ -449,7 +449,8 @@ void TObjectPublishMarkViewer::TypeSearch(const QString& text) {
 }
 
 bool TObjectPublishMarkViewer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+    // The type first: a tree being destroyed still sends events but is no tree any more.
+    if (event->type() == QEvent::KeyPress && watched == m_tree) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         if (!text.isEmpty() && text.at(0).isPrint() &&
