@@ -25,6 +25,9 @@
 #include "core/ui/MessageDialog.h"
 #include "core/ui/Navigator.h"
 #include "core/ui/ProgressForm.h"
+#include "editing/commerce/EditCommerce.h"
+#include <QScrollArea>
+#include "support/DemoIds.h"
 #include "editing/contacts/ChoiceCompanyDuplicate.h"
 #include "editing/contacts/ChoiceContactDuplicate.h"
 #include "editing/contacts/ChoiceRecord.h"
@@ -441,6 +444,34 @@ void flatEditor(LayoutTest& t) {
     flat->resize(1600, 1000);
     expectLaidOut(flat, QStringLiteral("flat editor 1600x1000"));
     flat->close();
+    ProcessEventsFor(10);
+}
+
+// The commercial offer editor of IVANOV's "К-1", opened with "Открыть" from the commerce list: its
+// groups collapsed as it opens, then every group expanded, at the first-start size and at
+// 1600x1000.
+void commerceEditor(LayoutTest& t) {
+    TFormManager* manager = TFormManager::instance();
+    auto* list = dynamic_cast<TViewFormObject*>(manager->ShowView(t.window->pnMain, DC_COMMERCE, 0, true));
+    ASSERT_NE(list, nullptr);
+    TViewData& data = *list->ViewData();
+    data.Grid()->setCurrentIndex(data.Model()->IndexOf(data.FindRecordNode(dvtest::demo::kCommerce)));
+    list->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
+    auto* editor = openedEditor<TfmEditCommerce>();
+    ASSERT_NE(editor, nullptr);
+    expectLaidOut(editor, QStringLiteral("commerce editor"));
+    editor->ExpandAllGroups(false);
+    expectLaidOut(editor, QStringLiteral("commerce editor expanded"));
+    editor->resize(1600, 1000);
+    expectLaidOut(editor, QStringLiteral("commerce editor 1600x1000"));
+    // The whole data area, beyond what the window shows, in parts.
+    if (const QString folder = qEnvironmentVariable("DV_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        QWidget* area = editor->DataScroll->widget();
+        for (int y = 0, part = 1; y < area->height(); y += 1000, ++part)
+            area->grab(QRect(0, y, area->width(), 1000))
+                .save(folder + QStringLiteral("/commerce editor data area %1.png").arg(part));
+    }
+    editor->close();
     ProcessEventsFor(10);
 }
 
@@ -1079,6 +1110,7 @@ const WindowCase kWindows[] = {
     {"PublishWindows", "IVANOV", "agent1", &publishWindows},
     {"ContactEditors", "IVANOV", "agent1", &contactEditors},
     {"FlatEditor", "IVANOV", "agent1", &flatEditor},
+    {"CommerceEditor", "IVANOV", "agent1", &commerceEditor},
     {"NewClientAndChoosers", "IVANOV", "agent1", &newClientAndChoosers},
     {"MapWindowFromFlatList", "IVANOV", "agent1", &mapWindowFromFlatList},
     {"ProgressWindows", "IVANOV", "agent1", &progressWindows},
