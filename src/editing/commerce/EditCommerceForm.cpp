@@ -457,7 +457,7 @@ const std::vector<TKindRow>& TfmEditCommerce::Rows() const {
             {.Kind = K::Memo, .Name = "mmINT_NOTE", .Field = "INT_NOTE", .Caption = "Комментарий (сл) ", .Flags = C},
 
             {.Kind = K::Frame, .Name = "gbLaw", .Caption = "Правовые аспекты"},
-            {.Kind = K::Frame, .Name = "gbPhoto", .Caption = "Фото, изображения, файлы, ссылки "},
+            {.Kind = K::Frame, .Name = "gbPhoto", .Caption = "Фото, изображения, файлы, ссылки ", .Flags = KF::BoxNode},
             {.Kind = K::Frame, .Name = "gbNotes", .Caption = "Комментарии"},
             {.Kind = K::Frame, .Name = "gbOptions", .Caption = "Настройки"},
         };
