@@ -26,6 +26,7 @@
 #include "core/ui/Navigator.h"
 #include "core/ui/ProgressForm.h"
 #include "editing/commerce/EditCommerceDemand.h"
+#include "editing/commerce/EditCommerce.h"
 #include "editing/contacts/ChoiceCompanyDuplicate.h"
 #include "editing/contacts/ChoiceContactDuplicate.h"
 #include "editing/contacts/ChoiceRecord.h"
@@ -56,6 +57,7 @@
 #include "matching/ViewAutoMatchObjects.h"
 #include "settings/DefaultEditFields.h"
 #include "settings/PublicLevelEditor.h"
+#include "support/DemoIds.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -77,6 +79,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -481,6 +484,34 @@ template <typename T> void openOfferFromList(LayoutTest& t, DataClass dc, qint64
     // Every group open: the lines a collapsed group hides are laid out too.
     editor->ExpandAllGroups(false);
     expectLaidOut(editor, name + QStringLiteral(" expanded"));
+    editor->close();
+    ProcessEventsFor(10);
+}
+
+// The commercial offer editor of IVANOV's "К-1", opened with "Открыть" from the commerce list: its
+// groups collapsed as it opens, then every group expanded, at the first-start size and at
+// 1600x1000.
+void commerceEditor(LayoutTest& t) {
+    TFormManager* manager = TFormManager::instance();
+    auto* list = dynamic_cast<TViewFormObject*>(manager->ShowView(t.window->pnMain, DC_COMMERCE, 0, true));
+    ASSERT_NE(list, nullptr);
+    TViewData& data = *list->ViewData();
+    data.Grid()->setCurrentIndex(data.Model()->IndexOf(data.FindRecordNode(dvtest::demo::kCommerce)));
+    list->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
+    auto* editor = openedEditor<TfmEditCommerce>();
+    ASSERT_NE(editor, nullptr);
+    expectLaidOut(editor, QStringLiteral("commerce editor"));
+    editor->ExpandAllGroups(false);
+    expectLaidOut(editor, QStringLiteral("commerce editor expanded"));
+    editor->resize(1600, 1000);
+    expectLaidOut(editor, QStringLiteral("commerce editor 1600x1000"));
+    // The whole data area, beyond what the window shows, in parts.
+    if (const QString folder = qEnvironmentVariable("DV_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        QWidget* area = editor->DataScroll->widget();
+        for (int y = 0, part = 1; y < area->height(); y += 1000, ++part)
+            area->grab(QRect(0, y, area->width(), 1000))
+                .save(folder + QStringLiteral("/commerce editor data area %1.png").arg(part));
+    }
     editor->close();
     ProcessEventsFor(10);
 }
@@ -1128,6 +1159,7 @@ const WindowCase kWindows[] = {
     {"CommerceDemandEditor", "IVANOV", "agent1", &commerceDemandEditor},
     {"FlatEditor", "IVANOV", "agent1", &flatEditor},
     {"HouseGarageLandEditors", "IVANOV", "agent1", &houseGarageLandEditors},
+    {"CommerceEditor", "IVANOV", "agent1", &commerceEditor},
     {"NewClientAndChoosers", "IVANOV", "agent1", &newClientAndChoosers},
     {"MapWindowFromFlatList", "IVANOV", "agent1", &mapWindowFromFlatList},
     {"ProgressWindows", "IVANOV", "agent1", &progressWindows},

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace edtest;
 
@@ -351,4 +352,22 @@ TEST_F(EditCommerceTest, MatchRelevanceCountsOnlyBoundRelevantFields) {
     EXPECT_TRUE(form->IsMatchRelevantChanged());
     ASSERT_TRUE(form->Save()) << boxes.join(u'\n').toStdString() << errorLog().toStdString();
     EXPECT_EQ(Field("PURPOSE_IDS").toString(), QStringLiteral("2001"));
+}
+
+TEST_F(EditCommerceTest, NavigatorNamesTheGroupsButTheComplex) {
+    Open();
+    QStringList top;
+    for (int i = 0; i < form->Navigator->topLevelItemCount(); ++i)
+        top << form->Navigator->topLevelItem(i)->text(0);
+    EXPECT_TRUE(top.contains(QStringLiteral("Фото, изображения, файлы, ссылки "))) << top.join(u'|').toStdString();
+    EXPECT_FALSE(top.contains(QStringLiteral("Имущественный комплекс")));
+    EXPECT_EQ(top.value(0), QStringLiteral("Тип предложения"));
+    EXPECT_EQ(top.value(1), QStringLiteral("Назначение"));
+    const int financial = int(top.indexOf(QStringLiteral("Финансовые условия")));
+    ASSERT_GE(financial, 0);
+    QStringList children;
+    for (int i = 0; i < form->Navigator->topLevelItem(financial)->childCount(); ++i)
+        children << form->Navigator->topLevelItem(financial)->child(i)->text(0);
+    EXPECT_EQ(children, (QStringList{"Цена ", "Арендная ставка ", "Условия оплаты (сл)", "Комиссия агентства (сл)",
+                                     "Результат сделки (сл)"}));
 }

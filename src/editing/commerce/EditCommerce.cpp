@@ -181,28 +181,8 @@ void TfmEditCommerce::KindFormMade() {
         if (auto* edit = Control<TSpinEdit>(QLatin1String(name)))
             edit->SetAllowNull(true);
 
-    // The first photos beside the note.
-    if (auto* layout = qobject_cast<QVBoxLayout*>(Body()->layout())) {
-        auto* pnNote = new QWidget(Body());
-        pnNote->setObjectName(QStringLiteral("pnNote"));
-        auto* row = new QHBoxLayout(pnNote);
-        row->setContentsMargins(0, 0, 0, 0);
-        layout->removeWidget(laNote);
-        laNote->setParent(pnNote);
-        row->addWidget(laNote, 1);
-        gdFirstImages = new TDrawGrid(pnNote);
-        gdFirstImages->setObjectName(QStringLiteral("gdFirstImages"));
-        gdFirstImages->SetDefaultCellSize(int(72 * ScaleFactor()), int(54 * ScaleFactor()));
-        gdFirstImages->setFixedHeight(int(58 * ScaleFactor()));
-        gdFirstImages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        gdFirstImages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        gdFirstImages->setMinimumWidth(int(300 * ScaleFactor()));
-        row->addWidget(gdFirstImages);
-        layout->insertWidget(0, pnNote);
-    }
     if (Photo) {
-        if (Photo->Photos)
-            Photo->Photos->SetMirrorGrid(gdFirstImages);
+        gdFirstImages = AddFirstImagesStrip(Photo->Photos);
         if (auto* plans = Photo->findChild<QLabel*>(QStringLiteral("laPlans")))
             plans->setText(QStringLiteral("Планы помещений, земельного участка "));
     }

@@ -10,6 +10,8 @@
 #include "core/ui/MessageDialog.h"
 #include "core/ui/ProgramLook.h"
 #include "editing/base/EditFrame.h"
+#include "editing/details/DBImageViewList.h"
+#include "editing/details/ObjectPhoto.h"
 #include "editing/base/EditingServices.h"
 #include "editing/base/RightsDialogs.h"
 #include "editing/base/ScrollNavigator.h"
@@ -30,6 +32,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -584,6 +587,30 @@ bool TEditFormEstate::CheckFrameValues() {
         if (!f->CheckValues())
             return false;
     return true;
+}
+
+TDrawGrid* TEditFormEstate::AddFirstImagesStrip(TObjectPhotoDVC* photos) {
+    constexpr int firstImages = 5;
+    auto* body = qobject_cast<QVBoxLayout*>(Body()->layout());
+    if (!body || !photos)
+        return nullptr;
+    auto* pnNote = new QWidget(Body());
+    pnNote->setObjectName(QStringLiteral("pnNote"));
+    auto* row = new QHBoxLayout(pnNote);
+    row->setContentsMargins(0, 0, 0, 0);
+    body->removeWidget(laNote);
+    row->addWidget(laNote, 1);
+    auto* grid = new TDrawGrid(pnNote);
+    grid->setObjectName(QStringLiteral("gdFirstImages"));
+    grid->SetCounts(1, firstImages);
+    grid->setFixedSize(firstImages * grid->DefaultColumnWidth() + 2 * grid->frameWidth(),
+                       grid->DefaultRowHeight() + 2 * grid->frameWidth());
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    row->addWidget(grid, 0, Qt::AlignRight | Qt::AlignTop);
+    body->insertWidget(0, pnNote);
+    photos->SetMirrorGrid(grid);
+    return grid;
 }
 
 void TEditFormEstate::RefreshFrames() {

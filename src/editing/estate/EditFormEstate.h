@@ -23,6 +23,8 @@ class QTreeView;
 class QTreeWidget;
 class QVBoxLayout;
 class TControlGroupManager;
+class TDrawGrid;
+class TObjectPhotoDVC;
 class TEditFrame;
 class TEditFrameEstate;
 class TMatchCountGrid;
@@ -192,6 +194,8 @@ protected:
     }
     // Binds a frame's fields now (among the kind's own); FormShow then binds only the others.
     void BindFrame(TEditFrame* frame);
+    // The strip of the photos' first pictures beside the note, above the data area.
+    TDrawGrid* AddFirstImagesStrip(TObjectPhotoDVC* photos);
     // The frames' UpdateControls, for the kind's UpdateControls.
     void RefreshFrames();
     // The deal boxes' click rule (for a kind's further deal box, e.g. exchange).

@@ -162,9 +162,14 @@ QWidget* TEditFormKind::makeControl(const TKindRow& row, QWidget* parent) {
     case TRowKind::Check:
         w = new QCheckBox(row.Caption, parent);
         break;
-    case TRowKind::Radio:
-        w = new QRadioButton(row.Caption, parent);
+    case TRowKind::Radio: {
+        auto* radio = new QRadioButton(row.Caption, parent);
+        // A caption that the fill gives later must find its line tall enough.
+        if (row.Caption.isEmpty())
+            radio->setMinimumHeight(QRadioButton(QStringLiteral("Ж")).sizeHint().height());
+        w = radio;
         break;
+    }
     case TRowKind::Combo: {
         auto* box = new QComboBox(parent);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -25,9 +25,6 @@ const QString kPhoto = QStringLiteral("gbPhoto");
 const QString kNotes = QStringLiteral("gbNotes");
 const QString kOptions = QStringLiteral("gbOptions");
 
-// The first photos shown beside the note.
-constexpr int kFirstImages = 5;
-
 } // namespace
 
 TKindRow TEditFormOffer::LocationRow() {
@@ -77,28 +74,8 @@ TEditFrame* TEditFormOffer::MakeFrame(const TKindRow& row) {
 }
 
 void TEditFormOffer::KindFormMade() {
-    if (!Photo || !Photo->Photos)
-        return;
-    // The strip of the first photos goes beside the note, above the data area.
-    auto* body = qobject_cast<QVBoxLayout*>(Body()->layout());
-    if (!body)
-        return;
-    auto* pnNote = new QWidget(Body());
-    pnNote->setObjectName(QStringLiteral("pnNote"));
-    auto* row = new QHBoxLayout(pnNote);
-    row->setContentsMargins(0, 0, 0, 0);
-    body->removeWidget(laNote);
-    row->addWidget(laNote, 1);
-    gdFirstImages = new TDrawGrid(pnNote);
-    gdFirstImages->setObjectName(QStringLiteral("gdFirstImages"));
-    gdFirstImages->SetCounts(1, kFirstImages);
-    gdFirstImages->setFixedSize(kFirstImages * gdFirstImages->DefaultColumnWidth() + 2 * gdFirstImages->frameWidth(),
-                                gdFirstImages->DefaultRowHeight() + 2 * gdFirstImages->frameWidth());
-    gdFirstImages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    gdFirstImages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    row->addWidget(gdFirstImages, 0, Qt::AlignRight | Qt::AlignTop);
-    body->insertWidget(0, pnNote);
-    Photo->Photos->SetMirrorGrid(gdFirstImages);
+    if (Photo && Photo->Photos)
+        gdFirstImages = AddFirstImagesStrip(Photo->Photos);
 }
 
 bool TEditFormOffer::ValidateFrames(bool publish) {
