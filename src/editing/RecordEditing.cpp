@@ -3,6 +3,10 @@
 #include "core/ui/FormManager.h"
 #include "editing/contacts/EditCompany.h"
 #include "editing/contacts/EditContact.h"
+#include "editing/estate/EditFlatDemand.h"
+#include "editing/estate/EditGarageDemand.h"
+#include "editing/estate/EditHouseDemand.h"
+#include "editing/estate/EditLandDemand.h"
 
 #include <QHash>
 
@@ -17,6 +21,10 @@ struct TKindEditor {
 const TKindEditor kKindEditors[] = {
     {DC_CONTACT, CreateEditContactForm},
     {DC_COMPANY, CreateEditCompanyForm},
+    {DC_FLAT_DEMAND, CreateEditFlatDemandForm},
+    {DC_HOUSE_DEMAND, CreateEditHouseDemandForm},
+    {DC_GARAGE_DEMAND, CreateEditGarageDemandForm},
+    {DC_LAND_DEMAND, CreateEditLandDemandForm},
 };
 
 // Makers set in place of the table's (a test's own editor).

@@ -16,6 +16,7 @@
 #include "core/data/ProgramSettings.h"
 #include "firebird/DataSet.h"
 #include "firebird/RowWriter.h"
+#include "support/DemoIds.h"
 #include "support/XlsxReadBack.h"
 #include "core/ui/LoginDialog.h"
 #include "firebird/Query.h"
@@ -34,6 +35,7 @@
 #include "editing/contacts/TerroristCheck.h"
 #include "editing/details/ComplexObjects.h"
 #include "editing/details/ObjectTogether.h"
+#include "editing/estate/EditFormEstate.h"
 #include "editing/phones/SearchPhone.h"
 #include "firebird/Query.h"
 #include "firebird/ScriptRunner.h"
@@ -422,6 +424,34 @@ void contactEditors(LayoutTest& t) {
     expectLaidOut(company, QStringLiteral("company editor"));
     company->close();
     ProcessEventsFor(10);
+}
+
+// The demand editors of IVANOV's first demand of each kind, opened from their lists with
+// "Открыть".
+void demandEditors(LayoutTest& t) {
+    TFormManager* manager = TFormManager::instance();
+    struct Demand {
+        DataClass dataClass;
+        qint64 id;
+        const char* name;
+    };
+    for (const Demand& d : {Demand{DC_FLAT_DEMAND, dvtest::demo::kFlatDemand1, "flat demand editor"},
+                            Demand{DC_HOUSE_DEMAND, dvtest::demo::kHouseDemand1, "house demand editor"},
+                            Demand{DC_GARAGE_DEMAND, dvtest::demo::kGarageDemand1, "garage demand editor"},
+                            Demand{DC_LAND_DEMAND, dvtest::demo::kLandDemand1, "land demand editor"}}) {
+        SCOPED_TRACE(d.name);
+        auto* list = dynamic_cast<TViewFormObject*>(manager->ShowView(t.window->pnMain, d.dataClass, 0, true));
+        ASSERT_NE(list, nullptr);
+        TViewData& data = *list->ViewData();
+        data.Grid()->setCurrentIndex(data.Model()->IndexOf(data.FindRecordNode(d.id)));
+        list->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
+        auto* editor = openedEditor<TEditFormEstate>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->GetDataClass(), d.dataClass);
+        expectLaidOut(editor, QString::fromLatin1(d.name));
+        editor->close();
+        ProcessEventsFor(10);
+    }
 }
 
 // The new-client dialog with two phones, and the client and company choosers, called as the
@@ -1058,6 +1088,7 @@ const WindowCase kWindows[] = {
     {"PhoneSearch", "IVANOV", "agent1", &phoneSearch},
     {"PublishWindows", "IVANOV", "agent1", &publishWindows},
     {"ContactEditors", "IVANOV", "agent1", &contactEditors},
+    {"DemandEditors", "IVANOV", "agent1", &demandEditors},
     {"NewClientAndChoosers", "IVANOV", "agent1", &newClientAndChoosers},
     {"MapWindowFromFlatList", "IVANOV", "agent1", &mapWindowFromFlatList},
     {"ProgressWindows", "IVANOV", "agent1", &progressWindows},

@@ -322,6 +322,7 @@ void TEditFormEstate::FormCreate() {
 void TEditFormEstate::InstallEditDataEvents() {
     TEditDataEstate& data = *EstateEditData();
     data.OnAfterLookups = [this] {
+        KindAfterLookups();
         for (TEditFrame* f : m_frames)
             f->AfterLookups();
     };

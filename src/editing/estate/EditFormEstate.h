@@ -51,7 +51,8 @@ class TViewObjectContacts;
 //   a kind with a further mark overrides it.
 // - Optional: ValidateFrames (default every frame's Validate(multi-listing, 2) in order, stopping
 //   at the first false), CheckFrameValues (default every frame's CheckValues), LoadKindExtra
-//   (kind-specific loads after the clients), KindAfterLoad (before the frames, once the stored
+//   (kind-specific loads after the clients), KindAfterLookups (the lists were filled, before the
+//   frames' AfterLookups), KindAfterLoad (before the frames, once the stored
 //   archive state, the note "laNote" and the caption are read). A further deal box of the kind
 //   (exchange) gets the deal rule with SetControlHandler(box, Click, DealBoxClicked).
 // The window itself installs the edit data's events: the lookups, the new id (frames, clients,
@@ -168,6 +169,8 @@ protected:
     virtual bool ValidateFrames(bool publishToMultiListing);
     virtual bool CheckFrameValues();
     virtual void KindAfterLoad() {}
+    // The lookups were filled (again): before the frames refill theirs.
+    virtual void KindAfterLookups() {}
     virtual bool LoadKindExtra() { return true; }
     // The fields whose change re-runs matching.
     QStringList MatchRelevantFields;

@@ -253,6 +253,8 @@ void TEditFormKind::CreateKindForm() {
             if (TEditFrame* frame = MakeFrame(row))
                 m_framesByBox.insert(row.Name, frame);
             continue;
+        case TRowKind::FrameFields:
+            continue;
         default:
             break;
         }
@@ -285,6 +287,8 @@ void TEditFormKind::CreateKindForm() {
             }
             widgets << control;
             m_controls.insert(row.Name, control);
+            if (!hasCaptionLabel(row) && !row.LabelName.isEmpty())
+                m_rowOfLabel.insert(row.LabelName, &row);
         }
         if (!row.Unit.isEmpty()) {
             auto* unit = new QLabel(row.Unit, content);
@@ -300,8 +304,11 @@ void TEditFormKind::CreateKindForm() {
 
 QString TEditFormKind::messageCaption(const TKindRow& row) const {
     QString label;
-    if (const QLabel* l = m_labels.value(labelNameOf(row)))
-        label = withoutColon(l->text());
+    const QLabel* own = m_labels.value(labelNameOf(row));
+    if (!own && !row.LabelName.isEmpty())
+        own = qobject_cast<const QLabel*>(Control(row.LabelName));
+    if (own)
+        label = withoutColon(own->text());
     else if (row.Kind == TRowKind::Check || row.Kind == TRowKind::Radio)
         label = row.Caption;
     if (row.Message.isEmpty())
@@ -328,6 +335,10 @@ void TEditFormKind::BindKindFields() {
                 bindPending();
                 BindFrame(frame);
             }
+            continue;
+        case TRowKind::FrameFields:
+            bindPending();
+            BindFrame(FrameAt(row.Name));
             continue;
         case TRowKind::Heading:
             // The marker without a column: the heading's line goes with the group's.

@@ -288,9 +288,14 @@ void TfrObjectOptions::AccessChanged(int position) {
 
 void TfrObjectOptions::AfterLoad(TEditDataSet&) {
     TekCheckedComboBox* box = cbACCESS_AGENT_IDS;
+    // Moving through the list to set "all" changes no value: a record just loaded is unchanged.
+    TDVControl* access = editData(this).FindByControl(box);
+    const bool modified = access && access->GetModified();
     box->setCurrentIndex(box->count() > 1 ? 1 : -1);
     AccessChanged(box->currentIndex());
     box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+    if (access)
+        access->SetModified(modified);
     // Adverts show the agent's own contacts only at the agency's level 3.
     const bool own = GetAgencyShowLevel(CurrentUser().AgencyId) == 3;
     EnableChain(own, {edAGENT_NAME, laAGENT_NAME, edAGENT_PHONE, laAGENT_PHONE, edAGENT_MAIL, laAGENT_MAIL});
