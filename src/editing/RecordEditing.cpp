@@ -3,6 +3,7 @@
 #include "core/ui/FormManager.h"
 #include "editing/contacts/EditCompany.h"
 #include "editing/contacts/EditContact.h"
+#include "editing/estate/EditFlat.h"
 #include "editing/estate/EditFlatDemand.h"
 #include "editing/estate/EditGarageDemand.h"
 #include "editing/estate/EditHouseDemand.h"
@@ -21,6 +22,7 @@ struct TKindEditor {
 const TKindEditor kKindEditors[] = {
     {DC_CONTACT, CreateEditContactForm},
     {DC_COMPANY, CreateEditCompanyForm},
+    {DC_FLAT, CreateEditFlatForm},
     {DC_FLAT_DEMAND, CreateEditFlatDemandForm},
     {DC_HOUSE_DEMAND, CreateEditHouseDemandForm},
     {DC_GARAGE_DEMAND, CreateEditGarageDemandForm},

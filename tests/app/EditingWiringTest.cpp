@@ -11,6 +11,7 @@
 #include "editing/base/ViewObjectComment.h"
 #include "editing/contacts/EditCompany.h"
 #include "editing/contacts/EditContact.h"
+#include "editing/estate/EditFlat.h"
 #include "editing/phones/CheckExposition.h"
 #include "editing/phones/CheckObjectNotice.h"
 #include "editing/phones/SearchPhone.h"
@@ -183,6 +184,62 @@ TEST_F(EditingWiringTest, TheListOpensTheUsersFlatInItsEditorAndAColleaguesAsACa
     EXPECT_EQ(cards, QList<qint64>{kFlat2});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
     delete editors[0];
+}
+
+// The program's own flat editor behind the flat list: "Открыть" on IVANOV's "Кв-1" opens it,
+// PETROVA's "Кв-2" goes to the card maker, "Создать" opens a new flat whose row is gone once it
+// is closed unchanged.
+TEST_F(EditingWiringTest, TheFlatListOpensAndCreatesFlatsInTheFlatEditor) {
+    QList<qint64> cards;
+    TFormFactories f = FormFactories();
+    f.CreateCardForm = [&cards](TFormManager&, DataClass, qint64 id) -> TCardFormBase* {
+        cards << id;
+        return nullptr;
+    };
+    SetFormFactories(f);
+    TFormManager* manager = TFormManager::instance();
+    auto* list = dynamic_cast<TViewFormObject*>(manager->ShowView(window->pnMain, DC_FLAT, 1, true));
+    ASSERT_NE(list, nullptr);
+    TViewData& data = *list->ViewData();
+    auto openRow = [&](qint64 id) {
+        const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(id));
+        ASSERT_TRUE(row.isValid()) << id;
+        data.Grid()->setCurrentIndex(row);
+        list->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
+    };
+    auto flatEditors = [] {
+        QList<TfmEditFlat*> editors;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = dynamic_cast<TfmEditFlat*>(w))
+                editors << e;
+        return editors;
+    };
+
+    openRow(kFlat1);
+    QList<TfmEditFlat*> editors = flatEditors();
+    ASSERT_EQ(editors.size(), 1);
+    EXPECT_EQ(editors[0]->ObjectId(), kFlat1);
+    EXPECT_EQ(editors[0]->windowTitle().left(10), QStringLiteral("Объект Кв-"));
+    ProcessEventsFor(50);
+    saveScreenshot(editors[0], QStringLiteral("flat-editor.png"));
+    editors[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    openRow(kFlat2);
+    EXPECT_EQ(cards, QList<qint64>{kFlat2});
+
+    const int before = scalar("SELECT COUNT(*) FROM FLAT").toInt();
+    list->findChild<QAction*>(QStringLiteral("NewItem"))->trigger();
+    editors = flatEditors();
+    ASSERT_EQ(editors.size(), 1);
+    const qint64 id = editors[0]->ObjectId();
+    EXPECT_TRUE(editors[0]->IsNewRecord());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FLAT WHERE ID=%1").arg(id)).toInt(), 1);
+    editors[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FLAT WHERE ID=%1").arg(id)).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM FLAT").toInt(), before);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }
 
 // The clients' list opens IVANOV's own client in the contact editor and one of PETROVA's that he

@@ -33,6 +33,7 @@
 #include "editing/contacts/EditCompany.h"
 #include "editing/contacts/EditContact.h"
 #include "editing/contacts/TerroristCheck.h"
+#include "editing/estate/EditFlat.h"
 #include "editing/details/ComplexObjects.h"
 #include "editing/details/ObjectTogether.h"
 #include "editing/estate/EditFormEstate.h"
@@ -427,7 +428,7 @@ void contactEditors(LayoutTest& t) {
 }
 
 // The demand editors of IVANOV's first demand of each kind, opened from their lists with
-// "Открыть".
+// "Открыть", every group expanded.
 void demandEditors(LayoutTest& t) {
     TFormManager* manager = TFormManager::instance();
     struct Demand {
@@ -448,10 +449,30 @@ void demandEditors(LayoutTest& t) {
         auto* editor = openedEditor<TEditFormEstate>();
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->GetDataClass(), d.dataClass);
+        editor->ExpandAllGroups(false);
         expectLaidOut(editor, QString::fromLatin1(d.name));
         editor->close();
         ProcessEventsFor(10);
     }
+}
+
+// The flat editor as "Открыть" on IVANOV's "Кв-1" in the flat list opens it, at its own size and on
+// the whole screen, every group expanded.
+void flatEditor(LayoutTest& t) {
+    TFormManager* manager = TFormManager::instance();
+    auto* flats = dynamic_cast<TViewFormObject*>(manager->ShowView(t.window->pnMain, DC_FLAT, 1, true));
+    ASSERT_NE(flats, nullptr);
+    TViewData& data = *flats->ViewData();
+    data.Grid()->setCurrentIndex(data.Model()->IndexOf(data.FindRecordNode(1020000108))); // "Кв-1"
+    flats->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
+    auto* flat = openedEditor<TfmEditFlat>();
+    ASSERT_NE(flat, nullptr);
+    flat->ExpandAllGroups(false);
+    expectLaidOut(flat, QStringLiteral("flat editor"));
+    flat->resize(1600, 1000);
+    expectLaidOut(flat, QStringLiteral("flat editor 1600x1000"));
+    flat->close();
+    ProcessEventsFor(10);
 }
 
 // The new-client dialog with two phones, and the client and company choosers, called as the
@@ -1088,6 +1109,7 @@ const WindowCase kWindows[] = {
     {"PhoneSearch", "IVANOV", "agent1", &phoneSearch},
     {"PublishWindows", "IVANOV", "agent1", &publishWindows},
     {"ContactEditors", "IVANOV", "agent1", &contactEditors},
+    {"FlatEditor", "IVANOV", "agent1", &flatEditor},
     {"DemandEditors", "IVANOV", "agent1", &demandEditors},
     {"NewClientAndChoosers", "IVANOV", "agent1", &newClientAndChoosers},
     {"MapWindowFromFlatList", "IVANOV", "agent1", &mapWindowFromFlatList},

@@ -301,8 +301,8 @@ TEST_F(LocationFramesTest, AKnownBuildingHandsItsAttributesOnAndAFlatTakesItsPoi
     f->cbBuilding_Num->setEditText(QStringLiteral("10"));
     f->cbBuilding_NumExit();
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(seen[0].BUILDING_MATERIAL_ID, 1);
-    EXPECT_EQ(seen[0].FLAT_TYPE_ID, 9);
+    EXPECT_EQ(seen[0].BUILDING_MATERIAL_ID, 2107);
+    EXPECT_EQ(seen[0].FLAT_TYPE_ID, 2099);
 
     f->Latitude = 53.3;
     f->Longitude = 83.7;

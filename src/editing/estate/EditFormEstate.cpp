@@ -416,6 +416,7 @@ bool TEditFormEstate::ShowStep() {
         if (ok) {
             DataScroll->verticalScrollBar()->setValue(0);
             m_groupManager->Arrange();
+            fitDataWidth();
             ApplyDefaultFields();
             ExpandAllGroups(true);
         }
@@ -431,6 +432,19 @@ bool TEditFormEstate::ShowStep() {
     UpdateAutoMatchActions();
     DataScroll->setFocus();
     return true;
+}
+
+void TEditFormEstate::fitDataWidth() {
+    // A narrow window scrolls the data area sideways rather than squeeze a line's controls.
+    int need = 0;
+    for (TPanel* line : m_dataContent->findChildren<TPanel*>()) {
+        if (line->Align() != TPanel::TAlign::Top || !line->layout())
+            continue;
+        const int left = line->mapTo(m_dataContent, QPoint()).x();
+        need = std::max(need, left + line->layout()->minimumSize().width());
+    }
+    const QMargins margins = m_dataLayout->contentsMargins();
+    m_dataContent->setMinimumWidth(need + margins.right() + int(12 * ScaleFactor()));
 }
 
 void TEditFormEstate::ApplyDefaultFields() {

@@ -208,6 +208,7 @@ private:
     void FindDealBoxes();
     void InstallEditDataEvents();
     void ApplyDefaultFields();
+    void fitDataWidth();
     bool AfterLoad();
     bool NewRecord(bool noId);
     bool BeforePost();

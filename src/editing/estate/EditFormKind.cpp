@@ -276,6 +276,9 @@ void TEditFormKind::CreateKindForm() {
             widgets = MakeCustom(row, content);
         } else {
             QWidget* control = makeControl(row, content);
+            // A text label that opens a line ("Общая:" before a range) lines up with the captions.
+            if (row.Kind == TRowKind::Label && (row.Flags & KF::Unbound) && line.isEmpty())
+                firstLabels << static_cast<QLabel*>(control);
             if (hasCaptionLabel(row)) {
                 auto* label = new QLabel(row.Caption, content);
                 label->setObjectName(labelNameOf(row));

@@ -1,4 +1,5 @@
 #include "editing/frames/LocationCommon.h"
+#include "editing/frames/FrameBindings.h"
 
 #include "editing/base/EditDataObject.h"
 #include "editing/base/EstateEditor.h"
@@ -76,6 +77,13 @@ void BindLocationTable(TEditDataEstate& data, DataClass dataClass, const QList<T
     for (const TLocationBinding& b : table)
         if (HasKind(b.Kinds, dataClass))
             bound << b.Control;
+    // The rows of the kind go to the frames' one binding routine, in order around the two-list
+    // choosers that the caller binds.
+    std::vector<TFrameField> pending;
+    auto bindPending = [&] {
+        BindFrameFields(data, dataClass, std::move(pending), 1);
+        pending.clear();
+    };
     for (const TLocationBinding& b : table) {
         if (!HasKind(b.Kinds, dataClass)) {
             // A row with no binding of this kind is never shown.
@@ -85,13 +93,22 @@ void BindLocationTable(TEditDataEstate& data, DataClass dataClass, const QList<T
             continue;
         }
         const QString caption = rows.CaptionOf(b.Control);
+        if (b.DualList && bindDual) {
+            bindPending();
+            bindDual(b, caption);
+            continue;
+        }
         // A row without a field (a marker label, a header) is bound all the same, so that its line
         // takes its place in the group.
-        if (b.DualList && bindDual)
-            bindDual(b, caption);
-        else
-            data.AddField(b.Control, b.Field, caption, b.Fill, HasKind(b.Shown, dataClass), b.Flags, b.Clear);
+        pending.push_back({.Control = b.Control,
+                           .Field = b.Field,
+                           .Fill = b.Fill,
+                           .Caption = caption,
+                           .Clear = b.Clear,
+                           .Flags = b.Flags,
+                           .Shown = HasKind(b.Shown, dataClass)});
     }
+    bindPending();
 }
 
 void SetBindingFlags(TEditDataEstate& data, QObject* control, quint8 flags) {

@@ -76,7 +76,8 @@ private:
     QHash<QWidget*, TPanel*> m_lines;
 };
 
-// The captions come from the rows. Rows of the kind are bound in order; the lines of the
+// The captions come from the rows. Rows of the kind are bound in order through BindFrameFields
+// (FrameBindings.h), the one binding routine of the frames and kind editors; the lines of the
 // others are hidden. Two-list choosers are bound by the caller (bindDual) since they need
 // their buttons and change rules.
 void BindLocationTable(TEditDataEstate& data, DataClass dataClass, const QList<TLocationBinding>& table,

@@ -288,7 +288,7 @@ void TfrObjectOptions::AccessChanged(int position) {
 
 void TfrObjectOptions::AfterLoad(TEditDataSet&) {
     TekCheckedComboBox* box = cbACCESS_AGENT_IDS;
-    // Moving through the list to set "all" changes no value: a record just loaded is unchanged.
+    // Moving the current item to show the list's state is no change of the record.
     TDVControl* access = editData(this).FindByControl(box);
     const bool modified = access && access->GetModified();
     box->setCurrentIndex(box->count() > 1 ? 1 : -1);

@@ -61,7 +61,7 @@ public:
         button->setGeometry(0, 0, box->width(), button->height());
         if (QLabel* label = m_group.StateLabel) {
             label->adjustSize();
-            label->move(button->width() - 10 - label->width(), (button->height() - label->height()) / 2);
+            label->move(box->width() - 10 - label->width(), (button->height() - label->height()) / 2);
         }
     }
 
@@ -150,9 +150,8 @@ TGroup::TGroup(TPanel* panel, const TExpandHandler& expandHandler, const QList<Q
         button->show();
         HeaderButton = button;
 
-        // On the header's right end, inside it: a click on the word is a click on the header.
+        // On the header button: a click on it is a click on the header.
         auto* label = new QLabel(QStringLiteral("Раскрыть"), button);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         QFont plain = label->font();
         plain.setBold(false);
@@ -161,8 +160,6 @@ TGroup::TGroup(TPanel* panel, const TExpandHandler& expandHandler, const QList<Q
         label->setFont(plain);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, Qt::blue);
-        // Inside the button it would take the button's text colour.
-        label->setForegroundRole(QPalette::WindowText);
         label->setPalette(palette);
         label->show();
         StateLabel = label;

@@ -1,0 +1,406 @@
+#include "DetailsFixture.h"
+
+#include "support/TestPictures.h"
+
+#include "core/base/AutoMatchHook.h"
+#include "core/data/Buildings.h"
+#include "editing/base/EditDataObject.h"
+#include "editing/details/ObjectPhoto.h"
+#include "editing/estate/EditFlat.h"
+#include "editing/frames/FinancialFrames.h"
+#include "editing/frames/LawFrames.h"
+#include "editing/frames/MediaFrames.h"
+#include "editing/frames/ObjectLocation.h"
+#include "framework/choice/TreeViewParam.h"
+#include "framework/edit/ControlGroupManager.h"
+#include "framework/edit/DVControlKinds.h"
+#include "framework/edit/EditWidgets.h"
+#include "framework/itemlist/ItemEditor.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+
+using namespace edtest;
+
+namespace {
+
+constexpr int kPrirechensk = 5401;
+constexpr int kZaozersk = 5402; // a resort city
+
+// The program's flat editor (the table's maker), opened through the window manager; the matching
+// run is counted.
+class EditFlatTest : public DetailsTest {
+protected:
+    void SetUp() override {
+        DetailsTest::SetUp();
+        SetEditFormMaker(DC_FLAT, {});
+        SetAutoMatchRunHook([this](QWidget*, int, qint64 id) {
+            matchRuns << id;
+            return true;
+        });
+    }
+    void TearDown() override {
+        SetAutoMatchRunHook({});
+        DetailsTest::TearDown();
+    }
+
+    TfmEditFlat* OpenFlat(qint64 id) {
+        auto* form = dynamic_cast<TfmEditFlat*>(manager->OpenEditForm(nullptr, DC_FLAT, id, false));
+        EXPECT_NE(form, nullptr) << errorLog().toStdString();
+        return form;
+    }
+    TfmEditFlat* NewFlat() {
+        auto* form = dynamic_cast<TfmEditFlat*>(manager->OpenNewEditForm(nullptr, DC_FLAT, 0, 0));
+        EXPECT_NE(form, nullptr) << errorLog().toStdString();
+        return form;
+    }
+    static TDVControl* Field(TfmEditFlat* form, const char* name) {
+        TDVControl* c = form->EditData()->FindByField(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    static bool RowHidden(TfmEditFlat* form, const char* control) {
+        const TDVControl* c = form->Binding(QLatin1String(control));
+        return c && c->SubGroup && c->SubGroup->IsHidden();
+    }
+    // The address and deal a new flat needs to be saved without questions.
+    void FillRequired(TfmEditFlat* form) {
+        form->Control<QCheckBox>("ckActive_Sale")->click();
+        Field(form, "REGION_ID")->SetId(54);
+        Field(form, "CITY_ID")->SetId(kPrirechensk);
+        form->EstateEditData()->SetCity(kPrirechensk);
+        Field(form, "ROOM_COUNT")->SetValue(QStringLiteral("2"));
+        Field(form, "PRICE_FULL")->SetValue(QStringLiteral("5000000"));
+        Field(form, "PRICE_CURRENCY_ID")->SetId(1172);
+    }
+    QString FlatRow(qint64 id, const QString& columns) {
+        return Scalar(QStringLiteral("SELECT %1 FROM FLAT WHERE ID=%2").arg(columns).arg(id)).toString();
+    }
+    QString Picture(const QString& name) {
+        const QString path = sourceDir.path() + u'/' + name;
+        QDir().mkpath(sourceDir.path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dvtest::SolidJpeg(64, 48, Qt::red));
+        return path;
+    }
+    void AddLink(TfmEditFlat* form, const QString& name, const QString& link) {
+        script.Add([name, link](QWidget* w) {
+            auto* dialog = dynamic_cast<TDVItemEditorForm*>(w);
+            ASSERT_NE(dialog, nullptr);
+            const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+            ASSERT_EQ(edits.size(), 2);
+            edits[0]->setText(name);
+            edits[1]->setText(link);
+            dialog->btOK->click();
+        });
+        form->findChild<QPushButton*>(QStringLiteral("btAddWebLink"))->click();
+    }
+    void AddPhoto(TfmEditFlat* form) {
+        const QString path = Picture(QStringLiteral("a.jpg"));
+        form->Photo->Photos->List().chooseFiles = [path](QWidget*) { return QStringList{path}; };
+        form->Photo->Photos->List().AddImages();
+    }
+    void AddFile(TfmEditFlat* form) {
+        chosen = {Source(QStringLiteral("plan.txt"))};
+        form->findChild<QPushButton*>(QStringLiteral("btAddFile"))->click();
+    }
+
+    ModalScript script;
+    QList<qint64> matchRuns;
+};
+
+QStringList actionTexts(QToolBar* bar) {
+    QStringList texts;
+    for (QAction* a : bar->actions())
+        if (!a->isSeparator() && a->isVisible())
+            texts << a->text();
+    return texts;
+}
+
+} // namespace
+
+TEST_F(EditFlatTest, TheFlatEditorShowsItsGroupsToolbarAndFrames) {
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(actionTexts(form->findChild<QToolBar*>(QStringLiteral("tbTop"))),
+              (QStringList{"Сохранить", "Клонировать", "Снять предложение", "Карточка", "Презентация", "Сообщения",
+                           "Передать права", "Выделить цветом", "Схема здания", "Скопировать ссылку"}));
+    ASSERT_NE(form->FullLocation, nullptr);
+    ASSERT_NE(form->gdFirstImages, nullptr);
+    EXPECT_EQ(form->CurrencyLabel(), form->Intermediary->CurrencyLabel());
+
+    QStringList groups;
+    QTreeWidgetItem* technical = nullptr;
+    for (int i = 0; i < form->Navigator->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = form->Navigator->topLevelItem(i);
+        groups << node->text(0).trimmed();
+        if (node->text(0).trimmed() == QStringLiteral("Технические характеристики"))
+            technical = node;
+    }
+    const auto at = [&groups](const char* caption) { return groups.indexOf(QString::fromUtf8(caption)); };
+    EXPECT_EQ(at("Тип предложения"), 0);
+    EXPECT_EQ(at("Число комнат"), 1);
+    EXPECT_LT(at("Число комнат"), at("Тип квартиры (здания)"));
+    EXPECT_GT(at("Тип квартиры (здания)"), 2) << "the location's nodes come first";
+    for (const char* later : {"Этаж", "Размеры", "Технические характеристики", "Обстановка, расположение",
+                              "Финансовые условия", "Раздел комиссии", "Фото, изображения, файлы, ссылки"})
+        EXPECT_LT(at("Тип квартиры (здания)"), at(later)) << later;
+    EXPECT_LT(at("Финансовые условия"), at("Раздел комиссии"));
+    EXPECT_LT(at("Раздел комиссии"), at("Фото, изображения, файлы, ссылки"));
+    ASSERT_NE(technical, nullptr) << groups.join(u'|').toStdString();
+    QStringList subNodes;
+    for (int i = 0; i < technical->childCount(); ++i)
+        subNodes << technical->child(i)->text(0).trimmed();
+    EXPECT_EQ(subNodes, (QStringList{"Коммуникации", "Санузел, сантехника, арматура", "Конструкции здания",
+                                     "Балкон, лоджия", "Окна", "Двери", "Отделка", "Состояние объекта"}));
+
+    // The fixed list of guests and the record as loaded.
+    auto* guests = form->Control<QComboBox>("cbGuest_Count");
+    ASSERT_EQ(guests->count(), 9);
+    EXPECT_EQ(guests->itemText(0), QStringLiteral("-"));
+    EXPECT_EQ(guests->itemText(8), QStringLiteral("8 и больше"));
+    EXPECT_EQ(Field(form, "ROOM_COUNT")->GetValue(), QStringLiteral("2"));
+    QStringList modified;
+    for (int i = 0; i < form->EditData()->Count(); ++i)
+        if (TDVControl* c = form->EditData()->GetControl(i); c->GetModified())
+            modified << c->FieldName + QStringLiteral(" ") + c->ClassName();
+    for (TEditFrame* f : form->Frames())
+        if (f->IsModified())
+            modified << f->metaObject()->className();
+    EXPECT_TRUE(modified.isEmpty()) << modified.join(u',').toStdString();
+    EXPECT_FALSE(form->EditData()->GetModified());
+}
+
+TEST_F(EditFlatTest, TheDealBoxesRuleTheArchiveAndAnOfferNeedsOne) {
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    auto* sale = form->Control<QCheckBox>("ckActive_Sale");
+    auto* archive = form->Control<QCheckBox>("ckActive_Not");
+    auto* withdraw = form->findChild<QAction*>(QStringLiteral("acWithdraw"));
+    ASSERT_TRUE(sale->isChecked());
+    EXPECT_TRUE(form->Control("ckUrgent_Sale")->isEnabled());
+    EXPECT_TRUE(withdraw->isEnabled());
+    sale->click();
+    EXPECT_TRUE(archive->isChecked());
+    EXPECT_FALSE(withdraw->isEnabled());
+    EXPECT_FALSE(form->Control("ckUrgent_Sale")->isEnabled());
+    EXPECT_FALSE(form->Control("ckNew_Building")->isEnabled());
+    sale->click();
+    EXPECT_FALSE(archive->isChecked());
+
+    // None of the three: the warning, and nothing is written.
+    sale->click();
+    archive->click();
+    ASSERT_FALSE(archive->isChecked());
+    ASSERT_FALSE(sale->isChecked());
+    boxes.clear();
+    EXPECT_FALSE(form->Save());
+    EXPECT_EQ(boxes, QStringList{"Внимание: Необходимо заполнить Тип предложения"});
+    EXPECT_EQ(FlatRow(kFlat1, QStringLiteral("ACTIVE_SALE")), QStringLiteral("1"));
+}
+
+TEST_F(EditFlatTest, TheRulesFollowToiletsStatusDeliveryAndRent) {
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    auto* toilets = form->Control<TSpinEdit>("edTOILET_COUNT");
+    toilets->SetText(QStringLiteral("2"));
+    form->DefaultChange();
+    EXPECT_FALSE(form->Control("cbTOILET_ID")->isEnabled());
+    EXPECT_FALSE(form->Control("laTOILET_ID")->isEnabled());
+    toilets->SetText(QStringLiteral("1"));
+    form->DefaultChange();
+    EXPECT_TRUE(form->Control("cbTOILET_ID")->isEnabled());
+
+    EXPECT_FALSE(form->Control("dtRENT_UNTIL_DT")->isEnabled());
+    EXPECT_TRUE(RowHidden(form, "dtRENT_UNTIL_DT"));
+    form->EditData()->SetComboId(form->Control("cbSTATUS_ID"), 1744);
+    form->DefaultChange();
+    EXPECT_TRUE(form->Control("dtRENT_UNTIL_DT")->isEnabled());
+    EXPECT_FALSE(RowHidden(form, "dtRENT_UNTIL_DT"));
+
+    // A new building, delivered: the delivery term is zeroed and closed.
+    form->Control<QCheckBox>("ckNew_Building")->click();
+    ASSERT_TRUE(form->Control("ckDELIVERED")->isEnabled());
+    Field(form, "DELIVERY_YEAR")->SetValue(QStringLiteral("2027"));
+    form->Control<QCheckBox>("ckDELIVERED")->click();
+    EXPECT_EQ(Field(form, "DELIVERY_YEAR")->GetValue(), QStringLiteral("0"));
+    EXPECT_FALSE(form->Control("edDELIVERY_YEAR")->isEnabled());
+    EXPECT_FALSE(form->Control("laDelivery")->isEnabled());
+
+    // Guests and house rules belong to rent.
+    EXPECT_TRUE(RowHidden(form, "cbGuest_Count"));
+    EXPECT_FALSE(form->Control("ckAllowed_Pets")->isEnabled());
+    form->Control<QCheckBox>("ckActive_Rent")->click();
+    EXPECT_FALSE(RowHidden(form, "cbGuest_Count"));
+    EXPECT_TRUE(form->Control("ckAllowed_Pets")->isEnabled());
+    EXPECT_FALSE(RowHidden(form, "ckAllowed_Children"));
+
+    // Rooms of a shared flat only in a shared flat.
+    EXPECT_TRUE(RowHidden(form, "edROOM_COUNT_TOTAL"));
+    form->Control<QCheckBox>("ckIN_COMMUNAL")->click();
+    EXPECT_FALSE(RowHidden(form, "edROOM_COUNT_TOTAL"));
+}
+
+TEST_F(EditFlatTest, AResortCityNamesBedroomsAndOtherCitiesEmptyTheResortFieldsAtSave) {
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    form->EstateEditData()->SetCity(kZaozersk);
+    form->UpdateControls();
+    EXPECT_EQ(form->CaptionLabel("laRoom_Count")->text(), QStringLiteral("Число спален:"));
+    EXPECT_EQ(form->CaptionLabel("laSQUARE_LIVING")->text(), QStringLiteral("Комнаты:"));
+    EXPECT_EQ(form->CaptionLabel("laSQUARE_KITCHEN")->text(), QStringLiteral("Гостиная:"));
+    EXPECT_EQ(Field(form, "ROOM_COUNT")->Caption, QStringLiteral("Число спален"));
+    EXPECT_TRUE(form->Control("edSLEEPS")->isEnabled());
+    EXPECT_TRUE(form->Control("ckSEASCAPE")->isEnabled());
+    EXPECT_FALSE(RowHidden(form, "edSLEEPS"));
+    Field(form, "SLEEPS")->SetValue(QStringLiteral("4"));
+    Field(form, "SEASCAPE")->SetValue(QStringLiteral("1"));
+
+    form->EstateEditData()->SetCity(kPrirechensk);
+    form->UpdateControls();
+    EXPECT_EQ(form->CaptionLabel("laRoom_Count")->text(), QStringLiteral("Число комнат:"));
+    EXPECT_EQ(form->CaptionLabel("laSQUARE_KITCHEN")->text(), QStringLiteral("Кухня:"));
+    EXPECT_FALSE(form->Control("edSLEEPS")->isEnabled());
+    EXPECT_TRUE(RowHidden(form, "edSLEEPS"));
+    EXPECT_TRUE(RowHidden(form, "ckSEASCAPE"));
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    // Emptied: a number never given is kept as 0.
+    EXPECT_EQ(FlatRow(kFlat1, QStringLiteral("COALESCE(SLEEPS, 0) || ':' || COALESCE(SEASCAPE, 0)")),
+              QStringLiteral("0:0"));
+}
+
+TEST_F(EditFlatTest, TheBuildingSchemeNeedsAFloorAndAFlatNumber) {
+    QList<int> flatNumbers;
+    TFormFactories factories = FormFactories();
+    factories.CreateBuildingScheme = [&flatNumbers](TFormManager&, const TBuildingAddress&, int,
+                                                    int flatNumber) -> TBuildingSchemeFormBase* {
+        flatNumbers << flatNumber;
+        return nullptr;
+    };
+    SetFormFactories(factories);
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    QAction* scheme = form->findChild<QAction*>(QStringLiteral("acBuildingScheme"));
+    ASSERT_NE(scheme, nullptr);
+    TDVControl* flatNum = Field(form, "FLAT_NUM");
+    const struct {
+        const char* floor;
+        const char* number;
+        bool enabled;
+    } cases[] = {{"4", "", false}, {"4", "12а", false}, {"", "12", false}, {"0", "12", false}, {"4", "12", true}};
+    for (const auto& c : cases) {
+        Field(form, "OBJECT_FLOOR")->SetValue(QLatin1String(c.floor));
+        flatNum->SetValue(QString::fromUtf8(c.number));
+        form->UpdateControls();
+        EXPECT_EQ(scheme->isEnabled(), c.enabled) << c.floor << " " << c.number;
+    }
+    scheme->trigger();
+    EXPECT_EQ(flatNumbers, QList<int>{12});
+}
+
+TEST_F(EditFlatTest, AKnownBuildingFillsTypeMaterialFloorsAndHeight) {
+    // "Кв-1" lies in the demo's building Ленина 10; its own values differ from the building's.
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    TfrObjectLocation* location = form->FullLocation;
+    ASSERT_NE(location, nullptr);
+    Field(form, "FLAT_TYPE_ID")->SetId(2100);
+    Field(form, "BUILDING_FLOOR")->SetValue(QStringLiteral("5"));
+    form->EditData()->ClearModified();
+    location->cbBuilding_Num->setEditText(QStringLiteral("10"));
+    location->cbBuilding_NumExit();
+    EXPECT_EQ(Field(form, "FLAT_TYPE_ID")->GetId(), 2099);
+    EXPECT_EQ(Field(form, "BUILDING_MATERIAL_ID")->GetId(), 2107);
+    EXPECT_EQ(Field(form, "BUILDING_FLOOR")->GetValue(), QStringLiteral("9"));
+    EXPECT_DOUBLE_EQ(form->Control<TSpinEdit>("edHEIGHT")->Value(), 2.75);
+    for (const char* field : {"FLAT_TYPE_ID", "BUILDING_MATERIAL_ID", "BUILDING_FLOOR", "HEIGHT"})
+        EXPECT_TRUE(Field(form, field)->GetModified()) << field;
+    ASSERT_TRUE(CloseWindow(form, QMessageBox::No));
+}
+
+TEST_F(EditFlatTest, ANewFlatIsSavedWithItsDetailsAndStampedAgainOnTheNextSave) {
+    TfmEditFlat* form = NewFlat();
+    ASSERT_NE(form, nullptr);
+    const qint64 id = form->ObjectId();
+    FillRequired(form);
+    AddPhoto(form);
+    AddFile(form);
+    AddLink(form, QStringLiteral("Сайт"), QStringLiteral("example.com"));
+    ASSERT_TRUE(script.Done());
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString() << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(FlatRow(id, QStringLiteral("CODE")), dm.GetObjectNumberText(id));
+    EXPECT_TRUE(FlatRow(id, QStringLiteral("CODE")).contains(u'-'));
+    EXPECT_EQ(FlatRow(id, QStringLiteral("LOCAL_CHANGE_TYPE || ':' || EDIT_AGENT_ID || ':' || "
+                                         "IIF(REG_DT IS NULL, 0, 1)")),
+              QStringLiteral("1:%1:1").arg(kIvanov));
+    const QString counts = QStringLiteral("SELECT (SELECT COUNT(*) FROM OBJECT_PHOTO WHERE OBJECT_ID=%1) || ':' || "
+                                          "(SELECT COUNT(*) FROM OBJECT_FILE WHERE OBJECT_ID=%1) || ':' || "
+                                          "(SELECT COUNT(*) FROM OBJECT_WEBLINK WHERE OBJECT_ID=%1) FROM RDB$DATABASE")
+                               .arg(id);
+    EXPECT_EQ(Scalar(counts).toString(), QStringLiteral("1:1:1"));
+    ASSERT_TRUE(CloseWindow(form, QMessageBox::No));
+
+    form = OpenFlat(id);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Photo->Photos->List().Count(), 1);
+    EXPECT_EQ(Shown(form->findChild<QTreeView*>(QStringLiteral("gdWebLinks"))), QStringList{"Сайт"});
+    EXPECT_EQ(Shown(form->findChild<QTreeView*>(QStringLiteral("gdFiles"))).size(), 1);
+    Field(form, "ROOM_COUNT")->SetValue(QStringLiteral("3"));
+    ASSERT_TRUE(form->Save());
+    EXPECT_EQ(FlatRow(id, QStringLiteral("LOCAL_CHANGE_TYPE || ':' || ROOM_COUNT")), QStringLiteral("2:3"));
+}
+
+TEST_F(EditFlatTest, CancellingANewFlatLeavesNoRowNoDetailAndNoCopy) {
+    TfmEditFlat* form = NewFlat();
+    ASSERT_NE(form, nullptr);
+    const qint64 id = form->ObjectId();
+    FillRequired(form);
+    AddPhoto(form);
+    AddFile(form);
+    AddLink(form, QStringLiteral("Сайт"), QStringLiteral("example.com"));
+    // A law document ticked and a flat sold together.
+    auto* lawDocs = form->Law->gdObjectLawDocs;
+    QAbstractItemModel* model = lawDocs->model();
+    ASSERT_GT(model->rowCount(), 0);
+    emit lawDocs->clicked(model->index(0, ldcHave));
+    form->Control<QCheckBox>("ckTogether")->click();
+    script.Add([](QWidget* w) {
+        auto* dialog = qobject_cast<TfmChoiceByCode*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->edCode->setText(QStringLiteral("Кв-2"));
+        dialog->btChoice->click();
+    });
+    form->findChild<QPushButton*>(QStringLiteral("btAddTogether"))->click();
+    ASSERT_TRUE(script.Done());
+    ASSERT_EQ(Shown(form->findChild<QTreeView*>(QStringLiteral("gdTogether"))).size(), 1);
+    ASSERT_TRUE(QDir(RecordFolder(id)).exists());
+
+    ASSERT_TRUE(CloseWindow(form, QMessageBox::No));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM FLAT WHERE ID=%1").arg(id)), 0);
+    for (const char* table : {"OBJECT_PHOTO", "OBJECT_FILE", "OBJECT_WEBLINK", "OBJECT_LAW_DOC", "OBJECT_TOGETHER"})
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE OBJECT_ID=%2").arg(QLatin1String(table)).arg(id)),
+                  0)
+            << table;
+    EXPECT_FALSE(QDir(RecordFolder(id)).exists());
+}
+
+TEST_F(EditFlatTest, OnlyMatchingRelevantChangesRunMatching) {
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    form->AutoMatchSwitch = true;
+    form->Note->mmNOTE_WEB->setPlainText(QStringLiteral("Светлая квартира"));
+    AddPhoto(form);
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    EXPECT_TRUE(matchRuns.isEmpty());
+    Field(form, "PRICE_FULL")->SetValue(QStringLiteral("5100000"));
+    ASSERT_TRUE(form->Save());
+    EXPECT_EQ(matchRuns, QList<qint64>{kFlat1});
+}
