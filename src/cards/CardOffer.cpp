@@ -682,21 +682,31 @@ void TCardFormEstateObject::AddMapItems() {
     }
 }
 
-void TCardFormEstateObject::ShowObjectOnMap() {
+void TCardFormEstateObject::ShowPlaceOnMap(QWidget* owner, const QString& caption, const QString& location,
+                                           const QString& coordinates, int zoom, const QString& streetAddress) {
     TMapRequest request;
-    request.Owner = this;
-    request.Caption = QStringLiteral("Объект на карте");
-    request.Location = MapLocationText;
-    request.GeoText = MapCoordinates;
+    request.Owner = owner;
+    request.Caption = caption;
+    request.Location = location;
+    request.GeoText = coordinates;
     request.Mode = 1;
-    request.Zoom = MapZoom;
-    request.InitialLocation = StreetAddressText;
+    request.Zoom = zoom;
+    request.InitialLocation = streetAddress;
     mapShower()(request);
 }
 
-void TCardFormEstateObject::ShowStreetView() {
+void TCardFormEstateObject::OpenStreetView(QWidget* owner, const QString& location, const QString& streetAddress) {
     // The record's texts go into the path only: they cannot change the host or add a query.
-    OpenWebLink(this, StreetViewUrl(MapLocationText, StreetAddressText).toString(QUrl::FullyEncoded));
+    OpenWebLink(owner, StreetViewUrl(location, streetAddress).toString(QUrl::FullyEncoded));
+}
+
+void TCardFormEstateObject::ShowObjectOnMap() {
+    ShowPlaceOnMap(this, QStringLiteral("Объект на карте"), MapLocationText, MapCoordinates, MapZoom,
+                   StreetAddressText);
+}
+
+void TCardFormEstateObject::ShowStreetView() {
+    OpenStreetView(this, MapLocationText, StreetAddressText);
 }
 
 void TCardFormEstateObject::miSaveInFolderClick() {

@@ -63,6 +63,10 @@ public:
     static void SetMapShower(TMapShower shower);
     // Every card's map window goes through that shower.
     static void ShowMap(const TMapRequest& request);
+    // One object or advert shown alone on the map, and its street view; the offer and advert cards share them.
+    static void ShowPlaceOnMap(QWidget* owner, const QString& caption, const QString& location,
+                               const QString& coordinates, int zoom, const QString& streetAddress);
+    static void OpenStreetView(QWidget* owner, const QString& location, const QString& streetAddress);
 
 protected:
     std::unique_ptr<TCardItemObject> MakeDetailObject(const QString& key) override;

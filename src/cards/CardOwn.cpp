@@ -569,20 +569,12 @@ void TfmCardOwn::AddMapItems() {
 }
 
 void TfmCardOwn::ShowAdvertOnMap() {
-    TMapRequest request;
-    request.Owner = this;
-    request.Caption = QStringLiteral("Объявление на карте");
-    request.Location = MapLocationText;
-    request.GeoText = MapCoordinates;
-    request.Mode = 1;
-    request.Zoom = MapZoom;
-    request.InitialLocation = StreetAddressText;
-    TCardFormEstateObject::ShowMap(request);
+    TCardFormEstateObject::ShowPlaceOnMap(this, QStringLiteral("Объявление на карте"), MapLocationText,
+                                          MapCoordinates, MapZoom, StreetAddressText);
 }
 
 void TfmCardOwn::ShowStreetView() {
-    // The advert's texts go into the path only: they cannot change the host or add a query.
-    OpenWebLink(this, StreetViewUrl(MapLocationText, StreetAddressText).toString(QUrl::FullyEncoded));
+    TCardFormEstateObject::OpenStreetView(this, MapLocationText, StreetAddressText);
 }
 
 void TfmCardOwn::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {

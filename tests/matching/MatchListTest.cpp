@@ -8,7 +8,9 @@
 #include "core/data/CurrentUser.h"
 #include "core/data/PublicLevels.h"
 #include "core/data/References.h"
+#include "firebird/Database.h"
 #include "firebird/Query.h"
+#include "firebird/Transaction.h"
 #include "matching/AutoMatchObject.h"
 #include "matching/AutoMatchObjectBuilder.h"
 #include "matching/AutoMatchObjectRepository.h"
@@ -57,8 +59,11 @@ TEST(MatchListSqlTest, ErrorsOfClassesAndSources) {
         QStringLiteral(
             "TAutoMatchObjectSQLBuilderGarageDemand.GetMatchSourceCondition не определен для MatchSource=6"));
 
-    fb::Query* noQuery = nullptr;
-    EXPECT_EQ(RaisedMessage([&] { TAutoMatchObjectBuilder::CreateBuilder(*noQuery, 11, 4); }),
+    // The kind is refused before the query is read: one on no database will do.
+    fb::Database unattached;
+    fb::Transaction unstarted(unattached);
+    const fb::Query unused(unstarted);
+    EXPECT_EQ(RaisedMessage([&] { TAutoMatchObjectBuilder::CreateBuilder(unused, 11, 4); }),
               QStringLiteral("AutoMatchObjectBuilder не определен для DC=11 MatchSource=4"));
 }
 

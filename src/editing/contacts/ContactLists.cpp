@@ -103,7 +103,8 @@ const TRelatedRecord* TRelatedRecordsModel::At(int row) const {
 // TRelatedRecordList -----------------------------------------------------------------------
 
 TRelatedRecordList::TRelatedRecordList(fb::Transaction& tr, qint64 ownerId, QTreeView* tree)
-    : QObject(tree), m_model(new TRelatedRecordsModel(this)), m_tr(tr), m_ownerId(ownerId), m_tree(tree) {
+    : QObject(tree), m_model(new TRelatedRecordsModel(this)), m_tr(tr), m_ownerId(ownerId), m_tree(tree),
+      m_treeObject(tree) {
     tree->setModel(m_model);
     tree->setHeaderHidden(true);
     tree->setRootIsDecorated(false);
@@ -119,7 +120,9 @@ TRelatedRecordList::TRelatedRecordList(fb::Transaction& tr, qint64 ownerId, QTre
 }
 
 TRelatedRecordList::~TRelatedRecordList() {
-    if (m_tree && m_tree->model() == m_model)
+    // As the tree's child this mostly dies inside the tree's own destruction, when the tree is no
+    // tree any more and must not be called; the tree lets go of the model when the model goes.
+    if (parent() != m_treeObject && m_tree && m_tree->model() == m_model)
         m_tree->setModel(nullptr);
 }
 

@@ -96,6 +96,7 @@ private:
     fb::Transaction& m_tr;
     qint64 m_ownerId;
     QPointer<QTreeView> m_tree;
+    const QObject* m_treeObject; // compared only, never called
 };
 
 // The offers (1, 3, 5, 7, 9) a contact is linked to, with their notes.

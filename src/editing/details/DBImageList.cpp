@@ -255,6 +255,7 @@ void TDBImageList::SetMirrorGrid(TDrawGrid* grid) {
         m_mirror->viewport()->removeEventFilter(this);
     }
     m_mirror = grid;
+    m_mirrorViewport = grid ? grid->viewport() : nullptr;
     if (!grid)
         return;
     grid->OnDrawCell = [this, grid](QPainter& p, int, int column, const QRect& cell, bool) {
@@ -285,7 +286,7 @@ void TDBImageList::GridDragDrop(const QPoint& point) {
 }
 
 bool TDBImageList::eventFilter(QObject* watched, QEvent* event) {
-    if (m_mirror && watched == m_mirror->viewport()) {
+    if (m_mirrorViewport && watched == m_mirrorViewport) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             const int index = CellToIndex(m_mirror->Row(), m_mirror->Col());
             if (index >= 0)
@@ -293,7 +294,7 @@ bool TDBImageList::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (Grid() && watched == Grid()->viewport()) {
+    if (GridViewport() && watched == GridViewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* e = static_cast<QMouseEvent*>(event);

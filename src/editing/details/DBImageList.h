@@ -98,6 +98,7 @@ private:
     void Failed(const std::exception& e);
 
     QPointer<TDrawGrid> m_mirror;
+    QPointer<QWidget> m_mirrorViewport; // see GridViewport()
     QPoint m_pressPoint;
     bool m_pressed = false;
 };

@@ -125,8 +125,9 @@ TDBImageViewList::TDBImageViewList(QWidget* owner, TDrawGrid* grid, fb::Transact
     m_grid->OnDrawCell = [this](QPainter& p, int row, int column, const QRect& cell, bool selected) {
         DrawCell(p, row, column, cell, selected);
     };
+    m_viewport = m_grid->viewport();
     m_grid->installEventFilter(this);
-    m_grid->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 TDBImageViewList::~TDBImageViewList() {
@@ -250,9 +251,10 @@ void TDBImageViewList::DrawCell(QPainter& painter, int row, int column, const QR
 }
 
 bool TDBImageViewList::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_grid && event->type() == QEvent::Resize)
+    // The event's type first: only a grid that is whole gets resized or clicked.
+    if (event->type() == QEvent::Resize && m_grid && watched == m_grid)
         UpdateLayout();
-    else if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonDblClick)
+    else if (event->type() == QEvent::MouseButtonDblClick && m_viewport && watched == m_viewport)
         OpenSelected();
     return QObject::eventFilter(watched, event);
 }

@@ -87,6 +87,9 @@ public:
 
     QWidget* Owner() const { return m_owner; }
     TDrawGrid* Grid() const { return m_grid; }
+    // The grid's viewport, for telling which widget an event is for: a grid being destroyed still
+    // sends events while it is no longer a TDrawGrid, so that test must not go through m_grid.
+    QWidget* GridViewport() const { return m_viewport; }
     fb::Transaction& Transaction() const { return *m_tr; }
 
     // The last operation failed.
@@ -108,6 +111,7 @@ protected:
 private:
     QWidget* m_owner;
     QPointer<TDrawGrid> m_grid; // the window may drop it first
+    QPointer<QWidget> m_viewport;
     fb::Transaction* m_tr;
     TBitmapList m_items;
     int m_columns = 1;

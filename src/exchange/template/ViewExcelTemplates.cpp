@@ -693,16 +693,40 @@ void TfmViewExcelTemplates::SaveSheet() {
 
 // --- sheets
 
+namespace {
+
+// One change of the sheet or block list: the model is told around it, the tree's current row follows
+// the list's current item without the tree's own change handlers running, and a failure is shown.
+// True when the change went through.
+template <class List, class Model, class Change>
+bool RunListChange(QWidget* owner, bool& syncing, List& list, Model* model, QTreeView* view, int column,
+                   Change&& change) {
+    syncing = true;
+    model->BeginChange();
+    change();
+    model->EndChange();
+    if (list.CurrentIndex >= 0)
+        view->setCurrentIndex(model->index(list.CurrentIndex, column));
+    syncing = false;
+    if (list.Failed) {
+        ShowErrorMessage(owner);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TfmViewExcelTemplates::ChangeSections(const std::function<void()>& change) {
+    return RunListChange(this, m_syncing, *m_sections, m_sectionModel, tvSections, 0, change);
+}
+
+bool TfmViewExcelTemplates::ChangeBlocks(const std::function<void()>& change) {
+    return RunListChange(this, m_syncing, *m_blocks, m_blockModel, tvBlocks, 1, change);
+}
+
 void TfmViewExcelTemplates::ReloadSections(qint64 id) {
-    m_syncing = true;
-    m_sectionModel->BeginChange();
-    m_sections->Reload(id);
-    m_sectionModel->EndChange();
-    if (m_sections->CurrentIndex >= 0)
-        tvSections->setCurrentIndex(m_sectionModel->index(m_sections->CurrentIndex, 0));
-    m_syncing = false;
-    if (m_sections->Failed)
-        ShowErrorMessage(this);
+    ChangeSections([&] { m_sections->Reload(id); });
 }
 
 void TfmViewExcelTemplates::FocusSection(int row) {
@@ -751,16 +775,7 @@ void TfmViewExcelTemplates::DeleteSheet() {
     if (!question(this, QStringLiteral("Вы действительно хотите удалить лист '") + s->Name + u'\''))
         return;
     CloseSheetRecord();
-    m_syncing = true;
-    m_sectionModel->BeginChange();
-    m_sections->DeleteCurrent();
-    m_sectionModel->EndChange();
-    if (m_sections->CurrentIndex >= 0)
-        tvSections->setCurrentIndex(m_sectionModel->index(m_sections->CurrentIndex, 0));
-    m_syncing = false;
-    if (m_sections->Failed)
-        ShowErrorMessage(this);
-    else
+    if (ChangeSections([&] { m_sections->DeleteCurrent(); }))
         m_changed = true;
     SheetChanged();
 }
@@ -769,16 +784,7 @@ void TfmViewExcelTemplates::MoveSheet(int delta) {
     const int before = m_sections->CurrentIndex;
     if (before < 0)
         return;
-    m_syncing = true;
-    m_sectionModel->BeginChange();
-    m_sections->Move(delta);
-    m_sectionModel->EndChange();
-    if (m_sections->CurrentIndex >= 0)
-        tvSections->setCurrentIndex(m_sectionModel->index(m_sections->CurrentIndex, 0));
-    m_syncing = false;
-    if (m_sections->Failed)
-        ShowErrorMessage(this);
-    else if (m_sections->CurrentIndex != before)
+    if (ChangeSections([&] { m_sections->Move(delta); }) && m_sections->CurrentIndex != before)
         m_changed = true;
 }
 
@@ -795,23 +801,17 @@ void TfmViewExcelTemplates::LoadBlocks(qint64 sectionId) {
 }
 
 void TfmViewExcelTemplates::ReloadBlocks(qint64 id) {
-    m_syncing = true;
-    m_blockModel->BeginChange();
-    if (m_blocks->SectionId() != OpenSheetId()) {
-        // A new sheet got its id by the save: its blocks are those of that id.
-        m_blocks->Load(OpenSheetId());
-        for (int i = 0; i < m_blocks->Count(); ++i)
-            if (m_blocks->GetItem(i)->Id == id)
-                m_blocks->CurrentIndex = i;
-    } else {
-        m_blocks->Reload(id);
-    }
-    m_blockModel->EndChange();
-    if (m_blocks->CurrentIndex >= 0)
-        tvBlocks->setCurrentIndex(m_blockModel->index(m_blocks->CurrentIndex, 1));
-    m_syncing = false;
-    if (m_blocks->Failed)
-        ShowErrorMessage(this);
+    ChangeBlocks([&] {
+        if (m_blocks->SectionId() != OpenSheetId()) {
+            // A new sheet got its id by the save: its blocks are those of that id.
+            m_blocks->Load(OpenSheetId());
+            for (int i = 0; i < m_blocks->Count(); ++i)
+                if (m_blocks->GetItem(i)->Id == id)
+                    m_blocks->CurrentIndex = i;
+        } else {
+            m_blocks->Reload(id);
+        }
+    });
 }
 
 bool TfmViewExcelTemplates::SavedForBlocks() {
@@ -855,16 +855,7 @@ void TfmViewExcelTemplates::DeleteBlock() {
         return;
     if (!question(this, QStringLiteral("Вы действительно хотите удалить блок '") + b->Caption + u'\''))
         return;
-    m_syncing = true;
-    m_blockModel->BeginChange();
-    m_blocks->DeleteCurrent();
-    m_blockModel->EndChange();
-    if (m_blocks->CurrentIndex >= 0)
-        tvBlocks->setCurrentIndex(m_blockModel->index(m_blocks->CurrentIndex, 1));
-    m_syncing = false;
-    if (m_blocks->Failed)
-        ShowErrorMessage(this);
-    else
+    if (ChangeBlocks([&] { m_blocks->DeleteCurrent(); }))
         m_changed = true;
 }
 
@@ -872,16 +863,7 @@ void TfmViewExcelTemplates::MoveBlock(int delta) {
     const int before = m_blocks->CurrentIndex;
     if (before < 0)
         return;
-    m_syncing = true;
-    m_blockModel->BeginChange();
-    m_blocks->Move(delta);
-    m_blockModel->EndChange();
-    if (m_blocks->CurrentIndex >= 0)
-        tvBlocks->setCurrentIndex(m_blockModel->index(m_blocks->CurrentIndex, 1));
-    m_syncing = false;
-    if (m_blocks->Failed)
-        ShowErrorMessage(this);
-    else if (m_blocks->CurrentIndex != before)
+    if (ChangeBlocks([&] { m_blocks->Move(delta); }) && m_blocks->CurrentIndex != before)
         m_changed = true;
 }
 

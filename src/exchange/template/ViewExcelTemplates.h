@@ -10,6 +10,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -59,6 +60,8 @@ public:
     void CloneSheet();
     void DeleteSheet();
     void MoveSheet(int delta);
+    bool ChangeSections(const std::function<void()>& change);
+    bool ChangeBlocks(const std::function<void()>& change);
     void SaveSheet();
     // Block commands.
     void AddBlock(int blockType);
