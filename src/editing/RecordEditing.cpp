@@ -9,6 +9,10 @@
 #include "editing/estate/EditGarage.h"
 #include "editing/estate/EditHouse.h"
 #include "editing/estate/EditLand.h"
+#include "editing/estate/EditFlatDemand.h"
+#include "editing/estate/EditGarageDemand.h"
+#include "editing/estate/EditHouseDemand.h"
+#include "editing/estate/EditLandDemand.h"
 
 #include <QHash>
 
@@ -29,6 +33,10 @@ const TKindEditor kKindEditors[] = {
     {DC_HOUSE, CreateEditHouseForm},
     {DC_GARAGE, CreateEditGarageForm},
     {DC_LAND, CreateEditLandForm},
+    {DC_FLAT_DEMAND, CreateEditFlatDemandForm},
+    {DC_HOUSE_DEMAND, CreateEditHouseDemandForm},
+    {DC_GARAGE_DEMAND, CreateEditGarageDemandForm},
+    {DC_LAND_DEMAND, CreateEditLandDemandForm},
 };
 
 // Makers set in place of the table's (a test's own editor).

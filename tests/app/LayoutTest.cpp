@@ -16,6 +16,7 @@
 #include "core/data/ProgramSettings.h"
 #include "firebird/DataSet.h"
 #include "firebird/RowWriter.h"
+#include "support/DemoIds.h"
 #include "support/XlsxReadBack.h"
 #include "core/ui/LoginDialog.h"
 #include "firebird/Query.h"
@@ -40,6 +41,7 @@
 #include "editing/estate/EditGarage.h"
 #include "editing/estate/EditHouse.h"
 #include "editing/estate/EditLand.h"
+#include "editing/estate/EditFormEstate.h"
 #include "editing/phones/SearchPhone.h"
 #include "firebird/Query.h"
 #include "firebird/ScriptRunner.h"
@@ -450,6 +452,35 @@ void commerceDemandEditor(LayoutTest& t) {
     expectLaidOut(demand, QStringLiteral("commerce demand editor 1600x1000"));
     demand->CloseWithoutAskingLater();
     ProcessEventsFor(10);
+}
+
+// The demand editors of IVANOV's first demand of each kind, opened from their lists with
+// "Открыть", every group expanded.
+void demandEditors(LayoutTest& t) {
+    TFormManager* manager = TFormManager::instance();
+    struct Demand {
+        DataClass dataClass;
+        qint64 id;
+        const char* name;
+    };
+    for (const Demand& d : {Demand{DC_FLAT_DEMAND, dvtest::demo::kFlatDemand1, "flat demand editor"},
+                            Demand{DC_HOUSE_DEMAND, dvtest::demo::kHouseDemand1, "house demand editor"},
+                            Demand{DC_GARAGE_DEMAND, dvtest::demo::kGarageDemand1, "garage demand editor"},
+                            Demand{DC_LAND_DEMAND, dvtest::demo::kLandDemand1, "land demand editor"}}) {
+        SCOPED_TRACE(d.name);
+        auto* list = dynamic_cast<TViewFormObject*>(manager->ShowView(t.window->pnMain, d.dataClass, 0, true));
+        ASSERT_NE(list, nullptr);
+        TViewData& data = *list->ViewData();
+        data.Grid()->setCurrentIndex(data.Model()->IndexOf(data.FindRecordNode(d.id)));
+        list->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
+        auto* editor = openedEditor<TEditFormEstate>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->GetDataClass(), d.dataClass);
+        editor->ExpandAllGroups(false);
+        expectLaidOut(editor, QString::fromLatin1(d.name));
+        editor->close();
+        ProcessEventsFor(10);
+    }
 }
 
 // The flat editor as "Открыть" on IVANOV's "Кв-1" in the flat list opens it, at its own size and on
@@ -1160,6 +1191,7 @@ const WindowCase kWindows[] = {
     {"FlatEditor", "IVANOV", "agent1", &flatEditor},
     {"HouseGarageLandEditors", "IVANOV", "agent1", &houseGarageLandEditors},
     {"CommerceEditor", "IVANOV", "agent1", &commerceEditor},
+    {"DemandEditors", "IVANOV", "agent1", &demandEditors},
     {"NewClientAndChoosers", "IVANOV", "agent1", &newClientAndChoosers},
     {"MapWindowFromFlatList", "IVANOV", "agent1", &mapWindowFromFlatList},
     {"ProgressWindows", "IVANOV", "agent1", &progressWindows},

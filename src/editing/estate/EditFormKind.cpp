@@ -272,6 +272,8 @@ void TEditFormKind::CreateKindForm() {
             if (TEditFrame* frame = MakeFrame(row))
                 m_framesByBox.insert(row.Name, frame);
             continue;
+        case TRowKind::FrameFields:
+            continue;
         default:
             break;
         }
@@ -293,6 +295,9 @@ void TEditFormKind::CreateKindForm() {
             widgets = MakeCustom(row, content);
         } else {
             QWidget* control = makeControl(row, content);
+            // A text label that opens a line ("Общая:" before a range) lines up with the captions.
+            if (row.Kind == TRowKind::Label && (row.Flags & KF::Unbound) && line.isEmpty())
+                firstLabels << static_cast<QLabel*>(control);
             if (hasCaptionLabel(row)) {
                 auto* label = new QLabel(row.Caption, content);
                 label->setObjectName(labelNameOf(row));
@@ -306,6 +311,8 @@ void TEditFormKind::CreateKindForm() {
                 lineCaption = static_cast<QLabel*>(control);
             widgets << control;
             m_controls.insert(row.Name, control);
+            if (!hasCaptionLabel(row) && !row.LabelName.isEmpty())
+                m_rowOfLabel.insert(row.LabelName, &row);
         }
         if (!row.Unit.isEmpty()) {
             auto* unit = new QLabel(row.Unit, content);
@@ -321,8 +328,11 @@ void TEditFormKind::CreateKindForm() {
 
 QString TEditFormKind::messageCaption(const TKindRow& row) const {
     QString label;
-    if (const QLabel* l = m_labels.value(labelNameOf(row)))
-        label = withoutColon(l->text());
+    const QLabel* own = m_labels.value(labelNameOf(row));
+    if (!own && !row.LabelName.isEmpty())
+        own = qobject_cast<const QLabel*>(Control(row.LabelName));
+    if (own)
+        label = withoutColon(own->text());
     else if (row.Kind == TRowKind::Check || row.Kind == TRowKind::Radio)
         label = row.Caption;
     if (row.Message.isEmpty())
@@ -349,6 +359,10 @@ void TEditFormKind::BindKindFields() {
                 bindPending();
                 BindFrame(frame);
             }
+            continue;
+        case TRowKind::FrameFields:
+            bindPending();
+            BindFrame(FrameAt(row.Name));
             continue;
         case TRowKind::Heading:
             // The marker without a column: the heading's line goes with the group's.

@@ -25,6 +25,9 @@ enum class TRowKind : quint8 {
     // The group of a frame (Name the group box, Caption its title): the editor makes the frame
     // (TEditFormKind::MakeFrame) when the row is reached.
     Frame,
+    // Where the fields of a Frame row's frame are bound (Name its group box) when that is not the
+    // frame's own place among the groups (a demand's location binds inside another group).
+    FrameFields,
     // A sub-heading line: Caption in bold (its label is named Name), and the hidden marker label
     // Field names bound without a column, so that the heading goes with its collapsed lines.
     Heading,
@@ -84,7 +87,9 @@ struct TKindRow {
     QString Unit = {};
     // A fill of its own (a fixed list) in place of Ref.
     TFillProc Fill = {};
-    // The name of the caption label; empty: "la" + Name without its two-letter prefix.
+    // The name of the caption label; empty: "la" + Name without its two-letter prefix. A box or a
+    // control without a caption names here a label of the line before it (an unbound Label row):
+    // its message caption is that label's text and follows it.
     QString LabelName = {};
 };
 

@@ -9,6 +9,7 @@
 #include "editing/base/EditingServices.h"
 #include "editing/base/EstateEditor.h"
 #include "editing/base/ScrollNavigator.h"
+#include "editing/frames/FrameBindings.h"
 #include "framework/choice/DualListParam.h"
 #include "framework/choice/TreeViewParam.h"
 #include "framework/edit/DVControlKinds.h"
@@ -171,8 +172,11 @@ TDemandChooser TfrDemandLocation::makeChooser(const char* name, QLineEdit* filte
     c.Add->setObjectName(QStringLiteral("bt") + QLatin1String(name) + QStringLiteral("Add"));
     c.Remove = new QPushButton(QStringLiteral("<-"), c.Box);
     c.Remove->setObjectName(QStringLiteral("bt") + QLatin1String(name) + QStringLiteral("Remove"));
+    // Both lists and the buttons between them fit beside the row labels of an editor at its
+    // first-start size.
+    const double scale = ScaleOf(this);
     for (QListView* list : {c.Available, c.Chosen}) {
-        list->setMinimumSize(190, 90);
+        list->setMinimumSize(int(100 * scale), 90);
         list->setMaximumHeight(110);
     }
     c.Filter = filter;
