@@ -14,8 +14,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# One process per test suite (DV_TEST_BY_SUITE): a process per case would spend more on starting
+# than on most cases. `ctest -R Name` in the build folder still runs one case.
 test: build
-	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600
+	@cd $(BUILD_DIR) && DV_TEST_BY_SUITE=1 ctest -j $(JOBS) --output-on-failure --timeout 600
 
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a folder of their own.
 # Any report fails the run; leaks inside the Firebird client library are not ours

@@ -7,7 +7,9 @@
 # on NAME keep applying to its sources only. Cases of another kind (GUI or not) than the
 # subsystem's program get a program of their own, NAME.
 # Each case is registered with CTest, so that `ctest -R Name` runs one case and a failure
-# names it. GUI tests run on Qt's offscreen platform so that nothing needs a display. The
+# names it. With DV_TEST_BY_SUITE=1 in CTest's environment (`make test`, CI) each test suite is
+# one CTest test instead: a process per case costs most of a second of start-up (libraries,
+# database engine), more than most cases' own work. GUI tests run on Qt's offscreen platform so that nothing needs a display. The
 # template databases are made by the build (tests/support), so that a case run alone only
 # copies a file. A program's cases get the longest TIMEOUT of the parts it holds.
 include(GoogleTest)
@@ -136,13 +138,32 @@ endfunction()
 
 function(_dv_discover_tests program)
     get_target_property(timeout ${program} DV_TEST_TIMEOUT)
-    set(env "QT_QPA_PLATFORM=offscreen" "DV_SOURCE_ROOT=${DV_SOURCE_ROOT}" "DV_TEMPLATE_DIR=${DV_TEMPLATE_DIR}")
-    # Listed when CTest runs, not when the build does: the listing needs the templates
-    # and the offscreen platform, and a build should not run test programs.
+    dv_register_tests(${program} ${timeout} "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# dv_register_tests(PROGRAM TIMEOUT [ENV...]): a GoogleTest program's cases with CTest, run from
+# the current binary folder. Listed when CTest runs, not when the build does: the listing needs
+# the templates and the offscreen platform, and a build should not run test programs.
+function(dv_register_tests program timeout)
+    set(env ${ARGN} "DV_SOURCE_ROOT=${DV_SOURCE_ROOT}" "DV_TEMPLATE_DIR=${DV_TEMPLATE_DIR}")
     gtest_discover_tests(${program}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
+    # CTest reads the per-case list only when the suites are not asked for.
+    get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+    list(POP_BACK includes case_file)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_ctest.cmake)
+    file(GENERATE OUTPUT ${file} CONTENT
+"if(\"\$ENV{DV_TEST_BY_SUITE}\" STREQUAL \"\" OR \"\$ENV{DV_TEST_BY_SUITE}\" STREQUAL \"0\")
+    include([==[${case_file}]==])
+else()
+    include([==[${DV_SOURCE_ROOT}/cmake/DvTestSuites.cmake]==])
+    dv_register_suites([==[$<TARGET_FILE:${program}>]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==] ${timeout} [==[${env}]==])
+endif()
+")
+    list(APPEND includes ${file})
+    set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes})
 endfunction()
 
 # dv_web_page_cases(CASE ...)
@@ -155,7 +176,11 @@ function(dv_web_page_cases)
     set(file ${CMAKE_CURRENT_BINARY_DIR}/web_page_cases.cmake)
     set(text "")
     foreach(case IN LISTS ARGN)
-        string(APPEND text "set_tests_properties([=[${case}]=] PROPERTIES ENVIRONMENT_MODIFICATION "
+        # Run by suite, the case's whole suite gets the setting.
+        string(REGEX REPLACE "^([^.]+)\\..*" "\\1.*" suite "${case}")
+        string(APPEND text "if(\"\$ENV{DV_TEST_BY_SUITE}\" STREQUAL \"\" OR \"\$ENV{DV_TEST_BY_SUITE}\" STREQUAL \"0\")\n"
+                           "    set(name [=[${case}]=])\nelse()\n    set(name [=[${suite}]=])\nendif()\n"
+                           "set_tests_properties(\${name} PROPERTIES ENVIRONMENT_MODIFICATION "
                            "[=[ASAN_OPTIONS=string_append::new_delete_type_mismatch=0]=])\n")
     endforeach()
     file(WRITE ${file} "${text}")
