@@ -35,9 +35,14 @@ endif()
 # sources compile about a quarter faster (a Debug build keeps everything for the debugger).
 set(DV_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-Og> $<$<CONFIG:RelWithDebInfo>:-g1>)
 
-# Test sources are compiled in batches (unity builds): most of a test source's compile is
-# parsing the same Qt and gtest headers, so a batch of them costs little more than one. The
-# files of a batch share one translation unit; cmake/CheckUnityClashes.cmake keeps two files'
-# local names from meeting there. -DDV_UNITY_TESTS=OFF compiles each file on its own.
-option(DV_UNITY_TESTS "Compile test sources in batches" ON)
-set(DV_UNITY_TESTS_BATCH 8 CACHE STRING "Test sources per batch when DV_UNITY_TESTS is on")
+# Sources are compiled in batches (unity builds): most of a source's compile is parsing the same
+# Qt and standard headers, so a batch of eight costs about half of its files compiled one by one.
+# The files of a batch share one translation unit; the test `unity_clashes` keeps two files'
+# local names from meeting there (cmake/DvUnity.cmake). -DDV_UNITY=OFF compiles each file on
+# its own.
+option(DV_UNITY "Compile sources in batches" ON)
+set(DV_UNITY_BATCH 8 CACHE STRING "Sources per batch when DV_UNITY is on")
+if(DV_UNITY)
+    set(CMAKE_UNITY_BUILD ON)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE ${DV_UNITY_BATCH})
+endif()

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Names that two test sources of one program keep to themselves (an anonymous namespace or
-`static`). Test sources are compiled in batches (one translation unit each), where such names
+"""Names that two sources of one target keep to themselves (an anonymous namespace or
+`static`). Sources are compiled in batches (one translation unit each), where such names
 meet: the same name twice does not compile, and two functions of one name become overloads that
 can quietly take each other's calls. Usage: unity_clashes.py LIST... where each LIST file names
-one program's sources, one per line. Prints the clashes and exits 1 when there are any.
+one target's sources, one per line. Prints the clashes and exits 1 when there are any.
 `--expect=a,b LIST...` exits 0 only when the clashes are exactly those names (the check's test)."""
 import re
 import sys
@@ -179,7 +179,7 @@ def main(lists, expect=None):
         print('expected:', sorted(expect), 'found:', sorted(found))
         return 0 if found == expect else 1
     if clashes:
-        print("Test sources of one program are compiled together in batches: share such a name "
+        print("The sources of one target are compiled together in batches: share such a name "
               "from a header or give each file its own.")
     return 1 if clashes else 0
 
