@@ -5,6 +5,7 @@
 #include "cards/CardPhoto.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
+#include "core/data/References.h"
 #include "core/fieldtexts/FieldRow.h"
 #include "core/fieldtexts/FieldTexts.h"
 #include "core/base/ErrorLog.h"
@@ -18,15 +19,14 @@
 
 namespace {
 
-constexpr int kUsersBook = 1007;
 
 const TCardLine kContactAgentLines[] = {
     {.Adder = TCardLineAdder::Group, .Caption = "Агент"},
-    {.Adder = TCardLineAdder::Reference, .Name = "AGENT_ID", .Caption = "Агент:", .ReferenceKind = kUsersBook,
+    {.Adder = TCardLineAdder::Reference, .Name = "AGENT_ID", .Caption = "Агент:", .ReferenceKind = RefKind::Users,
      .ReferenceAttribute = 4},
-    {.Adder = TCardLineAdder::Reference, .Name = "AGENT_ID", .Caption = "Телефон:", .ReferenceKind = kUsersBook,
+    {.Adder = TCardLineAdder::Reference, .Name = "AGENT_ID", .Caption = "Телефон:", .ReferenceKind = RefKind::Users,
      .ReferenceAttribute = 5},
-    {.Adder = TCardLineAdder::Reference, .Name = "AGENT_ID", .Caption = "Email:", .ReferenceKind = kUsersBook,
+    {.Adder = TCardLineAdder::Reference, .Name = "AGENT_ID", .Caption = "Email:", .ReferenceKind = RefKind::Users,
      .ReferenceAttribute = 8, .IsLink = true},
 };
 
@@ -34,7 +34,7 @@ const TCardLine kHistoryLines[] = {
     {.Adder = TCardLineAdder::Group, .Caption = "История"},
     {.Name = "REG_DT", .Caption = "Дата создания:"},
     {.Name = "EDIT_DT", .Caption = "Дата последнего редактирования:"},
-    {.Adder = TCardLineAdder::Reference, .Name = "EDIT_AGENT_ID", .Caption = "Редакция:", .ReferenceKind = kUsersBook,
+    {.Adder = TCardLineAdder::Reference, .Name = "EDIT_AGENT_ID", .Caption = "Редакция:", .ReferenceKind = RefKind::Users,
      .ReferenceAttribute = 4},
 };
 

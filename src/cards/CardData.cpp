@@ -69,7 +69,6 @@ void appendRows(const std::vector<std::unique_ptr<TCardTreeModel::Node>>& nodes,
     }
 }
 
-constexpr int kTextMargin = 1;
 const QString kNoInformation = QStringLiteral("Нет информации");
 
 } // namespace
@@ -468,7 +467,7 @@ int TCardData::MeasureItem(const QStyleOptionViewItem& option, const QModelIndex
         int width = Tree ? Tree->columnWidth(column) : 200;
         if (Tree && SpansRow(*item))
             width = Tree->viewport()->width();
-        width = std::max(1, width - 2 * kTextMargin - 4);
+        width = std::max(1, width - 2 * kCardTextMargin - 4);
         const int needed = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
         height = std::max(height, needed + 2);
     }
@@ -501,7 +500,7 @@ bool TCardData::DrawText(QPainter* painter, QStyleOptionViewItem& option, const 
     TCardItemObject* object = item->ItemObject.get();
     if (index.column() == 0 && !object->Caption.isEmpty()) {
         painter->save();
-        painter->fillRect(option.rect.adjusted(-kTextMargin, 0, kTextMargin, 0),
+        painter->fillRect(option.rect.adjusted(-kCardTextMargin, 0, kCardTextMargin, 0),
                           option.palette.color(QPalette::Window));
         painter->restore();
         option.palette.setColor(QPalette::Text, option.palette.color(QPalette::WindowText));
@@ -528,11 +527,11 @@ void TCardData::drawGroupHeader(QPainter* painter, const QStyleOptionViewItem& o
     const QRect cell = option.rect;
     const int textWidth = text.isEmpty() ? 0 : metrics.horizontalAdvance(text);
     const int y = cell.top() + defaultNodeHeight() * 2 / 3;
-    const int left = text.isEmpty() ? cell.left() : cell.left() + textWidth + 2 * kTextMargin + 4;
-    painter->drawLine(left, y, cell.right() - kTextMargin, y);
+    const int left = text.isEmpty() ? cell.left() : cell.left() + textWidth + 2 * kCardTextMargin + 4;
+    painter->drawLine(left, y, cell.right() - kCardTextMargin, y);
     if (!text.isEmpty()) {
         const int top = cell.bottom() - metrics.height() - 1;
-        painter->drawText(QPoint(cell.left() + kTextMargin + 2, top + metrics.ascent()), text);
+        painter->drawText(QPoint(cell.left() + kCardTextMargin + 2, top + metrics.ascent()), text);
     }
     painter->restore();
 }

@@ -33,6 +33,9 @@ class DataSet;
 
 enum TCardDocumentFormat { cdfWord = 0, cdfPdf = 1 };
 
+// The blank between a card cell's edge and its text, in pixels.
+constexpr int kCardTextMargin = 1;
+
 // A failure of a document writer that the user is told about in its own words; the failure
 // behind it goes to the error log.
 class ECardDocumentException : public Exception {

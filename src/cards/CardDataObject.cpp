@@ -9,10 +9,7 @@
 
 namespace {
 
-constexpr int kUsersBook = 1007;
-constexpr int kCitiesBook = 1003;
-
-QString text(fb::DataSet& ds, const QString& name) {
+QString fieldText(fb::DataSet& ds, const QString& name) {
     return ds.hasColumn(name) && !ds.isEmpty() ? ds.field(name).asString() : QString();
 }
 
@@ -21,7 +18,7 @@ qint64 number(fb::DataSet& ds, const QString& name) {
 }
 
 QString agentSuffix(fb::DataSet& ds) {
-    const QString agent = GetRefName(ds.tag(), kUsersBook, number(ds, QStringLiteral("AGENT_ID")));
+    const QString agent = GetRefName(ds.tag(), RefKind::Users, number(ds, QStringLiteral("AGENT_ID")));
     return agent.isEmpty() ? QString() : QStringLiteral(" - Агент: ") + agent;
 }
 
@@ -31,7 +28,7 @@ bool CityCountsBedrooms(int cityTag, qint64 cityId) {
     if (cityId <= 0)
         return false;
     bool ok = false;
-    const int value = References().GetValueText(cityTag, kCitiesBook, cityId, rfVAL).trimmed().toInt(&ok);
+    const int value = References().GetValueText(cityTag, RefKind::Cities, cityId, rfVAL).trimmed().toInt(&ok);
     return ok && (value & 1);
 }
 
@@ -63,16 +60,16 @@ void TCardDataEstate::MakeTitle() {
         title = QStringLiteral("Объект ");
     else if (kind == 2)
         title = QStringLiteral("Заявка ");
-    const QString agent = GetRefName(DataSet->tag(), kUsersBook, number(*DataSet, QStringLiteral("AGENT_ID")));
-    Title = title + text(*DataSet, QStringLiteral("CODE")) + QStringLiteral(" - ") + DataClassCaption(DataClass) +
+    const QString agent = GetRefName(DataSet->tag(), RefKind::Users, number(*DataSet, QStringLiteral("AGENT_ID")));
+    Title = title + fieldText(*DataSet, QStringLiteral("CODE")) + QStringLiteral(" - ") + DataClassCaption(DataClass) +
             QStringLiteral(" - Агент: ") + agent;
 }
 
 void TCardDataContact::MakeTitle() {
-    Title = text(*DataSet, QStringLiteral("CODE")) + QStringLiteral(" - ") + text(*DataSet, QStringLiteral("NAME_AS")) +
+    Title = fieldText(*DataSet, QStringLiteral("CODE")) + QStringLiteral(" - ") + fieldText(*DataSet, QStringLiteral("NAME_AS")) +
             agentSuffix(*DataSet);
 }
 
 void TCardDataCompany::MakeTitle() {
-    Title = text(*DataSet, QStringLiteral("FULL_NAME")) + agentSuffix(*DataSet);
+    Title = fieldText(*DataSet, QStringLiteral("FULL_NAME")) + agentSuffix(*DataSet);
 }

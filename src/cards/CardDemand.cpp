@@ -8,6 +8,7 @@
 #include "cards/maps/MapPage.h"
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
+#include "core/data/References.h"
 #include "core/fieldtexts/FieldRow.h"
 #include "core/fieldtexts/FieldTexts.h"
 #include "firebird/DataSet.h"
@@ -21,46 +22,37 @@ namespace {
 
 using namespace CardRows;
 
-constexpr quint32 kC = CardKind(DC_COMMERCE_DEMAND);
-constexpr quint32 kF = CardKind(DC_FLAT_DEMAND);
-constexpr quint32 kH = CardKind(DC_HOUSE_DEMAND);
-constexpr quint32 kG = CardKind(DC_GARAGE_DEMAND);
-constexpr quint32 kL = CardKind(DC_LAND_DEMAND);
-
-constexpr quint16 kScreen = clwScreenOnly;
-constexpr quint16 kFull = clwFullAddress;
-constexpr quint16 kBC = clwBedroomCity;
-
-constexpr int kRegionsBook = 1001;
-constexpr int kSubregionsBook = 1002;
-constexpr int kCitiesBook = 1003;
-constexpr int kLocalitiesBook = 1018;
+constexpr quint32 kDemandC = CardKind(DC_COMMERCE_DEMAND);
+constexpr quint32 kDemandF = CardKind(DC_FLAT_DEMAND);
+constexpr quint32 kDemandH = CardKind(DC_HOUSE_DEMAND);
+constexpr quint32 kDemandG = CardKind(DC_GARAGE_DEMAND);
+constexpr quint32 kDemandL = CardKind(DC_LAND_DEMAND);
 
 // --- The blocks of the demand base ---
 
-const TCardLine kLocationLines[] = {
+const TCardLine kDemandLocationLines[] = {
     K("MapItems"),
     when(kFull, R("SUBREGION_IDS", "Район региона:", 1002)),
     when(kFull, R("LOCATION_IDS", "Населенный пункт:", 1018)),
     when(kFull, R("DISTRICT_IDS", "Район:", 1004)),
     when(kFull, R("STREET_IDS", "Предпочтительные улицы:", 1006)),
-    when(kFull, only(kC | kF, F("BUILDING_NUM_STR", "Номер дома:"))),
+    when(kFull, only(kDemandC | kDemandF, F("BUILDING_NUM_STR", "Номер дома:"))),
     // Location lines of every kind, as their offer counterparts are; an empty one vanishes.
     when(kFull, R("MICRO_DISTRICT_IDS", "Микрорайон:", 1012)),
     when(kFull, R("LIVE_COMPLEX_IDS", "Жилой комплекс:", 1013)),
-    when(kFull, only(kC, R("TRADE_OFFICE_CENTER_IDS", "Коммерческий комплекс:", 1014))),
-    when(kFull, only(kG, R("COOPERATIVE_IDS", "Гаражный кооператив:", 1015))),
-    when(kFull, only(kL, R("COOPERATIVE_IDS", "Дачный кооператив:", 1016))),
-    only(kC, R("FIRST_LINE_WANT_ID", "Первая линия:", 37)),
+    when(kFull, only(kDemandC, R("TRADE_OFFICE_CENTER_IDS", "Коммерческий комплекс:", 1014))),
+    when(kFull, only(kDemandG, R("COOPERATIVE_IDS", "Гаражный кооператив:", 1015))),
+    when(kFull, only(kDemandL, R("COOPERATIVE_IDS", "Дачный кооператив:", 1016))),
+    only(kDemandC, R("FIRST_LINE_WANT_ID", "Первая линия:", 37)),
     // Garages stop here.
-    when(kBC, only(kC | kF | kH | kL, R("FIRST_COAST_LINE_WANT_ID", "Первая береговая линия:", 37))),
-    when(kBC, only(kC, R("SEASCAPE_WANT_ID", "Вид на море:", 37))),
-    when(kFull, only(kC | kF | kH, F("AVAILABLE_STEP_STR", "Шаговая доступность не более:"))),
-    when(kFull, only(kC | kF | kH, F("AVAILABLE_BUS_TO_METRO", "Транспортом до метро не более:", "мин."))),
-    when(kFull, only(kL, F("AVAILABLE_BUS", "От остановки не более:", "мин."))),
-    when(kFull, only(kC, R("ZONE_IDS", "Территориальная зона:", 39))),
-    when(kBC, only(kC | kF | kH | kL, F("AVAILABLE_RESORT_STR", "Шаговая доступность:"))),
-    when(kBC, only(kC | kF | kH | kL, F("AVAILABLE_CAR_RESORT_STR", "Транспортная доступность (на автомобиле):"))),
+    when(kBC, only(kDemandC | kDemandF | kDemandH | kDemandL, R("FIRST_COAST_LINE_WANT_ID", "Первая береговая линия:", 37))),
+    when(kBC, only(kDemandC, R("SEASCAPE_WANT_ID", "Вид на море:", 37))),
+    when(kFull, only(kDemandC | kDemandF | kDemandH, F("AVAILABLE_STEP_STR", "Шаговая доступность не более:"))),
+    when(kFull, only(kDemandC | kDemandF | kDemandH, F("AVAILABLE_BUS_TO_METRO", "Транспортом до метро не более:", "мин."))),
+    when(kFull, only(kDemandL, F("AVAILABLE_BUS", "От остановки не более:", "мин."))),
+    when(kFull, only(kDemandC, R("ZONE_IDS", "Территориальная зона:", 39))),
+    when(kBC, only(kDemandC | kDemandF | kDemandH | kDemandL, F("AVAILABLE_RESORT_STR", "Шаговая доступность:"))),
+    when(kBC, only(kDemandC | kDemandF | kDemandH | kDemandL, F("AVAILABLE_CAR_RESORT_STR", "Транспортная доступность (на автомобиле):"))),
 };
 
 const TCardLine kDealLines[] = {
@@ -81,7 +73,7 @@ const TCardLine kDemandTail[] = {
 
 // --- The kinds ---
 
-const TCardLine kCommerceLines[] = {
+const TCardLine kDemandCommerceLines[] = {
     F("HEADER_STR"),
     when(kScreen, F("DT_STR")),
     big(F("LOCATION_STR")),
@@ -148,7 +140,7 @@ const TCardLine kCommerceLines[] = {
     K("ClosingLines"),
 };
 
-const TCardLine kFlatLines[] = {
+const TCardLine kDemandFlatLines[] = {
     F("HEADER_STR"),
     when(kScreen, F("DT_STR")),
     big(F("ROOM_COUNT_STR", "", "комн.")),
@@ -190,7 +182,7 @@ const TCardLine kFlatLines[] = {
     K("DemandTail"),
 };
 
-const TCardLine kHouseLines[] = {
+const TCardLine kDemandHouseLines[] = {
     F("HEADER_STR"),
     when(kScreen, F("DT_STR")),
     big(F("LOCATION_STR")),
@@ -228,7 +220,7 @@ const TCardLine kHouseLines[] = {
     K("DemandTail"),
 };
 
-const TCardLine kGarageLines[] = {
+const TCardLine kDemandGarageLines[] = {
     F("HEADER_STR"),
     when(kScreen, F("DT_STR")),
     big(F("LOCATION_STR")),
@@ -259,7 +251,7 @@ const TCardLine kGarageLines[] = {
     K("DemandTail"),
 };
 
-const TCardLine kLandLines[] = {
+const TCardLine kDemandLandLines[] = {
     F("HEADER_STR"),
     when(kScreen, F("DT_STR")),
     big(F("LOCATION_STR")),
@@ -281,17 +273,6 @@ const TCardLine kLandLines[] = {
     R("SETTLEMENT_TYPE_IDS", "Вид территории поселения:", 98),
     K("DemandTail"),
 };
-
-using TTextFunction = QString (*)(const TFieldRow&);
-
-QString safeText(TTextFunction f, fb::DataSet& dataSet) {
-    try {
-        return f(TDataSetFieldRow(dataSet));
-    } catch (const std::exception& e) {
-        WriteErrorLog(e);
-        return {};
-    }
-}
 
 // The one id of a "|"-list, 0 for an empty list or more than one id.
 qint64 singleId(const QString& ids) {
@@ -355,18 +336,18 @@ QString TCardFormEstateDemand::GetMapLocationText() const {
     // The address books keep their entries by region; a lookup falls back to the general book.
     const qint64 region = intField(QStringLiteral("REGION_ID"));
     const int key = int(region);
-    QString text = GetRefName(0, kRegionsBook, region);
+    QString text = GetRefName(0, RefKind::Regions, region);
     auto join = [&text](const QString& part) {
         if (part.isEmpty())
             return;
         text = text.isEmpty() ? part : text + QStringLiteral(", ") + part;
     };
     if (const qint64 subregion = singleId(textField(QStringLiteral("SUBREGION_IDS"))))
-        join(GetRefName(key, kSubregionsBook, subregion));
+        join(GetRefName(key, RefKind::Subregions, subregion));
     if (const qint64 city = intField(QStringLiteral("CITY_ID")))
-        join(GetRefName(key, kCitiesBook, city));
+        join(GetRefName(key, RefKind::Cities, city));
     else if (const qint64 locality = singleId(textField(QStringLiteral("LOCATION_IDS"))))
-        join(GetRefName(key, kLocalitiesBook, locality));
+        join(GetRefName(key, RefKind::Localities, locality));
     return text;
 }
 
@@ -414,7 +395,7 @@ void TCardFormEstateDemand::ShowAreaOnMap() {
 }
 
 void TCardFormEstateDemand::AddLocationItems() {
-    BuildLines(kLocationLines);
+    BuildLines(kDemandLocationLines);
 }
 
 void TCardFormEstateDemand::AddDealItems() {
@@ -460,7 +441,7 @@ void TCardFormEstateDemand::GetFieldText(fb::DataSet& dataSet, const QString& fi
     };
     for (const TDemandText& t : texts)
         if (fieldName == QLatin1String(t.Name)) {
-            text = safeText(t.Text, dataSet);
+            text = SafeFieldText(t.Text, dataSet);
             return;
         }
     TCardFormEstate::GetFieldText(dataSet, fieldName, text);
@@ -474,12 +455,12 @@ void TCardFormEstateDemand::KindFieldText(fb::DataSet& dataSet, const QString& f
                                  ? dataSet.field(QStringLiteral("CODE")).asString()
                                  : QString();
         text = QStringLiteral("Заявка ") + code + QStringLiteral(", ") + QString::fromUtf8(kind) +
-               QStringLiteral(", ") + safeText(demandType, dataSet);
+               QStringLiteral(", ") + SafeFieldText(demandType, dataSet);
         return;
     }
     for (const TDemandText& t : texts)
         if (fieldName == QLatin1String(t.Name)) {
-            text = safeText(t.Text, dataSet);
+            text = SafeFieldText(t.Text, dataSet);
             return;
         }
     TCardFormEstateDemand::GetFieldText(dataSet, fieldName, text);
@@ -488,7 +469,7 @@ void TCardFormEstateDemand::KindFieldText(fb::DataSet& dataSet, const QString& f
 // --- The kinds -----------------------------------------------------------------------------------
 
 void TfmCardCommerceDemand::BuildItems() {
-    BuildLines(kCommerceLines);
+    BuildLines(kDemandCommerceLines);
 }
 
 std::unique_ptr<TCardItemObject> TfmCardCommerceDemand::MakeDetailObject(const QString& key) {
@@ -526,7 +507,7 @@ void TfmCardCommerceDemand::GetFieldText(fb::DataSet& dataSet, const QString& fi
 }
 
 void TfmCardFlatDemand::BuildItems() {
-    BuildLines(kFlatLines);
+    BuildLines(kDemandFlatLines);
 }
 
 void TfmCardFlatDemand::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
@@ -546,7 +527,7 @@ void TfmCardFlatDemand::GetFieldText(fb::DataSet& dataSet, const QString& fieldN
 }
 
 void TfmCardHouseDemand::BuildItems() {
-    BuildLines(kHouseLines);
+    BuildLines(kDemandHouseLines);
 }
 
 void TfmCardHouseDemand::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
@@ -564,7 +545,7 @@ void TfmCardHouseDemand::GetFieldText(fb::DataSet& dataSet, const QString& field
 }
 
 void TfmCardGarageDemand::BuildItems() {
-    BuildLines(kGarageLines);
+    BuildLines(kDemandGarageLines);
 }
 
 void TfmCardGarageDemand::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
@@ -577,7 +558,7 @@ void TfmCardGarageDemand::GetFieldText(fb::DataSet& dataSet, const QString& fiel
 }
 
 void TfmCardLandDemand::BuildItems() {
-    BuildLines(kLandLines);
+    BuildLines(kDemandLandLines);
 }
 
 void TfmCardLandDemand::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {

@@ -9,6 +9,7 @@
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 #include "core/data/ProgramSettings.h"
+#include "core/data/References.h"
 #include "core/fieldtexts/FieldRow.h"
 #include "core/fieldtexts/FieldTexts.h"
 #include "core/ui/MainServices.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr int kUsersBook = 1007;
 
 bool chooseColorByDialog(QWidget* owner, QColor& color) {
     QColorDialog dialog(owner);
@@ -88,7 +88,7 @@ const TCardLine kServiceLines[] = {
     {.Adder = TCardLineAdder::Reference, .Name = "PUBLIC_LEVEL_MLS_ID", .Caption = "Уровень открытости в {MLS}:",
      .ReferenceKind = 2003, .ReferenceAttribute = 4, .When = kService},
     {.Adder = TCardLineAdder::Reference, .Name = "ACCESS_AGENT_IDS", .Caption = "Подробная информация открыта для:",
-     .ReferenceKind = kUsersBook, .ReferenceAttribute = 4, .When = kService},
+     .ReferenceKind = RefKind::Users, .ReferenceAttribute = 4, .When = kService},
 };
 
 const TCardLine kDatesLines[] = {
@@ -96,7 +96,7 @@ const TCardLine kDatesLines[] = {
     {.Name = "ACTIVATE_DT", .Caption = "Дата размещения:", .When = clwScreenOnly},
     {.Name = "DEACTIVATE_DT", .Caption = "Дата снятия:", .When = clwScreenOnly},
     {.Name = "EDIT_DT", .Caption = "Дата последнего редактирования:", .When = clwScreenOnly},
-    {.Adder = TCardLineAdder::Reference, .Name = "EDIT_AGENT_ID", .Caption = "Редакция:", .ReferenceKind = kUsersBook,
+    {.Adder = TCardLineAdder::Reference, .Name = "EDIT_AGENT_ID", .Caption = "Редакция:", .ReferenceKind = RefKind::Users,
      .ReferenceAttribute = 4, .When = clwScreenOnly},
     {.Name = "TOTAL_COUNT", .Caption = "Просмотры:", .When = kService},
 };
@@ -153,6 +153,15 @@ const QHash<QString, TFieldTextFunction>& estateFieldTexts() {
 }
 
 } // namespace
+
+QString SafeFieldText(QString (*textOf)(const TFieldRow&), fb::DataSet& dataSet) {
+    try {
+        return textOf(TDataSetFieldRow(dataSet));
+    } catch (const std::exception& e) {
+        WriteErrorLog(e);
+        return {};
+    }
+}
 
 // --- TCardFormObject -------------------------------------------------------------------------
 
@@ -303,7 +312,7 @@ void TCardFormObject::TransferRights() {
         if (UserSettings().ShowChangeRightObjectContact) {
             bool ticked = false;
             answer = ShowMessageDlgCheck(
-                this, TransferMessageText(dc, dm->GetObjectNumberText(id), GetRefName(0, kUsersBook, receiver)),
+                this, TransferMessageText(dc, dm->GetObjectNumberText(id), GetRefName(0, RefKind::Users, receiver)),
                 QStringLiteral("Передача прав на ") + DataClassNameAccusative(dc), {QStringLiteral("Далее")}, {1},
                 MsgIcon::Question, ticked);
             if (ticked) {

@@ -12,6 +12,7 @@
 #include <functional>
 
 class TCardObjectCommentObject;
+class TFieldRow;
 
 class TCardFormObject : public TCardForm {
     Q_OBJECT
@@ -112,3 +113,7 @@ protected:
     // The blocks of lines every estate card has, "ClosingLines" the end of every list.
     void RunLineBlock(const QString& key) override;
 };
+
+// The text a field-text function makes of the data set's current row; a failure is logged and
+// gives an empty text.
+QString SafeFieldText(QString (*textOf)(const TFieldRow&), fb::DataSet& dataSet);

@@ -2,7 +2,7 @@
 
 namespace {
 
-QString text(const char* s) {
+QString lineText(const char* s) {
     return QString::fromUtf8(s);
 }
 
@@ -41,32 +41,32 @@ int BuildCardLines(TCardData& data, const TCardLineContext& c, std::span<const T
     for (const TCardLine& line : lines) {
         if (!CardLineWanted(line, c))
             continue;
-        QString caption = text(c.BedroomCounting && *line.BedroomCaption ? line.BedroomCaption : line.Caption);
+        QString caption = lineText(c.BedroomCounting && *line.BedroomCaption ? line.BedroomCaption : line.Caption);
         if (c.Caption)
             caption = c.Caption(caption);
-        const QString name = text(line.Name);
+        const QString name = lineText(line.Name);
         int index = -1;
         switch (line.Adder) {
         case TCardLineAdder::Group:
             index = data.AddGroup(caption);
             break;
         case TCardLineAdder::Field:
-            index = data.AddField(name, caption, {}, text(line.Suffix), text(line.Prefix), line.IsLink);
+            index = data.AddField(name, caption, {}, lineText(line.Suffix), lineText(line.Prefix), line.IsLink);
             break;
         case TCardLineAdder::Boolean:
-            index = data.AddBoolean(name, caption, QString(), c.Caption ? c.Caption(text(line.TrueText))
-                                                                       : text(line.TrueText),
+            index = data.AddBoolean(name, caption, QString(), c.Caption ? c.Caption(lineText(line.TrueText))
+                                                                       : lineText(line.TrueText),
                                     line.IsLink);
             break;
         case TCardLineAdder::Reference:
-            index = data.AddReference(name, caption, text(line.Suffix), text(line.Prefix), line.ReferenceAttribute,
+            index = data.AddReference(name, caption, lineText(line.Suffix), lineText(line.Prefix), line.ReferenceAttribute,
                                       line.ReferenceKind, line.IsLink);
             break;
         case TCardLineAdder::Object: {
-            std::unique_ptr<TCardItemObject> object = c.MakeObject ? c.MakeObject(text(line.ObjectKey)) : nullptr;
+            std::unique_ptr<TCardItemObject> object = c.MakeObject ? c.MakeObject(lineText(line.ObjectKey)) : nullptr;
             if (!object)
                 continue;
-            index = data.AddObject(name, text(line.ObjectName), std::move(object), caption);
+            index = data.AddObject(name, lineText(line.ObjectName), std::move(object), caption);
             break;
         }
         case TCardLineAdder::Block:

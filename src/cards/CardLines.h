@@ -87,6 +87,11 @@ inline int BuildCardLines(TCardData& data, const TCardLineContext& context, std:
 // Short makers of the rows, for the line tables of the cards' source files.
 namespace CardRows {
 
+// The conditions the tables use most.
+constexpr quint16 kScreen = clwScreenOnly;
+constexpr quint16 kFull = clwFullAddress;
+constexpr quint16 kBC = clwBedroomCity;
+
 // The rows of the line tables: a field, a reference (attribute 4, the entry's name), a boolean
 // with its true text, a rich line the card makes by key, a block of lines.
 constexpr TCardLine F(const char* name, const char* caption = "", const char* suffix = "") {

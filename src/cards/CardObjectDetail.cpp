@@ -3,6 +3,7 @@
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
+#include "core/data/References.h"
 #include "core/fieldtexts/FieldRow.h"
 #include "core/fieldtexts/FieldTexts.h"
 #include "core/ui/FormManager.h"
@@ -21,16 +22,8 @@
 
 namespace {
 
-constexpr int kTextMargin = 1;
-const QColor kBlue(0, 0, 255);
-const QColor kLightYellow(255, 255, 128);
-constexpr int kUsersBook = 1007;
 constexpr int kContactStatusBook = 36;
 constexpr int kPublishChannelKind = 114;
-
-QFont treeFont(QTreeView* tree) {
-    return tree ? tree->font() : QApplication::font();
-}
 
 QPalette treePalette(QTreeView* tree) {
     return tree ? tree->palette() : QApplication::palette();
@@ -44,10 +37,14 @@ bool isFocusedNode(QTreeView* tree, const QModelIndex& index) {
 }
 
 int nameLineHeight(QTreeView* tree) {
-    return QFontMetrics(treeFont(tree)).height() + 2;
+    return QFontMetrics(CardTreeFont(tree)).height() + 2;
 }
 
 } // namespace
+
+QFont CardTreeFont(QTreeView* tree) {
+    return tree ? tree->font() : QApplication::font();
+}
 
 // --- TCardObjectDetail ------------------------------------------------------------------
 
@@ -79,7 +76,7 @@ void TCardObjectDetail::LoadLines(const std::function<void()>& fill) {
 }
 
 int TCardObjectDetail::TextWidth(QTreeView*, const QRect& cell) const {
-    return std::max(1, cell.width() - 2 * kTextMargin);
+    return std::max(1, cell.width() - 2 * kCardTextMargin);
 }
 
 int TCardObjectDetail::LineHeight(const QFontMetrics& metrics, int width, int index) const {
@@ -97,7 +94,7 @@ int TCardObjectDetail::MeasureHeight(QTreeView* tree, const QStyleOptionViewItem
         width = Caption.isEmpty() ? tree->viewport()->width() : tree->columnWidth(1);
     else
         width = option.rect.width() > 0 ? option.rect.width() : 400;
-    width = std::max(1, width - 2 * kTextMargin);
+    width = std::max(1, width - 2 * kCardTextMargin);
     const QFontMetrics metrics(option.font);
     int height = 0;
     for (int i = 0; i < Lines.size(); ++i)
@@ -108,7 +105,7 @@ int TCardObjectDetail::MeasureHeight(QTreeView* tree, const QStyleOptionViewItem
 TCardLineColors TCardObjectDetail::LineColors(const QPalette& palette, bool focused, int index) const {
     if (focused && index == HotIndex)
         return {palette.color(QPalette::HighlightedText), palette.color(QPalette::Highlight), false};
-    return {kBlue, palette.color(QPalette::Base), false};
+    return {kCardLineBlue, palette.color(QPalette::Base), false};
 }
 
 TCardLineColors TCardObjectDetail::ActionLineColors(const QPalette& palette, bool focused, int index,
@@ -133,7 +130,7 @@ void TCardObjectDetail::Paint(QTreeView* tree, QPainter* painter, const QRect& c
     const bool focused = isFocusedNode(tree, index);
     if (focused)
         painter->fillRect(cell.adjusted(-1, 0, 1, 0), palette.color(QPalette::Base));
-    painter->setFont(treeFont(tree));
+    painter->setFont(CardTreeFont(tree));
     const int width = TextWidth(tree, cell);
     int top = cell.top();
     for (int i = 0; i < Lines.size(); ++i) {
@@ -142,14 +139,14 @@ void TCardObjectDetail::Paint(QTreeView* tree, QPainter* painter, const QRect& c
         const int height = LineHeight(metrics, width, i);
         const QRect band(cell.left(), top, cell.width(), height + LineSpacing);
         painter->fillRect(band, painter->brush());
-        painter->drawText(QRect(cell.left() + kTextMargin, top, width, height),
+        painter->drawText(QRect(cell.left() + kCardTextMargin, top, width, height),
                           WordBreak ? Qt::TextWordWrap : Qt::TextSingleLine, Lines.at(i));
         top += height + LineSpacing;
     }
 }
 
 int TCardObjectDetail::LineAt(QTreeView* tree, const QRect& cell, int y) const {
-    const QFontMetrics metrics(treeFont(tree));
+    const QFontMetrics metrics(CardTreeFont(tree));
     const int width = TextWidth(tree, cell);
     int top = cell.top();
     for (int i = 0; i < Lines.size(); ++i) {
@@ -193,7 +190,7 @@ void TCardObjectCommentObject::Load() {
         q.open();
         while (q.next()) {
             const int agentId = q.field(QStringLiteral("AGENT_ID")).asInt();
-            Lines << GetRefName(0, kUsersBook, agentId) + u'\n' + q.field(QStringLiteral("COMMENT")).asString() +
+            Lines << GetRefName(0, RefKind::Users, agentId) + u'\n' + q.field(QStringLiteral("COMMENT")).asString() +
                          u'\n' + DateTimeColumnText(q.field(QStringLiteral("EDIT_DT")).asDateTime(), true);
             Ids.Add(q.field(QStringLiteral("ID")).asInt64());
             Viewed << (q.field(QStringLiteral("VIEWED")).asInt() == 1);
@@ -212,7 +209,7 @@ TCardLineColors TCardObjectCommentObject::LineColors(const QPalette& palette, bo
     colors.StrikeOut = font.strikeOut();
     if (colors.Background == palette.color(QPalette::Base) ||
         colors.Background == QApplication::palette().color(QPalette::Base))
-        colors.Background = kLightYellow;
+        colors.Background = kCardLineLightYellow;
     return colors;
 }
 
@@ -364,18 +361,18 @@ void TCardObjectNameList::Paint(QTreeView* tree, QPainter* painter, const QRect&
                                 const QModelIndex& index) {
     const QPalette palette = treePalette(tree);
     const bool focused = isFocusedNode(tree, index);
-    painter->setFont(treeFont(tree));
+    painter->setFont(CardTreeFont(tree));
     const int height = nameLineHeight(tree);
-    int left = cell.left() + kTextMargin;
+    int left = cell.left() + kCardTextMargin;
     // Drawn over the whole row: the caption takes the first column's width.
     if (!Caption.isEmpty() && column == 0) {
         painter->setPen(palette.color(focused ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(QRect(left, cell.top(), cell.width(), height), Qt::AlignVCenter, Caption);
         return;
     }
-    painter->setPen(focused ? palette.color(QPalette::HighlightedText) : kBlue);
+    painter->setPen(focused ? palette.color(QPalette::HighlightedText) : kCardLineBlue);
     for (int i = 0; i < Names.size(); ++i)
-        painter->drawText(QRect(left, cell.top() + i * height, cell.width() - kTextMargin, height),
+        painter->drawText(QRect(left, cell.top() + i * height, cell.width() - kCardTextMargin, height),
                           Qt::AlignVCenter | Qt::TextSingleLine, Names.at(i));
 }
 

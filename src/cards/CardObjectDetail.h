@@ -24,6 +24,13 @@ struct TCardLineColors {
     bool StrikeOut = false;
 };
 
+// The text of a line that can be acted on, and the background of a marked line.
+inline const QColor kCardLineBlue(0, 0, 255);
+inline const QColor kCardLineLightYellow(255, 255, 128);
+
+// The font of the card's tree; the application's without a tree.
+QFont CardTreeFont(QTreeView* tree);
+
 // A rich line made of text lines, one id per line; the clicked line is the hot one.
 class TCardObjectDetail : public TCardItemObject {
 public:

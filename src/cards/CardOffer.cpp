@@ -35,42 +35,36 @@
 
 namespace {
 
-constexpr int kTextMargin = 1;
-
 // The kinds a line is for.
-constexpr quint32 kC = CardKind(DC_COMMERCE);
-constexpr quint32 kF = CardKind(DC_FLAT);
-constexpr quint32 kH = CardKind(DC_HOUSE);
-constexpr quint32 kG = CardKind(DC_GARAGE);
-constexpr quint32 kL = CardKind(DC_LAND);
+constexpr quint32 kOfferC = CardKind(DC_COMMERCE);
+constexpr quint32 kOfferF = CardKind(DC_FLAT);
+constexpr quint32 kOfferH = CardKind(DC_HOUSE);
+constexpr quint32 kOfferG = CardKind(DC_GARAGE);
+constexpr quint32 kOfferL = CardKind(DC_LAND);
 
 using namespace CardRows;
 
-constexpr quint16 kScreen = clwScreenOnly;
-constexpr quint16 kFull = clwFullAddress;
-constexpr quint16 kBC = clwBedroomCity;
-
 // --- The blocks of the offer base ---
 
-const TCardLine kLocationLines[] = {
+const TCardLine kOfferLocationLines[] = {
     K("MapItems"),
-    when(kFull, only(kF, F("FLAT_NUM_STR", "Номер квартиры:"))),
+    when(kFull, only(kOfferF, F("FLAT_NUM_STR", "Номер квартиры:"))),
     when(kFull, R("MICRO_DISTRICT_ID", "Микрорайон:", 1012)),
     when(kFull, R("LIVE_COMPLEX_ID", "Жилой комплекс:", 1013)),
-    when(kFull, only(kC, R("TRADE_OFFICE_CENTER_ID", "Коммерческий комплекс:", 1014))),
-    when(kFull, only(kG, R("COOPERATIVE_ID", "Гаражный кооператив:", 1015))),
-    when(kFull, only(kL, R("COOPERATIVE_ID", "Дачный кооператив:", 1016))),
-    only(kC, B("FIRST_LINE", "", "Первая линия")),
+    when(kFull, only(kOfferC, R("TRADE_OFFICE_CENTER_ID", "Коммерческий комплекс:", 1014))),
+    when(kFull, only(kOfferG, R("COOPERATIVE_ID", "Гаражный кооператив:", 1015))),
+    when(kFull, only(kOfferL, R("COOPERATIVE_ID", "Дачный кооператив:", 1016))),
+    only(kOfferC, B("FIRST_LINE", "", "Первая линия")),
     F("REMOTENESS_FROM_CITY", "Удаленность от города:", "км"),
     // Garages stop here.
-    when(kBC, only(kC | kF | kH | kL, B("FIRST_COAST_LINE", "", "Первая береговая линия"))),
-    when(kBC, only(kC, B("SEASCAPE", "", "Вид на море"))),
-    when(kFull, only(kC | kF | kH, F("AVAILABLE_STEP_STR", "Шаговая доступность:"))),
-    when(kFull, only(kC | kF | kH, F("AVAILABLE_BUS_TO_METRO", "Транспортом до метро:", "мин."))),
-    when(kFull, only(kL, F("AVAILABLE_BUS", "От остановки:", "мин."))),
-    when(kFull, only(kC, R("ZONE_ID", "Территориальная зона:", 39))),
-    when(kBC, only(kC | kF | kH | kL, F("AVAILABLE_RESORT_STR", "Шаговая доступность:"))),
-    when(kBC, only(kC | kF | kH | kL, F("AVAILABLE_CAR_RESORT_STR", "Транспортная доступность (на автомобиле):"))),
+    when(kBC, only(kOfferC | kOfferF | kOfferH | kOfferL, B("FIRST_COAST_LINE", "", "Первая береговая линия"))),
+    when(kBC, only(kOfferC, B("SEASCAPE", "", "Вид на море"))),
+    when(kFull, only(kOfferC | kOfferF | kOfferH, F("AVAILABLE_STEP_STR", "Шаговая доступность:"))),
+    when(kFull, only(kOfferC | kOfferF | kOfferH, F("AVAILABLE_BUS_TO_METRO", "Транспортом до метро:", "мин."))),
+    when(kFull, only(kOfferL, F("AVAILABLE_BUS", "От остановки:", "мин."))),
+    when(kFull, only(kOfferC, R("ZONE_ID", "Территориальная зона:", 39))),
+    when(kBC, only(kOfferC | kOfferF | kOfferH | kOfferL, F("AVAILABLE_RESORT_STR", "Шаговая доступность:"))),
+    when(kBC, only(kOfferC | kOfferF | kOfferH | kOfferL, F("AVAILABLE_CAR_RESORT_STR", "Транспортная доступность (на автомобиле):"))),
 };
 
 const TCardLine kRentLines[] = {
@@ -78,10 +72,10 @@ const TCardLine kRentLines[] = {
     F("RENT_TERM", "Минимальный срок аренды:", " мес."),
     F("RENT_DEPOSIT_STR", "Залог:"),
     F("RENT_PREPAY_MONTH", "Предоплата:", " мес."),
-    only(kF | kH | kL,
+    only(kOfferF | kOfferH | kOfferL,
          R("RENT_COMMUNAL_PAYMENT_ID", "Коммунальные платежи (Отопление, кап.ремонт, вывоз мусора и др.):", 105)),
-    only(kF | kH | kL, R("RENT_COMMUNAL_METERS_ID", "Оплата по счетчикам:", 127)),
-    only(kF | kH | kL, F("RENT_COMMUNAL_AMOUNT_STR", "Сумма коммунальных платежей:")),
+    only(kOfferF | kOfferH | kOfferL, R("RENT_COMMUNAL_METERS_ID", "Оплата по счетчикам:", 127)),
+    only(kOfferF | kOfferH | kOfferL, F("RENT_COMMUNAL_AMOUNT_STR", "Сумма коммунальных платежей:")),
     F("COMMISSION_RENT_PROCENT", "Комиссия агента:", "%"),
 };
 
@@ -97,40 +91,40 @@ const TCardLine kAuctionLines[] = {
 };
 
 const TCardLine kLawLines[] = {
-    only(kF, link(F("PROJECT_DECLARATION_LINK", "Ссылка на проектную декларацию:"))),
+    only(kOfferF, link(F("PROJECT_DECLARATION_LINK", "Ссылка на проектную декларацию:"))),
     R("REALIZATION_WAY_ID", "Способ реализации:", 35),
     K("Auction"),
     K("AgreementLines"),
     F("CADASTRAL_NUMBER", "Кадастровый номер:"),
-    only(kH, F("CADASTRAL_NUMBER_LAND", "Кадастровый номер земельного участка:")),
-    only(kL, F("CADASTRAL_NUMBER_HOUSE", "Кадастровый номер дома:")),
-    only(kC, F("DEAL_STR", "Вид сделки:")),
-    only(kC, R("OWNER_TYPE_ID", "Вид собственности на объект:", 28)),
-    only(kF | kH | kG | kL, R("OWNER_TYPE_ID", "Вид собственности на объект:", 59)),
-    only(kF | kH | kL, F("OWNER_PART", "Доля в общей собственности:")),
-    only(kC, R("GROUND_STATE_ID", "Статус земельного участка:", 29)),
-    only(kF | kH | kG | kL, R("GROUND_STATE_ID", "Статус земельного участка:", 71)),
-    only(kC, F("GROUND_USE_ALLOW", "Разрешенный вид использования земельного участка:")),
-    only(kC, F("GROUND_USE_FACT", "Фактическое использование земельного участка:")),
-    only(kH | kG | kL, F("GROUND_RENT_PERIOD", "Срок аренды:")),
-    only(kF, R("REPLANNING_ID", "Перепланировка:", 61)),
-    only(kH, R("RECONSTRUCTION_ID", "Реконструкция дома:", 72)),
-    only(kG, R("BUILDING_PERMISSION_ID", "Наличие разрешения на установку:", 91)),
-    only(kL, R("LAND_CONTRACT_ID", "Подряд на участок:", 99)),
-    only(kL, F("USE_LIMITATION", "Ограничения в использовании:")),
-    only(kL, F("BUILDING_PERMISSION", "Разрешение на строительство:")),
-    only(kC, R("BURDEN_ID", "Наличие обременения:", 30)),
-    only(kF | kH | kG | kL, R("BURDEN_ID", "Наличие обременения:", 60)),
-    only(kF | kH | kL, R("PENSIONER_REGISTER_ID", "Прописанные лица пенсионного возраста:", 101)),
-    only(kF | kH, R("EXCHANGE_FOUND_ID", "Вариант обмена:", 120)),
+    only(kOfferH, F("CADASTRAL_NUMBER_LAND", "Кадастровый номер земельного участка:")),
+    only(kOfferL, F("CADASTRAL_NUMBER_HOUSE", "Кадастровый номер дома:")),
+    only(kOfferC, F("DEAL_STR", "Вид сделки:")),
+    only(kOfferC, R("OWNER_TYPE_ID", "Вид собственности на объект:", 28)),
+    only(kOfferF | kOfferH | kOfferG | kOfferL, R("OWNER_TYPE_ID", "Вид собственности на объект:", 59)),
+    only(kOfferF | kOfferH | kOfferL, F("OWNER_PART", "Доля в общей собственности:")),
+    only(kOfferC, R("GROUND_STATE_ID", "Статус земельного участка:", 29)),
+    only(kOfferF | kOfferH | kOfferG | kOfferL, R("GROUND_STATE_ID", "Статус земельного участка:", 71)),
+    only(kOfferC, F("GROUND_USE_ALLOW", "Разрешенный вид использования земельного участка:")),
+    only(kOfferC, F("GROUND_USE_FACT", "Фактическое использование земельного участка:")),
+    only(kOfferH | kOfferG | kOfferL, F("GROUND_RENT_PERIOD", "Срок аренды:")),
+    only(kOfferF, R("REPLANNING_ID", "Перепланировка:", 61)),
+    only(kOfferH, R("RECONSTRUCTION_ID", "Реконструкция дома:", 72)),
+    only(kOfferG, R("BUILDING_PERMISSION_ID", "Наличие разрешения на установку:", 91)),
+    only(kOfferL, R("LAND_CONTRACT_ID", "Подряд на участок:", 99)),
+    only(kOfferL, F("USE_LIMITATION", "Ограничения в использовании:")),
+    only(kOfferL, F("BUILDING_PERMISSION", "Разрешение на строительство:")),
+    only(kOfferC, R("BURDEN_ID", "Наличие обременения:", 30)),
+    only(kOfferF | kOfferH | kOfferG | kOfferL, R("BURDEN_ID", "Наличие обременения:", 60)),
+    only(kOfferF | kOfferH | kOfferL, R("PENSIONER_REGISTER_ID", "Прописанные лица пенсионного возраста:", 101)),
+    only(kOfferF | kOfferH, R("EXCHANGE_FOUND_ID", "Вариант обмена:", 120)),
     prefixed("с ", F("OWNED_SINCE_DT", "Срок владения объектом:")),
     R("CADASTRAL_PASSPORT_ID", "Кадастровый паспорт:", 115),
     R("CADASTRAL_PASSPORT_TYPE_ID", "Тип паспорта:", 116),
     R("TECHNICAL_PASSPORT_ID", "Технический паспорт:", 117),
-    only(kF | kH | kL, R("CHILD_OWNER_ID", "Несовершеннолетние собственники:", 118)),
-    only(kF | kH | kL, F("CHILD_OWNER_STR", "Возраст детей-собственников:")),
-    only(kF | kH | kL, F("CHILD_REGISTER_STR", "Возраст прописанных детей:")),
-    only(kF | kH | kL, R("GUARDIANSHIP_ORDER_ID", "Распоряжение органов опеки:", 119)),
+    only(kOfferF | kOfferH | kOfferL, R("CHILD_OWNER_ID", "Несовершеннолетние собственники:", 118)),
+    only(kOfferF | kOfferH | kOfferL, F("CHILD_OWNER_STR", "Возраст детей-собственников:")),
+    only(kOfferF | kOfferH | kOfferL, F("CHILD_REGISTER_STR", "Возраст прописанных детей:")),
+    only(kOfferF | kOfferH | kOfferL, R("GUARDIANSHIP_ORDER_ID", "Распоряжение органов опеки:", 119)),
     F("LAW_DOC_HAVE", "Имеются документы на объект:"),
     F("LAW_DOC_NEED", "Подготовить и оформить:"),
     O("LAW_DOC_FILES", "LawFiles", "Файлы документов:"),
@@ -155,7 +149,7 @@ const TCardLine kOfferTail[] = {
 
 // --- The kinds ---
 
-const TCardLine kCommerceLines[] = {
+const TCardLine kOfferCommerceLines[] = {
     F("HEADER_STR"),
     when(kScreen, F("DT_STR")),
     big(F("LOCATION_STR")),
@@ -249,7 +243,7 @@ const TCardLine kCommerceLines[] = {
     K("ClosingLines"),
 };
 
-const TCardLine kFlatLines[] = {
+const TCardLine kOfferFlatLines[] = {
     F("HEADER_STR"),
     when(kScreen, F("DT_STR")),
     big(F("ROOM_COUNT", "", "комн.")),
@@ -317,7 +311,7 @@ const TCardLine kFlatLines[] = {
     K("OfferTail"),
 };
 
-const TCardLine kHouseLines[] = {
+const TCardLine kOfferHouseLines[] = {
     F("HEADER_STR"),
     when(kScreen, F("DT_STR")),
     big(F("LOCATION_STR")),
@@ -384,7 +378,7 @@ const TCardLine kHouseLines[] = {
     K("OfferTail"),
 };
 
-const TCardLine kGarageLines[] = {
+const TCardLine kOfferGarageLines[] = {
     F("HEADER_STR"),
     when(kScreen, F("DT_STR")),
     big(F("LOCATION_STR")),
@@ -424,7 +418,7 @@ const TCardLine kGarageLines[] = {
     K("OfferTail"),
 };
 
-const TCardLine kLandLines[] = {
+const TCardLine kOfferLandLines[] = {
     F("HEADER_STR"),
     when(kScreen, F("DT_STR")),
     big(F("LOCATION_STR")),
@@ -487,22 +481,9 @@ const QHash<QString, TTextFunction>& offerBaseTexts() {
     return table;
 }
 
-QString safeText(TTextFunction f, fb::DataSet& dataSet) {
-    try {
-        return f(TDataSetFieldRow(dataSet));
-    } catch (const std::exception& e) {
-        WriteErrorLog(e);
-        return {};
-    }
-}
-
 TCardFormEstateObject::TMapShower& mapShower() {
     static TCardFormEstateObject::TMapShower shower = ShowOnMap;
     return shower;
-}
-
-QFont treeFont(QTreeView* tree) {
-    return tree ? tree->font() : QApplication::font();
 }
 
 } // namespace
@@ -715,7 +696,7 @@ void TCardFormEstateObject::miSaveInFolderClick() {
 }
 
 void TCardFormEstateObject::AddLocationItems() {
-    BuildLines(kLocationLines);
+    BuildLines(kOfferLocationLines);
 }
 
 void TCardFormEstateObject::AddRentItems() {
@@ -775,7 +756,7 @@ std::unique_ptr<TCardItemObject> TCardFormEstateObject::MakeDetailObject(const Q
 
 void TCardFormEstateObject::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
     if (const TTextFunction f = offerBaseTexts().value(fieldName)) {
-        text = safeText(f, dataSet);
+        text = SafeFieldText(f, dataSet);
         return;
     }
     TCardFormEstate::GetFieldText(dataSet, fieldName, text);
@@ -788,12 +769,12 @@ void TCardFormEstateObject::KindFieldText(fb::DataSet& dataSet, const QString& f
         const QString code = dataSet.hasColumn(QStringLiteral("CODE")) && !dataSet.isEmpty()
                                  ? dataSet.field(QStringLiteral("CODE")).asString()
                                  : QString();
-        text = QString::fromUtf8(header) + code + QStringLiteral(", ") + safeText(offerType, dataSet);
+        text = QString::fromUtf8(header) + code + QStringLiteral(", ") + SafeFieldText(offerType, dataSet);
         return;
     }
     for (const TOfferText& t : texts)
         if (fieldName == QLatin1String(t.Name)) {
-            text = safeText(t.Text, dataSet);
+            text = SafeFieldText(t.Text, dataSet);
             return;
         }
     TCardFormEstateObject::GetFieldText(dataSet, fieldName, text);
@@ -831,8 +812,8 @@ void TCardObjectTogether::Load() {
 
 int TCardObjectTogether::MeasureHeight(QTreeView* tree, const QStyleOptionViewItem& option,
                                        const QModelIndex& index) {
-    const QFontMetrics metrics(treeFont(tree));
-    const int width = std::max(1, (tree ? tree->columnWidth(0) : 190) - 2 * kTextMargin);
+    const QFontMetrics metrics(CardTreeFont(tree));
+    const int width = std::max(1, (tree ? tree->columnWidth(0) : 190) - 2 * kCardTextMargin);
     const int caption = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, Caption).height() + 2;
     return std::max(caption, TCardObjectNameList::MeasureHeight(tree, option, index));
 }
@@ -851,7 +832,7 @@ void TCardObjectTogether::DblClick(QTreeView* tree, const QPoint& point, const Q
 // --- TfmCardCommerce -----------------------------------------------------------------------------
 
 void TfmCardCommerce::BuildItems() {
-    BuildLines(kCommerceLines);
+    BuildLines(kOfferCommerceLines);
 }
 
 std::unique_ptr<TCardItemObject> TfmCardCommerce::MakeDetailObject(const QString& key) {
@@ -962,7 +943,7 @@ void TfmCardFlat::ShowBuildingScheme() {
 }
 
 void TfmCardFlat::BuildItems() {
-    BuildLines(kFlatLines);
+    BuildLines(kOfferFlatLines);
 }
 
 std::unique_ptr<TCardItemObject> TfmCardFlat::MakeDetailObject(const QString& key) {
@@ -996,7 +977,7 @@ void TfmCardFlat::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, Q
 // --- TfmCardHouse, TfmCardGarage, TfmCardLand ----------------------------------------------------
 
 void TfmCardHouse::BuildItems() {
-    BuildLines(kHouseLines);
+    BuildLines(kOfferHouseLines);
 }
 
 void TfmCardHouse::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
@@ -1018,7 +999,7 @@ void TfmCardHouse::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, 
 }
 
 void TfmCardGarage::BuildItems() {
-    BuildLines(kGarageLines);
+    BuildLines(kOfferGarageLines);
 }
 
 void TfmCardGarage::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
@@ -1031,7 +1012,7 @@ void TfmCardGarage::GetFieldText(fb::DataSet& dataSet, const QString& fieldName,
 }
 
 void TfmCardLand::BuildItems() {
-    BuildLines(kLandLines);
+    BuildLines(kOfferLandLines);
 }
 
 void TfmCardLand::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {

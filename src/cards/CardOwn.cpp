@@ -44,11 +44,11 @@ namespace {
 
 using namespace CardRows;
 
-constexpr quint32 kC = CardKind(DC_OWN_COMMERCE);
-constexpr quint32 kF = CardKind(DC_OWN_FLAT);
-constexpr quint32 kH = CardKind(DC_OWN_HOUSE);
-constexpr quint32 kG = CardKind(DC_OWN_GARAGE);
-constexpr quint32 kL = CardKind(DC_OWN_LAND);
+constexpr quint32 kOwnC = CardKind(DC_OWN_COMMERCE);
+constexpr quint32 kOwnF = CardKind(DC_OWN_FLAT);
+constexpr quint32 kOwnH = CardKind(DC_OWN_HOUSE);
+constexpr quint32 kOwnG = CardKind(DC_OWN_GARAGE);
+constexpr quint32 kOwnL = CardKind(DC_OWN_LAND);
 
 // Client statuses of the new record's client: the owner of an offer, the buyer of a demand.
 constexpr qint64 kOwnerStatus = 1189;
@@ -67,35 +67,35 @@ constexpr TCardLine kOwnLines[] = {
     F("HEADER_STR"),
     when(clwScreenOnly, F("DT_STR")),
     // The kinds.
-    only(kF, big(F("ROOM_COUNT", "", "комн."))),
-    only(kF, B("IN_COMMUNAL", "", "Комнаты в коммуналке")),
+    only(kOwnF, big(F("ROOM_COUNT", "", "комн."))),
+    only(kOwnF, B("IN_COMMUNAL", "", "Комнаты в коммуналке")),
     big(F("LOCATION_STR")),
     inl(R("METRO_ID", "Метро:", 1005)),
-    only(kC, inl(F("SQUARE_HOUSE", "Площадь помещений", "кв.м."))),
-    only(kF, inl(F("SQUARE_STR", "Площадь:", "кв.м."))),
-    only(kF, inl(F("FLOOR_STR", "Этаж:"))),
-    only(kH, inl(F("SQUARE_HOUSE_STR", "Площадь дома:", "кв.м."))),
-    only(kH | kL, inl(F("SQUARE_GROUND", "Площадь участка:", "сот."))),
-    only(kC | kF, big(F("PRICE_STR"))),
-    only(kH | kG | kL, big(F("PRICE", "", "р."))),
+    only(kOwnC, inl(F("SQUARE_HOUSE", "Площадь помещений", "кв.м."))),
+    only(kOwnF, inl(F("SQUARE_STR", "Площадь:", "кв.м."))),
+    only(kOwnF, inl(F("FLOOR_STR", "Этаж:"))),
+    only(kOwnH, inl(F("SQUARE_HOUSE_STR", "Площадь дома:", "кв.м."))),
+    only(kOwnH | kOwnL, inl(F("SQUARE_GROUND", "Площадь участка:", "сот."))),
+    only(kOwnC | kOwnF, big(F("PRICE_STR"))),
+    only(kOwnH | kOwnG | kOwnL, big(F("PRICE", "", "р."))),
     big(F("RENT_STR")),
     K("MapItems"),
-    only(kC, R("PURPOSE_IDS", "Назначение:", 1)),
-    only(kF, B("NEW_BUILDING", " ", "Новостройка")),
-    only(kF, F("ROOM_COUNT_TOTAL", "Всего комнат в квартире:")),
-    only(kF, R("FLAT_TYPE_ID", "Тип квартиры:", 41)),
-    only(kF, B("WITH_FURNITURE", " ", "Мебель")),
-    only(kF, B("WITH_HOUSEHOLD_TECHNIQUE", " ", "Бытовая техника")),
-    only(kH, F("ROOM_COUNT", "Число комнат:")),
-    only(kH, B("DACHA", " ", "Дача")),
-    only(kH, B("COTTAGE", " ", "Коттедж")),
-    only(kH, B("GARAGE", " ", "Гараж")),
-    only(kH, B("BATH_HOUSE", " ", "Баня")),
-    only(kH, B("OTHER_BUILDING", " ", "Постройки")),
-    only(kL, B("DACHA", "", "Дача")),
-    only(kL, B("OTHER_BUILDING", "", "Постройки")),
-    only(kL, B("WATER", "", "Вода")),
-    only(kL, B("ELECTRICITY", "", "Электричество")),
+    only(kOwnC, R("PURPOSE_IDS", "Назначение:", 1)),
+    only(kOwnF, B("NEW_BUILDING", " ", "Новостройка")),
+    only(kOwnF, F("ROOM_COUNT_TOTAL", "Всего комнат в квартире:")),
+    only(kOwnF, R("FLAT_TYPE_ID", "Тип квартиры:", 41)),
+    only(kOwnF, B("WITH_FURNITURE", " ", "Мебель")),
+    only(kOwnF, B("WITH_HOUSEHOLD_TECHNIQUE", " ", "Бытовая техника")),
+    only(kOwnH, F("ROOM_COUNT", "Число комнат:")),
+    only(kOwnH, B("DACHA", " ", "Дача")),
+    only(kOwnH, B("COTTAGE", " ", "Коттедж")),
+    only(kOwnH, B("GARAGE", " ", "Гараж")),
+    only(kOwnH, B("BATH_HOUSE", " ", "Баня")),
+    only(kOwnH, B("OTHER_BUILDING", " ", "Постройки")),
+    only(kOwnL, B("DACHA", "", "Дача")),
+    only(kOwnL, B("OTHER_BUILDING", "", "Постройки")),
+    only(kOwnL, B("WATER", "", "Вода")),
+    only(kOwnL, B("ELECTRICITY", "", "Электричество")),
     // The advert's contact: never in a presentation.
     when(clwNotPdf, F("EMPTY_STR", " ")),
     when(clwNotPdf, F("CONTACT_NAME", "Имя:")),
@@ -117,9 +117,6 @@ constexpr TCardLine kOwnLines[] = {
     when(clwPdfOnly, F("CUR_USER_PHONE_STR")),
     when(clwPdfOnly, F("CUR_USER_MAIL_STR")),
 };
-
-const QColor kBlue(0, 0, 255);
-const QColor kLightYellow(255, 255, 128);
 
 TfmCardOwn::TNewContactAdder& newContactAdder() {
     static TfmCardOwn::TNewContactAdder adder = [](TEditFormBase* editor, qint64 statusId, const QString& phones) {
@@ -294,7 +291,7 @@ void TCardOwnExchange::DblClick(QTreeView*, const QPoint&, const QRect&) {
 TCardLineColors TCardOwnExchange::LineColors(const QPalette& palette, bool focused, int index) const {
     if (focused && index == HotIndex)
         return {palette.color(QPalette::HighlightedText), palette.color(QPalette::Highlight), false};
-    return {kBlue, kLightYellow, false};
+    return {kCardLineBlue, kCardLineLightYellow, false};
 }
 
 // --- TfmCardOwn --------------------------------------------------------------------------------------

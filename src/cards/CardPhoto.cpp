@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kTextMargin = 1;
-
 TCardPhotoGallery& gallery() {
     static TCardPhotoGallery g;
     return g;
@@ -176,12 +174,12 @@ void TCardPhotoObject::Load() {
 }
 
 int TCardPhotoObject::MeasureHeight(QTreeView* tree, const QStyleOptionViewItem&, const QModelIndex&) {
-    Columns = PhotoGridColumns(tree ? tree->viewport()->width() : 0, kTextMargin, CellWidth);
+    Columns = PhotoGridColumns(tree ? tree->viewport()->width() : 0, kCardTextMargin, CellWidth);
     return PhotoGridHeight(int(Bitmaps.size()), Columns, CellHeight);
 }
 
 void TCardPhotoObject::Paint(QTreeView*, QPainter* painter, const QRect& cell, int, const QModelIndex&) {
-    int x = kTextMargin + 1;
+    int x = kCardTextMargin + 1;
     int y = 2;
     for (const QImage& picture : std::as_const(Bitmaps)) {
         if (!picture.isNull()) {
@@ -189,8 +187,8 @@ void TCardPhotoObject::Paint(QTreeView*, QPainter* painter, const QRect& cell, i
             painter->drawImage(cell.left() + x + (CellWidth - shown.width()) / 2,
                                cell.top() + y + (CellHeight - shown.height()) / 2, shown);
         }
-        if (cell.right() < x + 2 * CellWidth + kTextMargin + 2) {
-            x = kTextMargin + 1;
+        if (cell.right() < x + 2 * CellWidth + kCardTextMargin + 2) {
+            x = kCardTextMargin + 1;
             y += CellHeight + 2;
         } else {
             x += CellWidth + 2;
@@ -274,7 +272,7 @@ int TCardPhotoWithTextObject::textWidth(int width) const {
 }
 
 int TCardPhotoWithTextObject::MeasureHeight(QTreeView* tree, const QStyleOptionViewItem& option, const QModelIndex&) {
-    const int width = textWidth((tree ? tree->viewport()->width() : 0) - 2 * kTextMargin);
+    const int width = textWidth((tree ? tree->viewport()->width() : 0) - 2 * kCardTextMargin);
     const int textHeight = QFontMetrics(option.font)
                                .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, DisplayText())
                                .height();
@@ -284,7 +282,7 @@ int TCardPhotoWithTextObject::MeasureHeight(QTreeView* tree, const QStyleOptionV
 void TCardPhotoWithTextObject::Paint(QTreeView* tree, QPainter* painter, const QRect& cell, int, const QModelIndex&) {
     if (tree)
         painter->setPen(tree->palette().color(QPalette::Text));
-    const QRect text(cell.left() + kTextMargin, cell.top() + 1, textWidth(cell.width() - kTextMargin), cell.height() - 1);
+    const QRect text(cell.left() + kCardTextMargin, cell.top() + 1, textWidth(cell.width() - kCardTextMargin), cell.height() - 1);
     painter->drawText(text, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, DisplayText());
     const int count = int(Bitmaps.size());
     int x = cell.x() + cell.width() - (CellWidth + 2) * count;
