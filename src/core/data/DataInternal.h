@@ -38,4 +38,7 @@ inline bool IsOwnDataClass(int dataClass) {
 constexpr int kLocalInserted = 1;
 constexpr int kLocalChanged = 2;
 
+// Record ids go into IN lists in pages of this size, the limit every long list respects.
+constexpr int kIdPage = 1500;
+
 } // namespace DataInternal

@@ -14,8 +14,6 @@ using namespace DataInternal;
 
 namespace {
 
-constexpr int kIdPage = 1500;
-
 // The bytes go to the file as they are; an existing file is replaced.
 void writeFile(const QString& fileName, const QByteArray& bytes) {
     QFile f(fileName);

@@ -9,9 +9,6 @@ using namespace DataInternal;
 
 namespace {
 
-// Record ids go into IN lists in pages of this size, the limit every long list respects.
-constexpr int kIdPage = 1500;
-
 QDateTime now() {
     return QDateTime::currentDateTime();
 }

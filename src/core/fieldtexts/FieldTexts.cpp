@@ -79,11 +79,6 @@ void appendDeal(QString& text, const QString& deal, const QString& delay, bool u
         Join(text, QStringLiteral("Срочно"));
 }
 
-void joinIf(QString& text, bool flag, const QString& part) {
-    if (flag)
-        Join(text, part);
-}
-
 } // namespace
 
 QString FormatOfferKinds(bool sale, bool rent, bool exchange, bool inComplex, bool newBuilding, bool forCommerce,
@@ -92,15 +87,15 @@ QString FormatOfferKinds(bool sale, bool rent, bool exchange, bool inComplex, bo
     QString text;
     if (sale) {
         appendDeal(text, QStringLiteral("Продажа"), delaySale, urgentSale);
-        joinIf(text, mortgage, QStringLiteral("Ипотека"));
+        JoinIf(text, mortgage, QStringLiteral("Ипотека"));
     }
     if (rent)
         appendDeal(text, QStringLiteral("Аренда"), delayRent, urgentRent);
-    joinIf(text, exchange, QStringLiteral("Обмен"));
-    joinIf(text, inComplex, QStringLiteral("В составе ИК"));
-    joinIf(text, newBuilding, QStringLiteral("Новостройка"));
-    joinIf(text, forCommerce, QStringLiteral("Под нежилое"));
-    joinIf(text, withBusiness, QStringLiteral("С действующим бизнесом"));
+    JoinIf(text, exchange, QStringLiteral("Обмен"));
+    JoinIf(text, inComplex, QStringLiteral("В составе ИК"));
+    JoinIf(text, newBuilding, QStringLiteral("Новостройка"));
+    JoinIf(text, forCommerce, QStringLiteral("Под нежилое"));
+    JoinIf(text, withBusiness, QStringLiteral("С действующим бизнесом"));
     return text;
 }
 
@@ -111,8 +106,8 @@ QString FormatDemandKinds(bool buy, bool rent, bool newOnly, bool commerceOnly, 
         appendDeal(text, QStringLiteral("Купить"), delaySale, urgentSale);
     if (rent)
         appendDeal(text, QStringLiteral("Арендовать"), delayRent, urgentRent);
-    joinIf(text, newOnly, QStringLiteral("Только в новостройках"));
-    joinIf(text, commerceOnly, QStringLiteral("Только под нежилое"));
+    JoinIf(text, newOnly, QStringLiteral("Только в новостройках"));
+    JoinIf(text, commerceOnly, QStringLiteral("Только под нежилое"));
     return text;
 }
 
@@ -138,19 +133,19 @@ QString FormatRoomCount(qint64 rooms, qint64 total, const QString& together, boo
             text += u'/' + IntText(total);
         AppendDelimited(text, together, QStringLiteral("+"));
     }
-    joinIf(text, inCommunal, QStringLiteral("Комнаты в коммуналке"));
+    JoinIf(text, inCommunal, QStringLiteral("Комнаты в коммуналке"));
     return text;
 }
 
 QString FormatRoomChoice(bool r1, bool r2, bool r3, bool r4, bool r5, bool onlyCommunal, bool notInCommunal) {
     QString text;
-    joinIf(text, r1, QStringLiteral("1"));
-    joinIf(text, r2, QStringLiteral("2"));
-    joinIf(text, r3, QStringLiteral("3"));
-    joinIf(text, r4, QStringLiteral("4"));
-    joinIf(text, r5, QStringLiteral("5 и более"));
-    joinIf(text, onlyCommunal, QStringLiteral("Только комнаты в коммуналке"));
-    joinIf(text, notInCommunal, QStringLiteral("Кроме комнат в коммуналках"));
+    JoinIf(text, r1, QStringLiteral("1"));
+    JoinIf(text, r2, QStringLiteral("2"));
+    JoinIf(text, r3, QStringLiteral("3"));
+    JoinIf(text, r4, QStringLiteral("4"));
+    JoinIf(text, r5, QStringLiteral("5 и более"));
+    JoinIf(text, onlyCommunal, QStringLiteral("Только комнаты в коммуналке"));
+    JoinIf(text, notInCommunal, QStringLiteral("Кроме комнат в коммуналках"));
     return text;
 }
 

@@ -6,21 +6,12 @@ using namespace FieldTextsInternal;
 
 namespace {
 
-bool flag(const TFieldRow& row, const char* column) {
-    return row.Bool(QLatin1String(column));
-}
-
 QString name(const TFieldRow& row, int kind, const char* column) {
     return GetRefFieldName(row, kind, QLatin1String(column));
 }
 
 QString names(const TFieldRow& row, int kind, const char* column) {
     return GetRefFieldNames(row, kind, QLatin1String(column));
-}
-
-void joinIf(QString& text, bool set, const QString& part) {
-    if (set)
-        Join(text, part);
 }
 
 // "Напряжение" and "Мощность" parts of an electricity text.
@@ -38,11 +29,11 @@ QString voltageAndPower(const TFieldRow& row) {
 // Voltage and power with the reserve substation; empty with the "no electricity" flag
 // reported through noElectricity.
 QString offerElectro(const TFieldRow& row, bool& noElectricity) {
-    noElectricity = flag(row, "ELECTRO_NOT");
+    noElectricity = Flag(row, "ELECTRO_NOT");
     if (noElectricity)
         return QStringLiteral("Нет электричества");
     QString text = voltageAndPower(row);
-    if (flag(row, "ELECTRO_RESERVE"))
+    if (Flag(row, "ELECTRO_RESERVE"))
         text += QStringLiteral(" (Резервная автономная подстанция)");
     return text;
 }
@@ -108,7 +99,7 @@ QString GetCommerceElectroStr(const TFieldRow& row) {
         if (up != 0)
             Join(text, QStringLiteral("Возможность увеличить мощность до ") + Num(up) + NBSP + QStringLiteral("кВт"));
     }
-    joinIf(text, flag(row, "ELECTRO_ALLOW"), QStringLiteral("Получена документация для подключения"));
+    JoinIf(text, Flag(row, "ELECTRO_ALLOW"), QStringLiteral("Получена документация для подключения"));
     return text;
 }
 
@@ -147,17 +138,17 @@ QString GetCommerceDemandRefrigeratorStr(const TFieldRow& row) {
 QString GetCargoEquipmentStr(const TFieldRow& row) {
     const QString kg = QStringLiteral("кг");
     const QString t = QStringLiteral("т");
-    QString text = flag(row, "LIFT_PASSENGER") ? QStringLiteral("Лифт пассажирский") : QString();
+    QString text = Flag(row, "LIFT_PASSENGER") ? QStringLiteral("Лифт пассажирский") : QString();
     appendWeight(text, row, "LIFT_PASSENGER_WEIGHT", kg);
-    joinIf(text, flag(row, "LIFT_CARGO"), QStringLiteral("Лифт грузовой"));
+    JoinIf(text, Flag(row, "LIFT_CARGO"), QStringLiteral("Лифт грузовой"));
     appendWeight(text, row, "LIFT_CARGO_WEIGHT", kg);
-    joinIf(text, flag(row, "ESCALATOR"), QStringLiteral("Эскалатор"));
-    joinIf(text, flag(row, "TRAVELATOR"), QStringLiteral("Траволатор"));
-    joinIf(text, flag(row, "TELPHER"), QStringLiteral("Тельфер"));
+    JoinIf(text, Flag(row, "ESCALATOR"), QStringLiteral("Эскалатор"));
+    JoinIf(text, Flag(row, "TRAVELATOR"), QStringLiteral("Траволатор"));
+    JoinIf(text, Flag(row, "TELPHER"), QStringLiteral("Тельфер"));
     appendWeight(text, row, "TELPHER_WEIGHT", kg);
-    joinIf(text, flag(row, "CRANE_BEAM"), QStringLiteral("Кран-балка"));
+    JoinIf(text, Flag(row, "CRANE_BEAM"), QStringLiteral("Кран-балка"));
     appendWeight(text, row, "CRANE_BEAM_WEIGHT", t);
-    joinIf(text, flag(row, "CRANE_TRESTLE"), QStringLiteral("Козловой кран"));
+    JoinIf(text, Flag(row, "CRANE_TRESTLE"), QStringLiteral("Козловой кран"));
     appendWeight(text, row, "CRANE_TRESTLE_WEIGHT", t);
     return text;
 }
@@ -183,13 +174,13 @@ QString GetCommercePlacingFeaturesStr(const TFieldRow& row) {
 
 QString GetCommerceDemandPlacingFeaturesStr(const TFieldRow& row) {
     QString text;
-    joinIf(text, flag(row, "PLACING_SEPARATE_BUILDING"), QStringLiteral("Отдельно-стоящее здание"));
-    if (flag(row, "PLACING_SEPARATE_DOOR")) {
+    JoinIf(text, Flag(row, "PLACING_SEPARATE_BUILDING"), QStringLiteral("Отдельно-стоящее здание"));
+    if (Flag(row, "PLACING_SEPARATE_DOOR")) {
         Join(text, QStringLiteral("С отдельным входом, в здании"));
-        if (flag(row, "PLACING_COMMERCE_ONLY"))
+        if (Flag(row, "PLACING_COMMERCE_ONLY"))
             text += QStringLiteral(" Только нежилое здание");
     }
-    if (flag(row, "PLACING_INSIDE_BUILDING")) {
+    if (Flag(row, "PLACING_INSIDE_BUILDING")) {
         Join(text, QStringLiteral("Помещение внутри здания"));
         const QString inside = names(row, 73, "INSIDE_BUILDING_IDS");
         if (!inside.isEmpty())
@@ -228,29 +219,29 @@ QString GetFlatPhoneStr(const TFieldRow& row) {
 }
 
 QString GetCommerceHeatStr(const TFieldRow& row) {
-    return withBracket(names(row, 6, "HEAT_IDS"), flag(row, "HEAT_CONTROL"),
+    return withBracket(names(row, 6, "HEAT_IDS"), Flag(row, "HEAT_CONTROL"),
                        QStringLiteral("(Регулируемый температурный режим)"));
 }
 
 QString GetCommerceDemandHeatStr(const TFieldRow& row) {
-    return withBracket(name(row, 37, "HEAT_WANT_ID"), flag(row, "HEAT_CONTROL"),
+    return withBracket(name(row, 37, "HEAT_WANT_ID"), Flag(row, "HEAT_CONTROL"),
                        QStringLiteral("(Регулируемый температурный режим)"));
 }
 
 QString GetCommerceWaterStr(const TFieldRow& row) {
-    return withBracket(name(row, 7, "WATER_ID"), flag(row, "WATER_RESERVE"), QStringLiteral("(Резервная скважина)"));
+    return withBracket(name(row, 7, "WATER_ID"), Flag(row, "WATER_RESERVE"), QStringLiteral("(Резервная скважина)"));
 }
 
 QString GetLandWaterStr(const TFieldRow& row) {
     QString text = name(row, 69, "WATER_ID");
-    joinIf(text, flag(row, "WATER_BASIN"), QStringLiteral("Возможность водозабора из ближайшего водоема"));
+    JoinIf(text, Flag(row, "WATER_BASIN"), QStringLiteral("Возможность водозабора из ближайшего водоема"));
     return text;
 }
 
 QString GetCommerceDemandWaterStr(const TFieldRow& row) {
     QString text = name(row, 37, "WATER_WANT_ID");
     Join(text, name(row, 74, "WATER_ID"));
-    return withBracket(text, flag(row, "WATER_RESERVE"), QStringLiteral("(Резервная скважина)"));
+    return withBracket(text, Flag(row, "WATER_RESERVE"), QStringLiteral("(Резервная скважина)"));
 }
 
 QString GetSewerageStr(const TFieldRow& row) {
@@ -272,14 +263,14 @@ QString GetCommunicationsStr(const TFieldRow& row) {
         if (set)
             AppendDelimited(text, word, CRLF);
     };
-    line(flag(row, "CABLE_TV"), QStringLiteral("Кабельное ТВ"));
-    line(flag(row, "SATELLITE_TV"), QStringLiteral("Спутниковое ТВ"));
-    line(flag(row, "INTERNET"), QStringLiteral("Интернет"));
+    line(Flag(row, "CABLE_TV"), QStringLiteral("Кабельное ТВ"));
+    line(Flag(row, "SATELLITE_TV"), QStringLiteral("Спутниковое ТВ"));
+    line(Flag(row, "INTERNET"), QStringLiteral("Интернет"));
     // Not every table has a door phone.
-    line(row.HasColumn(QStringLiteral("DOOR_PHONE")) && flag(row, "DOOR_PHONE"), QStringLiteral("Домофон"));
-    line(flag(row, "GAS"), QStringLiteral("Газопровод"));
-    line(flag(row, "SIGNALIZING"), QStringLiteral("Охранная сигнализация"));
-    line(flag(row, "FIRE_PREVENTION"), QStringLiteral("Противопожарная сигнализация"));
+    line(row.HasColumn(QStringLiteral("DOOR_PHONE")) && Flag(row, "DOOR_PHONE"), QStringLiteral("Домофон"));
+    line(Flag(row, "GAS"), QStringLiteral("Газопровод"));
+    line(Flag(row, "SIGNALIZING"), QStringLiteral("Охранная сигнализация"));
+    line(Flag(row, "FIRE_PREVENTION"), QStringLiteral("Противопожарная сигнализация"));
     return text;
 }
 
@@ -301,38 +292,38 @@ QString GetBalconyStr(const TFieldRow& row) {
 
 QString GetHouseFeaturesStr(const TFieldRow& row) {
     QString text;
-    joinIf(text, flag(row, "WITH_FURNITURE"), QStringLiteral("С мебелью"));
-    joinIf(text, flag(row, "GARDEN"), QStringLiteral("Посадки, огород на участке"));
-    joinIf(text, flag(row, "LANDSCAPE_DESIGN"), QStringLiteral("Ландшафтный дизайн на участке"));
-    joinIf(text, flag(row, "IMPROVEMENT_TERRITORY"), QStringLiteral("Прилегающая территория благоустроена"));
+    JoinIf(text, Flag(row, "WITH_FURNITURE"), QStringLiteral("С мебелью"));
+    JoinIf(text, Flag(row, "GARDEN"), QStringLiteral("Посадки, огород на участке"));
+    JoinIf(text, Flag(row, "LANDSCAPE_DESIGN"), QStringLiteral("Ландшафтный дизайн на участке"));
+    JoinIf(text, Flag(row, "IMPROVEMENT_TERRITORY"), QStringLiteral("Прилегающая территория благоустроена"));
     return text;
 }
 
 QString GetWindowToStr(const TFieldRow& row) {
     QString text;
-    joinIf(text, flag(row, "WINDOW_TO_YARD"), QStringLiteral("Во двор"));
-    joinIf(text, flag(row, "WINDOW_TO_STREET"), QStringLiteral("На улицу"));
+    JoinIf(text, Flag(row, "WINDOW_TO_YARD"), QStringLiteral("Во двор"));
+    JoinIf(text, Flag(row, "WINDOW_TO_STREET"), QStringLiteral("На улицу"));
     return text;
 }
 
 QString GetLiftStr(const TFieldRow& row) {
     const qint64 count = row.Int(QStringLiteral("LIFT_COUNT"));
     QString text = count != 0 ? IntText(count) : QString();
-    joinIf(text, flag(row, "LIFT_CARGO"), QStringLiteral("Грузовой лифт"));
+    JoinIf(text, Flag(row, "LIFT_CARGO"), QStringLiteral("Грузовой лифт"));
     return text;
 }
 
 QString GetLandServiceBuildingStr(const TFieldRow& row) {
     QString text = GetLandDemandServiceBuildingStr(row);
-    joinIf(text, flag(row, "OTHER_BUILDING"), QStringLiteral("Прочие постройки"));
+    JoinIf(text, Flag(row, "OTHER_BUILDING"), QStringLiteral("Прочие постройки"));
     return text;
 }
 
 QString GetLandDemandServiceBuildingStr(const TFieldRow& row) {
     QString text;
-    joinIf(text, flag(row, "BATH_HOUSE"), QStringLiteral("Баня"));
-    joinIf(text, flag(row, "SWIMMING_POOL"), QStringLiteral("Бассейн"));
-    joinIf(text, flag(row, "GARAGE"), QStringLiteral("Гараж"));
+    JoinIf(text, Flag(row, "BATH_HOUSE"), QStringLiteral("Баня"));
+    JoinIf(text, Flag(row, "SWIMMING_POOL"), QStringLiteral("Бассейн"));
+    JoinIf(text, Flag(row, "GARAGE"), QStringLiteral("Гараж"));
     return text;
 }
 
@@ -342,9 +333,9 @@ QString GetRealroadStr(const TFieldRow& row) {
     if (row.Int(QStringLiteral("REALROAD_ID")) == 0)
         return {};
     QString text = name(row, 21, "REALROAD_ID");
-    if (flag(row, "REALROAD_NOT_ACTIVE"))
+    if (Flag(row, "REALROAD_NOT_ACTIVE"))
         text += QStringLiteral(", Недействующие");
-    if (flag(row, "PANDUS"))
+    if (Flag(row, "PANDUS"))
         text += QStringLiteral(", Пандус");
     return text;
 }
@@ -371,8 +362,8 @@ QString GetRealroadFullStr(const TFieldRow& row) {
 QString GetParkingStr(const TFieldRow& row) {
     QString text = names(row, 23, "PARKING_IDS");
     QString kinds;
-    joinIf(kinds, flag(row, "PARKING_UNDERGROUND"), QStringLiteral("Подземная"));
-    joinIf(kinds, flag(row, "PARKING_MANY_FLOOR"), QStringLiteral("Многоярусная"));
+    JoinIf(kinds, Flag(row, "PARKING_UNDERGROUND"), QStringLiteral("Подземная"));
+    JoinIf(kinds, Flag(row, "PARKING_MANY_FLOOR"), QStringLiteral("Многоярусная"));
     if (!kinds.isEmpty())
         text += QStringLiteral(" (") + kinds + u')';
     return text;
@@ -381,7 +372,7 @@ QString GetParkingStr(const TFieldRow& row) {
 QString GetTrafficCapacityStr(const TFieldRow& row) {
     const qint64 lanes = row.Int(QStringLiteral("LANES_COUNT"));
     QString text = lanes != 0 ? IntText(lanes) : QString();
-    joinIf(text, flag(row, "ONE_WAY_TRAFFIC"), QStringLiteral("Одностороннее движение"));
+    JoinIf(text, Flag(row, "ONE_WAY_TRAFFIC"), QStringLiteral("Одностороннее движение"));
     return text;
 }
 
@@ -409,15 +400,15 @@ QString GetGroundStateStr(const TFieldRow& row) {
 
 QString GetDealStr(const TFieldRow& row) {
     QString text;
-    joinIf(text, flag(row, "DEAL_RENT"), QStringLiteral("Аренда"));
-    joinIf(text, flag(row, "DEAL_SUBRENT"), QStringLiteral("Субаренда"));
-    joinIf(text, flag(row, "DEAL_RENT_BUY"), QStringLiteral("Аренда с правом выкупа"));
-    joinIf(text, flag(row, "DEAL_SALE"), QStringLiteral("Купля-продажа"));
+    JoinIf(text, Flag(row, "DEAL_RENT"), QStringLiteral("Аренда"));
+    JoinIf(text, Flag(row, "DEAL_SUBRENT"), QStringLiteral("Субаренда"));
+    JoinIf(text, Flag(row, "DEAL_RENT_BUY"), QStringLiteral("Аренда с правом выкупа"));
+    JoinIf(text, Flag(row, "DEAL_SALE"), QStringLiteral("Купля-продажа"));
     return text;
 }
 
 QString GetDealDeadlineStr(const TFieldRow& row) {
-    if (flag(row, "DEAL_DEADLINE_UNDEFINED"))
+    if (Flag(row, "DEAL_DEADLINE_UNDEFINED"))
         return QStringLiteral("не определены");
     return row.Text(QStringLiteral("DEAL_DEADLINE_DT"));
 }
@@ -433,13 +424,13 @@ QString GetChildRegisterStr(const TFieldRow& row) {
 // Publication and dates -----------------------------------------------------------------
 
 QString GetPublishStr(const TFieldRow& row) {
-    if (flag(row, "PUBLISH_NOT"))
+    if (Flag(row, "PUBLISH_NOT"))
         return kPublishForbidden;
     return GetRefNames(GetAgencyLocationId(), RefKind::PartnerSites, row.Text(QStringLiteral("PUBLISH_PARTNER_IDS")));
 }
 
 QString GetExcelTemplateStr(const TFieldRow& row) {
-    if (flag(row, "PUBLISH_NOT"))
+    if (Flag(row, "PUBLISH_NOT"))
         return kPublishForbidden;
     return names(row, RefKind::ExcelTemplates, "EXCEL_TEMPLATE_IDS");
 }

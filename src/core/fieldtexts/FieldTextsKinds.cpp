@@ -5,10 +5,6 @@ using namespace FieldTextsInternal;
 
 namespace {
 
-bool flag(const TFieldRow& row, const char* column) {
-    return row.Bool(QLatin1String(column));
-}
-
 // The delay date of a deal, shown only where the level lets it.
 QString delay(const TFieldRow& row, const QString& column) {
     return IsFieldVisible(row, column) ? row.Text(column) : QString();
@@ -26,15 +22,15 @@ struct TOfferKindFlags {
 };
 
 QString offerKinds(const TFieldRow& row, const TOfferKindFlags& f) {
-    return FormatOfferKinds(flag(row, "ACTIVE_SALE"), flag(row, "ACTIVE_RENT"), f.exchange, f.inComplex,
-                            f.newBuilding, f.forCommerce, f.delaySale, flag(row, "URGENT_SALE"), f.mortgage,
-                            f.delayRent, flag(row, "URGENT_RENT"), f.withBusiness);
+    return FormatOfferKinds(Flag(row, "ACTIVE_SALE"), Flag(row, "ACTIVE_RENT"), f.exchange, f.inComplex,
+                            f.newBuilding, f.forCommerce, f.delaySale, Flag(row, "URGENT_SALE"), f.mortgage,
+                            f.delayRent, Flag(row, "URGENT_RENT"), f.withBusiness);
 }
 
 QString demandKinds(const TFieldRow& row, bool newOnly, bool commerceOnly, const QString& delaySale,
                     const QString& delayRent) {
-    return FormatDemandKinds(flag(row, "ACTIVE_SALE"), flag(row, "ACTIVE_RENT"), newOnly, commerceOnly, delaySale,
-                             flag(row, "URGENT_SALE"), delayRent, flag(row, "URGENT_RENT"));
+    return FormatDemandKinds(Flag(row, "ACTIVE_SALE"), Flag(row, "ACTIVE_RENT"), newOnly, commerceOnly, delaySale,
+                             Flag(row, "URGENT_SALE"), delayRent, Flag(row, "URGENT_RENT"));
 }
 
 QString floatRange(const TFieldRow& row, const char* prefix, const QString& suffix = {}) {
@@ -78,24 +74,24 @@ QString GetCommerceOfferTypeStr(const TFieldRow& row) {
     TOfferKindFlags f;
     f.delaySale = delay(row, QStringLiteral("DELAY_SALE_DT"));
     f.delayRent = delay(row, QStringLiteral("DELAY_RENT_DT"));
-    f.withBusiness = flag(row, "WITH_BUSINESS");
+    f.withBusiness = Flag(row, "WITH_BUSINESS");
     f.inComplex = row.Int(QStringLiteral("COMPLEX_ID")) != 0;
     return offerKinds(row, f);
 }
 
 QString GetFlatOfferTypeStr(const TFieldRow& row) {
     TOfferKindFlags f;
-    f.exchange = flag(row, "ACTIVE_EXCHANGE");
-    f.mortgage = flag(row, "MORTGAGE");
-    f.newBuilding = flag(row, "NEW_BUILDING");
-    f.forCommerce = flag(row, "FOR_COMMERCE");
+    f.exchange = Flag(row, "ACTIVE_EXCHANGE");
+    f.mortgage = Flag(row, "MORTGAGE");
+    f.newBuilding = Flag(row, "NEW_BUILDING");
+    f.forCommerce = Flag(row, "FOR_COMMERCE");
     return offerKinds(row, f);
 }
 
 QString GetHouseOfferTypeStr(const TFieldRow& row) {
     TOfferKindFlags f;
-    f.exchange = flag(row, "ACTIVE_EXCHANGE");
-    f.mortgage = flag(row, "MORTGAGE");
+    f.exchange = Flag(row, "ACTIVE_EXCHANGE");
+    f.mortgage = Flag(row, "MORTGAGE");
     return offerKinds(row, f);
 }
 
@@ -105,7 +101,7 @@ QString GetGarageOfferTypeStr(const TFieldRow& row) {
 
 QString GetLandOfferTypeStr(const TFieldRow& row) {
     TOfferKindFlags f;
-    f.mortgage = flag(row, "MORTGAGE");
+    f.mortgage = Flag(row, "MORTGAGE");
     return offerKinds(row, f);
 }
 
@@ -115,7 +111,7 @@ QString GetCommerceDemandTypeStr(const TFieldRow& row) {
 }
 
 QString GetFlatDemandTypeStr(const TFieldRow& row) {
-    return demandKinds(row, flag(row, "NEW_BUILDING"), flag(row, "FOR_COMMERCE"), {}, {});
+    return demandKinds(row, Flag(row, "NEW_BUILDING"), Flag(row, "FOR_COMMERCE"), {}, {});
 }
 
 QString GetHouseDemandTypeStr(const TFieldRow& row) {
@@ -148,7 +144,7 @@ QString GetCommercePurposeStr(const TFieldRow& row) {
 
 QString GetCommerceDemandPurposeStr(const TFieldRow& row) {
     QString text = GetCommercePurposeStr(row);
-    if (!text.isEmpty() && flag(row, "ALL_SELECTED_PURPOSES"))
+    if (!text.isEmpty() && Flag(row, "ALL_SELECTED_PURPOSES"))
         text += QStringLiteral(", При совпадении всех выбранных назначений");
     return text;
 }
@@ -159,7 +155,7 @@ QString GetCommerceDemandClassStr(const TFieldRow& row) {
 }
 
 QString GetDeliveryStr(const TFieldRow& row) {
-    if (row.HasColumn(QStringLiteral("DELIVERED")) && flag(row, "DELIVERED"))
+    if (row.HasColumn(QStringLiteral("DELIVERED")) && Flag(row, "DELIVERED"))
         return QStringLiteral("Объект сдан");
     QString text;
     const qint64 quarter = row.Int(QStringLiteral("DELIVERY_QUARTER"));
@@ -182,18 +178,18 @@ QString GetHouseTypeStr(const TFieldRow& row) {
 
 QString GetFlatRoomCountStr(const TFieldRow& row) {
     return FormatRoomCount(row.Int(QStringLiteral("ROOM_COUNT")), row.Int(QStringLiteral("ROOM_COUNT_TOTAL")),
-                           row.Text(QStringLiteral("TOGETHER_ROOM_COUNT")), flag(row, "IN_COMMUNAL"));
+                           row.Text(QStringLiteral("TOGETHER_ROOM_COUNT")), Flag(row, "IN_COMMUNAL"));
 }
 
 QString GetFlatDemandRoomCountStr(const TFieldRow& row) {
-    return FormatRoomChoice(flag(row, "ROOM_COUNT_1"), flag(row, "ROOM_COUNT_2"), flag(row, "ROOM_COUNT_3"),
-                            flag(row, "ROOM_COUNT_4"), flag(row, "ROOM_COUNT_5"), flag(row, "IN_COMMUNAL"),
-                            flag(row, "NOT_IN_COMMUNAL"));
+    return FormatRoomChoice(Flag(row, "ROOM_COUNT_1"), Flag(row, "ROOM_COUNT_2"), Flag(row, "ROOM_COUNT_3"),
+                            Flag(row, "ROOM_COUNT_4"), Flag(row, "ROOM_COUNT_5"), Flag(row, "IN_COMMUNAL"),
+                            Flag(row, "NOT_IN_COMMUNAL"));
 }
 
 QString GetFlatDemandRoomChoiceStr(const TFieldRow& row) {
-    return FormatRoomChoice(flag(row, "ROOM_COUNT_1"), flag(row, "ROOM_COUNT_2"), flag(row, "ROOM_COUNT_3"),
-                            flag(row, "ROOM_COUNT_4"), flag(row, "ROOM_COUNT_5"), false, false);
+    return FormatRoomChoice(Flag(row, "ROOM_COUNT_1"), Flag(row, "ROOM_COUNT_2"), Flag(row, "ROOM_COUNT_3"),
+                            Flag(row, "ROOM_COUNT_4"), Flag(row, "ROOM_COUNT_5"), false, false);
 }
 
 QString GetHouseDemandRoomCountStr(const TFieldRow& row) {
@@ -216,7 +212,7 @@ QString GetCommerceSquareHouseStr(const TFieldRow& row) {
     const double max = row.Float(QStringLiteral("SQUARE_HOUSE_MAX"));
     if (min == 0 && max == 0)
         return {};
-    return flag(row, "OFFER_PARTS") ? FormatFloatRange(QString(), QString(), min, max) : Num(min);
+    return Flag(row, "OFFER_PARTS") ? FormatFloatRange(QString(), QString(), min, max) : Num(min);
 }
 
 QString GetCommerceSquareHouseExportStr(const TFieldRow& row, const TExcelColumn& column) {
@@ -257,7 +253,7 @@ QString GetCommerceSquareGroundStr(const TFieldRow& row) {
     if (min == 0 && max == 0)
         return {};
     const QString suffix = NBSP + unitSign(row);
-    return flag(row, "OFFER_PARTS") ? FormatFloatRange(QString(), suffix, min, max) : Num(min) + suffix;
+    return Flag(row, "OFFER_PARTS") ? FormatFloatRange(QString(), suffix, min, max) : Num(min) + suffix;
 }
 
 QString GetCommerceSquareGroundExportStr(const TFieldRow& row, const TExcelColumn& column) {
@@ -270,7 +266,7 @@ QString GetCommerceSquareGroundExportStr(const TFieldRow& row, const TExcelColum
             ConvertAmount(row, *v, column.UNIT_FIELD_NAME, column.UNIT_REF_ID, column.RECALC_UNIT_ID, column.DIV_BY,
                           false);
     }
-    QString text = flag(row, "OFFER_PARTS") ? FormatFloatRange(QString(), QString(), min, max) : Num(min);
+    QString text = Flag(row, "OFFER_PARTS") ? FormatFloatRange(QString(), QString(), min, max) : Num(min);
     if (column.USE_UNIT && !text.isEmpty())
         text += NBSP + unitSign(row);
     return text;
@@ -343,7 +339,7 @@ QString GetCommerceObjectFloorStr(const TFieldRow& row) {
 
 QString GetCommerceBuildingFloorStr(const TFieldRow& row) {
     QString text = floatRange(row, "BUILDING_FLOOR");
-    if (flag(row, "GROUND_FLOOR"))
+    if (Flag(row, "GROUND_FLOOR"))
         Join(text, QStringLiteral("имеется цокольный этаж"));
     return text;
 }
@@ -360,9 +356,9 @@ QString GetFlatFloorStr(const TFieldRow& row) {
 
 QString GetFlatFloorFullStr(const TFieldRow& row) {
     QString text = GetFlatFloorStr(row);
-    if (flag(row, "GROUND_FLOOR"))
+    if (Flag(row, "GROUND_FLOOR"))
         Join(text, QStringLiteral("В здании имеется цокольный этаж"));
-    if (flag(row, "FIRST_FLOOR_COMMERCE"))
+    if (Flag(row, "FIRST_FLOOR_COMMERCE"))
         Join(text, QStringLiteral("Первые этажи нежилые"));
     return text;
 }
@@ -383,11 +379,11 @@ QString GetHouseFloorStr(const TFieldRow& row) {
     const qint64 floors = row.Int(QStringLiteral("BUILDING_FLOOR"));
     QString text = floors != 0 ? IntText(floors) : QString();
     QString extras;
-    if (flag(row, "MANSARD"))
+    if (Flag(row, "MANSARD"))
         Join(extras, QStringLiteral("Мансарда"));
-    if (flag(row, "GROUND_FLOOR"))
+    if (Flag(row, "GROUND_FLOOR"))
         Join(extras, QStringLiteral("Цокольный этаж"));
-    if (flag(row, "CELLAR"))
+    if (Flag(row, "CELLAR"))
         Join(extras, QStringLiteral("Подвал"));
     AppendDelimited(text, extras, QStringLiteral(" + "));
     return text;
