@@ -24,18 +24,18 @@ const TfmEditCommerceDemand& demand(const TEditFormKind& form) {
 TRuleCondition isGround() {
     return TRuleCondition([](const TEditFormKind& f) { return demand(f).IsGround; });
 }
-TRuleCondition groundOnly() {
+TRuleCondition demandGroundOnly() {
     return TRuleCondition([](const TEditFormKind& f) { return demand(f).GroundOnly; });
 }
-TRuleCondition purpose1006() {
+TRuleCondition demandPurpose1006() {
     return TRuleCondition([](const TEditFormKind& f) { return demand(f).IsPurpose1006; });
 }
-TRuleCondition intermediaryChosen() {
+TRuleCondition demandIntermediaryChosen() {
     return TRuleCondition([](const TEditFormKind& f) { return demand(f).IntermediaryId() != 0; });
 }
 
 // The re-applied group of a group box, after a Shown rule changed what it keeps collapsed.
-TControlRule updateGroup(const char* box) {
+TControlRule updateDemandGroup(const char* box) {
     return {.Effect = TRuleEffect::Run, .Run = [name = QString::fromLatin1(box)](TEditFormKind& f) {
                 f.EstateEditData()->UpdateGroup(f.Control(name));
             }};
@@ -407,20 +407,20 @@ const std::vector<TControlRule>& TfmEditCommerceDemand::Rules() const {
                       "laSQUARE_GROUND_EXT_MIN", "laSQUARE_GROUND_EXT_MAX"},
          .When = HasText("edSQUARE_GROUND_MIN") || HasText("edSQUARE_GROUND_MAX")},
         {.Controls = {"edSquare_House_Min", "edSquare_House_Max", "edHeight_Min", "edHeight_Max"},
-         .When = !groundOnly(),
+         .When = !demandGroundOnly(),
          .Effect = E::Shown},
         {.Controls = {"edSQUARE_GROUND_MIN", "edSQUARE_GROUND_MAX"}, .When = isGround(), .Effect = E::Shown},
-        updateGroup("gbSize"),
+        updateDemandGroup("gbSize"),
         // The placing group with every control of its lines, the floor limit tree included.
         {.Controls = {"gbPlacing", "laSG_FLOOR", "laObject_Floor", "laObject_Floor_Min", "edObject_Floor_Min", "laObject_Floor_Max",
                       "edObject_Floor_Max", "tvOBJECT_FLOOR_LIMIT_ID", "laSG_PLACING_FEATURES",
                       "ckPLACING_SEPARATE_BUILDING", "ckPLACING_SEPARATE_DOOR", "ckPLACING_COMMERCE_ONLY",
                       "ckPLACING_INSIDE_BUILDING", "tvINSIDE_BUILDING_IDS"},
-         .When = !groundOnly()},
+         .When = !demandGroundOnly()},
         {.Controls = {"ckPLACING_COMMERCE_ONLY"}, .When = Enabled("gbPlacing") && Ticked("ckPLACING_SEPARATE_DOOR")},
         {.Controls = {"tvINSIDE_BUILDING_IDS"}, .When = Enabled("gbPlacing") && Ticked("ckPLACING_INSIDE_BUILDING")},
-        {.Controls = {"edObject_Floor_Min", "edObject_Floor_Max"}, .When = !groundOnly(), .Effect = E::Shown},
-        updateGroup("gbPlacing"),
+        {.Controls = {"edObject_Floor_Min", "edObject_Floor_Max"}, .When = !demandGroundOnly(), .Effect = E::Shown},
+        updateDemandGroup("gbPlacing"),
         {.Controls = {"cbWater_Id"}, .When = IdIs("cbWATER_WANT_ID", kWanted)},
         {.Controls = {"ckWater_Reserve", "laWater_Id"}, .When = Enabled("cbWater_Id")},
         {.Controls = {"cbSewerage_Id", "laSewerage_Id"}, .When = IdIs("cbSEWERAGE_WANT_ID", kWanted)},
@@ -432,15 +432,15 @@ const std::vector<TControlRule>& TfmEditCommerceDemand::Rules() const {
         {.Controls = {"edCrane_Beam_Weight", "laCrane_Beam", "laCrane_Beam_unit"}, .When = Ticked("ckCrane_Beam")},
         {.Controls = {"edCrane_Trestle_Weight", "laCrane_Trestle", "laCrane_Trestle_unit"},
          .When = Ticked("ckCrane_Trestle")},
-        {.Controls = {"cbREALROAD_Want_ID", "cbPANDUS_WANT_ID"}, .When = purpose1006(), .Effect = E::Shown},
-        updateGroup("gbTransport"),
+        {.Controls = {"cbREALROAD_Want_ID", "cbPANDUS_WANT_ID"}, .When = demandPurpose1006(), .Effect = E::Shown},
+        updateDemandGroup("gbTransport"),
 
         {.Controls = {"edPrice_Full", "edPrice_m2", "cbPrice_Currency_Id", "laPrice_Full", "laPrice_m2"}, .When = sale},
         {.Controls = {"laPrice_m2_Currency"}},
         {.Controls = {"edCommission_Sale", "edCommission_Sale_Procent", "laCommission_Sale_Currency",
                       "laCommission_Sale", "laCommission_Sale_Procent", "laCommission_Sale_Procent_unit"},
          .When = sale},
-        {.Controls = {"cbPRICE_M2_UNIT_ID"}, .When = groundOnly()},
+        {.Controls = {"cbPRICE_M2_UNIT_ID"}, .When = demandGroundOnly()},
         {.Controls = {"edPrice_Full_Recomend", "edPrice_m2_Recomend", "laPrice_Recomend", "laPrice_Full_Recomend",
                       "laPrice_M2_Recomend", "laPrice_Full_Recomend_Currency", "laPrice_M2_Recomend_Currency"},
          .When = sale && (HasText("edPrice_m2") || HasText("edPrice_Full"))},
@@ -456,7 +456,7 @@ const std::vector<TControlRule>& TfmEditCommerceDemand::Rules() const {
                       "laCommission_Rent", "laCommission_Rent_Procent", "laCommission_Rent_Procent_unit",
                       "laRent_Full_Currency", "laRent_Full"},
          .When = rent},
-        {.Controls = {"cbRENT_M2_UNIT_ID"}, .When = groundOnly()},
+        {.Controls = {"cbRENT_M2_UNIT_ID"}, .When = demandGroundOnly()},
         {.Controls = {"edRent_m2_Recomend", "edRent_Full_Recomend", "laRent_Recomend", "laRent_m2_Recomend",
                       "laRent_Full_Recomend", "laRent_M2_Recomend_Currency", "laRent_Full_Recomend_Currency"},
          .When = rent && (HasText("edRent_m2") || HasText("edRent_Full"))},
@@ -477,7 +477,7 @@ const std::vector<TControlRule>& TfmEditCommerceDemand::Rules() const {
                       "laINT_POSSIBLE_PROCENT_2", "laINT_POSSIBLE_NOTE"},
          .When = Ticked("ckINT_POSSIBLE")},
         {.Controls = {"edIntermediary_Name"},
-         .When = intermediaryChosen(),
+         .When = demandIntermediaryChosen(),
          .Effect = E::FontColour,
          .Colour = QColor(0, 0, 255)},
         {.Controls = {"cbINT_CONDITIONS_ID", "mmINT_NOTE", "laINT_CONDITIONS_ID"}, .When = intermediary},

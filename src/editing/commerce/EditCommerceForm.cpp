@@ -20,19 +20,19 @@ const TfmEditCommerce& commerce(const TEditFormKind& form) {
     return static_cast<const TfmEditCommerce&>(form);
 }
 
-TRuleCondition groundOnly() {
+TRuleCondition offerGroundOnly() {
     return TRuleCondition([](const TEditFormKind& f) { return commerce(f).GroundOnly; });
 }
 TRuleCondition ground() {
     return TRuleCondition([](const TEditFormKind& f) { return commerce(f).IsGround; });
 }
-TRuleCondition purpose1006() {
+TRuleCondition offerPurpose1006() {
     return TRuleCondition([](const TEditFormKind& f) { return commerce(f).IsPurpose1006; });
 }
 TRuleCondition complexPurpose() {
     return TRuleCondition([](const TEditFormKind& f) { return commerce(f).IsComplexPurpose(); });
 }
-TRuleCondition intermediaryChosen() {
+TRuleCondition offerIntermediaryChosen() {
     return TRuleCondition([](const TEditFormKind& f) { return commerce(f).IntermediaryId() != 0; });
 }
 // A combo whose chosen item lies after its first ("-").
@@ -56,7 +56,7 @@ TControlRule frameRules(const char* box) {
     });
 }
 
-TControlRule updateGroup(const char* box) {
+TControlRule updateOfferGroup(const char* box) {
     return run([box](TfmEditCommerce& f) {
         if (QWidget* b = f.Control(QLatin1String(box)))
             f.EstateEditData()->UpdateGroup(b);
@@ -498,22 +498,22 @@ const std::vector<TControlRule>& TfmEditCommerce::Rules() const {
              .When = ground()},
             frameRules("gbLocation"),
             {.Controls = {"edSquare_House_Max", "laSquare_House_Min", "laSquare_House_Max", "laSquare_House_Max_unit"},
-             .When = Ticked(parts) && !groundOnly(), .Effect = E::Visible},
+             .When = Ticked(parts) && !offerGroundOnly(), .Effect = E::Visible},
             {.Controls = {"edSQUARE_GROUND_MAX", "laSquare_Ground_min", "laSquare_Ground_max"},
-             .When = Ticked(parts) && groundOnly(), .Effect = E::Visible},
-            {.Controls = {"laSquare_Ground_Transfer"}, .When = !(Ticked(parts) && groundOnly()), .Effect = E::Visible},
+             .When = Ticked(parts) && offerGroundOnly(), .Effect = E::Visible},
+            {.Controls = {"laSquare_Ground_Transfer"}, .When = !(Ticked(parts) && offerGroundOnly()), .Effect = E::Visible},
             run(placeOfferParts),
             {.Controls = {"edSquare_House_Min", "edSquare_House_Max", "edHeight_Min", "edHeight_Max"},
-             .When = !groundOnly(), .Effect = E::Shown},
+             .When = !offerGroundOnly(), .Effect = E::Shown},
             {.Controls = {"edSQUARE_GROUND_MIN", "edSQUARE_GROUND_MAX"}, .When = ground(), .Effect = E::Shown},
-            updateGroup("gbSize"),
-            {.Controls = {"gbPlacing", "ckGround_Floor"}, .When = !groundOnly()},
+            updateOfferGroup("gbSize"),
+            {.Controls = {"gbPlacing", "ckGround_Floor"}, .When = !offerGroundOnly()},
             {.Controls = {"tvPlacing_Type_Id", "tvPlacing_Type2_Id"},
              .When = Ticked("rbPlacing_Features_Id_2") && Enabled("gbPlacing")},
             {.Controls = {"tvINSIDE_BUILDING_IDS"}, .When = Ticked("rbPlacing_Features_Id_3") && Enabled("gbPlacing")},
             {.Controls = {"edObject_Floor", "edObject_Floor_Min", "edObject_Floor_Max", "edBuilding_Floor_Min",
                           "edBuilding_Floor_Max"},
-             .When = !groundOnly(), .Effect = E::Shown},
+             .When = !offerGroundOnly(), .Effect = E::Shown},
             collapseGroup("gbPlacing"),
             {.Controls = {"rbElectro_Voltage_1", "rbElectro_Voltage_2", "edElectro_Power", "edELECTRO_POWER_UP",
                           "ckElectro_Reserve", "laElectro_Voltage", "laElectro_Voltage_unit", "laElectro_Power",
@@ -528,8 +528,8 @@ const std::vector<TControlRule>& TfmEditCommerce::Rules() const {
             {.Controls = {"edCrane_Beam_Weight", "laCrane_Beam", "laCrane_Beam_unit"}, .When = Ticked("ckCrane_Beam")},
             {.Controls = {"edCrane_Trestle_Weight", "laCrane_Trestle", "laCrane_Trestle_unit"},
              .When = Ticked("ckCrane_Trestle")},
-            {.Controls = {"tvRealRoad_Id", "ckRealroad_Not_Active", "ckPandus"}, .When = purpose1006(), .Effect = E::Shown},
-            updateGroup("gbTransport"),
+            {.Controls = {"tvRealRoad_Id", "ckRealroad_Not_Active", "ckPandus"}, .When = offerPurpose1006(), .Effect = E::Shown},
+            updateOfferGroup("gbTransport"),
             {.Controls = {"gbGroundPlacing"}, .When = ground()},
             collapseGroup("gbGroundPlacing"),
             {.Controls = {"edPrice_m2_Max", "edPrice_m2_Max_Recomend", "laPrice_m2_Min", "laPrice_m2_Max",
@@ -551,7 +551,7 @@ const std::vector<TControlRule>& TfmEditCommerce::Rules() const {
             recommended(sale, "edPrice_m2_Max", {"edPrice_m2_Max_Recomend", "laPrice_m2_Max_Recomend"}),
             {.Controls = {"laPrice_m2_Recomend_Currency"},
              .When = Ticked(sale) && (HasText("edPrice_m2_Min") || HasText("edPrice_m2_Max"))},
-            {.Controls = {"cbPRICE_M2_UNIT_ID"}, .When = groundOnly()},
+            {.Controls = {"cbPRICE_M2_UNIT_ID"}, .When = offerGroundOnly()},
             {.Controls = {"laProfitSaleWithIntermediary"},
              .When = HasText(name) && NotZero("edCommission_Int_Sale"), .Effect = E::Visible},
             {.Controls = {"edPrice_Full"}, .When = Enabled("edPrice_Full") || NotZero("edPrice_Full"),
@@ -580,7 +580,7 @@ const std::vector<TControlRule>& TfmEditCommerce::Rules() const {
             recommended(rent, "edRent_m2_Max", {"edRent_m2_Max_Recomend", "laRent_m2_Max_Recomend"}),
             {.Controls = {"laRent_M2_Recomend_Currency"},
              .When = Ticked(rent) && (HasText("edRent_m2_Min") || HasText("edRent_m2_Max"))},
-            {.Controls = {"cbRENT_M2_UNIT_ID"}, .When = groundOnly()},
+            {.Controls = {"cbRENT_M2_UNIT_ID"}, .When = offerGroundOnly()},
             {.Controls = {"laProfitRentWithIntermediary"},
              .When = HasText(name) && NotZero("edCommission_Int_Rent"), .Effect = E::Visible},
             {.Controls = {"edRent_Full"}, .When = Enabled("edRent_Full") || NotZero("edRent_Full"), .Effect = E::HideRow},
@@ -600,7 +600,7 @@ const std::vector<TControlRule>& TfmEditCommerce::Rules() const {
                           "laINT_POSSIBLE_COMMISSION", "laINT_POSSIBLE_COMMISSION_Currency", "laINT_POSSIBLE_PROCENT",
                           "laINT_POSSIBLE_PROCENT_unit", "laINT_POSSIBLE_NOTE"},
              .When = Ticked("ckINT_POSSIBLE")},
-            {.Controls = {"edIntermediary_Name"}, .When = intermediaryChosen(), .Effect = E::FontColour,
+            {.Controls = {"edIntermediary_Name"}, .When = offerIntermediaryChosen(), .Effect = E::FontColour,
              .Colour = QColor(0, 0, 255)},
             {.Controls = {"cbINT_CONDITIONS_ID", "mmINT_NOTE", "laINT_CONDITIONS_ID", "laINT_NOTE"}, .When = HasText(name)},
             {.Controls = {"dtINT_AGREEMENT_FINISH_DT", "edINT_AGREEMENT_NUM", "dtINT_AGREEMENT_WRITE_DT", "gdIntDogFiles",
@@ -620,8 +620,8 @@ const std::vector<TControlRule>& TfmEditCommerce::Rules() const {
                           "laRealroad_Load_Length_unit"},
              .When = IdIs("tvRealRoad_Id", 1125) || IdIs("tvRealRoad_Id", 1126)},
             frameRules("gbLaw"),
-            {.Controls = {"gdPhoto", "gdPlan"}, .When = !groundOnly(), .Effect = E::Shown},
-            updateGroup("gbPhoto"),
+            {.Controls = {"gdPhoto", "gdPlan"}, .When = !offerGroundOnly(), .Effect = E::Shown},
+            updateOfferGroup("gbPhoto"),
             frameRules("gbNotes"),
             frameRules("gbOptions"),
         };

@@ -19,7 +19,7 @@ QString condition(const QStringList& names) {
            QStringLiteral(") and c.ID<>:OWN_ID");
 }
 
-const std::vector<TFixedListData::TColumn>& columns() {
+const std::vector<TFixedListData::TColumn>& companyDuplicateColumns() {
     static const std::vector<TFixedListData::TColumn> list = {
         {"NAME_AS", "Показывать как", 150},
         {"FULL_NAME", "Полное наименование", 160},
@@ -37,7 +37,7 @@ TfmChoiceCompanyDuplicate::TfmChoiceCompanyDuplicate(QWidget* owner, const QStri
                                                      qint64 ownId)
     : TfmChoiceDuplicate(
           owner, DC_COMPANY, QStringLiteral("SELECT * FROM COMPANY c"),
-          condition({fullName, shortName, displayName}), columns(),
+          condition({fullName, shortName, displayName}), companyDuplicateColumns(),
           QStringLiteral("Организация с таким наименованием уже существует"),
           {QStringLiteral(
                "Для обновления данных существующей организации выберите ее из списка и нажмите кнопку "

@@ -34,7 +34,7 @@ QString nameCondition(const QString& f, const QString& i, const QString& o) {
     return c + QStringLiteral(" and c.ID<>:OWN_ID");
 }
 
-const std::vector<TFixedListData::TColumn>& columns() {
+const std::vector<TFixedListData::TColumn>& contactDuplicateColumns() {
     static const std::vector<TFixedListData::TColumn> list = {
         {"CODE", "Код клиента", 40, 0, "CODE_RAW"},
         {"NAME_AS", "Имя", 170},
@@ -73,7 +73,7 @@ TfmChoiceContactDuplicate::TfmChoiceContactDuplicate(QWidget* owner, quint8 kind
                          kind == cdByName ? nameCondition(texts.value(0).toUpper(), texts.value(1).toUpper(),
                                                           texts.value(2).toUpper())
                                           : QString(),
-                         columns(),
+                         contactDuplicateColumns(),
                          QStringLiteral("Клиент с таким ") +
                              (kind == cdByName ? QStringLiteral("именем") : QStringLiteral("телефоном")) +
                              QStringLiteral(" уже существует!"),

@@ -9,13 +9,7 @@
 
 namespace {
 
-const QString kLocation = QStringLiteral("gbLocation");
-const QString kFinancial = QStringLiteral("gbFinancial");
-const QString kIntermediary = QStringLiteral("gbIntermediary");
-const QString kLaw = QStringLiteral("gbLaw");
 const QString kFile = QStringLiteral("gbFile");
-const QString kNotes = QStringLiteral("gbNotes");
-const QString kOptions = QStringLiteral("gbOptions");
 
 } // namespace
 
@@ -39,28 +33,28 @@ TEditFormDemand::TEditFormDemand(TFormManager* manager, bool takeOver, quint8 so
     : TEditFormKind(manager, takeOver, sourceByte, id, cloneSourceId, dataClass, DemandSource(dataClass)) {}
 
 TEditFrameEstate* TEditFormDemand::Location() const {
-    return qobject_cast<TEditFrameEstate*>(FrameAt(kLocation));
+    return qobject_cast<TEditFrameEstate*>(FrameAt(kLocationBox));
 }
 TfrDemandLocation* TEditFormDemand::FullLocation() const {
-    return qobject_cast<TfrDemandLocation*>(FrameAt(kLocation));
+    return qobject_cast<TfrDemandLocation*>(FrameAt(kLocationBox));
 }
 TfrDemandFinancial* TEditFormDemand::Financial() const {
-    return qobject_cast<TfrDemandFinancial*>(FrameAt(kFinancial));
+    return qobject_cast<TfrDemandFinancial*>(FrameAt(kFinancialBox));
 }
 TfrObjectIntermediary* TEditFormDemand::Intermediary() const {
-    return qobject_cast<TfrObjectIntermediary*>(FrameAt(kIntermediary));
+    return qobject_cast<TfrObjectIntermediary*>(FrameAt(kIntermediaryBox));
 }
 TfrDemandLaw* TEditFormDemand::Law() const {
-    return qobject_cast<TfrDemandLaw*>(FrameAt(kLaw));
+    return qobject_cast<TfrDemandLaw*>(FrameAt(kLawBox));
 }
 TfrDemandFile* TEditFormDemand::File() const {
     return qobject_cast<TfrDemandFile*>(FrameAt(kFile));
 }
 TfrObjectNote* TEditFormDemand::Note() const {
-    return qobject_cast<TfrObjectNote*>(FrameAt(kNotes));
+    return qobject_cast<TfrObjectNote*>(FrameAt(kNotesBox));
 }
 TfrObjectOptions* TEditFormDemand::Options() const {
-    return qobject_cast<TfrObjectOptions*>(FrameAt(kOptions));
+    return qobject_cast<TfrObjectOptions*>(FrameAt(kOptionsBox));
 }
 
 // --- Rows and rules all demands share --------------------------------------------------------
@@ -95,13 +89,13 @@ std::vector<TKindRow> TEditFormDemand::DealRows() {
 
 TKindRow TEditFormDemand::LocationRow(bool bindHere) {
     return {.Kind = TRowKind::Frame,
-            .Name = kLocation,
+            .Name = kLocationBox,
             .Caption = "Местоположение",
             .Flags = quint16(bindHere ? KF::BindHere : 0)};
 }
 
 TKindRow TEditFormDemand::LocationFields() {
-    return {.Kind = TRowKind::FrameFields, .Name = kLocation};
+    return {.Kind = TRowKind::FrameFields, .Name = kLocationBox};
 }
 
 std::vector<TKindRow> TEditFormDemand::WithDemandFrames(std::vector<TKindRow> rows) {
@@ -110,12 +104,12 @@ std::vector<TKindRow> TEditFormDemand::WithDemandFrames(std::vector<TKindRow> ro
     rows.insert(
         rows.end(),
         {
-            {.Kind = K::Frame, .Name = kFinancial, .Caption = "Финансовые условия"},
-            {.Kind = K::Frame, .Name = kIntermediary, .Caption = "Раздел комиссии", .Flags = KF::BoxNode},
-            {.Kind = K::Frame, .Name = kLaw, .Caption = "Правовые аспекты (сл)"},
+            {.Kind = K::Frame, .Name = kFinancialBox, .Caption = "Финансовые условия"},
+            {.Kind = K::Frame, .Name = kIntermediaryBox, .Caption = "Раздел комиссии", .Flags = KF::BoxNode},
+            {.Kind = K::Frame, .Name = kLawBox, .Caption = "Правовые аспекты (сл)"},
             {.Kind = K::Frame, .Name = kFile, .Caption = "Файлы, ссылки ", .Flags = KF::BoxNode},
-            {.Kind = K::Frame, .Name = kNotes, .Caption = "Комментарии"},
-            {.Kind = K::Frame, .Name = kOptions, .Caption = "Настройки"},
+            {.Kind = K::Frame, .Name = kNotesBox, .Caption = "Комментарии"},
+            {.Kind = K::Frame, .Name = kOptionsBox, .Caption = "Настройки"},
         });
     return rows;
 }
@@ -147,25 +141,25 @@ TControlRule TEditFormDemand::UpdateOtherFrames() {
 // --- Frames and validation ----------------------------------------------------------------------
 
 TEditFrame* TEditFormDemand::MakeFrame(const TKindRow& row) {
-    if (row.Name == kLocation) {
+    if (row.Name == kLocationBox) {
         if (ProgramSettings().SimplifiedAddressMode)
             return AddFrame<TfrDemandLocationSmall>(row.Name, row.Caption);
         return AddFrame<TfrDemandLocation>(row.Name, row.Caption);
     }
-    if (row.Name == kFinancial)
+    if (row.Name == kFinancialBox)
         return AddFrame<TfrDemandFinancial>(row.Name, row.Caption);
-    if (row.Name == kIntermediary) {
+    if (row.Name == kIntermediaryBox) {
         auto* frame = AddFrame<TfrObjectIntermediary>(row.Name, row.Caption);
         SetCurrencyLabel(frame->CurrencyLabel());
         return frame;
     }
-    if (row.Name == kLaw)
+    if (row.Name == kLawBox)
         return AddFrame<TfrDemandLaw>(row.Name, row.Caption);
     if (row.Name == kFile)
         return AddFrame<TfrDemandFile>(row.Name, row.Caption);
-    if (row.Name == kNotes)
+    if (row.Name == kNotesBox)
         return AddFrame<TfrObjectNote>(row.Name, row.Caption);
-    if (row.Name == kOptions)
+    if (row.Name == kOptionsBox)
         return AddFrame<TfrObjectOptions>(row.Name, row.Caption);
     return nullptr;
 }

@@ -11,6 +11,14 @@ class QLabel;
 class QTreeWidgetItem;
 struct TFrameField;
 
+// The group boxes of the frames that the offer and the demand editors both have.
+inline const QString kLocationBox = QStringLiteral("gbLocation");
+inline const QString kFinancialBox = QStringLiteral("gbFinancial");
+inline const QString kIntermediaryBox = QStringLiteral("gbIntermediary");
+inline const QString kLawBox = QStringLiteral("gbLaw");
+inline const QString kNotesBox = QStringLiteral("gbNotes");
+inline const QString kOptionsBox = QStringLiteral("gbOptions");
+
 // An estate kind editor whose form is data: the rows of its groups, frames and fields
 // (KindTable.h), the rules of its UpdateControls and the fields whose change re-runs matching.
 // From the rows it makes the widgets (CreateKindForm), the bindings (BindKindFields, through

@@ -17,58 +17,52 @@
 
 namespace {
 
-const QString kLocation = QStringLiteral("gbLocation");
-const QString kFinancial = QStringLiteral("gbFinancial");
-const QString kIntermediary = QStringLiteral("gbIntermediary");
-const QString kLaw = QStringLiteral("gbLaw");
 const QString kPhoto = QStringLiteral("gbPhoto");
-const QString kNotes = QStringLiteral("gbNotes");
-const QString kOptions = QStringLiteral("gbOptions");
 
 } // namespace
 
 TKindRow TEditFormOffer::LocationRow() {
-    return {.Kind = TRowKind::Frame, .Name = kLocation, .Caption = QStringLiteral("Местоположение")};
+    return {.Kind = TRowKind::Frame, .Name = kLocationBox, .Caption = QStringLiteral("Местоположение")};
 }
 
 std::vector<TKindRow> TEditFormOffer::WithOfferFrames(std::vector<TKindRow> rows) {
-    rows.push_back({.Kind = TRowKind::Frame, .Name = kFinancial, .Caption = QStringLiteral("Финансовые условия")});
+    rows.push_back({.Kind = TRowKind::Frame, .Name = kFinancialBox, .Caption = QStringLiteral("Финансовые условия")});
     rows.push_back({.Kind = TRowKind::Frame,
-                    .Name = kIntermediary,
+                    .Name = kIntermediaryBox,
                     .Caption = QStringLiteral("Раздел комиссии"),
                     .Flags = KF::BoxNode});
-    rows.push_back({.Kind = TRowKind::Frame, .Name = kLaw, .Caption = QStringLiteral("Правовые аспекты")});
+    rows.push_back({.Kind = TRowKind::Frame, .Name = kLawBox, .Caption = QStringLiteral("Правовые аспекты")});
     rows.push_back({.Kind = TRowKind::Frame,
                     .Name = kPhoto,
                     .Caption = QStringLiteral("Фото, изображения, файлы, ссылки "),
                     .Flags = KF::BoxNode});
-    rows.push_back({.Kind = TRowKind::Frame, .Name = kNotes, .Caption = QStringLiteral("Комментарии")});
-    rows.push_back({.Kind = TRowKind::Frame, .Name = kOptions, .Caption = QStringLiteral("Настройки")});
+    rows.push_back({.Kind = TRowKind::Frame, .Name = kNotesBox, .Caption = QStringLiteral("Комментарии")});
+    rows.push_back({.Kind = TRowKind::Frame, .Name = kOptionsBox, .Caption = QStringLiteral("Настройки")});
     return rows;
 }
 
 TEditFrame* TEditFormOffer::MakeFrame(const TKindRow& row) {
-    if (row.Name == kLocation) {
+    if (row.Name == kLocationBox) {
         if (ProgramSettings().SimplifiedAddressMode)
             Location = SmallLocation = AddFrame<TfrObjectLocationSmall>(row.Name, row.Caption);
         else
             Location = FullLocation = AddFrame<TfrObjectLocation>(row.Name, row.Caption);
         return Location;
     }
-    if (row.Name == kFinancial)
+    if (row.Name == kFinancialBox)
         return Financial = AddFrame<TfrObjectFinancial>(row.Name, row.Caption);
-    if (row.Name == kIntermediary) {
+    if (row.Name == kIntermediaryBox) {
         Intermediary = AddFrame<TfrObjectIntermediary>(row.Name, row.Caption);
         SetCurrencyLabel(Intermediary->CurrencyLabel());
         return Intermediary;
     }
-    if (row.Name == kLaw)
+    if (row.Name == kLawBox)
         return Law = AddFrame<TfrObjectLaw>(row.Name, row.Caption);
     if (row.Name == kPhoto)
         return Photo = AddFrame<TfrObjectPhoto>(row.Name, row.Caption);
-    if (row.Name == kNotes)
+    if (row.Name == kNotesBox)
         return Note = AddFrame<TfrObjectNote>(row.Name, row.Caption);
-    if (row.Name == kOptions)
+    if (row.Name == kOptionsBox)
         return Options = AddFrame<TfrObjectOptions>(row.Name, row.Caption);
     return nullptr;
 }

@@ -36,13 +36,6 @@ constexpr TKinds kGaragesD = KindBit(DC_GARAGE_DEMAND);
 constexpr TKinds kLandD = KindBit(DC_LAND_DEMAND);
 constexpr TKinds kDemands = kCommerceD | kFlatsD | kHousesD | kGaragesD | kLandD;
 
-TSpinEdit* minutesEdit(QWidget* parent, const char* name) {
-    auto* edit = new TSpinEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setMinimumWidth(70);
-    return edit;
-}
-
 QTreeView* checkTree(QWidget* parent, const char* name, int height) {
     auto* tree = new QTreeView(parent);
     tree->setObjectName(QLatin1String(name));
@@ -114,9 +107,9 @@ TfrDemandLocation::TfrDemandLocation(QWidget* panel, qint64 id, DataClass dataCl
     cbFIRST_LINE_WANT_ID->setMinimumContentsLength(12);
     laAvailability = new QLabel(QStringLiteral("Шаговая доступность "), this);
     laAvailability->setObjectName(QStringLiteral("laAvailability"));
-    edAVAILABLE_BUS = minutesEdit(this, "edAVAILABLE_BUS");
-    edAVAILABLE_METRO = minutesEdit(this, "edAVAILABLE_METRO");
-    edAVAILABLE_BUS_TO_METRO = minutesEdit(this, "edAVAILABLE_BUS_TO_METRO");
+    edAVAILABLE_BUS = NewMinutesEdit(this, "edAVAILABLE_BUS");
+    edAVAILABLE_METRO = NewMinutesEdit(this, "edAVAILABLE_METRO");
+    edAVAILABLE_BUS_TO_METRO = NewMinutesEdit(this, "edAVAILABLE_BUS_TO_METRO");
     laZone = new QLabel(QStringLiteral("Вид территориальной зоны "), this);
     laZone->setObjectName(QStringLiteral("laZone"));
     tvZone_IDS = checkTree(this, "tvZone_IDS", 90);
@@ -591,13 +584,13 @@ TfrDemandLocationSmall::TfrDemandLocationSmall(QWidget* panel, qint64 id, DataCl
     cbFIRST_COAST_LINE_WANT_ID = new TLocationComboBox(this, QStringLiteral("cbFIRST_COAST_LINE_WANT_ID"), false);
     for (TLocationComboBox* box : {cbFIRST_LINE_WANT_ID, cbSEASCAPE_WANT_ID, cbFIRST_COAST_LINE_WANT_ID})
         box->setMinimumContentsLength(12);
-    edAVAILABLE_SEA = minutesEdit(this, "edAVAILABLE_SEA");
-    edAVAILABLE_SHOP = minutesEdit(this, "edAVAILABLE_SHOP");
-    edAVAILABLE_CAFE = minutesEdit(this, "edAVAILABLE_CAFE");
-    edAVAILABLE_CAR_SEA = minutesEdit(this, "edAVAILABLE_CAR_SEA");
-    edAVAILABLE_CAR_AIRPORT = minutesEdit(this, "edAVAILABLE_CAR_AIRPORT");
-    edAVAILABLE_CAR_SHOP = minutesEdit(this, "edAVAILABLE_CAR_SHOP");
-    edAVAILABLE_CAR_CAFE = minutesEdit(this, "edAVAILABLE_CAR_CAFE");
+    edAVAILABLE_SEA = NewMinutesEdit(this, "edAVAILABLE_SEA");
+    edAVAILABLE_SHOP = NewMinutesEdit(this, "edAVAILABLE_SHOP");
+    edAVAILABLE_CAFE = NewMinutesEdit(this, "edAVAILABLE_CAFE");
+    edAVAILABLE_CAR_SEA = NewMinutesEdit(this, "edAVAILABLE_CAR_SEA");
+    edAVAILABLE_CAR_AIRPORT = NewMinutesEdit(this, "edAVAILABLE_CAR_AIRPORT");
+    edAVAILABLE_CAR_SHOP = NewMinutesEdit(this, "edAVAILABLE_CAR_SHOP");
+    edAVAILABLE_CAR_CAFE = NewMinutesEdit(this, "edAVAILABLE_CAR_CAFE");
 
     auto minutes = [this](const QString& caption, TSpinEdit* edit) {
         m_rows.Add(this, caption, {edit, new QLabel(QStringLiteral("мин."), this)});

@@ -36,7 +36,7 @@ TSpinEdit* newSpin(QWidget* parent, const char* name, int width = 110) {
     return spin;
 }
 
-QComboBox* newCombo(QWidget* parent, const char* name, int width = 90) {
+QComboBox* newFinancialCombo(QWidget* parent, const char* name, int width = 90) {
     auto* box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setMinimumWidth(int(width * ScaleOf(parent)));
@@ -68,10 +68,6 @@ void mark(TDVControl* control, quint8 bits) {
 // The rent periods of dwellings (book 44) or of the other kinds (book 32).
 TFillProc rentPeriodFill(DataClass dc) {
     return TReferenceStrings::Generic(dc == 3 || dc == 4 || dc == 5 || dc == 6 ? 44 : 32);
-}
-
-TEditDataEstate& editData(const TEditFrameEstate* frame) {
-    return *frame->EstateEditor()->EstateEditData();
 }
 
 } // namespace
@@ -106,7 +102,7 @@ TfrObjectFinancial::TfrObjectFinancial(QWidget* panel, qint64 id, DataClass data
     setObjectName(QStringLiteral("frObjectFinancial"));
     laPrice_Full = NewCaption(QStringLiteral("Цена за объект:"), this, "laPrice_Full");
     edPrice_Full = newSpin(this, "edPrice_Full");
-    cbPrice_Currency_Id = newCombo(this, "cbPrice_Currency_Id");
+    cbPrice_Currency_Id = newFinancialCombo(this, "cbPrice_Currency_Id");
     AddEditLine(this, {laPrice_Full, edPrice_Full, cbPrice_Currency_Id});
     laPRICE_M2 = NewCaption(QStringLiteral("Цена за м²:"), this, "laPRICE_M2");
     edPRICE_M2 = newSpin(this, "edPRICE_M2");
@@ -114,7 +110,7 @@ TfrObjectFinancial::TfrObjectFinancial(QWidget* panel, qint64 id, DataClass data
 
     laRent_Full = NewCaption(QStringLiteral("Арендная ставка:"), this, "laRent_Full");
     edRent_Full = newSpin(this, "edRent_Full");
-    cbRent_Currency_Id = newCombo(this, "cbRent_Currency_Id");
+    cbRent_Currency_Id = newFinancialCombo(this, "cbRent_Currency_Id");
     laRent_Period_Id = NewCaption(QStringLiteral("Период аренды:"), this, "laRent_Period_Id");
     laRent_Period_Id->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     tvRent_Period_Id = newPeriodList(this);
@@ -139,10 +135,10 @@ TfrObjectFinancial::TfrObjectFinancial(QWidget* panel, qint64 id, DataClass data
     laRENT_PREPAY_MONTH_Unit = NewCaption(QStringLiteral("мес."), this, "laRENT_PREPAY_MONTH_Unit");
     AddEditLine(this, {laRENT_PREPAY_MONTH, edRENT_PREPAY_MONTH, laRENT_PREPAY_MONTH_Unit});
     laRENT_COMMUNAL_PAYMENT_ID = NewCaption(QStringLiteral("Коммунальные платежи:"), this, "laRENT_COMMUNAL_PAYMENT_ID");
-    cbRENT_COMMUNAL_PAYMENT_ID = newCombo(this, "cbRENT_COMMUNAL_PAYMENT_ID", 200);
+    cbRENT_COMMUNAL_PAYMENT_ID = newFinancialCombo(this, "cbRENT_COMMUNAL_PAYMENT_ID", 200);
     AddEditLine(this, {laRENT_COMMUNAL_PAYMENT_ID, cbRENT_COMMUNAL_PAYMENT_ID});
     laRENT_COMMUNAL_METERS_ID = NewCaption(QStringLiteral("Счётчики:"), this, "laRENT_COMMUNAL_METERS_ID");
-    cbRENT_COMMUNAL_METERS_ID = newCombo(this, "cbRENT_COMMUNAL_METERS_ID", 200);
+    cbRENT_COMMUNAL_METERS_ID = newFinancialCombo(this, "cbRENT_COMMUNAL_METERS_ID", 200);
     AddEditLine(this, {laRENT_COMMUNAL_METERS_ID, cbRENT_COMMUNAL_METERS_ID});
     laRENT_COMMUNAL_AMOUNT = NewCaption(QStringLiteral("Сумма коммунальных платежей:"), this, "laRENT_COMMUNAL_AMOUNT");
     edRENT_COMMUNAL_AMOUNT = newSpin(this, "edRENT_COMMUNAL_AMOUNT");
@@ -166,7 +162,7 @@ bool TfrObjectFinancial::hasCommunal() const {
 void TfrObjectFinancial::BindFields() {
     using namespace FrameKinds;
     const DataClass dc = GetDataClass();
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     auto update = [this](QObject*) { UpdateControls(); };
     auto currency = [this](QObject*) { UpdateCurrencyLabels(); };
     SetControlHandler(cbPrice_Currency_Id, TControlEventKind::Change, currency);
@@ -216,13 +212,13 @@ void TfrObjectFinancial::AddNavigatorNodes() {
 }
 
 void TfrObjectFinancial::hideWhenEmpty(QWidget* edit) {
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     if (TDVControl* c = data.FindByControl(edit))
         data.SetControlVisible(edit, !c->GetEnabled() && c->IsEmpty());
 }
 
 void TfrObjectFinancial::UpdateControls() {
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     const bool sale = EditorBoxTicked(this, kSale);
     EnableChain(sale, {edPrice_Full, cbPrice_Currency_Id, laPrice_Full, edPRICE_M2, laPRICE_M2});
     hideWhenEmpty(edPrice_Full);
@@ -294,7 +290,7 @@ void TfrObjectFinancial::priceM2Typed() {
 void TfrObjectFinancial::RecalcPrice() {
     if (!isFlat() || m_recalculating)
         return;
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     TSpinEdit* area = EstateEditor()->TotalAreaEdit();
     TPriceRecalc v;
     v.Area = area ? area->Value() : 0;
@@ -315,7 +311,7 @@ void TfrObjectFinancial::RecalcPrice() {
 }
 
 bool TfrObjectFinancial::Validate(bool, quint8) {
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     TDVControl* price = data.FindByControl(edPrice_Full);
     TDVControl* priceCurrency = data.FindByControl(cbPrice_Currency_Id);
     TDVControl* rent = data.FindByControl(edRent_Full);
@@ -347,7 +343,7 @@ bool TfrObjectFinancial::CheckValues() {
 
 bool TfrObjectFinancial::BeforePost() {
     if (isFlat())
-        editData(this).DataSet->Set(QStringLiteral("FULL_PRICE_DEPEND"), FullPriceDrives ? 1 : 0);
+        FrameEditData(this).DataSet->Set(QStringLiteral("FULL_PRICE_DEPEND"), FullPriceDrives ? 1 : 0);
     return true;
 }
 
@@ -380,7 +376,7 @@ TfrObjectIntermediary::TfrObjectIntermediary(QWidget* panel, qint64 id, DataClas
 
 void TfrObjectIntermediary::BindFields() {
     SetControlHandler(ckINT_POSSIBLE, TControlEventKind::Click, [this](QObject*) { UpdateControls(); });
-    BindFrameFields(editData(this), GetDataClass(),
+    BindFrameFields(FrameEditData(this), GetDataClass(),
                     {
                         {ckINT_POSSIBLE, "INT_POSSIBLE", {}, ckINT_POSSIBLE->text()},
                         {edINT_POSSIBLE_COMMISSION, "INT_POSSIBLE_COMMISSION", {},
@@ -408,7 +404,7 @@ TfrDemandFinancial::TfrDemandFinancial(QWidget* panel, qint64 id, DataClass data
     edPRICE_FULL_MIN = newSpin(this, "edPRICE_FULL_MIN");
     laPriceTo = NewCaption(QStringLiteral("до"), this, "laPriceTo");
     edPRICE_FULL_MAX = newSpin(this, "edPRICE_FULL_MAX");
-    cbPrice_Currency_Id = newCombo(this, "cbPrice_Currency_Id");
+    cbPrice_Currency_Id = newFinancialCombo(this, "cbPrice_Currency_Id");
     AddEditLine(this, {laPRICE_FULL, laPriceFrom, edPRICE_FULL_MIN, laPriceTo, edPRICE_FULL_MAX, cbPrice_Currency_Id});
 
     laRENT_FULL = NewCaption(QStringLiteral("Арендная ставка:"), this, "laRENT_FULL");
@@ -416,7 +412,7 @@ TfrDemandFinancial::TfrDemandFinancial(QWidget* panel, qint64 id, DataClass data
     edRENT_FULL_MIN = newSpin(this, "edRENT_FULL_MIN");
     laRentTo = NewCaption(QStringLiteral("до"), this, "laRentTo");
     edRENT_FULL_MAX = newSpin(this, "edRENT_FULL_MAX");
-    cbRent_Currency_Id = newCombo(this, "cbRent_Currency_Id");
+    cbRent_Currency_Id = newFinancialCombo(this, "cbRent_Currency_Id");
     laRent_Period_Id = NewCaption(QStringLiteral("Период аренды:"), this, "laRent_Period_Id");
     laRent_Period_Id->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     tvRent_Period_Id = newPeriodList(this);
@@ -446,7 +442,7 @@ TfrDemandFinancial::TfrDemandFinancial(QWidget* panel, qint64 id, DataClass data
 
 void TfrDemandFinancial::BindFields() {
     const DataClass dc = GetDataClass();
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     auto update = [this](QObject*) { UpdateControls(); };
     auto currency = [this](QObject*) { UpdateCurrencyLabel(); };
     SetControlHandler(cbPrice_Currency_Id, TControlEventKind::Change, currency);
@@ -483,7 +479,7 @@ void TfrDemandFinancial::AddNavigatorNodes() {
 }
 
 void TfrDemandFinancial::UpdateControls() {
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     EnableChain(EditorBoxTicked(this, kSale),
                 {edPRICE_FULL_MIN, edPRICE_FULL_MAX, cbPrice_Currency_Id, laPRICE_FULL, laPriceFrom, laPriceTo});
     data.SetControlVisible(edPRICE_FULL_MIN, !edPRICE_FULL_MIN->isEnabled() && edPRICE_FULL_MIN->Value() == 0 &&
@@ -517,7 +513,7 @@ void TfrDemandFinancial::UpdateCurrencyLabel() {
 }
 
 bool TfrDemandFinancial::Validate(bool, quint8) {
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     TDVControl* priceMin = data.FindByControl(edPRICE_FULL_MIN);
     TDVControl* priceMax = data.FindByControl(edPRICE_FULL_MAX);
     TDVControl* priceCurrency = data.FindByControl(cbPrice_Currency_Id);

@@ -1,6 +1,8 @@
 #include "editing/frames/FrameBindings.h"
 
 #include "core/ui/DVForm.h"
+#include "editing/base/EditDataObject.h"
+#include "editing/base/EditFrame.h"
 #include "editing/base/EstateEditor.h"
 #include "framework/edit/EditData.h"
 #include "framework/edit/EditWidgets.h"
@@ -145,4 +147,8 @@ void FitTreeLine(QAbstractItemView* list, TPanel* line, int rows, int extra) {
     line->layout()->setAlignment(list, Qt::AlignTop);
     line->layout()->invalidate();
     line->resize(line->width(), line->layout()->sizeHint().height() + extra);
+}
+
+TEditDataEstate& FrameEditData(const TEditFrameEstate* frame) {
+    return *frame->EstateEditor()->EstateEditData();
 }

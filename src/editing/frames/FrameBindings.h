@@ -17,6 +17,8 @@ class QAbstractItemView;
 class QLabel;
 class QWidget;
 class TEditData;
+class TEditDataEstate;
+class TEditFrameEstate;
 class TPanel;
 
 // A set of data classes, one bit per class.
@@ -87,6 +89,9 @@ void SetDesignedHeight(QWidget* control, int height);
 int DesignedHeight(const QWidget* control);
 // The DPI factor of the window that holds the widget (1 outside a program window).
 double ScaleOf(const QWidget* widget);
+
+// The edit data of the estate editor that holds the frame.
+TEditDataEstate& FrameEditData(const TEditFrameEstate* frame);
 
 // The check box of that name in the frame's window (the editor's deal boxes "ckActive_Sale" and
 // "ckActive_Rent") is ticked; a greyed or missing box is not.

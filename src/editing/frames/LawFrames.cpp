@@ -7,6 +7,7 @@
 #include "editing/details/ObjectFiles.h"
 #include "editing/details/ObjectLawDocs.h"
 #include "editing/details/ObjectWebLinks.h"
+#include "editing/frames/FrameBindings.h"
 #include "framework/edit/ControlEvents.h"
 #include "framework/edit/EditDataSet.h"
 #include "framework/edit/EditWidgets.h"
@@ -35,10 +36,6 @@ constexpr qint64 kSubrentedLand = 1404;
 constexpr qint64 kPassportExists = 1671;
 constexpr qint64 kMinorOwners = 1677;
 
-TEditDataEstate& editData(const TEditFrameEstate* frame) {
-    return *frame->EstateEditor()->EstateEditData();
-}
-
 template <class W> W* named(W* widget, const char* name, int width = 0) {
     widget->setObjectName(QLatin1String(name));
     if (width > 0)
@@ -46,11 +43,11 @@ template <class W> W* named(W* widget, const char* name, int width = 0) {
     return widget;
 }
 
-QComboBox* newCombo(QWidget* parent, const char* name, int width = 200) {
+QComboBox* newLawCombo(QWidget* parent, const char* name, int width = 200) {
     return named(new QComboBox(parent), name, width);
 }
 
-QLineEdit* newEdit(QWidget* parent, const char* name, int width = 250) {
+QLineEdit* newLawEdit(QWidget* parent, const char* name, int width = 250) {
     return named(new QLineEdit(parent), name, width);
 }
 
@@ -67,7 +64,7 @@ QTreeView* newFileTree(QWidget* parent, const char* name) {
     return tree;
 }
 
-QPushButton* newButton(const QString& caption, QWidget* parent, const char* name) {
+QPushButton* newLawButton(const QString& caption, QWidget* parent, const char* name) {
     return named(new QPushButton(caption, parent), name);
 }
 
@@ -127,7 +124,7 @@ TAgreementBlock::TAgreementBlock(TEditFrameEstate* frame, const QString& heading
         laHeading->setFont(bold);
     }
     laAgreement_id = NewCaption(QStringLiteral("Договор на услуги агентства:"), frame, "laAgreement_id");
-    cbAgreement_id = newCombo(frame, "cbAgreement_id");
+    cbAgreement_id = newLawCombo(frame, "cbAgreement_id");
     if (laHeading) {
         TPanel* line = AddGridLine(frame, {{laHeading}, {laAgreement_id, cbAgreement_id}});
         if (auto* grid = qobject_cast<QGridLayout*>(line->layout())) {
@@ -138,7 +135,7 @@ TAgreementBlock::TAgreementBlock(TEditFrameEstate* frame, const QString& heading
         AddEditLine(frame, {laAgreement_id, cbAgreement_id});
     }
     laAgreement_Num = NewCaption(QStringLiteral("Номер договора:"), frame, "laAgreement_Num");
-    edAgreement_Num = newEdit(frame, "edAgreement_Num", 150);
+    edAgreement_Num = newLawEdit(frame, "edAgreement_Num", 150);
     AddEditLine(frame, {laAgreement_Num, edAgreement_Num});
     laAGREEMENT_WRITE_DT = NewCaption(QStringLiteral("Дата заключения договора:"), frame, "laAGREEMENT_WRITE_DT");
     dtAGREEMENT_WRITE_DT = newDate(frame, "dtAGREEMENT_WRITE_DT");
@@ -149,8 +146,8 @@ TAgreementBlock::TAgreementBlock(TEditFrameEstate* frame, const QString& heading
     AddEditLine(frame, {laAgreement_finish_Dt, laAgreementTo, dtAgreement_finish_Dt});
     laDogFiles = NewCaption(QStringLiteral("Файлы договора:"), frame, "laDogFiles");
     gdDogFiles = newFileTree(frame, "gdDogFiles");
-    btAddDogFile = newButton(QStringLiteral("Добавить"), frame, "btAddDogFile");
-    btDeleteDogFile = newButton(QStringLiteral("Удалить"), frame, "btDeleteDogFile");
+    btAddDogFile = newLawButton(QStringLiteral("Добавить"), frame, "btAddDogFile");
+    btDeleteDogFile = newLawButton(QStringLiteral("Удалить"), frame, "btDeleteDogFile");
     AddListLine(frame, nullptr, laDogFiles, gdDogFiles, {btAddDogFile, btDeleteDogFile});
     Captions = {laAgreement_id, laAgreement_Num, laAGREEMENT_WRITE_DT, laAgreement_finish_Dt, laDogFiles};
 
@@ -218,10 +215,10 @@ TfrObjectLaw::TfrObjectLaw(QWidget* panel, qint64 id, DataClass dataClass, fb::T
     setObjectName(QStringLiteral("frObjectLaw"));
     laPROJECT_DECLARATION_LINK =
         NewCaption(QStringLiteral("Ссылка на проектную декларацию:"), this, "laPROJECT_DECLARATION_LINK");
-    edPROJECT_DECLARATION_LINK = newEdit(this, "edPROJECT_DECLARATION_LINK", 300);
+    edPROJECT_DECLARATION_LINK = newLawEdit(this, "edPROJECT_DECLARATION_LINK", 300);
     AddEditLine(this, {laPROJECT_DECLARATION_LINK, edPROJECT_DECLARATION_LINK});
     laREALIZATION_WAY_ID = NewCaption(QStringLiteral("Способ реализации:"), this, "laREALIZATION_WAY_ID");
-    cbREALIZATION_WAY_ID = newCombo(this, "cbREALIZATION_WAY_ID");
+    cbREALIZATION_WAY_ID = newLawCombo(this, "cbREALIZATION_WAY_ID");
     AddEditLine(this, {laREALIZATION_WAY_ID, cbREALIZATION_WAY_ID});
 
     // The auction is one line of the group: shown and hidden as a whole.
@@ -231,7 +228,7 @@ TfrObjectLaw::TfrObjectLaw(QWidget* panel, qint64 id, DataClass dataClass, fb::T
     auction->setFont(bold);
     laAUCTION_INITIAL_PRICE = NewCaption(QStringLiteral("Начальная цена:"), this, "laAUCTION_INITIAL_PRICE");
     edAUCTION_INITIAL_PRICE = named(new TSpinEdit(this), "edAUCTION_INITIAL_PRICE", 110);
-    cbAUCTION_CURRENCY_ID = newCombo(this, "cbAUCTION_CURRENCY_ID", 80);
+    cbAUCTION_CURRENCY_ID = newLawCombo(this, "cbAUCTION_CURRENCY_ID", 80);
     auto* laAdvance = NewCaption(QStringLiteral("Сумма задатка:"), this, "laAUCTION_ADVANCE");
     edAUCTION_ADVANCE = named(new TSpinEdit(this), "edAUCTION_ADVANCE", 110);
     laAUCTION_ADVANCE_Currency = NewCaption(QStringLiteral("р."), this, "laAUCTION_ADVANCE_Currency");
@@ -239,13 +236,13 @@ TfrObjectLaw::TfrObjectLaw(QWidget* panel, qint64 id, DataClass dataClass, fb::T
     edAUCTION_STEP = named(new TSpinEdit(this), "edAUCTION_STEP", 110);
     laAUCTION_STEP_Currency = NewCaption(QStringLiteral("р."), this, "laAUCTION_STEP_Currency");
     auto* laType = NewCaption(QStringLiteral("Тип аукциона:"), this, "laAUCTION_TYPE");
-    edAUCTION_TYPE = newEdit(this, "edAUCTION_TYPE", 200);
+    edAUCTION_TYPE = newLawEdit(this, "edAUCTION_TYPE", 200);
     auto* laDate = NewCaption(QStringLiteral("Дата проведения:"), this, "laAUCTION_DTTM");
     dtAUCTION_DTTM = newDate(this, "dtAUCTION_DTTM");
     auto* laTime = NewCaption(QStringLiteral("Время проведения:"), this, "laAUCTION_TM");
     tmAUCTION_DTTM = named(new TTimeEdit(this), "tmAUCTION_DTTM", 60);
     auto* laPlace = NewCaption(QStringLiteral("Место проведения:"), this, "laAUCTION_LOCATION");
-    edAUCTION_LOCATION = newEdit(this, "edAUCTION_LOCATION", 200);
+    edAUCTION_LOCATION = newLawEdit(this, "edAUCTION_LOCATION", 200);
     auto* laStart = NewCaption(QStringLiteral("Дата начала подачи заявок:"), this, "laAUCTION_FILING_START");
     dtAUCTION_FILING_START = newDate(this, "dtAUCTION_FILING_START");
     auto* laFinish = NewCaption(QStringLiteral("Дата окончания подачи заявок:"), this, "laAUCTION_FILING_FINISH");
@@ -271,43 +268,43 @@ TfrObjectLaw::TfrObjectLaw(QWidget* panel, qint64 id, DataClass dataClass, fb::T
         return AddEditLine(this, {*label, control});
     };
     line(&laCADASTRAL_NUMBER, QStringLiteral("Кадастровый номер (сл):"), "laCADASTRAL_NUMBER",
-         edCADASTRAL_NUMBER = newEdit(this, "edCADASTRAL_NUMBER", 200));
+         edCADASTRAL_NUMBER = newLawEdit(this, "edCADASTRAL_NUMBER", 200));
     line(&laCADASTRAL_NUMBER_LAND, QStringLiteral("Кадастровый номер земельного участка (сл):"),
-         "laCADASTRAL_NUMBER_LAND", edCADASTRAL_NUMBER_LAND = newEdit(this, "edCADASTRAL_NUMBER_LAND", 200));
+         "laCADASTRAL_NUMBER_LAND", edCADASTRAL_NUMBER_LAND = newLawEdit(this, "edCADASTRAL_NUMBER_LAND", 200));
     line(&laCADASTRAL_NUMBER_HOUSE, QStringLiteral("Кадастровый номер дома (сл):"), "laCADASTRAL_NUMBER_HOUSE",
-         edCADASTRAL_NUMBER_HOUSE = newEdit(this, "edCADASTRAL_NUMBER_HOUSE", 200));
+         edCADASTRAL_NUMBER_HOUSE = newLawEdit(this, "edCADASTRAL_NUMBER_HOUSE", 200));
     AddDealKindLine(this, QStringLiteral("Вид сделки (сл):"), &laDeal, &ckdeal_rent, &ckdeal_subrent, &ckdeal_rent_buy,
                     &ckdeal_sale);
     line(&laowner_type_id, QStringLiteral("Вид собственности на объект (сл):"), "laowner_type_id",
-         cbowner_type_id = newCombo(this, "cbowner_type_id"));
+         cbowner_type_id = newLawCombo(this, "cbowner_type_id"));
     line(&laOWNER_PART, QStringLiteral("Доля в общей собственности (сл):"), "laOWNER_PART",
-         edOWNER_PART = newEdit(this, "edOWNER_PART", 150));
+         edOWNER_PART = newLawEdit(this, "edOWNER_PART", 150));
     TPanel* groundLine = line(&laground_state_id, QStringLiteral("Статус земельного участка (сл):"),
-                              "laground_state_id", cbground_state_id = newCombo(this, "cbground_state_id"));
+                              "laground_state_id", cbground_state_id = newLawCombo(this, "cbground_state_id"));
     line(&laGROUND_USE_ALLOW, QStringLiteral("Разрешенный вид использования земельного участка:"),
          "laGROUND_USE_ALLOW", mmGROUND_USE_ALLOW = newMemo(this, "mmGROUND_USE_ALLOW"));
     line(&laGROUND_USE_FACT, QStringLiteral("Фактическое использование земельного участка:"), "laGROUND_USE_FACT",
          mmGROUND_USE_FACT = newMemo(this, "mmGROUND_USE_FACT"));
     line(&laGROUND_RENT_PERIOD, QStringLiteral("Срок аренды земельного участка (сл):"), "laGROUND_RENT_PERIOD",
-         edGROUND_RENT_PERIOD = newEdit(this, "edGROUND_RENT_PERIOD", 150));
+         edGROUND_RENT_PERIOD = newLawEdit(this, "edGROUND_RENT_PERIOD", 150));
     line(&laREPLANNING_ID, QStringLiteral("Перепланировка (сл):"), "laREPLANNING_ID",
-         cbREPLANNING_ID = newCombo(this, "cbREPLANNING_ID"));
+         cbREPLANNING_ID = newLawCombo(this, "cbREPLANNING_ID"));
     line(&laRECONSTRUCTION_ID, QStringLiteral("Реконструкция дома (сл):"), "laRECONSTRUCTION_ID",
-         cbRECONSTRUCTION_ID = newCombo(this, "cbRECONSTRUCTION_ID"));
+         cbRECONSTRUCTION_ID = newLawCombo(this, "cbRECONSTRUCTION_ID"));
     line(&laBUILDING_PERMISSION_ID, QStringLiteral("Наличие разрешения на установку (сл):"),
-         "laBUILDING_PERMISSION_ID", cbBUILDING_PERMISSION_ID = newCombo(this, "cbBUILDING_PERMISSION_ID"));
+         "laBUILDING_PERMISSION_ID", cbBUILDING_PERMISSION_ID = newLawCombo(this, "cbBUILDING_PERMISSION_ID"));
     line(&laLAND_CONTRACT_ID, QStringLiteral("Подряд на участок (сл):"), "laLAND_CONTRACT_ID",
-         cbLAND_CONTRACT_ID = newCombo(this, "cbLAND_CONTRACT_ID"));
+         cbLAND_CONTRACT_ID = newLawCombo(this, "cbLAND_CONTRACT_ID"));
     line(&laUSE_LIMITATION, QStringLiteral("Ограничения в использовании (сл):"), "laUSE_LIMITATION",
          mmUSE_LIMITATION = newMemo(this, "mmUSE_LIMITATION"));
     line(&laBUILDING_PERMISSION, QStringLiteral("Разрешение на строительство (сл):"), "laBUILDING_PERMISSION",
-         edBUILDING_PERMISSION = newEdit(this, "edBUILDING_PERMISSION", 200));
+         edBUILDING_PERMISSION = newLawEdit(this, "edBUILDING_PERMISSION", 200));
     TPanel* burdenLine = line(&laburden_id, QStringLiteral("Наличие обременения (сл):"), "laburden_id",
-                              cbburden_id = newCombo(this, "cbburden_id"));
+                              cbburden_id = newLawCombo(this, "cbburden_id"));
     line(&laPENSIONER_REGISTER_ID, QStringLiteral("Прописанные лица пенсионного возраста (сл):"),
-         "laPENSIONER_REGISTER_ID", cbPENSIONER_REGISTER_ID = newCombo(this, "cbPENSIONER_REGISTER_ID"));
+         "laPENSIONER_REGISTER_ID", cbPENSIONER_REGISTER_ID = newLawCombo(this, "cbPENSIONER_REGISTER_ID"));
     line(&laCHILD_OWNER_ID, QStringLiteral("Несовершеннолетние собственники:"), "laCHILD_OWNER_ID",
-         cbCHILD_OWNER_ID = newCombo(this, "cbCHILD_OWNER_ID"));
+         cbCHILD_OWNER_ID = newLawCombo(this, "cbCHILD_OWNER_ID"));
     laCHILD_OWNER_AGE = NewCaption(QStringLiteral("Возраст детей-собственников:"), this, "laCHILD_OWNER_AGE");
     laCHILD_OWNER_From = NewCaption(QStringLiteral("от"), this, "laCHILD_OWNER_From");
     edCHILD_OWNER_MIN = named(new TSpinEdit(this), "edCHILD_OWNER_MIN", 50);
@@ -325,7 +322,7 @@ TfrObjectLaw::TfrObjectLaw(QWidget* panel, qint64 id, DataClass dataClass, fb::T
     AddEditLine(this, {laCHILD_REGISTER_AGE, laCHILD_REGISTER_From, edCHILD_REGISTER_MIN, laCHILD_REGISTER_To,
                        edCHILD_REGISTER_MAX, laCHILD_REGISTER_Years});
     line(&laGUARDIANSHIP_ORDER_ID, QStringLiteral("Распоряжение органов опеки:"), "laGUARDIANSHIP_ORDER_ID",
-         cbGUARDIANSHIP_ORDER_ID = newCombo(this, "cbGUARDIANSHIP_ORDER_ID"));
+         cbGUARDIANSHIP_ORDER_ID = newLawCombo(this, "cbGUARDIANSHIP_ORDER_ID"));
 
     laInsideListing =
         AddHeadingLine(this, QStringLiteral("Мультилистинг "), QStringLiteral("SG_INSIDELISTING"), &SG_INSIDELISTING);
@@ -333,11 +330,11 @@ TfrObjectLaw::TfrObjectLaw(QWidget* panel, qint64 id, DataClass dataClass, fb::T
     dtOWNED_SINCE_DT = newDate(this, "dtOWNED_SINCE_DT");
     AddEditLine(this, {laOWNED_SINCE_DT, NewCaption(QStringLiteral("c"), this), dtOWNED_SINCE_DT});
     line(&laCADASTRAL_PASSPORT_ID, QStringLiteral("Кадастровый паспорт:"), "laCADASTRAL_PASSPORT_ID",
-         cbCADASTRAL_PASSPORT_ID = newCombo(this, "cbCADASTRAL_PASSPORT_ID"));
+         cbCADASTRAL_PASSPORT_ID = newLawCombo(this, "cbCADASTRAL_PASSPORT_ID"));
     line(&laCADASTRAL_PASSPORT_TYPE_ID, QStringLiteral("Тип паспорта:"), "laCADASTRAL_PASSPORT_TYPE_ID",
-         cbCADASTRAL_PASSPORT_TYPE_ID = newCombo(this, "cbCADASTRAL_PASSPORT_TYPE_ID"));
+         cbCADASTRAL_PASSPORT_TYPE_ID = newLawCombo(this, "cbCADASTRAL_PASSPORT_TYPE_ID"));
     line(&laTECHNICAL_PASSPORT_ID, QStringLiteral("Технический паспорт:"), "laTECHNICAL_PASSPORT_ID",
-         cbTECHNICAL_PASSPORT_ID = newCombo(this, "cbTECHNICAL_PASSPORT_ID"));
+         cbTECHNICAL_PASSPORT_ID = newLawCombo(this, "cbTECHNICAL_PASSPORT_ID"));
     laObjectLawDocs = new QLabel(QStringLiteral("Документы на объект (сл) "), this);
     laObjectLawDocs->setFont(bold);
     gdObjectLawDocs = named(new QTreeView(this), "gdObjectLawDocs", 420);
@@ -346,8 +343,8 @@ TfrObjectLaw::TfrObjectLaw(QWidget* panel, qint64 id, DataClass dataClass, fb::T
     laLawDocFiles = new QLabel(QStringLiteral("Файлы документов (сл) "), this);
     laLawDocFiles->setFont(bold);
     gdLawDocFiles = newFileTree(this, "gdLawDocFiles");
-    btAddLawDocFile = newButton(QStringLiteral("Добавить"), this, "btAddLawDocFile");
-    btDeleteLawDocFile = newButton(QStringLiteral("Удалить"), this, "btDeleteLawDocFile");
+    btAddLawDocFile = newLawButton(QStringLiteral("Добавить"), this, "btAddLawDocFile");
+    btDeleteLawDocFile = newLawButton(QStringLiteral("Удалить"), this, "btDeleteLawDocFile");
     AddListLine(this, laLawDocFiles, nullptr, gdLawDocFiles, {btAddLawDocFile, btDeleteLawDocFile});
     line(&laLAW_DOCUMENTS, QStringLiteral("Наличие прочих документов:"), "laLAW_DOCUMENTS",
          mmLAW_DOCUMENTS = newMemo(this, "mmLAW_DOCUMENTS"));
@@ -382,7 +379,7 @@ void TfrObjectLaw::BindFields() {
     using namespace FrameKinds;
     const DataClass dc = GetDataClass();
     const bool commerce = dc == DC_COMMERCE;
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     auto update = [this](QObject*) { UpdateControls(); };
     for (QWidget* box : {cbREALIZATION_WAY_ID, Agreement->cbAgreement_id, cbground_state_id, cbCADASTRAL_PASSPORT_ID,
                          cbCHILD_OWNER_ID})
@@ -478,7 +475,7 @@ bool TfrObjectLaw::LoadExtra() {
 }
 
 void TfrObjectLaw::UpdateControls() {
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     const DataClass dc = GetDataClass();
     if (dc == DC_FLAT) {
         const TDVControl* newBuilding = data.FindByField(QStringLiteral("NEW_BUILDING"));
@@ -523,7 +520,7 @@ void TfrObjectLaw::cbAUCTION_CURRENCY_IDChange() {
 }
 
 bool TfrObjectLaw::Validate(bool, quint8) {
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     TDVControl* way = data.FindByControl(cbREALIZATION_WAY_ID);
     if (!way)
         return true;
@@ -538,7 +535,7 @@ bool TfrObjectLaw::BeforePost() {
     // Both boxes show the one column: the stored moment is the one's day at the other's time.
     const QDate day = dtAUCTION_DTTM->Date();
     const QTime time = tmAUCTION_DTTM->Time();
-    editData(this).DataSet->Set(QStringLiteral("AUCTION_DTTM"),
+    FrameEditData(this).DataSet->Set(QStringLiteral("AUCTION_DTTM"),
                                 day.isValid() ? QVariant(QDateTime(day, time.isValid() ? time : QTime(0, 0)))
                                               : QVariant());
     return true;
@@ -565,7 +562,7 @@ void TfrDemandLaw::BindFields() {
     rows.push_back({ckdeal_subrent, "DEAL_SUBRENT", {}, ckdeal_subrent->text(), false, 0, false, Commerce});
     rows.push_back({ckdeal_rent_buy, "DEAL_RENT_BUY", {}, ckdeal_rent_buy->text(), false, 0, false, Commerce});
     rows.push_back({ckdeal_sale, "DEAL_SALE", {}, ckdeal_sale->text(), false, 0, false, Commerce});
-    BindFrameFields(editData(this), GetDataClass(), std::move(rows), ScaleOf(this));
+    BindFrameFields(FrameEditData(this), GetDataClass(), std::move(rows), ScaleOf(this));
 }
 
 void TfrDemandLaw::AddNavigatorNodes() {
@@ -573,7 +570,7 @@ void TfrDemandLaw::AddNavigatorNodes() {
 }
 
 void TfrDemandLaw::UpdateControls() {
-    Agreement->UpdateControls(editData(this));
+    Agreement->UpdateControls(FrameEditData(this));
 }
 
 // --- TfrDemandFile --------------------------------------------------------------------------------
@@ -586,16 +583,16 @@ TfrDemandFile::TfrDemandFile(QWidget* panel, qint64 id, DataClass dataClass, fb:
     laFiles = new QLabel(QStringLiteral("Прикрепленные файлы (сл) "), this);
     laFiles->setFont(bold);
     gdFiles = newFileTree(this, "gdFiles");
-    btAddFile = newButton(QStringLiteral("Добавить"), this, "btAddFile");
-    btDeleteFile = newButton(QStringLiteral("Удалить"), this, "btDeleteFile");
+    btAddFile = newLawButton(QStringLiteral("Добавить"), this, "btAddFile");
+    btDeleteFile = newLawButton(QStringLiteral("Удалить"), this, "btDeleteFile");
     AddListLine(this, laFiles, nullptr, gdFiles, {btAddFile, btDeleteFile});
     laWebLinks = new QLabel(QStringLiteral("Ссылки (сл) "), this);
     laWebLinks->setFont(bold);
     gdWebLinks = newFileTree(this, "gdWebLinks");
     gdWebLinks->setMinimumWidth(int(400 * ScaleOf(this)));
-    btAddWebLink = newButton(QStringLiteral("Добавить"), this, "btAddWebLink");
-    btEditWebLink = newButton(QStringLiteral("Изменить"), this, "btEditWebLink");
-    btDeleteWebLink = newButton(QStringLiteral("Удалить"), this, "btDeleteWebLink");
+    btAddWebLink = newLawButton(QStringLiteral("Добавить"), this, "btAddWebLink");
+    btEditWebLink = newLawButton(QStringLiteral("Изменить"), this, "btEditWebLink");
+    btDeleteWebLink = newLawButton(QStringLiteral("Удалить"), this, "btDeleteWebLink");
     AddListLine(this, laWebLinks, nullptr, gdWebLinks, {btAddWebLink, btEditWebLink, btDeleteWebLink});
     m_files = std::make_unique<TObjectFileDVC>(transaction, btDeleteFile, btAddFile, 1, id, dataClass, gdFiles);
     m_links = std::make_unique<TObjectWebLinkDVC>(gdWebLinks, btDeleteWebLink, btEditWebLink, btAddWebLink, 1, id,
@@ -612,7 +609,7 @@ void TfrDemandFile::BindFields() {
     TFrameField links{gdWebLinks, QStringLiteral("OBJ_WEBLINKS")};
     links.Detail = &m_links;
     rows.push_back(std::move(links));
-    BindFrameFields(editData(this), GetDataClass(), std::move(rows), ScaleOf(this));
+    BindFrameFields(FrameEditData(this), GetDataClass(), std::move(rows), ScaleOf(this));
 }
 
 bool TfrDemandFile::LoadExtra() {

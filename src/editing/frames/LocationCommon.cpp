@@ -122,3 +122,10 @@ void AddBindingFlags(TEditDataEstate& data, QObject* control, quint8 flags) {
     if (TDVControl* c = data.FindByControl(control))
         c->Flags |= flags;
 }
+
+TSpinEdit* NewMinutesEdit(QWidget* parent, const char* name) {
+    auto* edit = new TSpinEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setMinimumWidth(70);
+    return edit;
+}

@@ -17,6 +17,7 @@
 class QLabel;
 class TEditDataEstate;
 class TPanel;
+class TSpinEdit;
 
 // A set of data classes, one bit each.
 using TKinds = quint32;
@@ -87,3 +88,6 @@ void BindLocationTable(TEditDataEstate& data, DataClass dataClass, const QList<T
 // The control's binding flags: both marks taken away, then the given ones added.
 void SetBindingFlags(TEditDataEstate& data, QObject* control, quint8 flags);
 void AddBindingFlags(TEditDataEstate& data, QObject* control, quint8 flags);
+
+// The box of a travel time in minutes.
+TSpinEdit* NewMinutesEdit(QWidget* parent, const char* name);

@@ -21,10 +21,6 @@
 
 namespace {
 
-TEditDataEstate& editData(const TEditFrameEstate* frame) {
-    return *frame->EstateEditor()->EstateEditData();
-}
-
 TSpinEdit* newMinutes(QWidget* parent, const char* name) {
     auto* spin = new TSpinEdit(parent);
     spin->setObjectName(QLatin1String(name));
@@ -151,7 +147,7 @@ void TfrObjectLocationSmall::BindFields() {
     using namespace FrameKinds;
     const TKindSet notGarages = All & ~Garages;
     BindFrameFields(
-        editData(this), GetDataClass(),
+        FrameEditData(this), GetDataClass(),
         {
             {cbDistrict_Id, "DISTRICT_ID", TReferenceStrings::Generic(1004), CaptionOf(laDistrict_Id), true, 0, true},
             {edADDRESS_NOTE, "ADDRESS_NOTE", {}, CaptionOf(laADDRESS_NOTE), false, 0, true},
@@ -183,7 +179,7 @@ void TfrObjectLocationSmall::AddNavigatorNodes() {
 bool TfrObjectLocationSmall::LoadExtra() {
     LoadError = false;
     // Pictures added here are the record's: its agency and agent sign them.
-    const TEditDataEstate& data = editData(this);
+    const TEditDataEstate& data = FrameEditData(this);
     m_map->AgencyId = data.RecordAgencyId;
     m_map->AgentId = data.RecordAgentId;
     m_map->ObjectId = ObjectId();
@@ -194,7 +190,7 @@ bool TfrObjectLocationSmall::LoadExtra() {
 }
 
 bool TfrObjectLocationSmall::Validate(bool, quint8 flags) {
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     for (QWidget* control : {static_cast<QWidget*>(cbDistrict_Id), static_cast<QWidget*>(edADDRESS_NOTE)})
         if (TDVControl* c = data.FindByControl(control)) {
             c->Flags &= quint8(~(dcfRequired | dcfWarnIfEmpty));

@@ -23,11 +23,7 @@
 
 namespace {
 
-TEditDataEstate& editData(const TEditFrameEstate* frame) {
-    return *frame->EstateEditor()->EstateEditData();
-}
-
-QPushButton* newButton(const QString& caption, QWidget* parent, const QString& name) {
+QPushButton* newMediaButton(const QString& caption, QWidget* parent, const QString& name) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     return button;
@@ -35,10 +31,10 @@ QPushButton* newButton(const QString& caption, QWidget* parent, const QString& n
 
 // The four buttons of a photo list, named after it ("btAddPhoto" ...).
 QList<QWidget*> photoButtons(QWidget* parent, const QString& suffix) {
-    return {newButton(QStringLiteral("Добавить"), parent, QStringLiteral("btAdd") + suffix),
-            newButton(QStringLiteral("Изменить"), parent, QStringLiteral("btEdit") + suffix),
-            newButton(QStringLiteral("Удалить"), parent, QStringLiteral("btDelete") + suffix),
-            newButton(QStringLiteral("Сохранить в папку"), parent, QStringLiteral("btSave") + suffix)};
+    return {newMediaButton(QStringLiteral("Добавить"), parent, QStringLiteral("btAdd") + suffix),
+            newMediaButton(QStringLiteral("Изменить"), parent, QStringLiteral("btEdit") + suffix),
+            newMediaButton(QStringLiteral("Удалить"), parent, QStringLiteral("btDelete") + suffix),
+            newMediaButton(QStringLiteral("Сохранить в папку"), parent, QStringLiteral("btSave") + suffix)};
 }
 
 TDrawGrid* newPhotoGrid(QWidget* parent, const char* name) {
@@ -135,8 +131,8 @@ TfrObjectPhoto::TfrObjectPhoto(QWidget* panel, qint64 id, DataClass dataClass, f
     gdFiles->setRootIsDecorated(false);
     gdFiles->setMinimumWidth(int(300 * ScaleOf(this)));
     gdFiles->setFixedHeight(int(72 * ScaleOf(this)));
-    auto* btAddFile = newButton(QStringLiteral("Добавить"), this, QStringLiteral("btAddFile"));
-    auto* btDeleteFile = newButton(QStringLiteral("Удалить"), this, QStringLiteral("btDeleteFile"));
+    auto* btAddFile = newMediaButton(QStringLiteral("Добавить"), this, QStringLiteral("btAddFile"));
+    auto* btDeleteFile = newMediaButton(QStringLiteral("Удалить"), this, QStringLiteral("btDeleteFile"));
     AddListLine(this, NewHeading(QStringLiteral("Прикрепленные файлы (сл) "), this), nullptr, gdFiles,
                 {btAddFile, btDeleteFile});
 
@@ -151,9 +147,9 @@ TfrObjectPhoto::TfrObjectPhoto(QWidget* panel, qint64 id, DataClass dataClass, f
     gdWebLinks->setRootIsDecorated(false);
     gdWebLinks->setMinimumWidth(int(400 * ScaleOf(this)));
     gdWebLinks->setFixedHeight(int(72 * ScaleOf(this)));
-    auto* btAddWebLink = newButton(QStringLiteral("Добавить"), this, QStringLiteral("btAddWebLink"));
-    auto* btEditWebLink = newButton(QStringLiteral("Изменить"), this, QStringLiteral("btEditWebLink"));
-    auto* btDeleteWebLink = newButton(QStringLiteral("Удалить"), this, QStringLiteral("btDeleteWebLink"));
+    auto* btAddWebLink = newMediaButton(QStringLiteral("Добавить"), this, QStringLiteral("btAddWebLink"));
+    auto* btEditWebLink = newMediaButton(QStringLiteral("Изменить"), this, QStringLiteral("btEditWebLink"));
+    auto* btDeleteWebLink = newMediaButton(QStringLiteral("Удалить"), this, QStringLiteral("btDeleteWebLink"));
     AddListLine(this, NewHeading(QStringLiteral("Ссылки (сл) "), this), nullptr, gdWebLinks,
                 {btAddWebLink, btEditWebLink, btDeleteWebLink});
 
@@ -190,7 +186,7 @@ void TfrObjectPhoto::BindFields() {
     rows.push_back({mmOther_documents, "OTHER_DOCUMENTS", {}, QStringLiteral("Наличие прочих документов")});
     detail(gdWebLinks, QStringLiteral("OBJ_WEBLINKS"), &m_links, false);
     rows.push_back({edVIDEO_WEBLINK, "VIDEO_WEBLINK", {}, QStringLiteral("Код вставки видеоролика или 3D-панорамы")});
-    BindFrameFields(editData(this), GetDataClass(), std::move(rows), ScaleOf(this));
+    BindFrameFields(FrameEditData(this), GetDataClass(), std::move(rows), ScaleOf(this));
 }
 
 bool TfrObjectPhoto::LoadExtra() {
@@ -245,7 +241,7 @@ void TfrObjectNote::BindFields() {
     // The Excel comment keeps its height; demands have none.
     TFrameField excel{mmNOTE_EXCEL, "NOTE_EXCEL", {}, QStringLiteral("Комментарий для выгрузки в Excel")};
     excel.Kinds = FrameKinds::Offers;
-    BindFrameFields(editData(this), GetDataClass(),
+    BindFrameFields(FrameEditData(this), GetDataClass(),
                     {special, note, {ednote_addition, "NOTE_ADDITION", {}, QStringLiteral("Дополнение к аннотации")},
                      web, excel},
                     ScaleOf(this));

@@ -38,13 +38,6 @@ constexpr TKinds kHouses = KindBit(DC_HOUSE);
 constexpr TKinds kGarages = KindBit(DC_GARAGE);
 constexpr TKinds kLand = KindBit(DC_LAND);
 
-TSpinEdit* minutesEdit(QWidget* parent, const char* name) {
-    auto* edit = new TSpinEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setMinimumWidth(70);
-    return edit;
-}
-
 QLabel* unitLabel(QWidget* parent, const QString& text) {
     return new QLabel(text, parent);
 }
@@ -102,9 +95,9 @@ TfrObjectLocation::TfrObjectLocation(QWidget* panel, qint64 id, DataClass dataCl
     edREMOTENESS_FROM_CITY->setMinimumWidth(70);
     laAvailability = new QLabel(QStringLiteral("Шаговая доступность "), this);
     laAvailability->setObjectName(QStringLiteral("laAvailability"));
-    edAVAILABLE_BUS = minutesEdit(this, "edAVAILABLE_BUS");
-    edAVAILABLE_METRO = minutesEdit(this, "edAVAILABLE_METRO");
-    edAVAILABLE_BUS_TO_METRO = minutesEdit(this, "edAVAILABLE_BUS_TO_METRO");
+    edAVAILABLE_BUS = NewMinutesEdit(this, "edAVAILABLE_BUS");
+    edAVAILABLE_METRO = NewMinutesEdit(this, "edAVAILABLE_METRO");
+    edAVAILABLE_BUS_TO_METRO = NewMinutesEdit(this, "edAVAILABLE_BUS_TO_METRO");
     laZone = new QLabel(QStringLiteral("Вид территориальной зоны "), this);
     laZone->setObjectName(QStringLiteral("laZone"));
     tvZone_ID = new QTreeView(this);

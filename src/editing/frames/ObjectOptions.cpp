@@ -31,18 +31,14 @@ namespace {
 
 const QString kAll = QStringLiteral("Все");
 
-TEditDataEstate& editData(const TEditFrameEstate* frame) {
-    return *frame->EstateEditor()->EstateEditData();
-}
-
-QLineEdit* newEdit(QWidget* parent, const char* name) {
+QLineEdit* newOptionsEdit(QWidget* parent, const char* name) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setMinimumWidth(int(250 * ScaleOf(parent)));
     return edit;
 }
 
-QComboBox* newCombo(QWidget* parent, const char* name) {
+QComboBox* newOptionsCombo(QWidget* parent, const char* name) {
     auto* box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setMinimumWidth(int(200 * ScaleOf(parent)));
@@ -128,13 +124,13 @@ TfrObjectOptions::TfrObjectOptions(QWidget* panel, qint64 id, DataClass dataClas
     setObjectName(QStringLiteral("frObjectOptions"));
     const QString mls = TProgramSettings::MultiListingCaption;
     laAGENT_NAME = NewCaption(QStringLiteral("Имя агента:"), this, "laAGENT_NAME");
-    edAGENT_NAME = newEdit(this, "edAGENT_NAME");
+    edAGENT_NAME = newOptionsEdit(this, "edAGENT_NAME");
     AddEditLine(this, {laAGENT_NAME, edAGENT_NAME});
     laAGENT_PHONE = NewCaption(QStringLiteral("Контактный телефон агента:"), this, "laAGENT_PHONE");
-    edAGENT_PHONE = newEdit(this, "edAGENT_PHONE");
+    edAGENT_PHONE = newOptionsEdit(this, "edAGENT_PHONE");
     AddEditLine(this, {laAGENT_PHONE, edAGENT_PHONE});
     laAGENT_MAIL = NewCaption(QStringLiteral("Email агента:"), this, "laAGENT_MAIL");
-    edAGENT_MAIL = newEdit(this, "edAGENT_MAIL");
+    edAGENT_MAIL = newOptionsEdit(this, "edAGENT_MAIL");
     AddEditLine(this, {laAGENT_MAIL, edAGENT_MAIL});
 
     laPublication = AddHeadingLine(this, QStringLiteral("Публикация "), QStringLiteral("SG_PUBLICATION"), &SG_PUBLICATION);
@@ -147,7 +143,7 @@ TfrObjectOptions::TfrObjectOptions(QWidget* panel, qint64 id, DataClass dataClas
     ckPublish_MLS->setObjectName(QStringLiteral("ckPublish_MLS"));
     AddEditLine(this, {laPublish_MLS, ckPublish_MLS});
     laPromotion_Id = NewCaption(QStringLiteral("Выделение в рекламе:"), this, "laPromotion_Id");
-    cbPromotion_Id = newCombo(this, "cbPromotion_Id");
+    cbPromotion_Id = newOptionsCombo(this, "cbPromotion_Id");
     AddEditLine(this, {laPromotion_Id, cbPromotion_Id});
     laPUBLISH_PARTNER_IDS = NewCaption(QStringLiteral("Публиковать в рекламу:"), this, "laPUBLISH_PARTNER_IDS");
     laPUBLISH_PARTNER_IDS->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -163,13 +159,13 @@ TfrObjectOptions::TfrObjectOptions(QWidget* panel, qint64 id, DataClass dataClas
     laPublicLevel = AddHeadingLine(this, QStringLiteral("Уровень открытости "), QStringLiteral("SG_PUBLIC_LEVEL"),
                                    &SG_PUBLIC_LEVEL);
     laPUBLIC_LEVEL_AGENT_ID = NewCaption(QStringLiteral("Для агентов компании:"), this, "laPUBLIC_LEVEL_AGENT_ID");
-    cbpublic_level_agent_id = newCombo(this, "cbpublic_level_agent_id");
+    cbpublic_level_agent_id = newOptionsCombo(this, "cbpublic_level_agent_id");
     AddEditLine(this, {laPUBLIC_LEVEL_AGENT_ID, cbpublic_level_agent_id});
     laPUBLIC_LEVEL_WEB_ID = NewCaption(QStringLiteral("В интернет:"), this, "laPUBLIC_LEVEL_WEB_ID");
-    cbpublic_level_web_id = newCombo(this, "cbpublic_level_web_id");
+    cbpublic_level_web_id = newOptionsCombo(this, "cbpublic_level_web_id");
     AddEditLine(this, {laPUBLIC_LEVEL_WEB_ID, cbpublic_level_web_id});
     laPUBLIC_LEVEL_MLS_ID = NewCaption(QStringLiteral("В ") + mls + u':', this, "laPUBLIC_LEVEL_MLS_ID");
-    cbpublic_level_MLS_id = newCombo(this, "cbpublic_level_MLS_id");
+    cbpublic_level_MLS_id = newOptionsCombo(this, "cbpublic_level_MLS_id");
     AddEditLine(this, {laPUBLIC_LEVEL_MLS_ID, cbpublic_level_MLS_id});
 
     laAccess = AddHeadingLine(this, QStringLiteral("Доступ к информации "), QStringLiteral("SG_ACCESS"), &SG_ACCESS);
@@ -193,7 +189,7 @@ TfrObjectOptions::TfrObjectOptions(QWidget* panel, qint64 id, DataClass dataClas
 void TfrObjectOptions::BindFields() {
     using namespace FrameKinds;
     const DataClass dc = GetDataClass();
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     SetControlHandler(ckPUBLISH_NOT, TControlEventKind::Click, [this](QObject*) { UpdateControls(); });
     SetControlHandler(ckPublish_MLS, TControlEventKind::Click, [this](QObject*) { ckPublish_MLSClick(); });
     SetControlHandler(edAGENT_PHONE, TControlEventKind::Change, [this](QObject*) { phoneChanged(); });
@@ -242,7 +238,7 @@ void TfrObjectOptions::fitTree(QTreeView* tree, TPanel* line, bool atLeastOne) {
 }
 
 void TfrObjectOptions::UpdateControls() {
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     const bool publishNot = ckPUBLISH_NOT->isChecked();
     const bool dealt = isOne(data.FindByField(QStringLiteral("ACTIVE_SALE"))) ||
                        isOne(data.FindByField(QStringLiteral("ACTIVE_RENT")));
@@ -262,7 +258,7 @@ void TfrObjectOptions::UpdateControls() {
 }
 
 void TfrObjectOptions::AfterLookups() {
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     if (TDVControl* access = data.FindByControl(cbACCESS_AGENT_IDS)) {
         access->InsertLookupItem(kAll, 0, 0);
         AccessChanged(1);
@@ -289,7 +285,7 @@ void TfrObjectOptions::AccessChanged(int position) {
 void TfrObjectOptions::AfterLoad(TEditDataSet&) {
     TekCheckedComboBox* box = cbACCESS_AGENT_IDS;
     // Moving the current item to show the list's state is no change of the record.
-    TDVControl* access = editData(this).FindByControl(box);
+    TDVControl* access = FrameEditData(this).FindByControl(box);
     const bool modified = access && access->GetModified();
     box->setCurrentIndex(box->count() > 1 ? 1 : -1);
     AccessChanged(box->currentIndex());
@@ -302,7 +298,7 @@ void TfrObjectOptions::AfterLoad(TEditDataSet&) {
 }
 
 bool TfrObjectOptions::BeforePost() {
-    TEditDataSet& ds = *editData(this).DataSet;
+    TEditDataSet& ds = *FrameEditData(this).DataSet;
     const int i = ds.FieldIndex(QStringLiteral("ACCESS_AGENT_IDS"));
     if (i < 0 || ds.IsNull(i))
         return true;
@@ -315,7 +311,7 @@ bool TfrObjectOptions::BeforePost() {
 void TfrObjectOptions::ckPublish_MLSClick() {
     if (!ckPublish_MLS->isChecked())
         return;
-    auto* partners = dynamic_cast<TDVTreeView*>(editData(this).FindByControl(tvPUBLISH_PARTNER_IDS));
+    auto* partners = dynamic_cast<TDVTreeView*>(FrameEditData(this).FindByControl(tvPUBLISH_PARTNER_IDS));
     if (!partners)
         return;
     const QString value = partners->GetValue();
@@ -330,7 +326,7 @@ void TfrObjectOptions::ckPublish_MLSClick() {
 }
 
 void TfrObjectOptions::tvPUBLISH_PARTNER_IDSChecked() {
-    TEditDataEstate& data = editData(this);
+    TEditDataEstate& data = FrameEditData(this);
     const TDVControl* partners = data.FindByControl(tvPUBLISH_PARTNER_IDS);
     if (!partners || holdsId(partners->GetValue(), kMultiListingSite) || !ckPublish_MLS->isChecked())
         return;
