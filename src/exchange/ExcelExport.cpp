@@ -1,6 +1,7 @@
 #include "exchange/ExcelExport.h"
 
 #include "core/base/ErrorLog.h"
+#include "exchange/ExcelExportTexts.h"
 #include "exchange/template/ExcelTemplate.h"
 #include "framework/list/GridColumns.h"
 #include "platform/MessageBox.h"
@@ -17,8 +18,6 @@
 namespace {
 
 const QString kInitError = QStringLiteral("Ошибка инициализации MS Excel.");
-const QString kWorkError = QStringLiteral("Ошибка при работе с MS Excel.");
-const QString kErrorCaption = QStringLiteral("Ошибка");
 
 // Every node of the model, depth-first, collapsed children too.
 void forEachNode(const QAbstractItemModel& model, const QModelIndex& parent,
@@ -44,13 +43,6 @@ QString displayText(const QAbstractItemView& grid, const QModelIndex& index) {
 }
 
 // The line breaks of a row become blanks, so that it stays one row of the sheet.
-QString oneLine(QString line) {
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    line.replace(u'\r', u' ');
-    line.replace(u'\n', u' ');
-    return line;
-}
-
 } // namespace
 
 TExcelExport::TExcelExport(QWidget* owner, const QString& title)
@@ -76,7 +68,7 @@ QString TExcelExport::GridLine(const QStringList& texts) {
         line += u'\t';
     }
     line += u' ';
-    return oneLine(line);
+    return ExcelOneLine(line);
 }
 
 int GridDefaultRowHeight(const QAbstractItemView* grid) {
@@ -171,7 +163,7 @@ bool RunExcelOutput(QWidget* owner, TExcelApp& excel, const std::function<void()
         excel.Connect();
     } catch (const std::exception& e) {
         WriteErrorLog(QString(), &e, true);
-        ShowSystemMessageBox(owner, kInitError, kErrorCaption, MsgIcon::Error);
+        ShowSystemMessageBox(owner, kInitError, kExcelErrorCaption, MsgIcon::Error);
         return false;
     }
     try {
@@ -179,7 +171,7 @@ bool RunExcelOutput(QWidget* owner, TExcelApp& excel, const std::function<void()
         return true;
     } catch (const std::exception& e) {
         WriteErrorLog(QString(), &e, true);
-        ShowSystemMessageBox(owner, kWorkError, kErrorCaption, MsgIcon::Error);
+        ShowSystemMessageBox(owner, kExcelWorkError, kExcelErrorCaption, MsgIcon::Error);
         excel.Abandon();
         return false;
     }

@@ -1,6 +1,7 @@
 // The export by template: the marked objects of each sheet's blocks as one tab-separated
 // text per sheet, formatted by ranges after it is in place.
 #include "exchange/ExcelExport.h"
+#include "exchange/ExcelExportTexts.h"
 
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
@@ -21,9 +22,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString kWorkError = QStringLiteral("Ошибка при работе с MS Excel.");
-const QString kErrorCaption = QStringLiteral("Ошибка");
 
 // The three style bits and the two colours of a font record on a range; a size of 0 keeps
 // the size the range has.
@@ -54,13 +52,6 @@ QString viewOf(int dataClass) {
     }
 }
 
-QString oneLine(QString line) {
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    line.replace(u'\r', u' ');
-    line.replace(u'\n', u' ');
-    return line;
-}
-
 } // namespace
 
 TExcelExport::TExcelExport(QWidget* owner, fb::Transaction& transaction)
@@ -89,7 +80,7 @@ void TExcelExport::ExportTemplate(qint64 templateId) {
         excel.Connect();
     } catch (const std::exception& e) {
         WriteErrorLog(QString(), &e, true);
-        ShowSystemMessageBox(m_owner, QStringLiteral("Ошибка инициализации MS Excel."), kErrorCaption,
+        ShowSystemMessageBox(m_owner, QStringLiteral("Ошибка инициализации MS Excel."), kExcelErrorCaption,
                              MsgIcon::Error);
         Failed = true;
         return;
@@ -137,7 +128,7 @@ void TExcelExport::ExportTemplate(qint64 templateId) {
     } catch (const std::exception& e) {
         Failed = true;
         WriteErrorLog(QString(), &e, true);
-        ShowSystemMessageBox(m_owner, kWorkError, kErrorCaption, MsgIcon::Error);
+        ShowSystemMessageBox(m_owner, kExcelWorkError, kExcelErrorCaption, MsgIcon::Error);
         excel.Abandon();
     }
 }
@@ -225,7 +216,7 @@ QString TExcelExport::buildHeaderText() const {
         if (c.GROUP_ID == 0)
             text += QString(c.CAPTION).replace(u'\t', QStringLiteral("    ")) + u'\t';
     }
-    return oneLine(text);
+    return ExcelOneLine(text);
 }
 
 void TExcelExport::openBlockQuery(fb::DataSet& query, const TExcelSection& sheet, const TExcelBlock& block) {
@@ -317,7 +308,7 @@ QString TExcelExport::rowText(fb::DataSet& row, int dataClass, const QString& se
         texts.removeAll(QString());
         line = texts.join(separator);
     }
-    return oneLine(line);
+    return ExcelOneLine(line);
 }
 
 QString TExcelExport::cellText(fb::DataSet& row, int dataClass, const TExcelColumn& column, int k) {

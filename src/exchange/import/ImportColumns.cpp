@@ -20,7 +20,7 @@ constexpr const char16_t* kRef = u"Справочник: [ref]";
 constexpr const char16_t* kMulti = u"Несколько значений через точку с запятой из справочника: [ref]";
 
 // Columns every kind shares, in the order they stand in each kind's list.
-constexpr TImportColumnDef kHead[] = {
+constexpr TImportColumnDef kHeadColumns[] = {
     {R::ExternalId, u"Внешний идентификатор", u"Идентификатор объекта в вашей системе (не более 50 символов)",
      0, false},
     {R::RegDate, u"Дата создания", kBlank, 0, false},
@@ -62,18 +62,18 @@ constexpr TImportColumnDef kTail[] = {
     {R::Mls, nullptr, nullptr, 0, false},
 };
 // The two prices of the living kinds.
-constexpr TImportColumnDef kLivingPrice[] = {
+constexpr TImportColumnDef kLivingPriceColumns[] = {
     {R::Price, u"Цена", u"Цена в рублях", 0, false},
     {R::Rent, u"Арендная ставка", u"Арендная ставка в месяц в рублях", 0, false},
 };
 
-constexpr TImportColumnDef kCommerce1[] = {
+constexpr TImportColumnDef kCommerceColumns1[] = {
     {R::Purpose, u"Назначение", kMulti, 1, false},
     {R::WithBusiness, u"С действующим бизнесом", u"Может содержать значение - С действующим бизнесом", 0,
      false},
     {R::BusinessType, u"Вид бизнеса", u"Вид бизнеса (не более 150 символов)", 0, false},
 };
-constexpr TImportColumnDef kCommerce2[] = {
+constexpr TImportColumnDef kCommerceColumns2[] = {
     {R::OfficeNumber, u"Номер офиса", u"Номер офиса (не более 10 символов)", 0, false},
     {R::SquareHouse, u"Площадь помещения", kBlank, 0, false},
     {R::SquareGround, u"Площадь земельного участка (сот.)", kBlank, 0, false},
@@ -83,7 +83,7 @@ constexpr TImportColumnDef kCommerce2[] = {
      false},
     {R::RentFull, u"Арендная ставка за объект", u"Арендная ставка за объект в месяц в рублях", 0, false},
 };
-constexpr TImportColumnDef kCommerce3[] = {
+constexpr TImportColumnDef kCommerceColumns3[] = {
     {R::Floor, u"Этаж", u"Допускается ввод этажей через запятую или тире, а также значения подвал и цоколь",
      0, false},
 };
@@ -94,7 +94,7 @@ constexpr TImportColumnDef kCommerce4[] = {
     {R::Railway, u"Железнодорожные пути", kRef, 21, false},
 };
 
-constexpr TImportColumnDef kFlat1[] = {
+constexpr TImportColumnDef kFlatColumns1[] = {
     {R::FlatNumber, u"Номер квартиры", u"Номер квартиры (не более 10 символов)", 0, false},
     {R::RoomCount, u"Число комнат", u"Количество комнат", 0, false},
     {R::NewBuilding, u"Новостройка", u"Может содержать значение - Новостройка", 0, false},
@@ -107,7 +107,7 @@ constexpr TImportColumnDef kFlat1[] = {
     {R::Floor, u"Этаж", u"Этаж / Этажность", 0, false},
     {R::Squares, u"Площадь", u"Площадь общая / жилая / кухни", 0, false},
 };
-constexpr TImportColumnDef kFlat2[] = {
+constexpr TImportColumnDef kFlatColumns2[] = {
     {R::Phone, u"Телефон", kRef, 109, false},
     {R::PhoneCount, u"Телефонных линий", kBlank, 0, false},
     {R::Toilet, u"Санузел", kRef, 76, false},
@@ -115,12 +115,12 @@ constexpr TImportColumnDef kFlat2[] = {
     {R::BalconyCount, u"Количество балконов", kBlank, 0, false},
     {R::LoggiaCount, u"Количество лоджий", kBlank, 0, false},
 };
-constexpr TImportColumnDef kFlat3[] = {
+constexpr TImportColumnDef kFlatColumns3[] = {
     {R::Furniture, u"Мебель", kMulti, 111, false},
     {R::Appliances, u"Бытовая техника", kMulti, 112, false},
 };
 
-constexpr TImportColumnDef kHouse1[] = {
+constexpr TImportColumnDef kHouseColumns1[] = {
     {R::HouseType, u"Тип дома", kRef, 64, false},
     {R::HousePart, u"Часть дома",
      u"Часть дома (только для типа Частный дом) в виде дроби (1/2, 2/3 и т.д. не более 10 символов)", 0,
@@ -130,13 +130,13 @@ constexpr TImportColumnDef kHouse1[] = {
     {R::Squares, u"Площадь дома", u"Площадь общая / жилая / кухни", 0, false},
     {R::SquareGround, u"Площадь участка (сот.)", kBlank, 0, false},
 };
-constexpr TImportColumnDef kHouse2[] = {
+constexpr TImportColumnDef kHouseColumns2[] = {
     {R::BathHouse, u"Баня", kRef, 65, false},
     {R::Pool, u"Бассейн", kRef, 66, false},
     {R::Garage, u"Гараж", kRef, 67, false},
     {R::OtherBuilding, u"Прочие постройки", u"Строка (не более 300 символов)", 0, false},
 };
-constexpr TImportColumnDef kHouse3[] = {
+constexpr TImportColumnDef kHouseColumns3[] = {
     {R::Heat, u"Теплоснабжение", kMulti, 68, false},
     {R::Water, u"Водоснабжение", kRef, 69, false},
     {R::Sewerage, u"Канализация", kRef, 70, false},
@@ -144,27 +144,27 @@ constexpr TImportColumnDef kHouse3[] = {
     {R::Gas, u"Газопровод", u"Может содержать значение - Газопровод", 0, false},
 };
 
-constexpr TImportColumnDef kGarage1[] = {
+constexpr TImportColumnDef kGarageColumns1[] = {
     {R::GarageType, u"Тип гаража", kRef, 77, false}, {R::PlacingType, u"Вид размещения", kRef, 78, false},
     {R::Length, u"Длина", kBlank, 0, false},         {R::Width, u"Ширина", kBlank, 0, false},
     {R::Height, u"Высота", kBlank, 0, false},        {R::Area, u"Площадь", kBlank, 0, false},
 };
-constexpr TImportColumnDef kGarage2[] = {
+constexpr TImportColumnDef kGarageColumns2[] = {
     {R::Cellar, u"Погреб", kRef, 79, false},
     {R::RepairPit, u"Индивидуальная смотровая яма", kRef, 80, false},
 };
 
-constexpr TImportColumnDef kLand1[] = {
+constexpr TImportColumnDef kLandColumns1[] = {
     {R::LandType, u"Тип земли", kRef, 94, false},
     {R::SquareGround, u"Площадь участка (сот.)", kBlank, 0, false},
 };
-constexpr TImportColumnDef kLand2[] = {
+constexpr TImportColumnDef kLandColumns2[] = {
     {R::BuildingType, u"Тип постройки", kRef, 95, false},
     {R::BuildingFloor, u"Количество уровней постройки", kBlank, 0, false},
     {R::SquareHouse, u"Площадь постройки (кв.м.)", kBlank, 0, false},
     {R::Heat, u"Отопление", kMulti, 68, false},
 };
-constexpr TImportColumnDef kLand3[] = {
+constexpr TImportColumnDef kLandColumns3[] = {
     {R::Water, u"Водоснабжение", kRef, 69, false},
     {R::RemoteHighway, u"Удаленность участка от автотрассы (м)", kBlank, 0, false},
     {R::RoadCovering, u"Покрытие подъездной дороги", kRef, 25, false},
@@ -300,12 +300,12 @@ TImportColumnsCommerce::TImportColumnsCommerce(bool externalIdRequired, const QS
 }
 
 void TImportColumnsCommerce::BuildColumns() {
-    AddColumns(kHead);
-    AddColumns(kCommerce1);
+    AddColumns(kHeadColumns);
+    AddColumns(kCommerceColumns1);
     AddColumns(kAddress);
-    AddColumns(kCommerce2);
+    AddColumns(kCommerceColumns2);
     AddColumns(kCommission);
-    AddColumns(kCommerce3);
+    AddColumns(kCommerceColumns3);
     AddColumns(kState);
     AddColumns(kElectricity);
     AddColumns(kCommerce4);
@@ -319,14 +319,14 @@ TImportColumnsFlat::TImportColumnsFlat(bool externalIdRequired, const QString& m
 }
 
 void TImportColumnsFlat::BuildColumns() {
-    AddColumns(kHead);
+    AddColumns(kHeadColumns);
     AddColumns(kAddress);
-    AddColumns(kFlat1);
-    AddColumns(kLivingPrice);
+    AddColumns(kFlatColumns1);
+    AddColumns(kLivingPriceColumns);
     AddColumns(kCommission);
-    AddColumns(kFlat2);
+    AddColumns(kFlatColumns2);
     AddColumns(kState);
-    AddColumns(kFlat3);
+    AddColumns(kFlatColumns3);
     AddColumns(kTail);
 }
 
@@ -337,15 +337,15 @@ TImportColumnsHouse::TImportColumnsHouse(bool externalIdRequired, const QString&
 }
 
 void TImportColumnsHouse::BuildColumns() {
-    AddColumns(kHead);
+    AddColumns(kHeadColumns);
     AddColumns(kAddress);
-    AddColumns(kHouse1);
-    AddColumns(kLivingPrice);
+    AddColumns(kHouseColumns1);
+    AddColumns(kLivingPriceColumns);
     AddColumns(kCommission);
     AddColumns(kState);
-    AddColumns(kHouse2);
+    AddColumns(kHouseColumns2);
     AddColumns(kElectricity);
-    AddColumns(kHouse3);
+    AddColumns(kHouseColumns3);
     AddColumns(kTail);
 }
 
@@ -356,13 +356,13 @@ TImportColumnsGarage::TImportColumnsGarage(bool externalIdRequired, const QStrin
 }
 
 void TImportColumnsGarage::BuildColumns() {
-    AddColumns(kHead);
+    AddColumns(kHeadColumns);
     AddColumns(kAddress);
-    AddColumns(kGarage1);
-    AddColumns(kLivingPrice);
+    AddColumns(kGarageColumns1);
+    AddColumns(kLivingPriceColumns);
     AddColumns(kCommission);
     AddColumns(kState);
-    AddColumns(kGarage2);
+    AddColumns(kGarageColumns2);
     AddColumns(kElectricity);
     AddColumns(kTail);
 }
@@ -374,15 +374,15 @@ TImportColumnsLand::TImportColumnsLand(bool externalIdRequired, const QString& m
 }
 
 void TImportColumnsLand::BuildColumns() {
-    AddColumns(kHead);
+    AddColumns(kHeadColumns);
     AddColumns(kAddress);
-    AddColumns(kLand1);
-    AddColumns(kLivingPrice);
+    AddColumns(kLandColumns1);
+    AddColumns(kLivingPriceColumns);
     AddColumns(kCommission);
-    AddColumns(kLand2);
+    AddColumns(kLandColumns2);
     AddColumns(kState);
     AddColumns(kElectricity);
-    AddColumns(kLand3);
+    AddColumns(kLandColumns3);
     AddColumns(kTail);
 }
 

@@ -5,9 +5,6 @@
 
 namespace {
 
-// The database columns of the eight phone slots, in slot order.
-const char* const kPhoneKeys[8] = {"PHONE_WORK_1",   "PHONE_WORK_2",   "PHONE_WORK_3", "PHONE_MOBILE_1",
-                                   "PHONE_MOBILE_2", "PHONE_MOBILE_3", "PHONE_HOME_1", "PHONE_HOME_2"};
 const char* const kNameKey = "NAME_AS";
 const char* const kPhonesDisplay = "#PHONES";
 
@@ -137,7 +134,7 @@ void TImportContact::PlacePhones(const QString& text) {
 
 void TImportContact::WritePhoneFields() {
     for (size_t i = 0; i < m_slots.size(); ++i)
-        SetText(kPhoneKeys[i], m_slots[i]);
+        SetText(kImportPhoneKeys[i], m_slots[i]);
 }
 
 QString TImportContact::PhonesText() const {
@@ -150,7 +147,7 @@ QString TImportContact::PhonesText() const {
 bool TImportContact::IsEmptyClient() const {
     if (!Value(kNameKey)->GetAsString().isEmpty())
         return false;
-    for (const char* key : kPhoneKeys)
+    for (const char* key : kImportPhoneKeys)
         if (!Value(key)->GetAsString().isEmpty())
             return false;
     return true;
@@ -168,7 +165,7 @@ bool TImportContact::Save(TekItemInt& item) {
         const QString rowPhones = Value(kPhonesDisplay)->GetAsString();
         m_repository->LoadPhones(item);
         for (size_t i = 0; i < m_slots.size(); ++i) {
-            m_slots[i] = TrimBlanks(Value(kPhoneKeys[i])->GetAsString());
+            m_slots[i] = TrimBlanks(Value(kImportPhoneKeys[i])->GetAsString());
             if (!m_slots[i].isEmpty())
                 m_normalized.insert(NormalizeImportPhone(KeepDigits(m_slots[i])));
         }

@@ -8,6 +8,11 @@
 #include <array>
 #include <memory>
 
+// The database columns of the eight phone slots, in slot order.
+inline constexpr const char* kImportPhoneKeys[8] = {"PHONE_WORK_1",   "PHONE_WORK_2",   "PHONE_WORK_3",
+                                                   "PHONE_MOBILE_1", "PHONE_MOBILE_2", "PHONE_MOBILE_3",
+                                                   "PHONE_HOME_1",   "PHONE_HOME_2"};
+
 // The clients of an import run (DataClass 11): one item per data row with the client's name
 // and up to eight phones (three work, three mobile, two home, as the client record has).
 class TImportContact : public TImportObject {

@@ -111,8 +111,6 @@ bool dataModuleBuildingInfo(int streetId, int buildingNum, const QString& corpus
     }
 }
 
-const QString kComma = QStringLiteral(", ");
-
 } // namespace
 
 QString AbbreviateRegion(const QString& text) {
@@ -266,14 +264,14 @@ void TImportEstate::ReadOfferType() {
             continue;
         if (part.compare(sale, Qt::CaseInsensitive) == 0) {
             if (!isSale)
-                AppendDelimited(display, sale, kComma);
+                AppendDelimited(display, sale, kImportComma);
             isSale = true;
         } else if (part.compare(rent, Qt::CaseInsensitive) == 0) {
             if (!isRent)
-                AppendDelimited(display, rent, kComma);
+                AppendDelimited(display, rent, kImportComma);
             isRent = true;
         } else {
-            AppendDelimited(unknown, part, kComma);
+            AppendDelimited(unknown, part, kImportComma);
         }
     }
     Value("ACTIVE_SALE")->SetAsBoolean(isSale);
@@ -348,7 +346,7 @@ void TImportEstate::ReadLocation() {
     }
     const QString subregionName =
         subregion != 0 ? refs.GetValueText(r, RefKind::Subregions, subregion, rfNAME) : QString();
-    SetText("#LOCATION", ConcatDelimited(Value("LOCATION_NAME")->GetAsString(), subregionName, kComma));
+    SetText("#LOCATION", ConcatDelimited(Value("LOCATION_NAME")->GetAsString(), subregionName, kImportComma));
 }
 
 void TImportEstate::ReadStreetAndHouse() {
@@ -385,7 +383,7 @@ void TImportEstate::ReadStreetAndHouse() {
     Value("BUILDING_NUM")->SetAsInt64(number);
     SetText("CORPUS", rest);
     const QString corpus = Value("CORPUS")->GetAsString();
-    SetText("#ADDRESS", ConcatDelimited(streetText, JoinNumberAndText(number, corpus), kComma));
+    SetText("#ADDRESS", ConcatDelimited(streetText, JoinNumberAndText(number, corpus), kImportComma));
 
     TBuildingParams building;
     if (street != 0 && BuildingInfo && BuildingInfo(int(street), number, corpus, building)) {

@@ -23,6 +23,9 @@ QString AbbreviateStreet(const QString& text);
 // The contact status of the link between an imported object and its client.
 constexpr int kImportContactStatus = 1190;
 
+// The delimiter of the parts of a display text and of the values left unrecognized.
+inline const QString kImportComma = QStringLiteral(", ");
+
 // The objects of an import run: the steps every kind shares, saving and the client links.
 class TImportEstate : public TImportObject {
 public:

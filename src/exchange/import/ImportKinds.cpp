@@ -12,7 +12,7 @@ namespace {
 
 using R = TImportRole;
 
-constexpr TImportFieldDef kCommerce1[] = {
+constexpr TImportFieldDef kCommerceFields1[] = {
     {"OFFICE_NUM", u"Номер офиса", ekString, true, 40, ekAlignCenter, 10},
     {"PURPOSE_IDS", nullptr, ekString, false},
     {"#PURPOSE", u"Назначение", ekString, true},
@@ -38,19 +38,19 @@ constexpr TImportFieldDef kCommerce1[] = {
     {"FULL_RENT_DEPEND", nullptr, ekBoolean, false},
     {"RENT_PERIOD_ID", nullptr, ekInteger, false},
 };
-constexpr TImportFieldDef kCommerce2[] = {
+constexpr TImportFieldDef kCommerceFields2[] = {
     {"OBJECT_FLOOR_MIN", nullptr, ekInteger, false, 0, ekAlignByKind, kImportSmallInt},
     {"OBJECT_FLOOR_MAX", nullptr, ekInteger, false, 0, ekAlignByKind, kImportSmallInt},
     {"#FLOOR", u"Этаж", ekString, true, 60, ekAlignRight},
 };
-constexpr TImportFieldDef kCommerce3[] = {
+constexpr TImportFieldDef kCommerceFields3[] = {
     {"HEAT_IDS", nullptr, ekString, false},     {"#HEAT", u"Теплоснабжение", ekString, true},
     {"WATER_ID", nullptr, ekInteger, false},    {"#WATER", u"Водоснабжение", ekString, true},
     {"SEWERAGE_ID", nullptr, ekInteger, false}, {"#SEWERAGE", u"Канализация", ekString, true},
     {"REALROAD_ID", nullptr, ekInteger, false}, {"#REALROAD", u"Железнодорожные пути", ekString, true},
 };
 
-constexpr TImportFieldDef kLivingPrice[] = {
+constexpr TImportFieldDef kLivingPriceFields[] = {
     {"PRICE_FULL", u"Цена", ekFloat, true, 0, ekAlignByKind, kImportMoney},
     {"PRICE_CURRENCY_ID", nullptr, ekInteger, false},
     {"RENT_FULL", u"Арендная ставка в месяц", ekFloat, true, 0, ekAlignByKind, kImportMoney},
@@ -58,7 +58,7 @@ constexpr TImportFieldDef kLivingPrice[] = {
     {"RENT_PERIOD_ID", nullptr, ekInteger, false},
 };
 
-constexpr TImportFieldDef kFlat1[] = {
+constexpr TImportFieldDef kFlatFields1[] = {
     {"FLAT_NUM", u"Номер квартиры", ekString, true, 40, ekAlignCenter, 10},
     {"ROOM_COUNT", u"Число комнат", ekInteger, true, 0, ekAlignByKind, kImportSmallInt},
     {"NEW_BUILDING", nullptr, ekBoolean, false},
@@ -90,7 +90,7 @@ constexpr TImportFieldDef kFlat1[] = {
     {"RENT_CURRENCY_ID", nullptr, ekInteger, false},
     {"RENT_PERIOD_ID", nullptr, ekInteger, false},
 };
-constexpr TImportFieldDef kFlat2[] = {
+constexpr TImportFieldDef kFlatFields2[] = {
     {"PHONE_ID", nullptr, ekInteger, false},
     {"#PHONE", u"Телефон", ekString, true},
     {"PHONE_COUNT", u"Телефонных линий", ekInteger, true, 40, ekAlignCenter, kImportSmallInt},
@@ -100,14 +100,14 @@ constexpr TImportFieldDef kFlat2[] = {
     {"BALCONY_COUNT", u"Количество балконов", ekInteger, true, 40, ekAlignCenter, kImportSmallInt},
     {"LOGGIA_COUNT", u"Количество лоджий", ekInteger, true, 40, ekAlignCenter, kImportSmallInt},
 };
-constexpr TImportFieldDef kFlat3[] = {
+constexpr TImportFieldDef kFlatFields3[] = {
     {"FURNITURE_IDS", nullptr, ekString, false},
     {"#FURNITURE", u"Мебель", ekString, true},
     {"HOUSEHOLD_TECHNIQUE_IDS", nullptr, ekString, false},
     {"#HOUSEHOLD_TECHNIQUE", u"Бытовая техника", ekString, true},
 };
 
-constexpr TImportFieldDef kHouse1[] = {
+constexpr TImportFieldDef kHouseFields1[] = {
     {"HOUSE_TYPE_ID", nullptr, ekInteger, false},
     {"#HOUSE_TYPE", u"Тип дома", ekString, true},
     {"HOUSE_PART", u"Часть дома", ekString, true, 40, ekAlignCenter, 10},
@@ -120,7 +120,7 @@ constexpr TImportFieldDef kHouse1[] = {
     {"SQUARE_GROUND", u"Площадь участка (сот.)", ekFloat, true},
     {"SQUARE_GROUND_UNIT_ID", nullptr, ekInteger, false},
 };
-constexpr TImportFieldDef kHouse2[] = {
+constexpr TImportFieldDef kHouseFields2[] = {
     {"BATH_HOUSE_ID", nullptr, ekInteger, false},
     {"#BATH_HOUSE", u"Баня", ekString, true},
     {"SWIMMING_POOL_ID", nullptr, ekInteger, false},
@@ -129,7 +129,7 @@ constexpr TImportFieldDef kHouse2[] = {
     {"#GARAGE", u"Гараж", ekString, true},
     {"OTHER_BUILDING", u"Прочие постройки", ekString, true, 0, ekAlignByKind, 300},
 };
-constexpr TImportFieldDef kHouse3[] = {
+constexpr TImportFieldDef kHouseFields3[] = {
     {"HEAT_IDS", nullptr, ekString, false},     {"#HEAT", u"Теплоснабжение", ekString, true},
     {"WATER_ID", nullptr, ekInteger, false},    {"#WATER", u"Водоснабжение", ekString, true},
     {"SEWERAGE_ID", nullptr, ekInteger, false}, {"#SEWERAGE", u"Канализация", ekString, true},
@@ -137,27 +137,27 @@ constexpr TImportFieldDef kHouse3[] = {
     {"GAS", nullptr, ekBoolean, false},         {"#GAS", u"Газопровод", ekString, true},
 };
 
-constexpr TImportFieldDef kGarage1[] = {
+constexpr TImportFieldDef kGarageFields1[] = {
     {"GARAGE_TYPE_ID", nullptr, ekInteger, false},  {"#GARAGE_TYPE", u"Тип гаража", ekString, true},
     {"PLACING_TYPE_ID", nullptr, ekInteger, false}, {"#PLACING_TYPE", u"Вид размещения", ekString, true},
     {"SIZE_Y", u"Длина", ekFloat, false},           {"SIZE_X", u"Ширина", ekFloat, false},
     {"SIZE_Z", u"Высота", ekFloat, false},          {"#SIZE", u"Размер", ekString, true, 70, ekAlignCenter},
     {"SQUARE", u"Площадь", ekFloat, true},
 };
-constexpr TImportFieldDef kGarage2[] = {
+constexpr TImportFieldDef kGarageFields2[] = {
     {"CELLAR_ID", nullptr, ekInteger, false},
     {"#CELLAR", u"Погреб", ekString, true},
     {"REPAIR_PIT_ID", nullptr, ekInteger, false},
     {"#REPAIR_PIT", u"Индивидуальная смотровая яма", ekString, true},
 };
 
-constexpr TImportFieldDef kLand1[] = {
+constexpr TImportFieldDef kLandFields1[] = {
     {"LAND_TYPE_ID", nullptr, ekInteger, false},
     {"#LAND_TYPE", u"Тип земли", ekString, true},
     {"SQUARE_GROUND", u"Площадь участка (сот.)", ekFloat, true},
     {"SQUARE_GROUND_UNIT_ID", nullptr, ekInteger, false},
 };
-constexpr TImportFieldDef kLand2[] = {
+constexpr TImportFieldDef kLandFields2[] = {
     {"LIVING_BUILDING_ID", nullptr, ekInteger, false},
     {"#LIVING_BUILDING", u"Тип постройки", ekString, true},
     {"BUILDING_FLOOR", u"Количество уровней постройки", ekInteger, true, 40, ekAlignCenter, kImportSmallInt},
@@ -165,7 +165,7 @@ constexpr TImportFieldDef kLand2[] = {
     {"HEAT_IDS", nullptr, ekString, false},
     {"#HEAT", u"Отопление", ekString, true},
 };
-constexpr TImportFieldDef kLand3[] = {
+constexpr TImportFieldDef kLandFields3[] = {
     {"WATER_ID", nullptr, ekInteger, false},
     {"#WATER", u"Водоснабжение", ekString, true},
     {"REMOTE_HIGHWAY", u"Удаленность участка от автотрассы (м)", ekInteger, true, 60, ekAlignCenter,
@@ -178,7 +178,6 @@ constexpr TImportFieldDef kLand3[] = {
     {"#SETTLEMENT_TYPE", u"Вид территории поселения", ekString, true},
 };
 
-const QString kComma = QStringLiteral(", ");
 const QString kUnrecognized = QStringLiteral(" - не распознаны следующие значения: ");
 
 // "подвал" and "цоколь" and floors beyond them are no floors of a building.
@@ -207,12 +206,12 @@ bool partToInt(const QString& text, int& value) {
 
 void TImportCommerce::CreateFields() {
     AddHeadFields();
-    MutableFields().AddFields(kCommerce1);
+    MutableFields().AddFields(kCommerceFields1);
     AddCommissionFields();
-    MutableFields().AddFields(kCommerce2);
+    MutableFields().AddFields(kCommerceFields2);
     AddStateFields();
     AddElectricityFields();
-    MutableFields().AddFields(kCommerce3);
+    MutableFields().AddFields(kCommerceFields3);
     AddTailFields();
 }
 
@@ -294,7 +293,7 @@ void TImportCommerce::ReadFloors() {
         int v = 0;
         // A floor beyond the marks of "no floor" is no floor either.
         if (!partToInt(text, v) || v <= -kNoFloor || v >= kNoFloor) {
-            AppendDelimited(unknown, TrimBlanks(text), kComma);
+            AppendDelimited(unknown, TrimBlanks(text), kImportComma);
             return;
         }
         lowest = qMin(lowest, v);
@@ -323,7 +322,7 @@ void TImportCommerce::ReadFloors() {
 // --- the living kinds ----------------------------------------------------------------------------
 
 void TImportLiving::AddPriceFields() {
-    MutableFields().AddFields(kLivingPrice);
+    MutableFields().AddFields(kLivingPriceFields);
 }
 
 void TImportLiving::ReadLivingPrice() {
@@ -351,7 +350,7 @@ void TImportLiving::ReadSquares(TImportRole role) {
         double value = 0;
         if (!part.isEmpty() && (!ImportTextToFloat(part, value) || value == 0)) {
             value = 0;
-            AppendDelimited(unknown, part, kComma);
+            AppendDelimited(unknown, part, kImportComma);
         }
         Value(keys[i])->SetAsFloat(value);
         texts << areaOrEmpty(value);
@@ -365,11 +364,11 @@ void TImportLiving::ReadSquares(TImportRole role) {
 
 void TImportFlat::CreateFields() {
     AddHeadFields();
-    MutableFields().AddFields(kFlat1);
+    MutableFields().AddFields(kFlatFields1);
     AddCommissionFields();
-    MutableFields().AddFields(kFlat2);
+    MutableFields().AddFields(kFlatFields2);
     AddStateFields();
-    MutableFields().AddFields(kFlat3);
+    MutableFields().AddFields(kFlatFields3);
     AddTailFields();
 }
 
@@ -455,7 +454,7 @@ void TImportFlat::ReadFloors() {
         int v = 0;
         values[i] = partToInt(part, v) && std::abs(v) < 1000 ? v : 0;
         if (values[i] == 0)
-            AppendDelimited(unknown, part, kComma);
+            AppendDelimited(unknown, part, kImportComma);
         Value(keys[i])->SetAsInt64(values[i]);
     }
     SetText("#FLOOR", numberOrEmpty(values[0]) + u'/' + numberOrEmpty(values[1]));
@@ -467,13 +466,13 @@ void TImportFlat::ReadFloors() {
 
 void TImportHouse::CreateFields() {
     AddHeadFields();
-    MutableFields().AddFields(kHouse1);
+    MutableFields().AddFields(kHouseFields1);
     AddPriceFields();
     AddCommissionFields();
     AddStateFields();
-    MutableFields().AddFields(kHouse2);
+    MutableFields().AddFields(kHouseFields2);
     AddElectricityFields();
-    MutableFields().AddFields(kHouse3);
+    MutableFields().AddFields(kHouseFields3);
     AddTailFields();
 }
 
@@ -519,11 +518,11 @@ void TImportHouse::ParseRow(const TCSVRow& row) {
 
 void TImportGarage::CreateFields() {
     AddHeadFields();
-    MutableFields().AddFields(kGarage1);
+    MutableFields().AddFields(kGarageFields1);
     AddPriceFields();
     AddCommissionFields();
     AddStateFields();
-    MutableFields().AddFields(kGarage2);
+    MutableFields().AddFields(kGarageFields2);
     AddElectricityFields();
     AddTailFields();
 }
@@ -562,13 +561,13 @@ void TImportGarage::ParseRow(const TCSVRow& row) {
 
 void TImportLand::CreateFields() {
     AddHeadFields();
-    MutableFields().AddFields(kLand1);
+    MutableFields().AddFields(kLandFields1);
     AddPriceFields();
     AddCommissionFields();
-    MutableFields().AddFields(kLand2);
+    MutableFields().AddFields(kLandFields2);
     AddStateFields();
     AddElectricityFields();
-    MutableFields().AddFields(kLand3);
+    MutableFields().AddFields(kLandFields3);
     AddTailFields();
 }
 

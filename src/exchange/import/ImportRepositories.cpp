@@ -21,13 +21,10 @@
 
 namespace {
 
-const char* const kPhoneKeys[8] = {"PHONE_WORK_1",   "PHONE_WORK_2",   "PHONE_WORK_3", "PHONE_MOBILE_1",
-                                   "PHONE_MOBILE_2", "PHONE_MOBILE_3", "PHONE_HOME_1", "PHONE_HOME_2"};
-
 // An except list is cut into pieces of this many ids, each its own NOT IN condition.
 constexpr int kExceptPiece = 1500;
 
-const QStringList kHead = {
+const QStringList kHeadFields = {
     QStringLiteral("ACTIVATE_DT"),  QStringLiteral("DEACTIVATE_DT"), QStringLiteral("IMPORTING_ID"),
     QStringLiteral("IMPORT_TOKEN"), QStringLiteral("ACTIVE_SALE"),   QStringLiteral("ACTIVE_RENT"),
     QStringLiteral("ACTIVE_NOT"),   QStringLiteral("REF_CITY_ID"),   QStringLiteral("MASTER_CITY_ID"),
@@ -125,7 +122,7 @@ bool TImportRepositoryContact::Find(TekItemInt& item) {
                         "opr.phone=:PHONE_MOBILE_1 or opr.phone=:PHONE_MOBILE_2 or opr.phone=:PHONE_MOBILE_3 "
                         "or opr.phone=:PHONE_HOME_1 or opr.phone=:PHONE_HOME_2)"));
         q.setParam(QStringLiteral("AGENCY_ID"), Run.agencyId);
-        for (const char* key : kPhoneKeys)
+        for (const char* key : kImportPhoneKeys)
             q.setParam(QString::fromLatin1(key), NormalizeImportPhone(ValueOf(item, key)->GetAsString()));
         q.open();
         bool changeable = true;
@@ -155,7 +152,7 @@ void TImportRepositoryContact::LoadPhones(TekItemInt& item) {
         q.setParam(QStringLiteral("ID"), ValueOf(item, ImportKey::Id)->GetAsInt64());
         q.open();
         if (q.next())
-            for (const char* key : kPhoneKeys)
+            for (const char* key : kImportPhoneKeys)
                 ValueOf(item, key)->SetAsString(q.field(QString::fromLatin1(key)).asString());
         q.close();
     } catch (const Exception& e) {
@@ -170,7 +167,7 @@ void TImportRepositoryContact::LoadPhones(TekItemInt& item) {
 TImportRepositoryEstate::TImportRepositoryEstate(fb::Transaction& tr, TImportEstate& entity,
                                                  const QString& numberColumn, const QStringList& columns)
     : TImportRepositoryObject(tr, entity), m_table(DataClassToTableName(entity.Run().dataClass)) {
-    QStringList all = kHead;
+    QStringList all = kHeadFields;
     if (!numberColumn.isEmpty())
         all << numberColumn;
     all << kHeadTail << columns;

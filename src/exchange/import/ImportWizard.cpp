@@ -48,7 +48,7 @@ QPlainTextEdit* memo(QWidget* parent, const char* name) {
     return m;
 }
 
-QLabel* label(QWidget* parent, const QString& text) {
+QLabel* wrappedLabel(QWidget* parent, const QString& text) {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
     return l;
@@ -132,7 +132,7 @@ void TfmImport::BuildWindow() {
     bold.setBold(true);
     laPageTitle->setFont(bold);
     laPageTitle->setWordWrap(true);
-    laPageSubtitle = label(header, QString());
+    laPageSubtitle = wrappedLabel(header, QString());
     laPageSubtitle->setObjectName(QStringLiteral("laPageSubtitle"));
     headerLayout->addWidget(laPageTitle);
     headerLayout->addWidget(laPageSubtitle);
@@ -162,7 +162,7 @@ void TfmImport::BuildWindow() {
         btSaveTemplate = new QPushButton(QStringLiteral("Показать шаблон импорта"), wpEstateType);
         btSaveTemplate->setObjectName(QStringLiteral("btSaveTemplate"));
         l->addWidget(btSaveTemplate, 1, 0);
-        laTemplateKind = label(wpEstateType, QString());
+        laTemplateKind = wrappedLabel(wpEstateType, QString());
         laTemplateKind->setObjectName(QStringLiteral("laTemplateKind"));
         l->addWidget(laTemplateKind, 1, 1);
         l->setColumnStretch(1, 1);
@@ -226,11 +226,11 @@ void TfmImport::BuildWindow() {
     {
         auto* l = new QVBoxLayout(wpColumns);
         l->addWidget(
-            label(wpColumns,
+            wrappedLabel(wpColumns,
                   QStringLiteral("Распознанные колонки импортируемого файла (эти данные будут загружены):")));
         mmRecognizedColumns = memo(wpColumns, "mmRecognizedColumns");
         l->addWidget(mmRecognizedColumns);
-        l->addWidget(label(
+        l->addWidget(wrappedLabel(
             wpColumns,
             QStringLiteral("Не распознанные колонки импортируемого файла (эти данные не будут загружены):")));
         mmUnrecognizedColumns = memo(wpColumns, "mmUnrecognizedColumns");
@@ -247,18 +247,18 @@ void TfmImport::BuildWindow() {
         gdImportingObjects->setUniformRowHeights(true);
         gdImportingObjects->setSelectionBehavior(QAbstractItemView::SelectRows);
         l->addWidget(gdImportingObjects, 3);
-        l->addWidget(label(wpObjects, QStringLiteral("Цветом помечены объекты с ошибками:")));
+        l->addWidget(wrappedLabel(wpObjects, QStringLiteral("Цветом помечены объекты с ошибками:")));
         auto legend = [&](const char* name, const QColor& colour, const QString& text) {
             auto* row = new QHBoxLayout;
             row->addWidget(colourBox(wpObjects, name, colour));
-            row->addWidget(label(wpObjects, text), 1);
+            row->addWidget(wrappedLabel(wpObjects, text), 1);
             l->addLayout(row);
         };
         legend("shWarning", QColor(255, 255, 128),
                QStringLiteral("В объекте присутствуют ошибки, импорт возможен."));
         legend("shError", QColor(255, 128, 128),
                QStringLiteral("Объект содержит ошибки и не будет импортирован."));
-        l->addWidget(label(wpObjects, QStringLiteral("Ошибки импорта объекта:")));
+        l->addWidget(wrappedLabel(wpObjects, QStringLiteral("Ошибки импорта объекта:")));
         mmObjectErrors = memo(wpObjects, "mmObjectErrors");
         l->addWidget(mmObjectErrors, 1);
     }
@@ -268,7 +268,7 @@ void TfmImport::BuildWindow() {
     {
         auto* l = new QVBoxLayout(wpNotSelfObjects);
         l->addWidget(
-            label(wpNotSelfObjects, QStringLiteral("Объекты со следующими кодами не могут быть удалены по "
+            wrappedLabel(wpNotSelfObjects, QStringLiteral("Объекты со следующими кодами не могут быть удалены по "
                                                    "причине отсутствия прав на них:")));
         mmNotSelfObjects = memo(wpNotSelfObjects, "mmNotSelfObjects");
         mmNotSelfObjects->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -278,7 +278,7 @@ void TfmImport::BuildWindow() {
     wpSaveObjects = page("wpSaveObjects");
     {
         auto* l = new QVBoxLayout(wpSaveObjects);
-        laSaveProgress = label(wpSaveObjects, QString());
+        laSaveProgress = wrappedLabel(wpSaveObjects, QString());
         laSaveProgress->setObjectName(QStringLiteral("laSaveProgress"));
         gaSaveProgress = new QProgressBar(wpSaveObjects);
         gaSaveProgress->setObjectName(QStringLiteral("gaSaveProgress"));

@@ -10,8 +10,8 @@ namespace {
 const QString kTab = QStringLiteral("\t");
 const QString kLineEnd = QStringLiteral("\r\n");
 // The fills of sold flats (silver, grey text) and the palette of booked and deposit ones.
-constexpr int kSoldFill = 12632256;
-constexpr int kSoldText = 8421504;
+constexpr int kSoldFillExcel = 12632256;
+constexpr int kSoldTextExcel = 8421504;
 constexpr int kBookedIndex = 36;
 constexpr int kDepositIndex = 35;
 
@@ -118,8 +118,8 @@ void TBuildingSchemeExport::FormatSection(TExcelApp& excel, const TBuildingSecti
                 continue;
             switch (flat->State) {
             case bfsSold:
-                block.SetInteriorColor(kSoldFill);
-                block.SetFontColor(kSoldText);
+                block.SetInteriorColor(kSoldFillExcel);
+                block.SetFontColor(kSoldTextExcel);
                 break;
             case bfsBooked:
                 block.SetInteriorColorIndex(kBookedIndex);

@@ -25,8 +25,8 @@ constexpr int kFlatColumnWidth = 140;
 constexpr int kErrorsColumnWidth = 100;
 constexpr int kRowHeight = 74;
 
-const QColor kSoldFill(192, 192, 192);
-const QColor kSoldText(128, 128, 128);
+const QColor kSoldFillColor(192, 192, 192);
+const QColor kSoldTextColor(128, 128, 128);
 const QColor kBookedFill(255, 255, 128);
 const QColor kDepositFill(128, 255, 128);
 
@@ -219,8 +219,8 @@ void TBuildingFloorDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         if (flat && !focused) {
             switch (flat->State) {
             case bfsSold:
-                fill = kSoldFill;
-                text = kSoldText;
+                fill = kSoldFillColor;
+                text = kSoldTextColor;
                 break;
             case bfsBooked:
                 fill = kBookedFill;

@@ -1,6 +1,7 @@
 #include "exchange/template/ExcelCellParams.h"
 
 #include "exchange/template/FontParams.h"
+#include "exchange/template/TemplateWidgets.h"
 #include "framework/edit/EditWidgets.h"
 
 #include <QCheckBox>
@@ -22,12 +23,6 @@ QLabel* heading(QWidget* parent, const char* name, const QString& text) {
     return l;
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
 } // namespace
 
 TfmEditExcelCellParams::TfmEditExcelCellParams(QWidget* owner, const TExcelCellParams& params)
@@ -39,14 +34,14 @@ TfmEditExcelCellParams::TfmEditExcelCellParams(QWidget* owner, const TExcelCellP
 
     layout->addWidget(heading(this, "laColumn", QStringLiteral("Колонка ")));
     auto* columnGrid = new QGridLayout;
-    auto* laWidth = label(this, "laWidth", QStringLiteral("Ширина:"));
+    auto* laWidth = TemplateLabel(this, "laWidth", QStringLiteral("Ширина:"));
     edWidth = new TSpinEdit(this);
     edWidth->setObjectName(QStringLiteral("edWidth"));
     edWidth->SetValueType(TSpinEdit::TValueType::Float);
     edWidth->SetNonNegative(true);
     edWidth->SetValue(params.Width);
     laWidth->setBuddy(edWidth);
-    auto* laAlign = label(this, "laAlign", QStringLiteral("Выравнивание:"));
+    auto* laAlign = TemplateLabel(this, "laAlign", QStringLiteral("Выравнивание:"));
     cbAlign = new QComboBox(this);
     cbAlign->setObjectName(QStringLiteral("cbAlign"));
     cbAlign->addItems({QStringLiteral("По левому краю"), QStringLiteral("По центру"), QStringLiteral("По правому краю")});

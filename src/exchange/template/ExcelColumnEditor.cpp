@@ -3,6 +3,7 @@
 #include "core/data/CurrentUser.h"
 #include "core/data/References.h"
 #include "exchange/template/ExcelListTrees.h"
+#include "exchange/template/TemplateWidgets.h"
 #include "framework/choice/CheckedComboBox.h"
 
 #include <QCheckBox>
@@ -29,12 +30,6 @@ constexpr double kThousand = 1000;
 
 bool hasThousands(int book) {
     return book == kPriceBook || book == kPriceBook2;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
 }
 
 QLineEdit* edit(QWidget* parent, const char* name, int maxLength) {
@@ -77,16 +72,16 @@ TfmEditExcelColumn::TfmEditExcelColumn(QWidget* owner, TExcelColumn& column, int
     auto* layout = new QVBoxLayout(this);
 
     auto* fields = new QGridLayout;
-    laFieldCaption = label(this, "laFieldCaption", QStringLiteral("Поле базы данных:"));
-    laField = label(this, "laField", QString());
+    laFieldCaption = TemplateLabel(this, "laFieldCaption", QStringLiteral("Поле базы данных:"));
+    laField = TemplateLabel(this, "laField", QString());
     QFont bold = laField->font();
     bold.setBold(true);
     laField->setFont(bold);
-    laCaption = label(this, "laCaption", QStringLiteral("Заголовок в шапке таблицы:"));
+    laCaption = TemplateLabel(this, "laCaption", QStringLiteral("Заголовок в шапке таблицы:"));
     edCaption = edit(this, "edCaption", 50);
-    laPrefix = label(this, "laPrefix", QStringLiteral("Подставлять перед значением символы:"));
+    laPrefix = TemplateLabel(this, "laPrefix", QStringLiteral("Подставлять перед значением символы:"));
     edPrefix = edit(this, "edPrefix", 50);
-    laSuffix = label(this, "laSuffix", QStringLiteral("Подставлять после значения символы:"));
+    laSuffix = TemplateLabel(this, "laSuffix", QStringLiteral("Подставлять после значения символы:"));
     edSuffix = edit(this, "edSuffix", 50);
     laCaption->setBuddy(edCaption);
     laPrefix->setBuddy(edPrefix);
@@ -106,7 +101,7 @@ TfmEditExcelColumn::TfmEditExcelColumn(QWidget* owner, TExcelColumn& column, int
     pnSeparator->setObjectName(QStringLiteral("pnSeparator"));
     auto* separatorRow = new QHBoxLayout(pnSeparator);
     separatorRow->setContentsMargins(0, 0, 0, 0);
-    auto* laSeparator = label(pnSeparator, "laSeparator", QStringLiteral("Разделитель составной колонки:"));
+    auto* laSeparator = TemplateLabel(pnSeparator, "laSeparator", QStringLiteral("Разделитель составной колонки:"));
     edSeparator = edit(pnSeparator, "edSeparator", 10);
     laSeparator->setBuddy(edSeparator);
     separatorRow->addWidget(laSeparator);
@@ -121,7 +116,7 @@ TfmEditExcelColumn::TfmEditExcelColumn(QWidget* owner, TExcelColumn& column, int
     auto* units = new QVBoxLayout(tsUnits);
     cbUseUnit = new QCheckBox(QStringLiteral("Подставлять единицы измерения"), tsUnits);
     cbUseUnit->setObjectName(QStringLiteral("cbUseUnit"));
-    laUnits = label(tsUnits, "laUnits", QStringLiteral("Показывать значение в:"));
+    laUnits = TemplateLabel(tsUnits, "laUnits", QStringLiteral("Показывать значение в:"));
     cbUnit = new QComboBox(tsUnits);
     cbUnit->setObjectName(QStringLiteral("cbUnit"));
     cbUnit2 = new QComboBox(tsUnits);

@@ -5,6 +5,7 @@
 #include "exchange/template/ExcelColumnEditor.h"
 #include "exchange/template/ExcelColumnTrees.h"
 #include "exchange/template/FontParams.h"
+#include "exchange/template/TemplateWidgets.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
 #include "platform/Exceptions.h"
@@ -21,19 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
 
 int colorOf(const fb::Query& q, const QString& name) {
     return q.field(name).isNull() ? -1 : q.field(name).asInt();
@@ -53,13 +41,13 @@ TfmViewExcelColumns::TfmViewExcelColumns(QWidget* owner, int location, qint64 se
     rbTable->setObjectName(QStringLiteral("rbTable"));
     rbLine = new QRadioButton(QStringLiteral("Выводить построчно"), this);
     rbLine->setObjectName(QStringLiteral("rbLine"));
-    laSeparator = label(this, "laSeparator", QStringLiteral("Разделитель"));
+    laSeparator = TemplateLabel(this, "laSeparator", QStringLiteral("Разделитель"));
     edSeparator = new QLineEdit(this);
     edSeparator->setObjectName(QStringLiteral("edSeparator"));
     edSeparator->setMaxLength(10);
     edSeparator->setMaximumWidth(ScaleValue(80));
     laSeparator->setBuddy(edSeparator);
-    btHeader = button(this, "btHeader", QStringLiteral("Настройка шапки таблицы"));
+    btHeader = TemplateButton(this, "btHeader", QStringLiteral("Настройка шапки таблицы"));
     output->addWidget(rbTable);
     output->addWidget(rbLine);
     output->addWidget(laSeparator);
@@ -69,21 +57,21 @@ TfmViewExcelColumns::TfmViewExcelColumns(QWidget* owner, int location, qint64 se
     layout->addLayout(output);
 
     auto* trees = new QGridLayout;
-    trees->addWidget(label(this, "laFields", QStringLiteral("Доступные поля")), 0, 0);
-    trees->addWidget(label(this, "laColumns", QStringLiteral("Отображаемые колонки")), 0, 2);
+    trees->addWidget(TemplateLabel(this, "laFields", QStringLiteral("Доступные поля")), 0, 0);
+    trees->addWidget(TemplateLabel(this, "laColumns", QStringLiteral("Отображаемые колонки")), 0, 2);
     tvFields = new TExcelFieldTree(this);
     tvFields->setObjectName(QStringLiteral("tvFields"));
     tvFields->setRootIsDecorated(false);
     tvFields->setUniformRowHeights(true);
     trees->addWidget(tvFields, 1, 0);
     auto* commands = new QVBoxLayout;
-    btAdd = button(this, "btAdd", QStringLiteral("->"));
-    btRemove = button(this, "btRemove", QStringLiteral("<-"));
-    btAddGroup = button(this, "btAddGroup", QStringLiteral("Создать составную колонку..."));
-    btAddNew = button(this, "btAddNew", QStringLiteral("Создать новую колонку..."));
-    btEdit = button(this, "btEdit", QStringLiteral("Настроить колонку..."));
-    btUp = button(this, "btUp", QStringLiteral("Вверх"));
-    btDown = button(this, "btDown", QStringLiteral("Вниз"));
+    btAdd = TemplateButton(this, "btAdd", QStringLiteral("->"));
+    btRemove = TemplateButton(this, "btRemove", QStringLiteral("<-"));
+    btAddGroup = TemplateButton(this, "btAddGroup", QStringLiteral("Создать составную колонку..."));
+    btAddNew = TemplateButton(this, "btAddNew", QStringLiteral("Создать новую колонку..."));
+    btEdit = TemplateButton(this, "btEdit", QStringLiteral("Настроить колонку..."));
+    btUp = TemplateButton(this, "btUp", QStringLiteral("Вверх"));
+    btDown = TemplateButton(this, "btDown", QStringLiteral("Вниз"));
     for (QPushButton* b : {btAdd, btRemove})
         commands->addWidget(b);
     commands->addSpacing(ScaleValue(12));
@@ -107,8 +95,8 @@ TfmViewExcelColumns::TfmViewExcelColumns(QWidget* owner, int location, qint64 se
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btOK = button(this, "btOK", QStringLiteral("OK"));
-    btCancel = button(this, "btCancel", QStringLiteral("Отмена"));
+    btOK = TemplateButton(this, "btOK", QStringLiteral("OK"));
+    btCancel = TemplateButton(this, "btCancel", QStringLiteral("Отмена"));
     buttons->addWidget(btOK);
     buttons->addWidget(btCancel);
     layout->addLayout(buttons);

@@ -1,5 +1,6 @@
 #include "exchange/template/FontParams.h"
 
+#include "exchange/template/TemplateWidgets.h"
 #include "framework/edit/EditWidgets.h"
 #include "framework/filter/ViewFieldOptions.h"
 
@@ -43,12 +44,6 @@ QToolButton* toggle(QWidget* parent, const char* name, const QString& text, cons
     (f.*style)(true);
     button->setFont(f);
     return button;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
 }
 
 } // namespace
@@ -98,7 +93,7 @@ TExcelFontControls::TExcelFontControls(QWidget* dialog, QGridLayout* grid, int f
         const auto* form = qobject_cast<TParentedForm*>(dialog);
         return form ? form->ScaleValue(n) : n;
     };
-    laSize = label(dialog, "laSize", QStringLiteral("Размер"));
+    laSize = TemplateLabel(dialog, "laSize", QStringLiteral("Размер"));
     edSize = new TSpinEdit(dialog);
     edSize->setObjectName(QStringLiteral("edSize"));
     edSize->SetValueType(TSpinEdit::TValueType::Integer);
@@ -115,10 +110,10 @@ TExcelFontControls::TExcelFontControls(QWidget* dialog, QGridLayout* grid, int f
     btBold->setChecked(font.Style & 1);
     btItalic->setChecked(font.Style & 2);
     btUnderline->setChecked(font.Style & 4);
-    laBgColor = label(dialog, "laBgColor", QStringLiteral("Цвет фона"));
+    laBgColor = TemplateLabel(dialog, "laBgColor", QStringLiteral("Цвет фона"));
     imBgColor = new TColorSwatch(QPalette::Base, dialog);
     imBgColor->setObjectName(QStringLiteral("imBgColor"));
-    laFgColor = label(dialog, "laFgColor", QStringLiteral("Цвет символов"));
+    laFgColor = TemplateLabel(dialog, "laFgColor", QStringLiteral("Цвет символов"));
     imFgColor = new TColorSwatch(QPalette::Text, dialog);
     imFgColor->setObjectName(QStringLiteral("imFgColor"));
     for (TColorSwatch* swatch : {imBgColor, imFgColor})

@@ -14,6 +14,7 @@
 #include "exchange/template/ExcelColumnsForm.h"
 #include "exchange/template/ExcelTemplateServices.h"
 #include "exchange/template/ExcelTemplateTrees.h"
+#include "exchange/template/TemplateWidgets.h"
 #include "firebird/DataSet.h"
 #include "firebird/Transaction.h"
 #include "framework/choice/DefaultStringEdit.h"
@@ -49,19 +50,6 @@ bool hasForbidden(const QString& text) {
         if (kForbidden.contains(c))
             return true;
     return false;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
 }
 
 QComboBox* comboBox(QWidget* parent, const char* name) {
@@ -117,11 +105,11 @@ TfmViewExcelTemplates::TfmViewExcelTemplates(QWidget* owner) : TParentedForm(own
     gbTemplate->setObjectName(QStringLiteral("gbTemplate"));
     cbTemplates = comboBox(gbTemplate, "cbTemplates");
     cbTemplates->setMinimumContentsLength(24);
-    btRename = button(gbTemplate, "btRename", QStringLiteral("Переименовать"));
-    btAddTemplate = button(gbTemplate, "btAddTemplate", QStringLiteral("Добавить новый"));
-    btCloneTemplate = button(gbTemplate, "btCloneTemplate", QStringLiteral("Клонировать"));
-    btDeleteTemplate = button(gbTemplate, "btDeleteTemplate", QStringLiteral("Удалить"));
-    btObjects = button(gbTemplate, "btObjects", QStringLiteral("Список объектов"));
+    btRename = TemplateButton(gbTemplate, "btRename", QStringLiteral("Переименовать"));
+    btAddTemplate = TemplateButton(gbTemplate, "btAddTemplate", QStringLiteral("Добавить новый"));
+    btCloneTemplate = TemplateButton(gbTemplate, "btCloneTemplate", QStringLiteral("Клонировать"));
+    btDeleteTemplate = TemplateButton(gbTemplate, "btDeleteTemplate", QStringLiteral("Удалить"));
+    btObjects = TemplateButton(gbTemplate, "btObjects", QStringLiteral("Список объектов"));
     cbAutoChoice = new QCheckBox(QStringLiteral("Автоматически отмечать объекты для выгрузки в этот шаблон"), gbTemplate);
     cbAutoChoice->setObjectName(QStringLiteral("cbAutoChoice"));
     auto* templateLayout = new QGridLayout(gbTemplate);
@@ -152,19 +140,19 @@ TfmViewExcelTemplates::TfmViewExcelTemplates(QWidget* owner) : TParentedForm(own
     left->addWidget(tvSections, 1);
 
     // The open sheet.
-    laName = label(this, "laName", QStringLiteral("Название листа:"));
+    laName = TemplateLabel(this, "laName", QStringLiteral("Название листа:"));
     edName = new QLineEdit(this);
     edName->setObjectName(QStringLiteral("edName"));
     edName->setMaxLength(31);
     laName->setBuddy(edName);
-    laKind = label(this, "laKind", QStringLiteral("Тип недвижимости:"));
+    laKind = TemplateLabel(this, "laKind", QStringLiteral("Тип недвижимости:"));
     cbKind = comboBox(this, "cbKind");
-    laRegion = label(this, "laRegion", QStringLiteral("Регион:"));
+    laRegion = TemplateLabel(this, "laRegion", QStringLiteral("Регион:"));
     cbRegion = comboBox(this, "cbRegion");
-    laCity = label(this, "laCity", QStringLiteral("Город:"));
+    laCity = TemplateLabel(this, "laCity", QStringLiteral("Город:"));
     cbCity = comboBox(this, "cbCity");
-    btColumns = button(this, "btColumns", QStringLiteral("Настройка колонок"));
-    btSave = button(this, "btSave", QStringLiteral("Сохранить"));
+    btColumns = TemplateButton(this, "btColumns", QStringLiteral("Настройка колонок"));
+    btSave = TemplateButton(this, "btSave", QStringLiteral("Сохранить"));
     auto* fields = new QGridLayout;
     fields->addWidget(laName, 0, 0);
     fields->addWidget(edName, 0, 1);
