@@ -24,7 +24,7 @@ namespace {
 // An except list is cut into pieces of this many ids, each its own NOT IN condition.
 constexpr int kExceptPiece = 1500;
 
-const QStringList kHeadFields = {
+const QStringList kHeadColumnNames = {
     QStringLiteral("ACTIVATE_DT"),  QStringLiteral("DEACTIVATE_DT"), QStringLiteral("IMPORTING_ID"),
     QStringLiteral("IMPORT_TOKEN"), QStringLiteral("ACTIVE_SALE"),   QStringLiteral("ACTIVE_RENT"),
     QStringLiteral("ACTIVE_NOT"),   QStringLiteral("REF_CITY_ID"),   QStringLiteral("MASTER_CITY_ID"),
@@ -33,7 +33,7 @@ const QStringList kHeadFields = {
     QStringLiteral("STREET_ID"),    QStringLiteral("STREET_NAME"),   QStringLiteral("BUILDING_NUM"),
     QStringLiteral("CORPUS"),
 };
-const QStringList kHeadTail = {
+const QStringList kHeadTailColumnNames = {
     QStringLiteral("LATITUDE"),
     QStringLiteral("LONGITUDE"),
     QStringLiteral("NOTE_OBJECT"),
@@ -167,10 +167,10 @@ void TImportRepositoryContact::LoadPhones(TekItemInt& item) {
 TImportRepositoryEstate::TImportRepositoryEstate(fb::Transaction& tr, TImportEstate& entity,
                                                  const QString& numberColumn, const QStringList& columns)
     : TImportRepositoryObject(tr, entity), m_table(DataClassToTableName(entity.Run().dataClass)) {
-    QStringList all = kHeadFields;
+    QStringList all = kHeadColumnNames;
     if (!numberColumn.isEmpty())
         all << numberColumn;
-    all << kHeadTail << columns;
+    all << kHeadTailColumnNames << columns;
     QStringList params, sets;
     for (const QString& c : all) {
         params << u':' + c;
