@@ -6,12 +6,21 @@
 #include <firebird/Interface.h>
 
 #include <QString>
+
+#include <cstring>
 #include <utility>
 
 namespace fb::Internal {
 
 Firebird::IMaster* master();
 Firebird::IUtil* util();
+
+// A value of a message buffer, which keeps its values unaligned.
+template <typename T> T loadUnaligned(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 // Turns a failed status into fb::Error.
 [[noreturn]] void raise(const Firebird::IStatus* status);

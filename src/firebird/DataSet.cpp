@@ -1,5 +1,6 @@
 #include "DataSet.h"
 
+#include "Client.h"
 #include "Error.h"
 
 #include <cstring>
@@ -40,12 +41,6 @@ void DataSet::setMainWhere(const QString& condition) { setSql(sqltext::setMainWh
 
 namespace {
 constexpr size_t kChunk = size_t(1) << 20;
-
-template <typename T> T load(const unsigned char* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 } // namespace
 
 void DataSet::buildColumns() {
@@ -133,20 +128,20 @@ unsigned char* DataSet::storeRow(const Query& q) {
     if (room > kChunk / 4) {
         room = m_fixedSize;
         for (const Column& c : m_columns)
-            if (c.varying && load<short>(msg + c.nullOffset) == 0)
-                room += 2 + load<quint16>(msg + c.msgOffset);
+            if (c.varying && Internal::loadUnaligned<short>(msg + c.nullOffset) == 0)
+                room += 2 + Internal::loadUnaligned<quint16>(msg + c.msgOffset);
     }
     unsigned char* row = reserve(room);
     size_t t = m_fixedSize;
     for (size_t i = 0; i < n; ++i) {
         const Column& c = m_columns[i];
-        const bool null = load<short>(msg + c.nullOffset) != 0;
+        const bool null = Internal::loadUnaligned<short>(msg + c.nullOffset) != 0;
         row[i] = null ? 1 : 0;
         if (null)
             continue;
         const unsigned char* src = msg + c.msgOffset;
         if (c.varying) {
-            const size_t len = 2 + load<quint16>(src);
+            const size_t len = 2 + Internal::loadUnaligned<quint16>(src);
             std::memcpy(row + t, src, len);
             const quint32 at = quint32(t);
             std::memcpy(row + c.offset, &at, sizeof at);
@@ -221,7 +216,7 @@ FieldValue DataSet::field(int row, int column) const {
         throw Error(QStringLiteral("Field index %1 out of range").arg(column));
     const unsigned char* r = m_rows[size_t(row)];
     const Column& c = m_columns[size_t(column)];
-    const unsigned char* data = c.varying ? r + load<quint32>(r + c.offset) : r + c.offset;
+    const unsigned char* data = c.varying ? r + Internal::loadUnaligned<quint32>(r + c.offset) : r + c.offset;
     return FieldValue(m_layout.info(column), data, r[column] != 0, &m_blobReader);
 }
 

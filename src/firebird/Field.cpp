@@ -117,20 +117,14 @@ bool RowLayout::isNull(const unsigned char* buf, int i) const {
 
 namespace {
 
-template <typename T> T load(const unsigned char* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 qint64 rawInteger(const FieldInfo& f, const unsigned char* p) {
     switch (f.sqlType) {
     case SQL_SHORT:
-        return load<qint16>(p);
+        return Internal::loadUnaligned<qint16>(p);
     case SQL_LONG:
-        return load<qint32>(p);
+        return Internal::loadUnaligned<qint32>(p);
     case SQL_INT64:
-        return load<qint64>(p);
+        return Internal::loadUnaligned<qint64>(p);
     default:
         return 0;
     }
@@ -144,13 +138,13 @@ double pow10(int n) {
 
 QDate decodeDate(const unsigned char* p) {
     unsigned y, m, d;
-    Internal::util()->decodeDate(load<ISC_DATE>(p), &y, &m, &d);
+    Internal::util()->decodeDate(Internal::loadUnaligned<ISC_DATE>(p), &y, &m, &d);
     return QDate(int(y), int(m), int(d));
 }
 
 QTime decodeTime(const unsigned char* p) {
     unsigned h, mi, s, frac;
-    Internal::util()->decodeTime(load<ISC_TIME>(p), &h, &mi, &s, &frac);
+    Internal::util()->decodeTime(Internal::loadUnaligned<ISC_TIME>(p), &h, &mi, &s, &frac);
     return QTime(int(h), int(mi), int(s), int(frac / 10));
 }
 
@@ -172,7 +166,7 @@ QString scaledText(qint64 v, int scale) {
 
 QString textOf(const FieldInfo& f, const unsigned char* p) {
     if (f.sqlType == SQL_VARYING) {
-        quint16 len = load<quint16>(p);
+        quint16 len = Internal::loadUnaligned<quint16>(p);
         if (f.charSet == 1) // OCTETS
             return QString::fromLatin1(reinterpret_cast<const char*>(p + 2), len);
         return QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len);
@@ -267,9 +261,9 @@ double FieldValue::asDouble() const {
     case FieldKind::Numeric:
         return double(rawInteger(m_info, m_data)) / pow10(-m_info.scale);
     case FieldKind::Float:
-        return load<float>(m_data);
+        return Internal::loadUnaligned<float>(m_data);
     case FieldKind::Double:
-        return load<double>(m_data);
+        return Internal::loadUnaligned<double>(m_data);
     case FieldKind::Boolean:
         return *m_data ? 1 : 0;
     case FieldKind::Char:
@@ -341,7 +335,7 @@ QByteArray FieldValue::asBytes() const {
     if (m_info.kind == FieldKind::Blob)
         return blob();
     if (m_info.kind == FieldKind::VarChar) {
-        quint16 len = load<quint16>(m_data);
+        quint16 len = Internal::loadUnaligned<quint16>(m_data);
         return QByteArray(reinterpret_cast<const char*>(m_data + 2), len);
     }
     if (m_info.kind == FieldKind::Char)

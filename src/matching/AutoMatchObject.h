@@ -19,6 +19,7 @@ namespace MatchState {
 constexpr int StatusShowing = 1737;
 constexpr int ResultInteresting = 1741;
 constexpr int ResultSpam = 1742;
+constexpr int ResultNotApplicable = 1770;
 } // namespace MatchState
 
 // The values of one dataset row that every match row is built from, named after the

@@ -17,7 +17,6 @@ namespace {
 constexpr int kStatusInWork = 1772;
 constexpr int kStatusCalled = 1732;
 constexpr int kStatusNew = 1731;
-constexpr int kResultNotApplicable = 1770;
 
 enum { btInWork, btNotApplicable, btSpam };
 
@@ -91,7 +90,7 @@ void TAutoMatchObjectEditor::ButtonClicked(int what) {
         m_row->SetStatus(kStatusInWork);
         break;
     case btNotApplicable:
-        m_row->SetResult(kResultNotApplicable);
+        m_row->SetResult(MatchState::ResultNotApplicable);
         break;
     default:
         m_row->SetResult(MatchState::ResultSpam);

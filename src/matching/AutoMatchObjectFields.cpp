@@ -7,10 +7,6 @@
 
 namespace {
 
-QString number(double value) {
-    return FloatToTextTrimmed(value, 2);
-}
-
 QString unitName(int city, int kind, int id) {
     return id > 0 ? References().GetValueText(city, kind, id, rfNAME) : QString();
 }
@@ -23,6 +19,10 @@ QString withUnit(const QString& text, int city, int kind, int id) {
 const QString kComma = QStringLiteral(", ");
 
 } // namespace
+
+QString MatchNumberText(double value) {
+    return FloatToTextTrimmed(value, 2);
+}
 
 QString TAutoMatchObjectField::GetText() const {
     RaiseAbstractError(QStringLiteral("TAutoMatchObjectField"), QStringLiteral("GetText"));
@@ -58,7 +58,7 @@ TAutoMatchObjectFieldWithUnit::TAutoMatchObjectFieldWithUnit(int city, double va
     : m_city(city), m_value(value), m_unitKind(unitKind), m_unitId(unitId), m_sortValue(sortValue) {}
 
 QString TAutoMatchObjectFieldWithUnit::GetText() const {
-    return m_value == 0 ? QString() : withUnit(number(m_value), m_city, m_unitKind, m_unitId);
+    return m_value == 0 ? QString() : withUnit(MatchNumberText(m_value), m_city, m_unitKind, m_unitId);
 }
 
 TAutoMatchObjectFieldWith2Unit::TAutoMatchObjectFieldWith2Unit(int city, double value, int unitKind,
@@ -281,7 +281,7 @@ TAutoMatchObjectCommerceSquareHouseField::TAutoMatchObjectCommerceSquareHouseFie
     : m_isRange(isRange), m_min(min), m_max(max) {}
 
 QString TAutoMatchObjectCommerceSquareHouseField::GetText() const {
-    return m_isRange ? FormatFloatRange(QString(), QString(), m_min, m_max) : number(m_min);
+    return m_isRange ? FormatFloatRange(QString(), QString(), m_min, m_max) : MatchNumberText(m_min);
 }
 
 TAutoMatchObjectFlatFloorField::TAutoMatchObjectFlatFloorField(int floor, int buildingFloors)

@@ -22,6 +22,9 @@ constexpr int Furniture = 111;
 constexpr int HouseholdTechnique = 112;
 } // namespace MatchRefKind
 
+// A number as the match cells show it: at most two decimals.
+QString MatchNumberText(double value);
+
 class TAutoMatchObjectField {
 public:
     virtual ~TAutoMatchObjectField() = default;

@@ -7,10 +7,6 @@ using std::make_unique;
 
 namespace {
 
-QString number(double value) {
-    return FloatToTextTrimmed(value, 2);
-}
-
 // Flats and houses are let by the periods of living property, the rest by commercial ones.
 bool livingRent(quint8 matchDataClass) {
     switch (matchDataClass) {
@@ -90,7 +86,7 @@ TAutoMatchObjectHouse::TAutoMatchObjectHouse(const TAutoMatchHouseValues& v)
 }
 
 QString TAutoMatchObjectHouse::GetSquareText() const {
-    return number(m_squareHouse);
+    return MatchNumberText(m_squareHouse);
 }
 
 TAutoMatchObjectGarage::TAutoMatchObjectGarage(const TAutoMatchGarageValues& v)
@@ -102,7 +98,7 @@ TAutoMatchObjectGarage::TAutoMatchObjectGarage(const TAutoMatchGarageValues& v)
 }
 
 QString TAutoMatchObjectGarage::GetSquareText() const {
-    return number(m_square);
+    return MatchNumberText(m_square);
 }
 
 TAutoMatchObjectLand::TAutoMatchObjectLand(const TAutoMatchLandValues& v) : TAutoMatchObjectOffer(v) {
@@ -247,7 +243,7 @@ TAutoMatchObjectOwnHouse::TAutoMatchObjectOwnHouse(const TAutoMatchOwnHouseValue
 }
 
 QString TAutoMatchObjectOwnHouse::GetSquareText() const {
-    return number(m_squareHouse);
+    return MatchNumberText(m_squareHouse);
 }
 
 TAutoMatchObjectOwnLand::TAutoMatchObjectOwnLand(const TAutoMatchOwnLandValues& v) : TAutoMatchObjectOwn(v) {
@@ -269,5 +265,5 @@ TAutoMatchObjectOwnCommerce::TAutoMatchObjectOwnCommerce(const TAutoMatchOwnComm
 }
 
 QString TAutoMatchObjectOwnCommerce::GetSquareText() const {
-    return number(m_squareHouse);
+    return MatchNumberText(m_squareHouse);
 }

@@ -1,6 +1,7 @@
 #include "matching/AutoMatchObjectSQLBuilder.h"
 
 #include "core/base/DataClasses.h"
+#include "matching/AutoMatchObject.h"
 #include "matching/AutoMatchSource.h"
 #include "matching/Conditions.h"
 #include "platform/Exceptions.h"
@@ -9,8 +10,7 @@
 
 namespace {
 
-// The results that the buttons "Не подходит" and "Спам" set.
-constexpr int kResultNotApplicable = 1770;
+// The result that the button "Спам" sets ("Не подходит" sets MatchState::ResultNotApplicable).
 const QString kResultSpam = QStringLiteral("1742");
 
 const QString kContactFields = QStringLiteral(
@@ -111,7 +111,7 @@ QString TAutoMatchObjectSQLBuilder::GetWhereText() const {
     switch (m_matchSource) {
     case msInWork:
         text = QStringLiteral(" and (amo.status_id<>0 or amo.result_id<>0) and (amo.result_id<>%1)")
-                   .arg(kResultNotApplicable) +
+                   .arg(MatchState::ResultNotApplicable) +
                GetNotExcludedCondition();
         break;
     case msSpam: {
@@ -127,7 +127,7 @@ QString TAutoMatchObjectSQLBuilder::GetWhereText() const {
     }
     case msNotApplicable:
         text =
-            QStringLiteral(" and (amo.result_id=%1)").arg(kResultNotApplicable) + GetNotExcludedCondition();
+            QStringLiteral(" and (amo.result_id=%1)").arg(MatchState::ResultNotApplicable) + GetNotExcludedCondition();
         break;
     default:
         text =

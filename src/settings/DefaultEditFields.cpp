@@ -15,40 +15,15 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-template <typename F> bool logged(F&& body) {
-    try {
-        body();
-        return true;
-    } catch (const Exception& e) {
-        WriteErrorLog(QString(), &e, true);
-    } catch (const fb::Error& e) {
-        WriteErrorLog(QString(), &e, true);
-    }
-    return false;
-}
-
-QTreeWidget* fieldGrid(QWidget* parent, const QString& name) {
-    auto* grid = new QTreeWidget(parent);
-    grid->setObjectName(name);
-    grid->setHeaderHidden(true);
-    grid->setColumnCount(1);
-    grid->setRootIsDecorated(false);
-    return grid;
-}
-
-} // namespace
-
 TDefaultEditFields::TDefaultEditFields(fb::Transaction& tr, QTreeWidget* available, QTreeWidget* chosen)
     : m_loader(tr), m_viewer(m_list, available, chosen) {}
 
 bool TDefaultEditFields::Load(int dataClass) {
-    return logged([&] { m_loader.Load(m_list, dataClass, frtEdit); });
+    return RunLogged([&] { m_loader.Load(m_list, dataClass, frtEdit); });
 }
 
 bool TDefaultEditFields::SetChosen(const QString& text) {
-    return logged([&] {
+    return RunLogged([&] {
         m_list.SetChosenText(text);
         m_viewer.Show();
     });
@@ -61,8 +36,8 @@ TfmEditDefaultFields::TfmEditDefaultFields(QWidget* owner, TDM& dm, int dataClas
     setProperty("HelpContext", 711);
     resize(ScaleValue(560), ScaleValue(420));
 
-    gdSourceFields = fieldGrid(this, QStringLiteral("gdSourceFields"));
-    gdResultFields = fieldGrid(this, QStringLiteral("gdResultFields"));
+    gdSourceFields = NewFieldGrid(this, QStringLiteral("gdSourceFields"));
+    gdResultFields = NewFieldGrid(this, QStringLiteral("gdResultFields"));
     m_fields = std::make_unique<TDefaultEditFields>(m_tr, gdSourceFields, gdResultFields);
 
     acAddField = new QAction(QStringLiteral("->"), this);

@@ -1,8 +1,10 @@
 #include "settings/FieldSelect.h"
 
+#include "core/base/ErrorLog.h"
 #include "framework/choice/ChoiceIds.h"
 #include "platform/Exceptions.h"
 
+#include "firebird/Error.h"
 #include "firebird/Query.h"
 
 #include <QTreeWidget>
@@ -134,4 +136,25 @@ void TFieldSelectDualListViewer::setChosen(QTreeWidgetItem* focused, bool chosen
         if (wasCurrent && !chosen)
             m_chosen->setCurrentItem(nullptr);
     }
+}
+
+QTreeWidget* NewFieldGrid(QWidget* parent, const QString& name) {
+    auto* grid = new QTreeWidget(parent);
+    grid->setObjectName(name);
+    grid->setHeaderHidden(true);
+    grid->setColumnCount(1);
+    grid->setRootIsDecorated(false);
+    return grid;
+}
+
+bool RunLogged(const std::function<void()>& body) {
+    try {
+        body();
+        return true;
+    } catch (const Exception& e) {
+        WriteErrorLog(QString(), &e, true);
+    } catch (const fb::Error& e) {
+        WriteErrorLog(QString(), &e, true);
+    }
+    return false;
 }

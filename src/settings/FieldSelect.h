@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,3 +77,9 @@ private:
     QPointer<QTreeWidget> m_available;
     QPointer<QTreeWidget> m_chosen;
 };
+
+// A grid of field captions, one column without a header.
+QTreeWidget* NewFieldGrid(QWidget* parent, const QString& name);
+
+// The body of a field window's database work: a failure is logged and answers false.
+bool RunLogged(const std::function<void()>& body);

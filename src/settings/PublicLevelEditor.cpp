@@ -25,18 +25,6 @@ namespace {
 const QString kDuplicateName = QStringLiteral(
     "Уровень открытости с таким наименованием уже существует.\r\nВведите другое наименование.");
 
-template <typename F> bool logged(F&& body) {
-    try {
-        body();
-        return true;
-    } catch (const Exception& e) {
-        WriteErrorLog(QString(), &e, true);
-    } catch (const fb::Error& e) {
-        WriteErrorLog(QString(), &e, true);
-    }
-    return false;
-}
-
 } // namespace
 
 // --- TPublicLevelFull ------------------------------------------------------------------
@@ -132,7 +120,7 @@ TPublicLevelFields::TPublicLevelFields(TDM& dm, fb::Transaction& tr, QTreeWidget
     : m_loader(tr), m_viewer(m_level.Fields, available, chosen), m_repository(dm, tr) {}
 
 bool TPublicLevelFields::Open(int dataClass, qint64 id) {
-    return logged([&] {
+    return RunLogged([&] {
         m_level.DATA_CLASS = dataClass;
         m_level.SetId(id);
         m_loader.Load(m_level.Fields, dataClass, frtPublic);
@@ -141,27 +129,14 @@ bool TPublicLevelFields::Open(int dataClass, qint64 id) {
 }
 
 bool TPublicLevelFields::Show() {
-    return logged([&] { m_viewer.Show(); });
+    return RunLogged([&] { m_viewer.Show(); });
 }
 
 bool TPublicLevelFields::Save() {
-    return logged([&] { m_repository.Save(m_level); });
+    return RunLogged([&] { m_repository.Save(m_level); });
 }
 
 // --- TfmEditPublicLevel ----------------------------------------------------------------
-
-namespace {
-
-QTreeWidget* fieldGrid(QWidget* parent, const QString& name) {
-    auto* grid = new QTreeWidget(parent);
-    grid->setObjectName(name);
-    grid->setHeaderHidden(true);
-    grid->setColumnCount(1);
-    grid->setRootIsDecorated(false);
-    return grid;
-}
-
-} // namespace
 
 TfmEditPublicLevel::TfmEditPublicLevel(QWidget* owner, TDM& dm, qint64 id, const QString& name, int dataClass,
                                        bool editable, bool copy)
@@ -177,8 +152,8 @@ TfmEditPublicLevel::TfmEditPublicLevel(QWidget* owner, TDM& dm, qint64 id, const
     edName->setObjectName(QStringLiteral("edName"));
     edName->setMaxLength(50);
     laName->setBuddy(edName);
-    gdSourceFields = fieldGrid(this, QStringLiteral("gdSourceFields"));
-    gdResultFields = fieldGrid(this, QStringLiteral("gdResultFields"));
+    gdSourceFields = NewFieldGrid(this, QStringLiteral("gdSourceFields"));
+    gdResultFields = NewFieldGrid(this, QStringLiteral("gdResultFields"));
     m_fields = std::make_unique<TPublicLevelFields>(dm, m_tr, gdSourceFields, gdResultFields);
 
     acAddField = new QAction(QStringLiteral("->"), this);

@@ -1,5 +1,9 @@
 #include "sync/TableChanges.h"
 
+#include "core/base/DataClasses.h"
+
+#include <QStringList>
+
 #include <algorithm>
 
 void TTableChanges::AddStamp(const QDateTime& stamp) {
@@ -78,4 +82,11 @@ bool TTableChangesList::HasPublish() const {
 
 bool TTableChangesList::HasDelete() const {
     return std::any_of(m_items.begin(), m_items.end(), [](const auto& t) { return !t->DeleteIds.isEmpty(); });
+}
+
+QString TableChangesDataClasses(const TTableChangesList& list) {
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i)
+        out << QString::number(TableNameToDataClass(list.GetItem(i).TableName));
+    return out.join(u',');
 }

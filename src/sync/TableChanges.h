@@ -57,3 +57,6 @@ public:
 private:
     std::vector<std::unique_ptr<TTableChanges>> m_items;
 };
+
+// The data classes of the list's tables, comma-separated in list order.
+QString TableChangesDataClasses(const TTableChangesList& list);

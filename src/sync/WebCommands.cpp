@@ -58,7 +58,7 @@ QString presentFields(const TWebResponseTable& table, const QString& names) {
     return out.join(u',');
 }
 
-QString joinIds(const QList<qint64>& ids) {
+QString joinRowIds(const QList<qint64>& ids) {
     QStringList out;
     for (qint64 id : ids)
         out << QString::number(id);
@@ -305,7 +305,7 @@ void TWebTransfer::LoadRightChanges() {
         m_resultCode = wrOK;
     }
     if (!applied.isEmpty())
-        ConfirmRightChanges(joinIds(applied));
+        ConfirmRightChanges(joinRowIds(applied));
     m_progress.SetCurrentPosition(3);
 
     if (m_resultCode == wrOK && estate.HasPublish()) {
@@ -345,7 +345,7 @@ void TWebTransfer::LoadRightChanges() {
                 ok = false;
             }
             if (ok && commitWork())
-                ConfirmRightChanges(joinIds(received));
+                ConfirmRightChanges(joinRowIds(received));
         } else {
             rollbackQuietly();
         }
@@ -593,7 +593,7 @@ void TWebTransfer::LoadDataChanges() {
         m_resultCode = wrOK;
     }
     if (!confirmed.isEmpty())
-        ConfirmDataChanges(joinIds(confirmed));
+        ConfirmDataChanges(joinRowIds(confirmed));
     m_progress.SetCurrentPosition(3);
     if (m_resultCode == wrOK && failure != wrOK)
         m_resultCode = failure;
@@ -634,7 +634,7 @@ void TWebTransfer::RunLinkCommands() {
         m_progress.SetCurrentPosition(position);
     }
     if (m_resultCode == wrOK)
-        ConfirmPcLinks(joinIds(ids));
+        ConfirmPcLinks(joinRowIds(ids));
     m_progress.SetCurrentPosition(10);
     if (m_resultCode == wrOK)
         LoadServerTime();
@@ -719,7 +719,7 @@ void TWebTransfer::RunUnlinkCommands() {
         LowerSelfDataStamps(stamp);
     if (m_resultCode == wrOK && !done.isEmpty()) {
         WriteWebLog(u"OK"_s, nullptr, true);
-        ConfirmPcLinks(joinIds(done));
+        ConfirmPcLinks(joinRowIds(done));
     }
     m_progress.SetCurrentPosition(3);
     if (m_resultCode == wrOK && failure != wrOK)
@@ -833,7 +833,7 @@ void TWebTransfer::RunServerCommands() {
         m_progress.Step();
     }
     if (!processed.isEmpty())
-        ConfirmServerCommands(joinIds(processed));
+        ConfirmServerCommands(joinRowIds(processed));
     if (m_resultCode == wrOK && failure != wrOK)
         m_resultCode = failure;
 }

@@ -19,13 +19,6 @@ using namespace WebEngine;
 
 namespace {
 
-QString dataClassList(const TTableChangesList& list) {
-    QStringList out;
-    for (int i = 0; i < list.Count(); ++i)
-        out << QString::number(TableNameToDataClass(list.GetItem(i).TableName));
-    return out.join(u',');
-}
-
 QString idLines(const QString& ids) {
     return QString(ids).replace(u',', u"\r\n"_s);
 }
@@ -261,7 +254,7 @@ void TWebTransfer::DownloadTables(const TObjectRequestVars& vars, bool commit) {
     const QString command = vars.Multilisting ? u"CHECK_INSIDELIST"_s : u"CHECK_NOT_SELF"_s;
     TTableChangesList list;
     list.Parse(vars.MainTables);
-    const QString dataClasses = dataClassList(list);
+    const QString dataClasses = TableChangesDataClasses(list);
     if (vars.ByStamp)
         CheckOthersTablesByStamp(list, command, vars.AdvertType, vars.AgencyIds, vars.Multilisting);
     else if (vars.Multilisting)
@@ -300,7 +293,7 @@ void TWebTransfer::ReloadOwnTables(const TObjectRequestVars& vars, bool commit) 
     const QDateTime stamp = vars.ByStamp ? GetSelfDataStamp() : QDateTime();
     TTableChangesList list;
     list.Parse(vars.MainTables);
-    const QString dataClasses = dataClassList(list);
+    const QString dataClasses = TableChangesDataClasses(list);
     CheckSelfTablesByStamp(list, stamp);
     m_progress.SetCurrentPosition(1);
     if (m_resultCode == wrOK && list.HasPublish())

@@ -23,13 +23,6 @@ bool removedOnceSent(const QString& table) {
     return table == u"CHANGE_RIGHT"_s || table == u"CHANGE_DATA"_s || table == u"OBJECT_VIEW"_s;
 }
 
-QString dataClassList(const TTableChangesList& list) {
-    QStringList out;
-    for (int i = 0; i < list.Count(); ++i)
-        out << QString::number(TableNameToDataClass(list.GetItem(i).TableName));
-    return out.join(u',');
-}
-
 } // namespace
 
 void TWebTransfer::postCurrentRequest() {
@@ -238,7 +231,7 @@ void TWebTransfer::PublishTables(const TObjectRequestVars& vars) {
     Level level(m_progress, 5);
     TTableChangesList list;
     list.Parse(vars.MainTables);
-    const QString dataClasses = dataClassList(list);
+    const QString dataClasses = TableChangesDataClasses(list);
     const int batchSize = vars.BatchSize > 0 ? vars.BatchSize : SendPart;
 
     if (vars.ChangesOnly)

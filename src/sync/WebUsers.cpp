@@ -15,7 +15,7 @@ using namespace WebEngine;
 
 namespace {
 
-QString joinIds(const QList<qint64>& ids) {
+QString sqlIdList(const QList<qint64>& ids) {
     QStringList parts;
     for (const qint64 id : ids)
         parts << QString::number(id);
@@ -104,14 +104,14 @@ void TWebTransfer::LoadUsers() {
         if (!key.isEmpty() && key == m_context.WorkstationKey)
             boundHere << id;
     }
-    plan.AddProgramStatement(u"UPDATE DBUSER SET SKEY=1 WHERE ID IN("_s + joinIds(bound) + u')');
-    plan.AddProgramStatement(u"UPDATE DBUSER SET SKEY=0 WHERE ID NOT IN("_s + joinIds(bound) + u')');
-    plan.AddProgramStatement(u"UPDATE DBUSER SET LOCAL_ACCESS=1 WHERE ID IN("_s + joinIds(boundHere) + u')');
-    plan.AddProgramStatement(u"UPDATE DBUSER SET LOCAL_ACCESS=0 WHERE ID NOT IN("_s + joinIds(boundHere) +
+    plan.AddProgramStatement(u"UPDATE DBUSER SET SKEY=1 WHERE ID IN("_s + sqlIdList(bound) + u')');
+    plan.AddProgramStatement(u"UPDATE DBUSER SET SKEY=0 WHERE ID NOT IN("_s + sqlIdList(bound) + u')');
+    plan.AddProgramStatement(u"UPDATE DBUSER SET LOCAL_ACCESS=1 WHERE ID IN("_s + sqlIdList(boundHere) + u')');
+    plan.AddProgramStatement(u"UPDATE DBUSER SET LOCAL_ACCESS=0 WHERE ID NOT IN("_s + sqlIdList(boundHere) +
                              u')');
     // An answer without a user of the agency deletes nobody rather than every local user.
     if (!ofAgency.isEmpty())
-        plan.AddProgramStatement(u"DELETE FROM DBUSER WHERE ID NOT IN("_s + joinIds(ofAgency) +
+        plan.AddProgramStatement(u"DELETE FROM DBUSER WHERE ID NOT IN("_s + sqlIdList(ofAgency) +
                                  u") and AGENCY_ID="_s + QString::number(ownAgency));
     // The password digest is kept only for the users bound here and for administrators.
     if (users->Count() > 0 &&

@@ -7,6 +7,7 @@
 #include "firebird/DataSet.h"
 #include "firebird/Error.h"
 #include "firebird/Query.h"
+#include "framework/filter/GuardedRun.h"
 #include "platform/Exceptions.h"
 
 #include <QAction>
@@ -21,25 +22,6 @@ const QStringList kLookupAttributes = {
     QString(),          QStringLiteral("ID"),      QStringLiteral("NPP"),     QStringLiteral("PARENT_ID"),
     QStringLiteral("NAME"),    QStringLiteral("ABBR"),    QStringLiteral("VAL"),     QStringLiteral("EXTRA_1"),
     QStringLiteral("EXTRA_2"), QStringLiteral("EXTRA_3"), QStringLiteral("EXTRA_4"), QStringLiteral("EXTRA_5")};
-
-// A failed writing operation leaves nothing of its work in the transaction for a later commit
-// to store.
-template <typename F>
-bool guarded(fb::Transaction& tr, bool writes, F&& body) {
-    try {
-        body();
-        return true;
-    } catch (const Exception& e) {
-        if (writes)
-            TDM::rollbackQuietly(tr);
-        WriteErrorLog(e);
-    } catch (const fb::Error& e) {
-        if (writes)
-            TDM::rollbackQuietly(tr);
-        WriteErrorLog(e);
-    }
-    return false;
-}
 
 } // namespace
 
@@ -170,7 +152,7 @@ void TViewFieldOptions::Load(quint8 subClass) {
     Applied = false;
     m_items.clear();
     if (UseStored) {
-        Failed = !guarded(m_tr, true, [&] {
+        Failed = !RunGuarded(m_tr, true, [&] {
             fb::Query q(m_tr, QStringLiteral("SELECT * FROM GET_VIEW_FIELD_SETTINGS(:DBUSER_ID, :DATA_CLASS, "
                                              ":DATA_SUB_CLASS, :APP_CODE)"));
             q.setParam(QStringLiteral("DBUSER_ID"), CurrentUser().Id);
@@ -222,7 +204,7 @@ void TViewFieldOptions::SaveWidth(int column) {
         return;
     const int width = Grid->ColumnWidth(column);
     GetItem(column)->Width = qint16(width);
-    if (!guarded(m_tr, true, [&] {
+    if (!RunGuarded(m_tr, true, [&] {
             fb::Query q(m_tr, QStringLiteral("UPDATE view_field_settings SET width=:width WHERE (dbuser_id=:dbuser_id) "
                                              "and (data_class=:data_class) and (field_id=:field_id)"));
             q.setParam(QStringLiteral("width"), width);
@@ -247,7 +229,7 @@ void TViewFieldOptions::MoveColumn(int from, int to) {
     m_items.insert(m_items.begin() + (to - 1), std::move(moved));
     if (!UseStored)
         return;
-    if (!guarded(m_tr, true, [&] {
+    if (!RunGuarded(m_tr, true, [&] {
             // The stored layout also holds the columns the grid leaves out (object contacts the
             // user may not see, columns of other programs), so grid positions are not stored ones.
             QList<int> stored;
@@ -292,7 +274,7 @@ TTableTemplates::TTableTemplates(fb::Transaction& transaction, quint8 dataClass)
 void TTableTemplates::Load() {
     m_entries.clear();
     m_entries.append({-1, QStringLiteral("По умолчанию")});
-    Failed = !guarded(m_tr, false, [&] {
+    Failed = !RunGuarded(m_tr, false, [&] {
         fb::Query q(m_tr, QStringLiteral("SELECT ID, NAME FROM VIEW_TABLE_TEMPLATE WHERE (DATA_CLASS=:DATA_CLASS) and "
                                          "(DATA_SUB_CLASS=0) and (DBUSER_ID=:DBUSER_ID) ORDER BY NAME"));
         q.setParam(QStringLiteral("DATA_CLASS"), DataClass);
@@ -329,7 +311,7 @@ void TTableTemplates::FillMenu(QMenu* menu, const std::function<void(int id)>& o
 }
 
 bool TTableTemplates::ApplyTemplate(int templateId, quint8 subClass) {
-    return guarded(m_tr, true, [&] {
+    return RunGuarded(m_tr, true, [&] {
         fb::Query q(m_tr, QStringLiteral("EXECUTE PROCEDURE COPY_VIEW_FIELD_TEMPLATE(:SOURCE_ID, :NAME, :DBUSER_ID, "
                                          ":DATA_CLASS, :DATA_SUB_CLASS, :APP_CODE)"));
         q.setParam(QStringLiteral("SOURCE_ID"), templateId);

@@ -6,6 +6,7 @@
 #include "firebird/Error.h"
 #include "firebird/Query.h"
 #include "framework/filter/EditFieldSettingForm.h"
+#include "framework/filter/GuardedRun.h"
 #include "framework/filter/ViewFieldOptions.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
@@ -53,23 +54,6 @@ QTreeView* makeGrid(QWidget* parent, const char* name, QStandardItemModel* model
 void paintCell(QStandardItem* item, int bgColor, int fgColor) {
     item->setData(bgColor == -1 ? QVariant() : QVariant(StoredColorToQColor(bgColor)), Qt::BackgroundRole);
     item->setData(fgColor == -1 ? QVariant() : QVariant(StoredColorToQColor(fgColor)), Qt::ForegroundRole);
-}
-
-template <typename F>
-bool guarded(fb::Transaction& tr, bool writes, F&& body) {
-    try {
-        body();
-        return true;
-    } catch (const Exception& e) {
-        if (writes)
-            TDM::rollbackQuietly(tr);
-        WriteErrorLog(e);
-    } catch (const fb::Error& e) {
-        if (writes)
-            TDM::rollbackQuietly(tr);
-        WriteErrorLog(e);
-    }
-    return false;
 }
 
 } // namespace
@@ -197,7 +181,7 @@ void TfmViewFieldSettings::FillAvailableRow(int row, int id, const QString& defa
 
 void TfmViewFieldSettings::LoadFieldSettings() {
     m_available->removeRows(0, m_available->rowCount());
-    if (!guarded(UpdateTransaction, false, [&] {
+    if (!RunGuarded(UpdateTransaction, false, [&] {
             fb::Query q(UpdateTransaction,
                         QStringLiteral("SELECT VFS.ID, VFS.FIELD_NAME, VFS.DEFAULT_CAPTION, VFS.CAPTION, VFS.WIDTH, "
                                        "VFS.BG_COLOR, VFS.FG_COLOR FROM V_VIEW_FIELD_SETTINGS VFS WHERE "
@@ -256,7 +240,7 @@ void TfmViewFieldSettings::LoadTemplate(const QString& name, int subClass, bool 
     for (int r = 0; r < m_available->rowCount(); ++r)
         gdFieldSettings->setRowHidden(r, QModelIndex(), false);
     QList<int> ids;
-    const bool ok = guarded(UpdateTransaction, false, [&] {
+    const bool ok = RunGuarded(UpdateTransaction, false, [&] {
         std::unique_ptr<fb::Query> q;
         if (defaults) {
             q = std::make_unique<fb::Query>(
@@ -325,7 +309,7 @@ void TfmViewFieldSettings::EditClick() {
     const int id = model->item(current.row(), 0)->data(IdRole).toInt();
     if (!EditColumnSetting(this, UpdateTransaction, DataClass, id))
         return;
-    const bool ok = guarded(UpdateTransaction, true, [&] {
+    const bool ok = RunGuarded(UpdateTransaction, true, [&] {
         UpdateTransaction.commit();
         fb::Query q(UpdateTransaction,
                     QStringLiteral("SELECT RVF.ID, RVF.CAPTION DEFAULT_CAPTION, VFS.CAPTION, VFS.WIDTH, VFS.BG_COLOR, "
@@ -385,7 +369,7 @@ void TfmViewFieldSettings::OkClick() {
     QStringList ids;
     for (int r = 0; r < m_shown->rowCount(); ++r)
         ids << QString::number(m_shown->item(r, 0)->data(IdRole).toInt());
-    const bool ok = guarded(UpdateTransaction, true, [&] {
+    const bool ok = RunGuarded(UpdateTransaction, true, [&] {
         fb::Query q(UpdateTransaction, QStringLiteral("EXECUTE PROCEDURE SET_VIEW_FIELD_TEMPLATE(:TEMPLATE_ID, :NAME, "
                                                       ":DBUSER_ID, :DATA_CLASS, :DATA_SUB_CLASS, :FIELD_IDS)"));
         q.setParam(QStringLiteral("TEMPLATE_ID"), m_templateId);

@@ -96,6 +96,15 @@ public:
 // the ROOM_COUNT item.
 std::vector<TEstateItem> RoomCountRows(const char* label, bool demand);
 
+// The groups of the price and rent ranges.
+constexpr auto kPrice = TFieldGroup::Price;
+constexpr auto kRent = TFieldGroup::Rent;
+
+inline void AppendRows(std::vector<TEstateItem>& to, std::vector<TEstateItem> rows) {
+    for (TEstateItem& row : rows)
+        to.push_back(std::move(row));
+}
+
 // The land area of the commercial dialogs and the demands: a range over two fields entered
 // in the unit of the unit box, stored in square metres.
 class TLandAreaRange {

@@ -14,9 +14,6 @@ using namespace EstateItems;
 
 namespace {
 
-constexpr auto kPrice = TFieldGroup::Price;
-constexpr auto kRent = TFieldGroup::Rent;
-
 // Ticking one box of the pair unticks the other.
 void makeExclusive(QCheckBox* a, QCheckBox* b) {
     QObject::connect(a, &QCheckBox::toggled, b, [b](bool on) {
@@ -91,11 +88,6 @@ std::vector<TEstateItem> landAreaInUnit(const char* label) {
     return {unit, area};
 }
 
-void append(std::vector<TEstateItem>& to, std::vector<TEstateItem> rows) {
-    for (TEstateItem& row : rows)
-        to.push_back(std::move(row));
-}
-
 } // namespace
 
 // TfmFilterFlat ----------------------------------------------------------------------------
@@ -114,8 +106,8 @@ TfmFilterFlat::TfmFilterFlat(QWidget* owner, TFilterValueList* values, quint8 da
         Check("FOR_COMMERCE", "Только под нежилое"),
         Combo("STATUS_ID", "Статус:", 123),
     };
-    append(t.Head, RoomCountRows("Число комнат:", false));
-    append(t.Head, {
+    AppendRows(t.Head, RoomCountRows("Число комнат:", false));
+    AppendRows(t.Head, {
                        Check("IN_COMMUNAL", "Комнаты в коммуналке"),
                        Check("NOT_IN_COMMUNAL", "Кроме комнат в коммуналке", 2),
                        checkSql("TOGETHER_ROOM_COUNT", "Совместно с квартирой на одной площадке",
@@ -274,8 +266,8 @@ TfmFilterHouse::TfmFilterHouse(QWidget* owner, TFilterValueList* values, quint8 
         Range("ROOM_COUNT", "Число жилых комнат:", nullptr, true),
         Range("SQUARE_HOUSE", "Площадь общая:", nullptr),
     };
-    append(t.Tail, landAreaInUnit("Площадь земельного участка:"));
-    append(t.Tail,
+    AppendRows(t.Tail, landAreaInUnit("Площадь земельного участка:"));
+    AppendRows(t.Tail,
            {
                Tree("BATH_HOUSE_ID", "Баня:", 65),
                Tree("SWIMMING_POOL_ID", "Бассейн:", 66),
@@ -373,7 +365,7 @@ TfmFilterLand::TfmFilterLand(QWidget* owner, TFilterValueList* values, quint8 da
         Combo("STATUS_ID", "Статус:", 123),
         Tree("LAND_TYPE_ID", "Тип участка:", 94),
     };
-    append(t.Head, landAreaInUnit("Площадь:"));
+    AppendRows(t.Head, landAreaInUnit("Площадь:"));
     t.Tail = {
         Tree("LIVING_BUILDING_ID", "Жилые постройки:", 95),
         Range("SQUARE_HOUSE", "Площадь:", nullptr),

@@ -12,14 +12,6 @@ using namespace EstateItems;
 
 namespace {
 
-constexpr auto kPrice = TFieldGroup::Price;
-constexpr auto kRent = TFieldGroup::Rent;
-
-void append(std::vector<TEstateItem>& to, std::vector<TEstateItem> rows) {
-    for (TEstateItem& row : rows)
-        to.push_back(std::move(row));
-}
-
 TEstateItem want(const char* field, const char* label) {
     return Tree(field, label, 37);
 }
@@ -72,8 +64,8 @@ TfmFilterFlatDemand::TfmFilterFlatDemand(QWidget* owner, TFilterValueList* value
         delivery,
         Check("FOR_COMMERCE", "Только под нежилое"),
     };
-    append(t.Head, RoomCountRows("Число комнат:", true));
-    append(t.Head, {
+    AppendRows(t.Head, RoomCountRows("Число комнат:", true));
+    AppendRows(t.Head, {
                        Tree("OBJECT_FLOOR_LIMIT_ID", "Этаж:", 40),
                        Tree("FLAT_TYPE_IDS", "Тип квартиры:", 41),
                        Tree("PLANNING_IDS", "Планировка:", 42),
@@ -85,8 +77,8 @@ TfmFilterFlatDemand::TfmFilterFlatDemand(QWidget* owner, TFilterValueList* value
         Range2("SQUARE_LIVING_MIN", "SQUARE_LIVING_MAX", "Площадь: жилая:", "Площадь: жилая:"),
         Range2("SQUARE_KITCHEN_MIN", "SQUARE_KITCHEN_MAX", "Площадь: кухни:", "Площадь: кухни:"),
     };
-    append(t.Tail, priceAndRent());
-    append(t.Tail, {
+    AppendRows(t.Tail, priceAndRent());
+    AppendRows(t.Tail, {
                        Tree("STATE_ID", "Состояние:", 5),
                        want("PHONE_WANT_ID", "Телефон:"),
                        Tree("STOVE_IDS", "Кухонная плита:", 122),
@@ -126,8 +118,8 @@ TfmFilterCommerceDemand::TfmFilterCommerceDemand(QWidget* owner, TFilterValueLis
         classes,
     };
     t.Tail = {Range2("SQUARE_HOUSE_MIN", "SQUARE_HOUSE_MAX", "Площадь помещений:", "Площадь помещений:")};
-    append(t.Tail, wantedLandArea());
-    append(t.Tail, {
+    AppendRows(t.Tail, wantedLandArea());
+    AppendRows(t.Tail, {
                        Range2("HEIGHT_MIN", "HEIGHT_MAX", "Высота помещений:", nullptr),
                        Range2("OBJECT_FLOOR_MIN", "OBJECT_FLOOR_MAX", "Этаж объекта:", "Этаж объекта:", true),
                        Check("HEAT_WANT_NPP", "Теплоснабжение", 3),
@@ -198,14 +190,14 @@ TfmFilterHouseDemand::TfmFilterHouseDemand(QWidget* owner, TFilterValueList* val
         Range2("SQUARE_HOUSE_MIN", "SQUARE_HOUSE_MAX", "Площадь общая:", nullptr),
         Range2("SQUARE_LIVING_MIN", "SQUARE_LIVING_MAX", "Площадь жилая:", nullptr),
     };
-    append(t.Tail, wantedLandArea());
-    append(t.Tail, {
+    AppendRows(t.Tail, wantedLandArea());
+    AppendRows(t.Tail, {
                        want("BATH_HOUSE_WANT_ID", "Баня:"),
                        want("SWIMMING_POOL_WANT_ID", "Бассейн:"),
                        want("GARAGE_WANT_ID", "Гараж:"),
                    });
-    append(t.Tail, priceAndRent());
-    append(t.Tail, {
+    AppendRows(t.Tail, priceAndRent());
+    AppendRows(t.Tail, {
                        want("PHONE_WANT_ID", "Телефон:"),
                        Tree("STOVE_IDS", "Кухонная плита:", 122),
                        want("GAS_WANT_ID", "Газопровод:"),
@@ -259,8 +251,8 @@ TfmFilterGarageDemand::TfmFilterGarageDemand(QWidget* owner, TFilterValueList* v
         Range("GATE_HEIGHT", "Высота ворот:", nullptr),
         Range2("CAR_COUNT_MIN", "CAR_COUNT_MAX", "Количество машиномест:", nullptr, true),
     };
-    append(t.Tail, priceAndRent());
-    append(t.Tail, {
+    AppendRows(t.Tail, priceAndRent());
+    AppendRows(t.Tail, {
                        want("CELLAR_WANT_ID", "Погреб:"),
                        want("REPAIR_PIT_WANT_ID", "Индивидуальная смотровая яма:"),
                        Voltage(),
@@ -293,7 +285,7 @@ TfmFilterLandDemand::TfmFilterLandDemand(QWidget* owner, TFilterValueList* value
         Tree("LAND_TYPE_IDS", "Тип участка:", 94),
     };
     t.Tail = wantedLandArea();
-    append(t.Tail, {
+    AppendRows(t.Tail, {
                        Tree("LIVING_BUILDING_IDS", "Жилые постройки:", 95),
                        want("HEAT_WANT_ID", "Отопление:"),
                        Tree("STATE_ID", "Состояние:", 5),
@@ -308,7 +300,7 @@ TfmFilterLandDemand::TfmFilterLandDemand(QWidget* owner, TFilterValueList* value
                        want("ROAD_WINTER_WANT_ID", "Возможность проезда зимой:"),
                        Tree("SETTLEMENT_TYPE_IDS", "Вид территории поселения:", 98),
                    });
-    append(t.Tail, priceAndRent());
+    AppendRows(t.Tail, priceAndRent());
     t.Tail.push_back(Tree("AGREEMENT_ID", "Договор на услуги агентства:", 27));
     BuildTable(std::move(t));
     m_landArea = std::make_unique<TLandAreaRange>(this, QStringLiteral("Площадь земельного участка:"));

@@ -1,5 +1,6 @@
 #include "framework/objects/ViewContact.h"
 
+#include "core/base/TextUtils.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 #include "core/data/ReferenceStrings.h"
@@ -21,14 +22,6 @@
 #include <array>
 
 namespace {
-
-void appendCondition(QString& text, const QString& part) {
-    if (part.isEmpty())
-        return;
-    if (!text.isEmpty())
-        text += QStringLiteral(" and ");
-    text += part;
-}
 
 // The contacts' and companies' calculated cells.
 void setCalcCells(TViewForm& form) {
@@ -84,9 +77,9 @@ void TViewDataContact::GetBaseWhere(QString& text) {
     text = condition.isEmpty() ? QString() : QStringLiteral("(") + condition + QStringLiteral(")");
     // Always true: they make the conditions of the sub-classes differ, so a switch reloads.
     if (SubClass() == 7)
-        appendCondition(text, QStringLiteral("(1=1)"));
+        AppendDelimited(text, QStringLiteral("(1=1)"), QStringLiteral(" and "));
     else if (SubClass() == 9)
-        appendCondition(text, QStringLiteral("(2=2)"));
+        AppendDelimited(text, QStringLiteral("(2=2)"), QStringLiteral(" and "));
 }
 
 void TViewDataContact::GetExtraSearchSelect(const QString&, QString& text) {

@@ -30,14 +30,6 @@
 
 namespace {
 
-void appendCondition(QString& text, const QString& part) {
-    if (part.isEmpty())
-        return;
-    if (!text.isEmpty())
-        text += QStringLiteral(" and ");
-    text += part;
-}
-
 bool isEstate(DataClass dataClass) { return dataClass >= DC_COMMERCE && dataClass <= DC_LAND_DEMAND; }
 
 int newPicture(DataClass dataClass) {
@@ -128,16 +120,16 @@ void TViewDataEstate::GetBaseWhere(QString& text) {
     const TCurrentUser& user = CurrentUser();
     switch (ViewSelectors().OwnerMode) {
     case 0:
-        appendCondition(text, QStringLiteral("AGENCY_ID=") + QString::number(user.AgencyId));
+        AppendDelimited(text, QStringLiteral("AGENCY_ID=") + QString::number(user.AgencyId), QStringLiteral(" and "));
         break;
     case 1:
-        appendCondition(text, QStringLiteral("FILIAL_ID=") + QString::number(user.FilialId));
+        AppendDelimited(text, QStringLiteral("FILIAL_ID=") + QString::number(user.FilialId), QStringLiteral(" and "));
         break;
     case 2:
-        appendCondition(text, QStringLiteral("AGENT_ID=") + QString::number(user.Id));
+        AppendDelimited(text, QStringLiteral("AGENT_ID=") + QString::number(user.Id), QStringLiteral(" and "));
         break;
     case 3:
-        appendCondition(text, QStringLiteral("AGENCY_ID<>") + QString::number(user.AgencyId));
+        AppendDelimited(text, QStringLiteral("AGENCY_ID<>") + QString::number(user.AgencyId), QStringLiteral(" and "));
         break;
     default:
         break;
