@@ -19,7 +19,6 @@
 
 namespace {
 
-
 const TCardLine kContactAgentLines[] = {
     {.Adder = TCardLineAdder::Group, .Caption = "Агент"},
     {.Adder = TCardLineAdder::Reference, .Name = "AGENT_ID", .Caption = "Агент:", .ReferenceKind = RefKind::Users,

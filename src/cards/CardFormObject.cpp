@@ -29,7 +29,6 @@
 
 namespace {
 
-
 bool chooseColorByDialog(QWidget* owner, QColor& color) {
     QColorDialog dialog(owner);
     dialog.setOption(QColorDialog::DontUseNativeDialog, false);
