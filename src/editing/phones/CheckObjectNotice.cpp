@@ -19,7 +19,7 @@
 
 namespace {
 
-enum { fiDataClass, fiObjectId, fiNoteStr, fiEventDt };
+enum { nfDataClass, nfObjectId, nfNoteStr, nfEventDt };
 
 const char* const kSelect =
     "select m.data_class, m.object_id, m.event_dt, n.note_str from object_notice m left join object o ON "
@@ -104,7 +104,7 @@ TfmCheckObjectNotice::TfmCheckObjectNotice(QWidget* owner, int noticeType, const
 }
 
 qint64 TfmCheckObjectNotice::ItemObjectId(int index) const {
-    return m_items.GetItem(index)->GetValue(fiObjectId)->GetAsInt64();
+    return m_items.GetItem(index)->GetValue(nfObjectId)->GetAsInt64();
 }
 
 void TfmCheckObjectNotice::showEvent(QShowEvent* event) {
@@ -120,8 +120,8 @@ void TfmCheckObjectNotice::showEvent(QShowEvent* event) {
 void TfmCheckObjectNotice::showItem() {
     const TekItemInt& item = *m_items.GetItem(m_index);
     laCount->setText(QStringLiteral("Объект %1 из %2").arg(m_index + 1).arg(Count()));
-    laObjectNote->setText(item.GetValue(fiNoteStr)->GetAsString());
-    laRentUntilDt->setText(m_datePrefix + DaysToText(item.GetValue(fiEventDt)->GetAsDateTime()));
+    laObjectNote->setText(item.GetValue(nfNoteStr)->GetAsString());
+    laRentUntilDt->setText(m_datePrefix + DaysToText(item.GetValue(nfEventDt)->GetAsDateTime()));
     btPrior->setEnabled(m_index > 0);
     btNext->setEnabled(m_index + 1 < Count());
 }
@@ -129,8 +129,8 @@ void TfmCheckObjectNotice::showItem() {
 void TfmCheckObjectNotice::deleteShown() {
     const TekItemInt& item = *m_items.GetItem(m_index);
     TDM* dm = TDM::instance();
-    if (!dm || !dm->DeleteObjectNotice(int(item.GetValue(fiDataClass)->GetAsInt64()), m_noticeType,
-                                       item.GetValue(fiObjectId)->GetAsInt64()))
+    if (!dm || !dm->DeleteObjectNotice(int(item.GetValue(nfDataClass)->GetAsInt64()), m_noticeType,
+                                       item.GetValue(nfObjectId)->GetAsInt64()))
         ShowErrorMessage(this);
 }
 
@@ -154,8 +154,8 @@ void TfmCheckObjectNotice::OpenObject() {
         return;
     const TekItemInt& item = *m_items.GetItem(m_index);
     if (TFormManager* manager = TFormManager::instance())
-        manager->OpenEditForm(this, DataClass(item.GetValue(fiDataClass)->GetAsInt64()),
-                              item.GetValue(fiObjectId)->GetAsInt64(), false);
+        manager->OpenEditForm(this, DataClass(item.GetValue(nfDataClass)->GetAsInt64()),
+                              item.GetValue(nfObjectId)->GetAsInt64(), false);
 }
 
 void ShowObjectNotices(QWidget* owner, int noticeType, const QString& caption, int width,
