@@ -4,6 +4,7 @@
 #include "editing/PlugEditing.h"
 #include "editing/RecordEditing.h"
 #include "editing/base/EditDataObject.h"
+#include "editing/estate/EditFormDemand.h"
 #include "editing/estate/EditFormKind.h"
 #include "framework/edit/ControlGroupManager.h"
 #include "framework/edit/EditDataSet.h"
@@ -199,4 +200,33 @@ TEST_F(KindFormTest, MatchRelevantFieldsAreData) {
     EXPECT_FALSE(form->IsMatchRelevantChanged());
     Binding("ROOM_COUNT")->SetValue(QStringLiteral("3"));
     EXPECT_TRUE(form->IsMatchRelevantChanged());
+}
+
+TEST(KindSourceTest, TheRecordSelectKeepsTheKindsSpellingOfTableNoteAndKey) {
+    const TEditFormObject::TRecordSource offer = TEditFormKind::KindSource(
+        QStringLiteral("Garage"), QStringLiteral("get_garage_note"), QStringLiteral("GARAGE"));
+    EXPECT_EQ(offer.Sql,
+              QStringLiteral("SELECT m.*, n.note_str, cmnt.have have_comment, om.MARK_COLOR\n"
+                             "FROM Garage m\n"
+                             "LEFT JOIN get_garage_note(m.id, :DBUSER_ID) n ON 1=1\n"
+                             "LEFT JOIN HAVE_OBJECT_COMMENT(:DATA_CLASS, m.id) cmnt ON 1=1\n"
+                             "LEFT JOIN V_OBJECT_MARK om ON om.DBUSER_ID=:DBUSER_ID and "
+                             "om.DATA_CLASS=:DATA_CLASS and om.OBJECT_ID=m.ID\n"
+                             "WHERE m.id = :ID"));
+    EXPECT_EQ(offer.TableName, QStringLiteral("GARAGE"));
+    EXPECT_EQ(offer.KeyFields, QStringList{QStringLiteral("ID")});
+
+    const TEditFormObject::TRecordSource commerce =
+        TEditFormKind::KindSource(QStringLiteral("COMMERCE"), QStringLiteral("get_commerce_note"),
+                                  QStringLiteral("COMMERCE"), QStringLiteral("ID"));
+    EXPECT_TRUE(commerce.Sql.contains(
+        QStringLiteral("\nFROM COMMERCE m\nLEFT JOIN get_commerce_note(m.id, :DBUSER_ID) n ON 1=1\n")));
+    EXPECT_TRUE(commerce.Sql.endsWith(QStringLiteral("om.OBJECT_ID=m.ID\nWHERE m.ID = :ID")));
+    EXPECT_EQ(commerce.TableName, QStringLiteral("COMMERCE"));
+
+    const TEditFormObject::TRecordSource demand = TEditFormDemand::DemandSource(DC_LAND_DEMAND);
+    EXPECT_TRUE(demand.Sql.contains(
+        QStringLiteral("\nFROM LAND_DEMAND m\nLEFT JOIN GET_LAND_DEMAND_NOTE(m.id, :DBUSER_ID) n ON 1=1\n")));
+    EXPECT_TRUE(demand.Sql.endsWith(QStringLiteral("om.OBJECT_ID=m.ID\nWHERE m.id = :ID")));
+    EXPECT_EQ(demand.TableName, QStringLiteral("LAND_DEMAND"));
 }

@@ -91,20 +91,11 @@ bool emptyEdit(const QWidget* w) {
 
 TfmEditCommerce::TfmEditCommerce(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id,
                                  qint64 cloneSourceId)
-    : TEditFormKind(manager, takeOver, sourceByte, id, cloneSourceId, DC_COMMERCE, Source()) {}
+    : TEditFormKind(manager, takeOver, sourceByte, id, cloneSourceId, DC_COMMERCE,
+                    KindSource(QStringLiteral("COMMERCE"), QStringLiteral("get_commerce_note"),
+                               QStringLiteral("COMMERCE"), QStringLiteral("ID"))) {}
 
 TfmEditCommerce::~TfmEditCommerce() = default;
-
-TEditFormObject::TRecordSource TfmEditCommerce::Source() {
-    return {QStringLiteral("SELECT m.*, n.note_str, cmnt.have have_comment, om.MARK_COLOR\n"
-                           "FROM COMMERCE m\n"
-                           "LEFT JOIN get_commerce_note(m.id, :DBUSER_ID) n ON 1=1\n"
-                           "LEFT JOIN HAVE_OBJECT_COMMENT(:DATA_CLASS, m.id) cmnt ON 1=1\n"
-                           "LEFT JOIN V_OBJECT_MARK om ON om.DBUSER_ID=:DBUSER_ID and om.DATA_CLASS=:DATA_CLASS and "
-                           "om.OBJECT_ID=m.ID\n"
-                           "WHERE m.ID = :ID"),
-            QStringLiteral("COMMERCE")};
-}
 
 // --- Making the form -------------------------------------------------------------------------------
 

@@ -32,9 +32,6 @@ public:
     TfmEditCommerce(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id, qint64 cloneSourceId);
     ~TfmEditCommerce() override;
 
-    // The select of one record.
-    static TRecordSource Source();
-
     bool IsMatchRelevantChanged() override;
 
     // The purpose tree has the complex purpose ticked.

@@ -38,7 +38,9 @@ const QString kFloorHint =
 
 TfmEditCommerceDemand::TfmEditCommerceDemand(TFormManager* manager, bool takeOverMode, quint8 sourceByte, qint64 id,
                                              qint64 cloneSourceId)
-    : TEditFormKind(manager, takeOverMode, sourceByte, id, cloneSourceId, DC_COMMERCE_DEMAND, Source()) {
+    : TEditFormKind(manager, takeOverMode, sourceByte, id, cloneSourceId, DC_COMMERCE_DEMAND,
+                    KindSource(QStringLiteral("COMMERCE_DEMAND"), QStringLiteral("get_commerce_demand_note"),
+                               QStringLiteral("COMMERCE_DEMAND"), QStringLiteral("ID"))) {
     // The full location frame's map area is asked besides these (IsMatchRelevantChanged).
     MatchRelevantFields = {"ACTIVE_SALE",       "ACTIVE_RENT",       "REGION_ID",        "SUBREGION_IDS",
                            "CITY_ID",           "LOCATION_IDS",      "DISTRICT_IDS",     "METRO_IDS",
@@ -48,17 +50,6 @@ TfmEditCommerceDemand::TfmEditCommerceDemand(TFormManager* manager, bool takeOve
 }
 
 TfmEditCommerceDemand::~TfmEditCommerceDemand() = default;
-
-TEditFormObject::TRecordSource TfmEditCommerceDemand::Source() {
-    return {QStringLiteral("SELECT m.*, n.note_str, cmnt.have have_comment, om.MARK_COLOR\n"
-                           "FROM COMMERCE_DEMAND m\n"
-                           "LEFT JOIN get_commerce_demand_note(m.id, :DBUSER_ID) n ON 1=1\n"
-                           "LEFT JOIN HAVE_OBJECT_COMMENT(:DATA_CLASS, m.id) cmnt ON 1=1\n"
-                           "LEFT JOIN V_OBJECT_MARK om ON om.DBUSER_ID=:DBUSER_ID and om.DATA_CLASS=:DATA_CLASS and "
-                           "om.OBJECT_ID=m.ID\n"
-                           "WHERE m.ID = :ID"),
-            QStringLiteral("COMMERCE_DEMAND")};
-}
 
 TfrDemandLocation* TfmEditCommerceDemand::FullLocation() const {
     return qobject_cast<TfrDemandLocation*>(m_location);

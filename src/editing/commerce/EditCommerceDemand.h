@@ -29,8 +29,6 @@ public:
                           qint64 cloneSourceId);
     ~TfmEditCommerceDemand() override;
 
-    static TRecordSource Source();
-
     bool IsMatchRelevantChanged() override;
     // The purpose flags from the purpose tree: every checked or mixed node counts.
     void UpdatePurposeFlags();

@@ -308,7 +308,9 @@ private:
 } // namespace
 
 TfmEditFlat::TfmEditFlat(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id, qint64 cloneSourceId)
-    : TEditFormOffer(manager, takeOver, sourceByte, id, cloneSourceId, DC_FLAT, Source()) {
+    : TEditFormOffer(manager, takeOver, sourceByte, id, cloneSourceId, DC_FLAT,
+                     KindSource(QStringLiteral("flat"), QStringLiteral("get_flat_note"),
+                                QStringLiteral("FLAT"))) {
     MatchRelevantFields = {"ACTIVE_SALE",   "ACTIVE_RENT",    "NEW_BUILDING",  "DELIVERY_QUARTER", "DELIVERY_YEAR",
                            "DELIVERED",     "ROOM_COUNT",     "IN_COMMUNAL",   "REGION_ID",        "SUBREGION_ID",
                            "CITY_ID",       "LOCATION_ID",    "DISTRICT_ID",   "METRO_ID",         "STREET_ID",
@@ -319,25 +321,12 @@ TfmEditFlat::TfmEditFlat(TFormManager* manager, bool takeOver, quint8 sourceByte
 
 TfmEditFlat::~TfmEditFlat() = default;
 
-TEditFormObject::TRecordSource TfmEditFlat::Source() {
-    return {QStringLiteral("SELECT m.*, n.note_str, cmnt.have have_comment, om.MARK_COLOR\n"
-                           "FROM flat m\n"
-                           "LEFT JOIN get_flat_note(m.id, :DBUSER_ID) n ON 1=1\n"
-                           "LEFT JOIN HAVE_OBJECT_COMMENT(:DATA_CLASS, m.id) cmnt ON 1=1\n"
-                           "LEFT JOIN V_OBJECT_MARK om ON om.DBUSER_ID=:DBUSER_ID and om.DATA_CLASS=:DATA_CLASS and "
-                           "om.OBJECT_ID=m.ID\n"
-                           "WHERE m.id = :ID"),
-            QStringLiteral("FLAT")};
-}
-
 const std::vector<TKindRow>& TfmEditFlat::Rows() const {
-    static const std::vector<TKindRow> rows = flatRows();
-    return rows;
+    return BuiltOnce<flatRows>();
 }
 
 const std::vector<TControlRule>& TfmEditFlat::Rules() const {
-    static const std::vector<TControlRule> rules = flatRules();
-    return rules;
+    return BuiltOnce<flatRules>();
 }
 
 QList<QWidget*> TfmEditFlat::MakeCustom(const TKindRow& row, QWidget* parent) {

@@ -18,9 +18,6 @@ public:
     TfmEditFlat(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id, qint64 cloneSourceId);
     ~TfmEditFlat() override;
 
-    // The select of the record.
-    static TRecordSource Source();
-
     TObjectTogetherDVC* Together() const { return m_togetherDVC; }
 
     // The handlers of the form.

@@ -16,16 +16,7 @@ const QString kFile = QStringLiteral("gbFile");
 TEditFormDemand::TRecordSource TEditFormDemand::DemandSource(DataClass dataClass) {
     // The table and its note procedure come from the program's own list of classes.
     const QString table = DataClassToTableName(dataClass);
-    return {QStringLiteral(
-                "SELECT m.*, n.note_str, cmnt.have have_comment, om.MARK_COLOR\n"
-                "FROM %1 m\n"
-                "LEFT JOIN GET_%1_NOTE(m.id, :DBUSER_ID) n ON 1=1\n"
-                "LEFT JOIN HAVE_OBJECT_COMMENT(:DATA_CLASS, m.id) cmnt ON 1=1\n"
-                "LEFT JOIN V_OBJECT_MARK om ON om.DBUSER_ID=:DBUSER_ID and om.DATA_CLASS=:DATA_CLASS and "
-                "om.OBJECT_ID=m.ID\n"
-                "WHERE m.id = :ID")
-                .arg(table),
-            table};
+    return KindSource(table, QStringLiteral("GET_%1_NOTE").arg(table), table);
 }
 
 TEditFormDemand::TEditFormDemand(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id,

@@ -138,6 +138,19 @@ TRuleCondition Resort() {
 
 // --- The form ---------------------------------------------------------------------------------
 
+TEditFormObject::TRecordSource TEditFormKind::KindSource(const QString& from, const QString& noteProcedure,
+                                                        const QString& table, const QString& key) {
+    return {QStringLiteral("SELECT m.*, n.note_str, cmnt.have have_comment, om.MARK_COLOR\n"
+                           "FROM %1 m\n"
+                           "LEFT JOIN %2(m.id, :DBUSER_ID) n ON 1=1\n"
+                           "LEFT JOIN HAVE_OBJECT_COMMENT(:DATA_CLASS, m.id) cmnt ON 1=1\n"
+                           "LEFT JOIN V_OBJECT_MARK om ON om.DBUSER_ID=:DBUSER_ID and om.DATA_CLASS=:DATA_CLASS and "
+                           "om.OBJECT_ID=m.ID\n"
+                           "WHERE m.%3 = :ID")
+                .arg(from, noteProcedure, key),
+            table};
+}
+
 QWidget* TEditFormKind::Control(const QString& name) const {
     if (QWidget* w = m_controls.value(name))
         return w;

@@ -44,11 +44,21 @@ public:
     // The rules, in order; nothing before the form is made.
     void UpdateControls() override;
 
+    // The select of a kind's record (table spelt as from, keyed by its key column) with its note
+    // for the user (noteProcedure), its messages flag and the user's mark.
+    static TRecordSource KindSource(const QString& from, const QString& noteProcedure, const QString& table,
+                                    const QString& key = QStringLiteral("id"));
+
 protected:
     using TEditFormEstate::TEditFormEstate;
 
     virtual const std::vector<TKindRow>& Rows() const = 0;
     virtual const std::vector<TControlRule>& Rules() const = 0;
+    // A kind's rows or rules, built by Make on first use and kept.
+    template <auto Make> static const auto& BuiltOnce() {
+        static const auto table = Make();
+        return table;
+    }
     // The frame of a Frame row, made with AddFrame(row.Name, row.Caption); none leaves the group out.
     virtual TEditFrame* MakeFrame(const TKindRow& row) {
         Q_UNUSED(row);

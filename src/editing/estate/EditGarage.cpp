@@ -146,7 +146,9 @@ std::vector<TControlRule> garageRules() {
 
 TfmEditGarage::TfmEditGarage(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id,
                              qint64 cloneSourceId)
-    : TEditFormOffer(manager, takeOver, sourceByte, id, cloneSourceId, DC_GARAGE, Source()) {
+    : TEditFormOffer(manager, takeOver, sourceByte, id, cloneSourceId, DC_GARAGE,
+                     KindSource(QStringLiteral("Garage"), QStringLiteral("get_garage_note"),
+                                QStringLiteral("GARAGE"))) {
     MatchRelevantFields = {"ACTIVE_SALE", "ACTIVE_RENT",    "REGION_ID",       "SUBREGION_ID", "CITY_ID",
                            "LOCATION_ID", "DISTRICT_ID",    "METRO_ID",        "STREET_ID",    "GARAGE_TYPE_ID",
                            "PLACING_TYPE_ID", "SIZE_X",     "SIZE_Y",          "SIZE_Z",       "SQUARE",
@@ -154,25 +156,12 @@ TfmEditGarage::TfmEditGarage(TFormManager* manager, bool takeOver, quint8 source
                            "RENT_FULL"};
 }
 
-TEditFormObject::TRecordSource TfmEditGarage::Source() {
-    return {QStringLiteral("SELECT m.*, n.note_str, cmnt.have have_comment, om.MARK_COLOR\n"
-                           "FROM Garage m\n"
-                           "LEFT JOIN get_garage_note(m.id, :DBUSER_ID) n ON 1=1\n"
-                           "LEFT JOIN HAVE_OBJECT_COMMENT(:DATA_CLASS, m.id) cmnt ON 1=1\n"
-                           "LEFT JOIN V_OBJECT_MARK om ON om.DBUSER_ID=:DBUSER_ID and om.DATA_CLASS=:DATA_CLASS and "
-                           "om.OBJECT_ID=m.ID\n"
-                           "WHERE m.id = :ID"),
-            QStringLiteral("GARAGE")};
-}
-
 const std::vector<TKindRow>& TfmEditGarage::Rows() const {
-    static const std::vector<TKindRow> rows = garageRows();
-    return rows;
+    return BuiltOnce<garageRows>();
 }
 
 const std::vector<TControlRule>& TfmEditGarage::Rules() const {
-    static const std::vector<TControlRule> rules = garageRules();
-    return rules;
+    return BuiltOnce<garageRules>();
 }
 
 void TfmEditGarage::KindFormMade() {

@@ -10,9 +10,6 @@ class TfmEditGarage : public TEditFormOffer {
 public:
     TfmEditGarage(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id, qint64 cloneSourceId);
 
-    // The select of the record.
-    static TRecordSource Source();
-
     void DefaultChange();
 
 protected:

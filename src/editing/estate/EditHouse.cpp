@@ -268,32 +268,21 @@ private:
 
 TfmEditHouse::TfmEditHouse(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id,
                            qint64 cloneSourceId)
-    : TEditFormOffer(manager, takeOver, sourceByte, id, cloneSourceId, DC_HOUSE, Source()) {
+    : TEditFormOffer(manager, takeOver, sourceByte, id, cloneSourceId, DC_HOUSE,
+                     KindSource(QStringLiteral("House"), QStringLiteral("get_house_note"),
+                                QStringLiteral("HOUSE"))) {
     MatchRelevantFields = {"ACTIVE_SALE",   "ACTIVE_RENT",  "ROOM_COUNT",    "REGION_ID", "SUBREGION_ID",
                            "CITY_ID",       "LOCATION_ID",  "DISTRICT_ID",   "METRO_ID",  "STREET_ID",
                            "HOUSE_TYPE_ID", "SQUARE_HOUSE", "SQUARE_LIVING", "STATE_ID",  "PRICE_FULL",
                            "RENT_FULL"};
 }
 
-TEditFormObject::TRecordSource TfmEditHouse::Source() {
-    return {QStringLiteral("SELECT m.*, n.note_str, cmnt.have have_comment, om.MARK_COLOR\n"
-                           "FROM House m\n"
-                           "LEFT JOIN get_house_note(m.id, :DBUSER_ID) n ON 1=1\n"
-                           "LEFT JOIN HAVE_OBJECT_COMMENT(:DATA_CLASS, m.id) cmnt ON 1=1\n"
-                           "LEFT JOIN V_OBJECT_MARK om ON om.DBUSER_ID=:DBUSER_ID and om.DATA_CLASS=:DATA_CLASS and "
-                           "om.OBJECT_ID=m.ID\n"
-                           "WHERE m.id = :ID"),
-            QStringLiteral("HOUSE")};
-}
-
 const std::vector<TKindRow>& TfmEditHouse::Rows() const {
-    static const std::vector<TKindRow> rows = houseRows();
-    return rows;
+    return BuiltOnce<houseRows>();
 }
 
 const std::vector<TControlRule>& TfmEditHouse::Rules() const {
-    static const std::vector<TControlRule> rules = houseRules();
-    return rules;
+    return BuiltOnce<houseRules>();
 }
 
 void TfmEditHouse::KindFormMade() {

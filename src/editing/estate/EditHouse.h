@@ -11,9 +11,6 @@ class TfmEditHouse : public TEditFormOffer {
 public:
     TfmEditHouse(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id, qint64 cloneSourceId);
 
-    // The select of the record.
-    static TRecordSource Source();
-
     // The handlers of the form.
     void DefaultChange();
     void edSQUARE_GROUNDChange();

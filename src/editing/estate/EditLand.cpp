@@ -165,31 +165,20 @@ std::vector<TControlRule> landRules() {
 } // namespace
 
 TfmEditLand::TfmEditLand(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id, qint64 cloneSourceId)
-    : TEditFormOffer(manager, takeOver, sourceByte, id, cloneSourceId, DC_LAND, Source()) {
+    : TEditFormOffer(manager, takeOver, sourceByte, id, cloneSourceId, DC_LAND,
+                     KindSource(QStringLiteral("LAND"), QStringLiteral("GET_LAND_NOTE"),
+                                QStringLiteral("LAND"))) {
     MatchRelevantFields = {"ACTIVE_SALE", "ACTIVE_RENT",  "REGION_ID",     "SUBREGION_ID", "CITY_ID",
                            "LOCATION_ID", "DISTRICT_ID",  "METRO_ID",      "STREET_ID",    "LAND_TYPE_ID",
                            "SQUARE_GROUND", "STATE_ID",   "PRICE_FULL",    "RENT_FULL"};
 }
 
-TEditFormObject::TRecordSource TfmEditLand::Source() {
-    return {QStringLiteral("SELECT m.*, n.note_str, cmnt.have have_comment, om.MARK_COLOR\n"
-                           "FROM LAND m\n"
-                           "LEFT JOIN GET_LAND_NOTE(m.id, :DBUSER_ID) n ON 1=1\n"
-                           "LEFT JOIN HAVE_OBJECT_COMMENT(:DATA_CLASS, m.id) cmnt ON 1=1\n"
-                           "LEFT JOIN V_OBJECT_MARK om ON om.DBUSER_ID=:DBUSER_ID and om.DATA_CLASS=:DATA_CLASS and "
-                           "om.OBJECT_ID=m.ID\n"
-                           "WHERE m.id = :ID"),
-            QStringLiteral("LAND")};
-}
-
 const std::vector<TKindRow>& TfmEditLand::Rows() const {
-    static const std::vector<TKindRow> rows = landRows();
-    return rows;
+    return BuiltOnce<landRows>();
 }
 
 const std::vector<TControlRule>& TfmEditLand::Rules() const {
-    static const std::vector<TControlRule> rules = landRules();
-    return rules;
+    return BuiltOnce<landRules>();
 }
 
 TEditFrame* TfmEditLand::MakeFrame(const TKindRow& row) {

@@ -11,9 +11,6 @@ class TfmEditLand : public TEditFormOffer {
 public:
     TfmEditLand(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id, qint64 cloneSourceId);
 
-    // The select of the record.
-    static TRecordSource Source();
-
     void DefaultChange();
     void edSQUARE_GROUNDChange();
 
