@@ -13,7 +13,6 @@
 #include "core/fieldtexts/FieldTexts.h"
 #include "firebird/DataSet.h"
 
-#include <QFile>
 #include <QTreeView>
 
 #include <cmath>
@@ -299,16 +298,6 @@ TCardFormEstateDemand::TCardFormEstateDemand(TFormManager* manager, QWidget* own
 
 TCardFormEstateDemand::~TCardFormEstateDemand() = default;
 
-qint64 TCardFormEstateDemand::intField(const QString& name) const {
-    fb::DataSet* ds = DataSet();
-    return ds && ds->isOpen() && !ds->isEmpty() && ds->hasColumn(name) ? ds->field(name).asInt64() : 0;
-}
-
-QString TCardFormEstateDemand::textField(const QString& name) const {
-    fb::DataSet* ds = DataSet();
-    return ds && ds->isOpen() && !ds->isEmpty() && ds->hasColumn(name) ? ds->field(name).asString() : QString();
-}
-
 void TCardFormEstateDemand::SetSelectSql() {
     const QString t = DataClassToTableName(GetDataClass());
     DataSet()->setSql(QStringLiteral("SELECT m.*, n.note_str, n.location_str, cmnt.have have_comment, u.LOCAL_ACCESS, "
@@ -362,12 +351,7 @@ void TCardFormEstateDemand::AddMapItems() {
     MapZoom = quint8(GetMapZoom());
     auto map = std::make_unique<TCardMapObject>(GetDataClass(), MapZoom, QString(), GeoText, 2, GetObjectId());
     if (DocumentMode()) {
-        // A document takes the picture the card on screen fetched, or none.
-        map->SkipLoad = true;
-        map->IsEmpty = !QFile::exists(map->FileName);
-        TCardMapObject* raw = map.get();
-        const int index = data.AddObject(QString(), QStringLiteral("SHOW_ON_MAP"), std::move(map), QString());
-        Remember(m_map, index, raw);
+        m_map = AddDocumentMap(std::move(map));
         return;
     }
     // No strip shows the picture: it is fetched at once, in the background, for the documents.
@@ -434,36 +418,25 @@ void TCardFormEstateDemand::RunLineBlock(const QString& key) {
 }
 
 void TCardFormEstateDemand::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
-    static const TDemandText texts[] = {
+    static const TKindText texts[] = {
         {"BUILDING_NUM_STR", GetBuildingNumFieldStr},
         {"HEIGHT_STR", GetHeightStr},
         {"DEAL_DEADLINE_STR", GetDealDeadlineStr},
     };
-    for (const TDemandText& t : texts)
-        if (fieldName == QLatin1String(t.Name)) {
-            text = SafeFieldText(t.Text, dataSet);
-            return;
-        }
-    TCardFormEstate::GetFieldText(dataSet, fieldName, text);
+    if (!KindTableText(dataSet, fieldName, text, texts))
+        TCardFormEstate::GetFieldText(dataSet, fieldName, text);
 }
 
 void TCardFormEstateDemand::KindFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text,
                                           const char* kind, QString (*demandType)(const TFieldRow& row),
-                                          std::span<const TDemandText> texts) {
+                                          std::span<const TKindText> texts) {
     if (fieldName == QLatin1String("HEADER_STR")) {
-        const QString code = dataSet.hasColumn(QStringLiteral("CODE")) && !dataSet.isEmpty()
-                                 ? dataSet.field(QStringLiteral("CODE")).asString()
-                                 : QString();
-        text = QStringLiteral("Заявка ") + code + QStringLiteral(", ") + QString::fromUtf8(kind) +
+        text = QStringLiteral("Заявка ") + RecordCode(dataSet) + QStringLiteral(", ") + QString::fromUtf8(kind) +
                QStringLiteral(", ") + SafeFieldText(demandType, dataSet);
         return;
     }
-    for (const TDemandText& t : texts)
-        if (fieldName == QLatin1String(t.Name)) {
-            text = SafeFieldText(t.Text, dataSet);
-            return;
-        }
-    TCardFormEstateDemand::GetFieldText(dataSet, fieldName, text);
+    if (!KindTableText(dataSet, fieldName, text, texts))
+        TCardFormEstateDemand::GetFieldText(dataSet, fieldName, text);
 }
 
 // --- The kinds -----------------------------------------------------------------------------------
@@ -479,7 +452,7 @@ std::unique_ptr<TCardItemObject> TfmCardCommerceDemand::MakeDetailObject(const Q
 }
 
 void TfmCardCommerceDemand::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
-    static const TDemandText texts[] = {
+    static const TKindText texts[] = {
         {"SQUARE_HOUSE_STR", GetCommerceDemandSquareHouseStr},
         {"SQUARE_GROUND_STR", GetDemandSquareGroundStr},
         {"PRICE_STR", GetCommerceDemandPriceStr},
@@ -511,7 +484,7 @@ void TfmCardFlatDemand::BuildItems() {
 }
 
 void TfmCardFlatDemand::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
-    static const TDemandText texts[] = {
+    static const TKindText texts[] = {
         {"ROOM_COUNT_STR", GetFlatDemandRoomChoiceStr},
         {"SQUARE_HOUSE_STR", GetDemandSquareHouseStr},
         {"SQUARE_LIVING_STR", GetDemandSquareLivingStr},
@@ -531,7 +504,7 @@ void TfmCardHouseDemand::BuildItems() {
 }
 
 void TfmCardHouseDemand::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
-    static const TDemandText texts[] = {
+    static const TKindText texts[] = {
         {"SQUARE_HOUSE_STR", GetDemandSquareHouseStr},
         {"SQUARE_LIVING_STR", GetDemandSquareLivingStr},
         {"SQUARE_GROUND_STR", GetDemandSquareGroundStr},
@@ -549,7 +522,7 @@ void TfmCardGarageDemand::BuildItems() {
 }
 
 void TfmCardGarageDemand::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
-    static const TDemandText texts[] = {
+    static const TKindText texts[] = {
         {"PRICE_FULL_STR", GetDemandPriceFullStr}, {"RENT_FULL_STR", GetDemandRentFullStr},
         {"SIZE_STR", GetSizeStr},                  {"GATE_SIZE_STR", GetGateSizeStr},
         {"CAR_COUNT_STR", GetCarCountStr},         {"ELECTRO_STR", GetDemandElectroStr},
@@ -562,7 +535,7 @@ void TfmCardLandDemand::BuildItems() {
 }
 
 void TfmCardLandDemand::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
-    static const TDemandText texts[] = {
+    static const TKindText texts[] = {
         {"SQUARE_GROUND_STR", GetDemandSquareGroundStr},
         {"PRICE_FULL_STR", GetDemandPriceFullStr},
         {"RENT_FULL_STR", GetDemandRentFullStr},

@@ -44,20 +44,12 @@ public:
 protected:
     void RunLineBlock(const QString& key) override;
 
-    // One calculated line of a kind: its name and formatter.
-    struct TDemandText {
-        const char* Name;
-        QString (*Text)(const TFieldRow& row);
-    };
     // "Заявка " + CODE + ", " + the kind + ", " + the demand type, for HEADER_STR; else the
     // kind's formatter of the name; else the base's texts.
     void KindFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text, const char* kind,
-                       QString (*demandType)(const TFieldRow& row), std::span<const TDemandText> texts);
+                       QString (*demandType)(const TFieldRow& row), std::span<const TKindText> texts);
 
 private:
-    qint64 intField(const QString& name) const;
-    QString textField(const QString& name) const;
-
     std::unique_ptr<TCardMapObject> m_mapOnScreen;
     TCardMapObject* m_map = nullptr;
 };

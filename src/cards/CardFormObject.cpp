@@ -1,6 +1,7 @@
 #include "cards/CardFormObject.h"
 
 #include "cards/CardDataObject.h"
+#include "cards/CardMap.h"
 #include "cards/CardObjectDetail.h"
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
@@ -24,6 +25,7 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QFile>
 #include <QHash>
 #include <QToolBar>
 
@@ -132,8 +134,6 @@ const TCardLine kClosingLines[] = {
     {.Adder = TCardLineAdder::Block, .Name = "CommentsLine"}, {.Adder = TCardLineAdder::Block, .Name = "DatesLines"},
 };
 
-using TFieldTextFunction = QString (*)(const TFieldRow&);
-
 const QHash<QString, TFieldTextFunction>& estateFieldTexts() {
     static const QHash<QString, TFieldTextFunction> table = {
         {QStringLiteral("AVAILABLE_STEP_STR"), GetAvailableTransportStr},
@@ -153,7 +153,7 @@ const QHash<QString, TFieldTextFunction>& estateFieldTexts() {
 
 } // namespace
 
-QString SafeFieldText(QString (*textOf)(const TFieldRow&), fb::DataSet& dataSet) {
+QString SafeFieldText(TFieldTextFunction textOf, fb::DataSet& dataSet) {
     try {
         return textOf(TDataSetFieldRow(dataSet));
     } catch (const std::exception& e) {
@@ -486,15 +486,43 @@ void TCardFormEstate::GetFieldText(fb::DataSet& dataSet, const QString& fieldNam
             return;
         }
     }
-    const TFieldTextFunction f = estateFieldTexts().value(fieldName);
-    if (!f)
-        return;
-    try {
-        text = f(TDataSetFieldRow(dataSet));
-    } catch (const std::exception& e) {
-        WriteErrorLog(e);
-        text.clear();
-    }
+    if (const TFieldTextFunction f = estateFieldTexts().value(fieldName))
+        text = SafeFieldText(f, dataSet);
+}
+
+qint64 TCardFormEstate::intField(const QString& name) const {
+    fb::DataSet* ds = DataSet();
+    return ds && ds->isOpen() && !ds->isEmpty() && ds->hasColumn(name) ? ds->field(name).asInt64() : 0;
+}
+
+QString TCardFormEstate::textField(const QString& name) const {
+    fb::DataSet* ds = DataSet();
+    return ds && ds->isOpen() && !ds->isEmpty() && ds->hasColumn(name) ? ds->field(name).asString() : QString();
+}
+
+TCardMapObject* TCardFormEstate::AddDocumentMap(std::unique_ptr<TCardMapObject> map) {
+    map->SkipLoad = true;
+    map->IsEmpty = !QFile::exists(map->FileName);
+    TCardMapObject* raw = map.get();
+    const int index = CardData()->AddObject(QString(), QStringLiteral("SHOW_ON_MAP"), std::move(map), QString());
+    TCardMapObject* kept = nullptr;
+    return Remember(kept, index, raw);
+}
+
+QString TCardFormEstate::RecordCode(fb::DataSet& dataSet) {
+    return dataSet.hasColumn(QStringLiteral("CODE")) && !dataSet.isEmpty()
+               ? dataSet.field(QStringLiteral("CODE")).asString()
+               : QString();
+}
+
+bool TCardFormEstate::KindTableText(fb::DataSet& dataSet, const QString& fieldName, QString& text,
+                                    std::span<const TKindText> texts) {
+    for (const TKindText& t : texts)
+        if (fieldName == QLatin1String(t.Name)) {
+            text = SafeFieldText(t.Text, dataSet);
+            return true;
+        }
+    return false;
 }
 
 void TCardFormEstate::AddAgentLines() {

@@ -10,9 +10,15 @@
 #include <QColor>
 
 #include <functional>
+#include <memory>
+#include <span>
 
+class TCardMapObject;
 class TCardObjectCommentObject;
 class TFieldRow;
+
+// A formatter of a calculated line from the record's row.
+using TFieldTextFunction = QString (*)(const TFieldRow& row);
 
 class TCardFormObject : public TCardForm {
     Q_OBJECT
@@ -112,8 +118,27 @@ protected:
     std::unique_ptr<TCardItemObject> MakeDetailObject(const QString& key) override;
     // The blocks of lines every estate card has, "ClosingLines" the end of every list.
     void RunLineBlock(const QString& key) override;
+
+    // A field of the open record; 0 or empty without a record or without that column.
+    qint64 intField(const QString& name) const;
+    QString textField(const QString& name) const;
+
+    // A document's map line: it takes the picture the card on screen fetched, or none. The line's
+    // map when the level lets the line in.
+    TCardMapObject* AddDocumentMap(std::unique_ptr<TCardMapObject> map);
+
+    // One calculated line of a kind: its name and formatter.
+    struct TKindText {
+        const char* Name;
+        TFieldTextFunction Text;
+    };
+    // The record's CODE for a kind's HEADER_STR; empty without a record.
+    static QString RecordCode(fb::DataSet& dataSet);
+    // The text of the line of that name in the kind's table; false when the table has none.
+    static bool KindTableText(fb::DataSet& dataSet, const QString& fieldName, QString& text,
+                              std::span<const TKindText> texts);
 };
 
 // The text a field-text function makes of the data set's current row; a failure is logged and
 // gives an empty text.
-QString SafeFieldText(QString (*textOf)(const TFieldRow&), fb::DataSet& dataSet);
+QString SafeFieldText(TFieldTextFunction textOf, fb::DataSet& dataSet);

@@ -20,7 +20,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHash>
@@ -465,10 +464,8 @@ const TCardLine kOfferLandLines[] = {
 
 // --- The calculated lines ---
 
-using TTextFunction = QString (*)(const TFieldRow&);
-
-const QHash<QString, TTextFunction>& offerBaseTexts() {
-    static const QHash<QString, TTextFunction> table = {
+const QHash<QString, TFieldTextFunction>& offerBaseTexts() {
+    static const QHash<QString, TFieldTextFunction> table = {
         {QStringLiteral("STATUS_STR"), GetStatusStr},
         {QStringLiteral("AUCTION_INITIAL_PRICE_STR"), GetAuctionInitialPriceStr},
         {QStringLiteral("AUCTION_ADVANCE_STR"), GetAuctionAdvanceStr},
@@ -525,16 +522,6 @@ void TCardFormEstateObject::SetMapShower(TMapShower shower) {
 
 void TCardFormEstateObject::ShowMap(const TMapRequest& request) {
     mapShower()(request);
-}
-
-qint64 TCardFormEstateObject::intField(const QString& name) const {
-    fb::DataSet* ds = DataSet();
-    return ds && ds->isOpen() && !ds->isEmpty() && ds->hasColumn(name) ? ds->field(name).asInt64() : 0;
-}
-
-QString TCardFormEstateObject::textField(const QString& name) const {
-    fb::DataSet* ds = DataSet();
-    return ds && ds->isOpen() && !ds->isEmpty() && ds->hasColumn(name) ? ds->field(name).asString() : QString();
 }
 
 void TCardFormEstateObject::SetSelectSql() {
@@ -624,14 +611,8 @@ void TCardFormEstateObject::AddMapItems() {
     if (!MapCoordinates.isEmpty() || !MapAddress.isEmpty())
         map = std::make_unique<TCardMapObject>(GetDataClass(), MapZoom, MapAddress, MapCoordinates, 1, GetObjectId());
     if (DocumentMode()) {
-        if (!map)
-            return;
-        // A document takes the picture the card on screen fetched, or none.
-        map->SkipLoad = true;
-        map->IsEmpty = !QFile::exists(map->FileName);
-        TCardMapObject* raw = map.get();
-        const int index = data.AddObject(QString(), QStringLiteral("SHOW_ON_MAP"), std::move(map), QString());
-        Remember(m_map, index, raw);
+        if (map)
+            m_map = AddDocumentMap(std::move(map));
         return;
     }
     try {
@@ -755,7 +736,7 @@ std::unique_ptr<TCardItemObject> TCardFormEstateObject::MakeDetailObject(const Q
 }
 
 void TCardFormEstateObject::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
-    if (const TTextFunction f = offerBaseTexts().value(fieldName)) {
+    if (const TFieldTextFunction f = offerBaseTexts().value(fieldName)) {
         text = SafeFieldText(f, dataSet);
         return;
     }
@@ -764,20 +745,14 @@ void TCardFormEstateObject::GetFieldText(fb::DataSet& dataSet, const QString& fi
 
 void TCardFormEstateObject::KindFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text,
                                           const char* header, QString (*offerType)(const TFieldRow& row),
-                                          std::span<const TOfferText> texts) {
+                                          std::span<const TKindText> texts) {
     if (fieldName == QLatin1String("HEADER_STR")) {
-        const QString code = dataSet.hasColumn(QStringLiteral("CODE")) && !dataSet.isEmpty()
-                                 ? dataSet.field(QStringLiteral("CODE")).asString()
-                                 : QString();
-        text = QString::fromUtf8(header) + code + QStringLiteral(", ") + SafeFieldText(offerType, dataSet);
+        text = QString::fromUtf8(header) + RecordCode(dataSet) + QStringLiteral(", ") +
+               SafeFieldText(offerType, dataSet);
         return;
     }
-    for (const TOfferText& t : texts)
-        if (fieldName == QLatin1String(t.Name)) {
-            text = SafeFieldText(t.Text, dataSet);
-            return;
-        }
-    TCardFormEstateObject::GetFieldText(dataSet, fieldName, text);
+    if (!KindTableText(dataSet, fieldName, text, texts))
+        TCardFormEstateObject::GetFieldText(dataSet, fieldName, text);
 }
 
 // --- TCardObjectTogether -------------------------------------------------------------------------
@@ -842,7 +817,7 @@ std::unique_ptr<TCardItemObject> TfmCardCommerce::MakeDetailObject(const QString
 }
 
 void TfmCardCommerce::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
-    static const TOfferText texts[] = {
+    static const TKindText texts[] = {
         {"SQUARE_HOUSE_STR", GetCommerceSquareHouseStr},
         {"SQUARE_GROUND_STR", GetCommerceSquareGroundStr},
         {"PRICE_STR", GetCommercePriceStr},
@@ -953,7 +928,7 @@ std::unique_ptr<TCardItemObject> TfmCardFlat::MakeDetailObject(const QString& ke
 }
 
 void TfmCardFlat::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
-    static const TOfferText texts[] = {
+    static const TKindText texts[] = {
         {"SQUARE_STR", GetFlatSquaresStr},
         {"FLOOR_STR", GetFlatFloorFullStr},
         {"PRICE_FULL_STR", GetFlatPriceStr},
@@ -981,7 +956,7 @@ void TfmCardHouse::BuildItems() {
 }
 
 void TfmCardHouse::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
-    static const TOfferText texts[] = {
+    static const TKindText texts[] = {
         {"SQUARE_GROUND_STR", GetSquareGroundStr},
         {"PRICE_FULL_STR", GetOfferPriceFullStr},
         {"RENT_FULL_STR", GetLivingRentFullStr},
@@ -1003,7 +978,7 @@ void TfmCardGarage::BuildItems() {
 }
 
 void TfmCardGarage::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
-    static const TOfferText texts[] = {
+    static const TKindText texts[] = {
         {"PRICE_FULL_STR", GetOfferPriceFullStr}, {"RENT_FULL_STR", GetOfferRentFullStr},
         {"FLOOR_STR", GetGarageFloorStr},         {"SIZE_STR", GetSizeStr},
         {"GATE_SIZE_STR", GetGateSizeStr},        {"ELECTRO_STR", GetOfferElectroStr},
@@ -1016,7 +991,7 @@ void TfmCardLand::BuildItems() {
 }
 
 void TfmCardLand::GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) {
-    static const TOfferText texts[] = {
+    static const TKindText texts[] = {
         {"SQUARE_GROUND_STR", GetSquareGroundStr},
         {"PRICE_FULL_STR", GetOfferPriceFullStr},
         {"RENT_FULL_STR", GetOfferRentFullStr},

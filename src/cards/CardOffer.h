@@ -72,20 +72,12 @@ protected:
     std::unique_ptr<TCardItemObject> MakeDetailObject(const QString& key) override;
     void RunLineBlock(const QString& key) override;
 
-    // One calculated line of a kind: its name and formatter.
-    struct TOfferText {
-        const char* Name;
-        QString (*Text)(const TFieldRow& row);
-    };
     // "<kind> " + CODE + ", " + the offer type, for HEADER_STR; else the kind's formatter of the
     // name; else the base's texts.
     void KindFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text, const char* header,
-                       QString (*offerType)(const TFieldRow& row), std::span<const TOfferText> texts);
+                       QString (*offerType)(const TFieldRow& row), std::span<const TKindText> texts);
 
 private:
-    qint64 intField(const QString& name) const;
-    QString textField(const QString& name) const;
-
     std::unique_ptr<TCardMapObject> m_mapOnScreen;
     TCardMapObject* m_map = nullptr;
     TDrawGrid* m_grid = nullptr;
