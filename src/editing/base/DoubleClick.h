@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/ui/ControlUtils.h"
+
 #include <QEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QObject>
 #include <QWidget>
@@ -30,3 +33,18 @@ protected:
 private:
     std::function<void()> m_action;
 };
+
+// The label "laObjectNote" of a record's note that opens the record on a double click: underlined
+// under a pointing hand, two lines high at the least, its text at the top left.
+inline QLabel* RecordNoteLabel(QWidget* parent, std::function<void()> open) {
+    QLabel* label = NamedLabel(parent, "laObjectNote");
+    label->setCursor(Qt::PointingHandCursor);
+    label->setToolTip(QStringLiteral("Двойной щелчок открывает объект"));
+    QFont underlined = label->font();
+    underlined.setUnderline(true);
+    label->setFont(underlined);
+    label->setMinimumHeight(label->fontMetrics().height() * 2);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    new TDoubleClickFilter(label, std::move(open));
+    return label;
+}

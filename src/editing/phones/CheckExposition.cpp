@@ -61,15 +61,7 @@ TfmCheckExposition::TfmCheckExposition(QWidget* owner) : TParentedForm(owner) {
     QFont bold = laCount->font();
     bold.setBold(true);
     laCount->setFont(bold);
-    laObjectNote = NamedLabel(this, "laObjectNote");
-    laObjectNote->setCursor(Qt::PointingHandCursor);
-    laObjectNote->setToolTip(QStringLiteral("Двойной щелчок открывает объект"));
-    QFont underlined = laObjectNote->font();
-    underlined.setUnderline(true);
-    laObjectNote->setFont(underlined);
-    laObjectNote->setMinimumHeight(laObjectNote->fontMetrics().height() * 2);
-    laObjectNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    new TDoubleClickFilter(laObjectNote, [this] { OpenRecord(); });
+    laObjectNote = RecordNoteLabel(this, [this] { OpenRecord(); });
     laContact = NamedLabel(this, "laContact");
     laEditDt = NamedLabel(this, "laEditDt");
     ckNotAgain = new QCheckBox(QStringLiteral("Не выводить в дальнейшем это сообщение."), this);

@@ -43,15 +43,7 @@ TfmCheckObjectNotice::TfmCheckObjectNotice(QWidget* owner, int noticeType, const
     QFont bold = laMessage->font();
     bold.setBold(true);
     laMessage->setFont(bold);
-    laObjectNote = NamedLabel(this, "laObjectNote");
-    laObjectNote->setCursor(Qt::PointingHandCursor);
-    laObjectNote->setToolTip(QStringLiteral("Двойной щелчок открывает объект"));
-    QFont underlined = laObjectNote->font();
-    underlined.setUnderline(true);
-    laObjectNote->setFont(underlined);
-    laObjectNote->setMinimumHeight(laObjectNote->fontMetrics().height() * 2);
-    laObjectNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    new TDoubleClickFilter(laObjectNote, [this] { OpenObject(); });
+    laObjectNote = RecordNoteLabel(this, [this] { OpenObject(); });
     laRentUntilDt = NamedLabel(this, "laRentUntilDt");
     layout->addWidget(laCount);
     layout->addWidget(laMessage);
