@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -61,17 +60,8 @@ TfmEditDefaultFields::TfmEditDefaultFields(QWidget* owner, TDM& dm, int dataClas
     connect(btOk, &QPushButton::clicked, this, &TfmEditDefaultFields::btOkClick);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* grids = new QGridLayout;
-    grids->addWidget(new QLabel(QStringLiteral("Доступные поля"), this), 0, 0);
-    grids->addWidget(new QLabel(QStringLiteral("Дополнительные поля по умолчанию"), this), 0, 2);
-    grids->addWidget(gdSourceFields, 1, 0);
-    auto* moves = new QVBoxLayout;
-    moves->addStretch();
-    moves->addWidget(btAdd);
-    moves->addWidget(btDelete);
-    moves->addStretch();
-    grids->addLayout(moves, 1, 1);
-    grids->addWidget(gdResultFields, 1, 2);
+    QGridLayout* grids = NewFieldGridsLayout(this, QStringLiteral("Дополнительные поля по умолчанию"),
+                                             gdSourceFields, btAdd, btDelete, gdResultFields);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btOk);

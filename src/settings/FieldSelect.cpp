@@ -7,7 +7,10 @@
 #include "firebird/Error.h"
 #include "firebird/Query.h"
 
+#include <QGridLayout>
+#include <QLabel>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 // --- TFieldSelectList ------------------------------------------------------------------
 
@@ -145,6 +148,22 @@ QTreeWidget* NewFieldGrid(QWidget* parent, const QString& name) {
     grid->setColumnCount(1);
     grid->setRootIsDecorated(false);
     return grid;
+}
+
+QGridLayout* NewFieldGridsLayout(QWidget* parent, const QString& chosenCaption, QTreeWidget* available,
+                                 QWidget* add, QWidget* remove, QTreeWidget* chosen) {
+    auto* grids = new QGridLayout;
+    grids->addWidget(new QLabel(QStringLiteral("Доступные поля"), parent), 0, 0);
+    grids->addWidget(new QLabel(chosenCaption, parent), 0, 2);
+    grids->addWidget(available, 1, 0);
+    auto* moves = new QVBoxLayout;
+    moves->addStretch();
+    moves->addWidget(add);
+    moves->addWidget(remove);
+    moves->addStretch();
+    grids->addLayout(moves, 1, 1);
+    grids->addWidget(chosen, 1, 2);
+    return grids;
 }
 
 bool RunLogged(const std::function<void()>& body) {

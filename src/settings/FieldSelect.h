@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QGridLayout;
 class QTreeWidgetItem;
 
 namespace fb {
@@ -80,6 +81,10 @@ private:
 
 // A grid of field captions, one column without a header.
 QTreeWidget* NewFieldGrid(QWidget* parent, const QString& name);
+// The available and the chosen grid side by side under their captions, the buttons that move a
+// field between them stacked in the middle.
+QGridLayout* NewFieldGridsLayout(QWidget* parent, const QString& chosenCaption, QTreeWidget* available,
+                                 QWidget* add, QWidget* remove, QTreeWidget* chosen);
 
 // The body of a field window's database work: a failure is logged and answers false.
 bool RunLogged(const std::function<void()>& body);

@@ -184,17 +184,8 @@ TfmEditPublicLevel::TfmEditPublicLevel(QWidget* owner, TDM& dm, qint64 id, const
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(laName);
     nameRow->addWidget(edName, 1);
-    auto* grids = new QGridLayout;
-    grids->addWidget(new QLabel(QStringLiteral("Доступные поля"), this), 0, 0);
-    grids->addWidget(new QLabel(QStringLiteral("Поля входящие в уровень открытости"), this), 0, 2);
-    grids->addWidget(gdSourceFields, 1, 0);
-    auto* moves = new QVBoxLayout;
-    moves->addStretch();
-    moves->addWidget(btAddField);
-    moves->addWidget(btDeleteField);
-    moves->addStretch();
-    grids->addLayout(moves, 1, 1);
-    grids->addWidget(gdResultFields, 1, 2);
+    QGridLayout* grids = NewFieldGridsLayout(this, QStringLiteral("Поля входящие в уровень открытости"),
+                                             gdSourceFields, btAddField, btDeleteField, gdResultFields);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btOk);
