@@ -224,16 +224,13 @@ void TfmEditCommerce::BindKindFields() {
     m_agreementDates = new TAgreementDatesCheck(this);
     for (const char* name : {"tvPurpose_IDS", "tvRealRoad_Id"})
         if (auto* tree = dynamic_cast<TDVTreeView*>(Binding(QLatin1String(name)))) {
-            auto previous = tree->Param->PreviousOnChecked;
             const bool purpose = qstrcmp(name, "tvPurpose_IDS") == 0;
-            tree->Param->PreviousOnChecked = [this, previous, purpose](TTreeViewNode* node) {
-                if (previous)
-                    previous(node);
+            tree->Param->ChainOnChecked([this, purpose](TTreeViewNode* node) {
                 if (purpose)
                     tvPurpose_IDSChecked(node);
                 else
                     UpdateControls();
-            };
+            });
         }
 }
 

@@ -380,14 +380,8 @@ void TfmEditFlat::FillNavigator() {
     TEditFormOffer::FillNavigator();
     // The frames are bound now: a rent period chosen runs the flat's rules too.
     if (Financial)
-        if (auto* tree = dynamic_cast<TDVTreeView*>(EditData()->FindByControl(Financial->tvRent_Period_Id))) {
-            auto previous = tree->Param->PreviousOnChecked;
-            tree->Param->PreviousOnChecked = [this, previous](TTreeViewNode* node) {
-                if (previous)
-                    previous(node);
-                UpdateControls();
-            };
-        }
+        if (auto* tree = dynamic_cast<TDVTreeView*>(EditData()->FindByControl(Financial->tvRent_Period_Id)))
+            tree->Param->ChainOnChecked([this](TTreeViewNode*) { UpdateControls(); });
 }
 
 bool TfmEditFlat::LoadKindExtra() {

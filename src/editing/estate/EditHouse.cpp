@@ -305,14 +305,8 @@ void TfmEditHouse::KindFormMade() {
 void TfmEditHouse::FillNavigator() {
     TEditFormOffer::FillNavigator();
     // Bound now: a chosen house type runs the rules.
-    if (auto* tree = dynamic_cast<TDVTreeView*>(Binding(QStringLiteral("tvHouse_Type_Id")))) {
-        auto previous = tree->Param->PreviousOnChecked;
-        tree->Param->PreviousOnChecked = [this, previous](TTreeViewNode* node) {
-            if (previous)
-                previous(node);
-            tvHouse_Type_IdChecked();
-        };
-    }
+    if (auto* tree = dynamic_cast<TDVTreeView*>(Binding(QStringLiteral("tvHouse_Type_Id"))))
+        tree->Param->ChainOnChecked([this](TTreeViewNode*) { tvHouse_Type_IdChecked(); });
 }
 
 void TfmEditHouse::KindAfterLoad() {

@@ -265,6 +265,15 @@ TTreeViewParam::~TTreeViewParam() {
     m_model->OnChecked = nullptr;
 }
 
+void TTreeViewParam::ChainOnChecked(std::function<void(TTreeViewNode*)> after) {
+    PreviousOnChecked = [previous = std::move(PreviousOnChecked),
+                         after = std::move(after)](TTreeViewNode* node) {
+        if (previous)
+            previous(node);
+        after(node);
+    };
+}
+
 bool TTreeViewParam::eventFilter(QObject* watched, QEvent* event) {
     if (!m_tree)
         return false;

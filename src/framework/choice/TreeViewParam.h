@@ -140,6 +140,8 @@ public:
     bool Modified = false;
     // The owner's check handler, run after the tree's own rule.
     std::function<void(TTreeViewNode*)> PreviousOnChecked;
+    // Makes the check handler run the one it had, then after.
+    void ChainOnChecked(std::function<void(TTreeViewNode*)> after);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
