@@ -220,21 +220,26 @@ void BareStore(fb::Database& db, const TAutoMatchResultList& results, int agentI
             check.setInt(v, pair[v]);
         check.execute();
     }
+    // Stale matches go in the repository's batches, each reported in a DELETE_DATA row of its own,
+    // as the repository writes them.
     if (!stale.isEmpty()) {
-        // One batch: the bench's data leaves few stale matches.
-        IMaster* master = fb_get_master_interface();
-        ThrowStatusWrapper st(master->getStatus());
-        db.attachment()->execute(&st, tr.handle(), 0, "DELETE FROM AUTO_MATCH_OBJECT WHERE ID IN (" + stale + ')', 3,
-                                 nullptr, nullptr, nullptr, nullptr);
-        st.dispose();
         BareStatement log(db, tr,
                           "INSERT INTO DELETE_DATA (AGENCY_ID, AGENT_ID, DATA_TABLE, DATA_IDS, EDIT_DT, "
                           "LOCAL_CHANGE_TYPE) VALUES (?, ?, 'AUTO_MATCH_OBJECT', ?, ?, 1)");
-        log.setInt(0, CurrentUser().AgencyId);
-        log.setInt(1, agentId);
-        log.setBlob(2, stale.replace(',', '|'));
-        log.setTimestamp(3, QDateTime::currentDateTime());
-        log.execute();
+        IMaster* master = fb_get_master_interface();
+        ThrowStatusWrapper st(master->getStatus());
+        const QList<QByteArray> ids = stale.split(',');
+        for (qsizetype from = 0; from < ids.size(); from += TAutoMatchResultRepository::DeleteBatch) {
+            const QByteArray batch = ids.mid(from, TAutoMatchResultRepository::DeleteBatch).join(',');
+            db.attachment()->execute(&st, tr.handle(), 0, "DELETE FROM AUTO_MATCH_OBJECT WHERE ID IN (" + batch + ')',
+                                     3, nullptr, nullptr, nullptr, nullptr);
+            log.setInt(0, CurrentUser().AgencyId);
+            log.setInt(1, agentId);
+            log.setBlob(2, QByteArray(batch).replace(',', '|'));
+            log.setTimestamp(3, QDateTime::currentDateTime());
+            log.execute();
+        }
+        st.dispose();
     }
     tr.commit();
 }
