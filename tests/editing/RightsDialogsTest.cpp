@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeView>
 
@@ -25,6 +27,18 @@ QStringList names(const QAbstractItemModel& model) {
 void clickCell(QTreeView* grid, int row, int column) {
     const QRect rect = grid->visualRect(grid->model()->index(row, column));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// A click on the check box drawn in the cell, where the item view's own check handling acts.
+void clickBox(QTreeView* grid, int row, int column) {
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    option.rect = grid->visualRect(grid->model()->index(row, column));
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.widget = grid;
+    const QRect box = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
+    ASSERT_TRUE(option.rect.contains(box.center()));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.center());
 }
 
 } // namespace
@@ -79,10 +93,16 @@ TEST_F(RightsDialogsTest, TheClientsDialogMarksEachClientOneWayAtMost) {
     EXPECT_EQ(dialog.Model->index(0, 2).data().toString(), "Гусев Павел Ильич");
     EXPECT_FALSE(dialog.btOK->isEnabled());
 
-    clickCell(dialog.DataGrid, 0, 0);
+    // A click on the box itself flips the mark once, as a click elsewhere in the cell does.
+    clickBox(dialog.DataGrid, 0, 0);
     EXPECT_EQ(dialog.Model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_TRUE(dialog.btOK->isEnabled());
-    clickCell(dialog.DataGrid, 0, 1);
+    clickBox(dialog.DataGrid, 0, 0);
+    EXPECT_EQ(dialog.Model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(dialog.btOK->isEnabled());
+    clickCell(dialog.DataGrid, 0, 0);
+    EXPECT_EQ(dialog.Model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    clickBox(dialog.DataGrid, 0, 1);
     EXPECT_EQ(dialog.Model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(dialog.Model->index(0, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_TRUE(dialog.btOK->isEnabled());

@@ -230,10 +230,9 @@ bool TRightsContactsModel::setData(const QModelIndex& index, const QVariant& val
 Qt::ItemFlags TRightsContactsModel::flags(const QModelIndex& index) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() < 2)
-        f |= Qt::ItemIsUserCheckable;
-    return f;
+    // The marks are drawn from the check state but flipped only by the grid's click, which covers
+    // the whole cell: a user-checkable item would be flipped a second time by a click on its box.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
 QVariant TRightsContactsModel::headerData(int section, Qt::Orientation orientation, int role) const {
