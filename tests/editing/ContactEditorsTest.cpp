@@ -21,6 +21,7 @@
 #include "framework/objects/ObjectServices.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -408,6 +409,38 @@ TEST_F(ContactEditorsTest, ACompanyNeedsItsDisplayNameAndItsSubtypesFollowItsTyp
     ASSERT_TRUE(form->Save()) << boxes.join(" | ").toStdString() << errorLog().toStdString();
     EXPECT_EQ(Column("COMPANY", id, "NAME_AS || ':' || LOCAL_CHANGE_TYPE || ':' || AGENT_ID"), "Лютик:1:102");
     EXPECT_EQ(Column("COMPANY", id, "CHAR_LENGTH(NOTE)").toInt(), TfmEditCompany::kNoteMaxLength);
+}
+
+static QString Ticked(TekCheckedComboBox* box) {
+    QString marks;
+    for (int i = 0; i < box->count(); ++i)
+        marks += box->GetChecked(i) ? u'x' : u'.';
+    return marks;
+}
+
+// The click that opens a type list ticks nothing, even where the open list lies over the box; a
+// click in the open list then ticks its item.
+TEST_F(ContactEditorsTest, OpeningACompanysTypeListTicksNothing) {
+    auto* form = Open<TfmEditCompany>(DC_COMPANY, 0);
+    ASSERT_NE(form, nullptr);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    TekCheckedComboBox* types = form->cbBUSINESS_TYPE_IDS;
+    TekCheckedComboBox* subtypes = form->cbBUSINESS_SUBTYPE_IDS;
+    for (TekCheckedComboBox* box : {types, subtypes}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        if (box == subtypes)
+            ASSERT_GT(subtypes->count(), 0); // the type ticked in the list has sub-types
+        const QString before = Ticked(box);
+        RealClick(box, box->rect().center());
+        ASSERT_TRUE(box->view()->isVisible());
+        EXPECT_EQ(Ticked(box), before);
+        QAbstractItemView* list = box->view();
+        RealClick(list->viewport(), list->visualRect(box->model()->index(0, 0)).center());
+        EXPECT_NE(Ticked(box), before);
+        EXPECT_TRUE(list->isVisible());
+        box->hidePopup();
+    }
 }
 
 // The terrorist check of a company runs on leaving the full name, and on leaving the short name

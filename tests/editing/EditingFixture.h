@@ -15,8 +15,11 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QVariant>
 
@@ -49,6 +52,25 @@ template <typename T> std::unique_ptr<QTimer> WhenModalShows(std::function<void(
     });
     t->start(10);
     return timer;
+}
+
+// A click through the window system, as a desktop delivers it: with a list open, the release
+// goes to the list's window wherever it lies.
+inline void RealClick(QWidget* widget, QPoint pos) {
+    QWidget* top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, pos));
+    QCoreApplication::processEvents();
+}
+
+// Typing as a keyboard does, a key press and release for each character; QTest's key clicks take
+// Latin letters only.
+inline void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(widget, &release);
+    }
 }
 
 // The demo agency with its books, a user logged in; message boxes answered from a queue (Ok

@@ -12,6 +12,8 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 namespace {
 
 // An item of the list: a flat check box from 1 to 14 pixels, the caption from 15.
@@ -105,6 +107,11 @@ void TekCheckedComboBox::click(int row) {
     emit clicked();
 }
 
+void TekCheckedComboBox::showPopup() {
+    m_pressInList = false;
+    QComboBox::showPopup();
+}
+
 void TekCheckedComboBox::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     QStyleOptionComboBox option;
@@ -138,9 +145,16 @@ void TekCheckedComboBox::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TekCheckedComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonPress) {
+        m_pressInList = true;
+        return true;
+    }
     if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        // The release of the click that opened the list lands on the item under the box: only a
+        // click made in the open list ticks.
+        const bool pressed = std::exchange(m_pressInList, false);
         const QModelIndex index = view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (index.isValid()) {
+        if (pressed && index.isValid()) {
             click(index.row());
             view()->setCurrentIndex(index);
         }

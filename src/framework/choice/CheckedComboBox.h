@@ -30,6 +30,8 @@ public:
     using TOnCalcText = std::function<void(TekCheckedComboBox* sender, QString& text)>;
     TOnCalcText OnCalcText;
 
+    void showPopup() override;
+
 signals:
     // An item was ticked or unticked by the user.
     void clicked();
@@ -44,6 +46,7 @@ private:
     void calcText();
 
     QString m_checkedText;
+    bool m_pressInList = false;
 };
 
 // The items of a combo box as a fill target: the fill procedures add the lines here and
