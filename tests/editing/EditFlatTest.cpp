@@ -17,6 +17,7 @@
 #include "framework/edit/EditWidgets.h"
 #include "framework/itemlist/ItemEditor.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -356,6 +358,58 @@ TEST_F(EditFlatTest, ANewFlatIsSavedWithItsDetailsAndStampedAgainOnTheNextSave) 
     Field(form, "ROOM_COUNT")->SetValue(QStringLiteral("3"));
     ASSERT_TRUE(form->Save());
     EXPECT_EQ(FlatRow(id, QStringLiteral("LOCAL_CHANGE_TYPE || ':' || ROOM_COUNT")), QStringLiteral("2:3"));
+}
+
+// A street picked from the list, with the mouse or by typing and Down and Enter, is shown, saved
+// with its id and full name and shown again; the type-ahead list is refilled when it closes.
+TEST_F(EditFlatTest, AStreetPickedFromTheListIsSavedAndShownAgain) {
+    const struct {
+        const char* name;
+        std::function<void(QComboBox*)> pick;
+    } cases[] = {
+        {"mouse",
+         [](QComboBox* street) {
+             street->showPopup();
+             QAbstractItemView* list = street->view();
+             const int row = street->findText(QStringLiteral("Ленина ул."));
+             ASSERT_GE(row, 0);
+             list->scrollTo(street->model()->index(row, 0));
+             RealClick(list->viewport(), list->visualRect(street->model()->index(row, 0)).center());
+         }},
+        {"keys",
+         [](QComboBox* street) {
+             TypeText(street, QStringLiteral("Лен"));
+             ASSERT_TRUE(street->view()->isVisible());
+             ASSERT_EQ(street->itemText(0), QStringLiteral("Ленина ул."));
+             QTest::keyClick(street->view(), Qt::Key_Down);
+             QTest::keyClick(street->view(), Qt::Key_Enter);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfmEditFlat* form = NewFlat();
+        ASSERT_NE(form, nullptr);
+        const qint64 id = form->ObjectId();
+        FillRequired(form);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        auto* street = form->findChild<QComboBox*>(QStringLiteral("cbStreet_Id"));
+        street->setFocus();
+        c.pick(street);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(street->view()->isVisible());
+        EXPECT_EQ(street->currentText(), QStringLiteral("Ленина ул."));
+        EXPECT_GT(street->count(), 2);
+        ASSERT_TRUE(form->Save()) << errorLog().toStdString() << boxes.join(u'\n').toStdString();
+        EXPECT_EQ(FlatRow(id, QStringLiteral("STREET_ID || ':' || STREET_NAME")), QStringLiteral("540131:Ленина"));
+        ASSERT_TRUE(CloseWindow(form, QMessageBox::No));
+
+        form = OpenFlat(id);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("cbStreet_Id"))->currentText(),
+                  QStringLiteral("Ленина ул."));
+        ASSERT_TRUE(CloseWindow(form, QMessageBox::No));
+    }
 }
 
 TEST_F(EditFlatTest, CancellingANewFlatLeavesNoRowNoDetailAndNoCopy) {

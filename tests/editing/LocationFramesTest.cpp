@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -98,12 +99,7 @@ protected:
     }
     static void TypeInto(QComboBox* box, const QString& text) {
         box->lineEdit()->clear();
-        for (const QChar ch : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QCoreApplication::sendEvent(box, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QCoreApplication::sendEvent(box, &release);
-        }
+        TypeText(box, text);
     }
 
     QWidget window;
@@ -243,13 +239,58 @@ TEST_F(LocationFramesTest, TypeAheadRefillsFromTheThirdLetterAndCloseUpRestoresT
     EXPECT_EQ(street->lineEdit()->cursorPosition(), 3);
     EXPECT_TRUE(street->view()->isVisible());
 
-    // Enter remembers the text; a choice in the list is undone by the close-up, which lists every
-    // street again.
-    QTest::keyPress(street, Qt::Key_Enter);
-    street->setCurrentIndex(1);
-    street->hidePopup();
+    // Esc closes the list keeping the typed text; Enter takes the highlighted street. Either way
+    // the closed list holds every street again.
+    QTest::keyClick(street->view(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
     EXPECT_EQ(street->count(), all);
     EXPECT_EQ(street->currentText(), QStringLiteral("зао"));
+    EXPECT_EQ(Binding(form, "STREET_ID")->GetId(), 0);
+
+    TypeInto(street, QStringLiteral("зао"));
+    ASSERT_TRUE(street->view()->isVisible());
+    street->view()->setCurrentIndex(street->model()->index(1, 0));
+    QTest::keyClick(street->view(), Qt::Key_Enter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(street->count(), all);
+    EXPECT_EQ(street->currentText(), QStringLiteral("Заозёрский ул."));
+    EXPECT_NE(Binding(form, "STREET_ID")->GetId(), 0);
+}
+
+// Each type-ahead box keeps the item picked from its narrowed list with Down and Enter: its
+// text and its id, also once the closed list holds every item again.
+TEST_F(LocationFramesTest, AnItemPickedFromANarrowedListIsKept) {
+    const struct {
+        DataClass dc;
+        const char* box;
+        const char* field;
+        const char* typed;
+        const char* picked;
+    } cases[] = {
+        {DC_HOUSE, "cbLOCATION_ID", "LOCATION_ID", "Луг", "Луговое"},
+        {DC_HOUSE, "cbStreet_Id", "STREET_ID", "Сов", "Советская ул."},
+        {DC_GARAGE, "cbCOOPERATIVE_ID", "COOPERATIVE_ID", "Мот", "ГСК «Мотор»"},
+        {DC_LAND, "cbCOOPERATIVE_ID", "COOPERATIVE_ID", "Ром", "СНТ «Ромашка»"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picked);
+        TTestLocationEditor* form = OpenNew(c.dc);
+        ASSERT_NE(form, nullptr);
+        form->show();
+        auto* box = form->Location->findChild<QComboBox*>(QLatin1String(c.box));
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        TypeInto(box, QString::fromUtf8(c.typed));
+        ASSERT_TRUE(box->view()->isVisible());
+        ASSERT_EQ(box->itemText(0), QString::fromUtf8(c.picked));
+        QTest::keyClick(box->view(), Qt::Key_Down);
+        QTest::keyClick(box->view(), Qt::Key_Enter);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(box->view()->isVisible());
+        EXPECT_EQ(box->currentText(), QString::fromUtf8(c.picked));
+        EXPECT_EQ(box->itemText(box->currentIndex()), QString::fromUtf8(c.picked));
+        EXPECT_NE(Binding(form, c.field)->GetId(), 0);
+    }
 }
 
 TEST_F(LocationFramesTest, TheCascadeActsOnlyOnChangesAndSetsARefusedCityBack) {
@@ -426,6 +467,37 @@ TEST_F(DemandLocationTest, OneStreetOpensTheBuildingAndASecondClosesAndClearsIt)
     // With a city the empty districts are asked about.
     EXPECT_TRUE(boxes.join(u'\n').contains(QStringLiteral("Не заполнено поле 'Район города'")))
         << boxes.join(u'\n').toStdString();
+}
+
+// A street found through the chooser's filter and moved over with "->" is saved, shown again,
+// and its buildings are offered.
+TEST_F(DemandLocationTest, AStreetFoundThroughTheFilterIsChosenSavedAndShownAgain) {
+    TTestLocationEditor* form = OpenNew(DC_FLAT_DEMAND);
+    ASSERT_NE(form, nullptr);
+    form->show();
+    const qint64 id = form->ObjectId();
+    auto* filter = form->findChild<QLineEdit*>(QStringLiteral("edFilterStreet"));
+    auto* available = form->findChild<QListView*>(QStringLiteral("lvStreetAvailable"));
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(available, nullptr);
+    filter->setFocus();
+    TypeText(filter, QStringLiteral("Лен"));
+    ASSERT_EQ(available->model()->rowCount(), 1);
+    const QModelIndex lenina = available->model()->index(0, 0);
+    EXPECT_EQ(lenina.data().toString(), QStringLiteral("Ленина ул."));
+    QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, available->visualRect(lenina).center());
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("btStreetAdd")), Qt::LeftButton);
+    EXPECT_TRUE(form->Demand->cbBuilding_Num->isEnabled());
+    ASSERT_TRUE(form->Save()) << boxes.join(u'\n').toStdString() << errorLog().toStdString();
+    EXPECT_EQ(Row(DC_FLAT_DEMAND, id, "STREET_IDS"), QString::number(kStreetLenina));
+    delete form;
+
+    form = Open(DC_FLAT_DEMAND, id);
+    ASSERT_NE(form, nullptr);
+    auto* chosen = form->findChild<QListView*>(QStringLiteral("lvStreetChosen"));
+    ASSERT_EQ(chosen->model()->rowCount(), 1);
+    EXPECT_EQ(chosen->model()->index(0, 0).data().toString(), QStringLiteral("Ленина ул."));
+    EXPECT_TRUE(form->Demand->cbBuilding_Num->isEnabled());
 }
 
 TEST_F(DemandLocationTest, AnAreaChosenOnTheMapIsKeptInRangeAndMarksTheFrame) {

@@ -179,7 +179,9 @@ TfrObjectLocation::TfrObjectLocation(QWidget* panel, qint64 id, DataClass dataCl
     edOFFICE_NUM->installEventFilter(this);
     for (TLocationComboBox* box : {cbLOCATION_ID, cbStreet_Id, cbCOOPERATIVE_ID}) {
         box->view()->installEventFilter(this);
-        connect(box, &TLocationComboBox::closedUp, this, [this, box] { TypeAheadCloseUp(box); });
+        // The list closes before the item picked in it is taken: the refill waits for the choice.
+        connect(
+            box, &TLocationComboBox::closedUp, this, [this, box] { TypeAheadCloseUp(box); }, Qt::QueuedConnection);
     }
     connect(btGetGeoCoordinates, &QPushButton::clicked, this, &TfrObjectLocation::btGetGeoCoordinatesClick);
 }
@@ -673,8 +675,13 @@ bool TfrObjectLocation::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Escape:
-            if (type == QEvent::KeyPress)
+            if (type == QEvent::KeyPress) {
                 DefaultComboBoxKeyDown(owner, key->key());
+                // Enter takes the highlighted item, whose text the box is about to show.
+                const QModelIndex highlighted = owner->view()->currentIndex();
+                if (key->key() != Qt::Key_Escape && highlighted.isValid())
+                    m_remembered = highlighted.data().toString();
+            }
             return false;
         case Qt::Key_Up:
         case Qt::Key_Down:
