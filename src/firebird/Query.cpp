@@ -4,6 +4,8 @@
 #include "Database.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 
 using namespace Firebird;
@@ -22,6 +24,45 @@ constexpr qsizetype kMaxVarChar = 32765;
 // The room the inline text BLOBs of one row may take in the message (UTF-8, four bytes to a
 // character): a table with many notes reads each of them inline up to a shorter length.
 constexpr int kInlineBytes = 32768;
+
+// A double for a NUMERIC column as that column's scaled integer, taken from the 15 significant
+// digits a double holds exactly and rounded half away from zero to the scale: the engine's own
+// conversion scales the binary value and shows its error in the last places (999999999999999
+// became 999999999999999.04). False when the value does not fit 64 bits.
+bool scaledInteger(double value, int scale, qint64& out) {
+    if (!std::isfinite(value))
+        return false;
+    // d.dddddddddddddde+XX: the 15 digits and the power of ten of the first one.
+    const QByteArray text = QByteArray::number(value, 'e', 14);
+    const qsizetype e = text.indexOf('e');
+    if (e < 0)
+        return false;
+    const bool negative = text.startsWith('-');
+    QByteArray digits = text.left(e);
+    digits.replace("-", "").replace(".", "");
+    __int128 mantissa = 0;
+    for (const char c : digits)
+        mantissa = mantissa * 10 + (c - '0');
+    int power = text.mid(e + 1).toInt() - 14 - scale; // scale is negative
+    if (power >= 0) {
+        for (; power > 0; --power) {
+            mantissa *= 10;
+            if (mantissa > std::numeric_limits<qint64>::max())
+                return false;
+        }
+    } else if (power < -18) {
+        mantissa = 0;
+    } else {
+        __int128 divisor = 1;
+        for (; power < 0; ++power)
+            divisor *= 10;
+        mantissa = (mantissa + divisor / 2) / divisor;
+    }
+    if (mantissa > std::numeric_limits<qint64>::max())
+        return false;
+    out = negative ? -qint64(mantissa) : qint64(mantissa);
+    return true;
+}
 
 QString quotedName(const QString& name) {
     QString out = name;
@@ -370,6 +411,11 @@ void Query::buildInput() {
             case QMetaType::Float:
                 if (toBlob) {
                     asText(QByteArray::number(v.toDouble(), 'g', 17), 4);
+                } else if (slot.scale < 0 && (dtype == SQL_SHORT || dtype == SQL_LONG || dtype == SQL_INT64) &&
+                           scaledInteger(v.toDouble(), slot.scale, in.i)) {
+                    in.kind = InKind::Int;
+                    slot.type = SQL_INT64;
+                    slot.length = 8;
                 } else {
                     in.kind = InKind::Double;
                     in.d = v.toDouble();

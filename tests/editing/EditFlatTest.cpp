@@ -21,6 +21,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -409,6 +411,60 @@ TEST_F(EditFlatTest, AStreetPickedFromTheListIsSavedAndShownAgain) {
         EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("cbStreet_Id"))->currentText(),
                   QStringLiteral("Ленина ул."));
         ASSERT_TRUE(CloseWindow(form, QMessageBox::No));
+    }
+}
+
+// A money or area box takes no more digits than the value holds exactly: a longer number pasted
+// is refused whole (not cut to another number), typing stops at the limit, and what the box
+// shows is what is stored.
+TEST_F(EditFlatTest, ANumberTooLongForItsBoxIsRefusedAndTheShownOneIsStored) {
+    TfmEditFlat* form = NewFlat();
+    ASSERT_NE(form, nullptr);
+    const qint64 id = form->ObjectId();
+    FillRequired(form);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const QString nines21(21, u'9');
+    const QString nines15(15, u'9');
+    const QList<TSpinEdit*> spins{form->findChild<TSpinEdit*>(QStringLiteral("edPrice_Full")), form->TotalAreaEdit()};
+    for (TSpinEdit* box : spins) {
+        ASSERT_NE(box, nullptr);
+        SCOPED_TRACE(box->objectName().toStdString());
+        QLineEdit* edit = box->findChild<QLineEdit*>();
+        box->setFocus();
+        edit->selectAll();
+        const QString before = box->Text();
+        QGuiApplication::clipboard()->setText(nines21);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->Text(), before);
+        edit->selectAll();
+        QTest::keyClicks(edit, nines21);
+        EXPECT_EQ(box->Text(), nines15);
+    }
+    // A price worked out from the price of a metre can outgrow the column: the save names it and
+    // the window keeps everything.
+    auto* perMetre = form->findChild<TSpinEdit*>(QStringLiteral("edPRICE_M2"));
+    ASSERT_NE(perMetre, nullptr);
+    perMetre->setFocus();
+    perMetre->findChild<QLineEdit*>()->selectAll();
+    QTest::keyClicks(perMetre->findChild<QLineEdit*>(), QStringLiteral("1000"));
+    boxes.clear();
+    EXPECT_FALSE(form->Save());
+    EXPECT_TRUE(boxes.contains(QStringLiteral("Внимание!: Число в поле '%1' слишком велико для сохранения.")
+                                   .arg(form->EditData()->FindByControl(spins[0])->Caption)))
+        << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->TotalAreaEdit()->Text(), nines15);
+    spins[0]->setFocus();
+    spins[0]->findChild<QLineEdit*>()->selectAll();
+    QTest::keyClicks(spins[0]->findChild<QLineEdit*>(), nines15);
+    EXPECT_EQ(spins[0]->Text(), nines15);
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString() << boxes.join(u'\n').toStdString();
+    for (TSpinEdit* box : spins) {
+        const QString field = form->EditData()->FindByControl(box)->FieldName;
+        EXPECT_EQ(FlatRow(id, QStringLiteral("IIF(%1 = %2, 'exact', CAST(%1 AS VARCHAR(40)))").arg(field, nines15)),
+                  QStringLiteral("exact"))
+            << field.toStdString();
     }
 }
 

@@ -133,6 +133,40 @@ TEST_F(DatabaseTest, ValuesRoundTripWithTheirTypes) {
     EXPECT_FALSE(e.value(QStringLiteral("NAME")).isValid());
 }
 
+// A double written to a NUMERIC column keeps the decimal digits a double holds; the engine's
+// own conversion of the binary value changed the last places (999999999999999 -> ...999.04).
+TEST_F(DatabaseTest, ADoubleIsWrittenToANumericColumnAsItsDecimalDigits) {
+    const struct {
+        double value;
+        const char* stored;
+    } cases[] = {
+        {999999999999999.0, "999999999999999.00"},
+        {-999999999999999.0, "-999999999999999.00"},
+        {9999999999999.99, "9999999999999.99"},
+        {0.1 + 0.2, "0.30"},
+        {1234567.005, "1234567.01"}, // half away from zero, as the typed digits say
+        {-12.345, "-12.35"},
+        {1e-9, "0.00"},
+    };
+    Transaction tr(tdb.db());
+    qint64 id = 0;
+    for (const auto& c : cases) {
+        Query ins(tr, QStringLiteral("INSERT INTO T (ID, PRICE) VALUES (:ID, :PRICE)"));
+        ins.setParam(QStringLiteral("ID"), ++id);
+        ins.setParam(QStringLiteral("PRICE"), c.value);
+        ins.execute();
+        Query s(tr, QStringLiteral("SELECT CAST(PRICE AS VARCHAR(30)) FROM T WHERE ID = :ID"));
+        s.setParam(QStringLiteral("ID"), id);
+        s.open();
+        ASSERT_TRUE(s.next());
+        EXPECT_EQ(s.field(0).asString(), QString::fromLatin1(c.stored)) << c.stored;
+    }
+    // Beyond what the column holds the engine's overflow error stands, not another number.
+    Query big(tr, QStringLiteral("INSERT INTO T (ID, PRICE) VALUES (100, :PRICE)"));
+    big.setParam(QStringLiteral("PRICE"), 1e21);
+    EXPECT_THROW(big.execute(), std::exception);
+}
+
 TEST_F(DatabaseTest, ListAggregateReadsAsText) {
     Transaction tr(tdb.db());
     for (int id : {3, 1, 2})

@@ -7,6 +7,7 @@
 #include "framework/choice/FieldGroupParam.h"
 #include "framework/choice/TreeViewParam.h"
 #include "framework/edit/ControlGroupManager.h"
+#include "framework/edit/DVControlKinds.h"
 #include "framework/edit/EditDataSet.h"
 #include "framework/edit/EditWidgets.h"
 #include "platform/CallStack.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include <cmath>
 #include <typeinfo>
 
 // TDVControl ---------------------------------------------------------------------------
@@ -308,6 +310,30 @@ bool TDVControlsList::CheckWarnIfEmpty(QWidget* window) {
             return false;
         }
         item->WarnDeclined = true;
+    }
+    return true;
+}
+
+bool TDVControlsList::CheckNumbers(QWidget* window) {
+    for (const auto& item : m_items) {
+        auto* number = dynamic_cast<TDVSpinEdit*>(item.get());
+        if (!number || !number->Control || number->FieldIndex < 0 || !number->DataSet || number->IsEmpty())
+            continue;
+        const double value = TextToFloatAny(number->Control->Text());
+        const fb::FieldInfo& f = number->DataSet->FieldInfo(number->FieldIndex);
+        // Fifteen digits are what a box takes typed and what a double keeps exactly.
+        double limit = 1e15;
+        if (f.kind == fb::FieldKind::SmallInt)
+            limit = 32768;
+        else if (f.kind == fb::FieldKind::Integer)
+            limit = 2147483648.0;
+        if (std::isfinite(value) && std::abs(value) < limit)
+            continue;
+        ShowSystemMessageBox(window,
+                             QStringLiteral("Число в поле '%1' слишком велико для сохранения.").arg(item->Caption),
+                             QStringLiteral("Внимание!"), MsgIcon::Warning, QMessageBox::Ok);
+        ShowAndFocusControl(item->GetControl());
+        return false;
     }
     return true;
 }

@@ -164,6 +164,9 @@ public:
     void AddMissingField(QObject* control, const QString& name);
     // True: go on saving.
     bool CheckWarnIfEmpty(QWidget* window);
+    // A number box whose number its column cannot hold exactly (one worked out from others
+    // can be longer than a box takes typed) is named and focused; false then.
+    bool CheckNumbers(QWidget* window);
     void ClearUnavailable();
 
     virtual bool LoadAll() = 0;

@@ -194,7 +194,7 @@ bool TEditData::Save() {
         if (QWidget* active = Form->focusWidget())
             ShowAndFocusControl(active);
     FieldList->ClearUnavailable();
-    if (!ValidateRequired())
+    if (!ValidateRequired() || !FieldList->CheckNumbers(Form))
         return false;
     try {
         DataSet->Edit();

@@ -46,7 +46,8 @@ void TSpinEdit::SetValue(double value) {
         const double scale = std::pow(10.0, m_decimals);
         value = std::round(value * scale) / scale;
     }
-    if (m_valueType == TValueType::Integer || value == std::floor(value))
+    // A whole number beyond 64 bits keeps its size in the general format, for the save to refuse.
+    if ((m_valueType == TValueType::Integer || value == std::floor(value)) && std::abs(value) < 9e18)
         SetText(QString::number(qint64(std::llround(value))));
     else
         SetText(FloatToStrGeneral(value));
@@ -69,11 +70,11 @@ void TSpinEdit::SetPrompt(const QString& prompt) {
 }
 
 int TSpinEdit::MaxLength() const {
-    return lineEdit()->maxLength();
+    return m_maxLength;
 }
 
 void TSpinEdit::SetMaxLength(int length) {
-    lineEdit()->setMaxLength(length);
+    m_maxLength = length;
 }
 
 void TSpinEdit::stepBy(int steps) {
@@ -101,6 +102,10 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
 }
 
 QValidator::State TSpinEdit::validate(QString& input, int&) const {
+    // Longer input is refused whole: the edit's own length limit would cut a pasted number to
+    // another number.
+    if (input.size() > m_maxLength)
+        return QValidator::Invalid;
     const QChar separator = SystemFormatSettings().decimalSeparator;
     int decimals = -1; // digits seen after a separator
     for (const QChar c : input) {

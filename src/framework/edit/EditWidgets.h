@@ -65,6 +65,8 @@ private:
     bool m_allowNull = false;
     bool m_nonNegative = false;
     int m_decimals = -1;
+    // Fifteen digits are what a double, and so the value, holds exactly.
+    int m_maxLength = 15;
 };
 
 // A date edit whose text may hold no date: the positions of the short date format are
