@@ -468,6 +468,41 @@ TEST_F(EditFlatTest, ANumberTooLongForItsBoxIsRefusedAndTheShownOneIsStored) {
     }
 }
 
+// Characters the database's Windows-1251 text cannot hold (an emoji, a right-to-left mark, a
+// zero-width space) are dropped as they are typed or pasted, so the record saves with the rest.
+TEST_F(EditFlatTest, CharactersTheDatabaseCannotHoldAreDroppedAsTypedOrPasted) {
+    TfmEditFlat* form = NewFlat();
+    ASSERT_NE(form, nullptr);
+    const qint64 id = form->ObjectId();
+    FillRequired(form);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const QString unfit = QStringLiteral("Дом \U0001F3E0у\u200Bреки\u200F");
+    auto* line = form->findChild<QLineEdit*>(QStringLiteral("edADDRESS_NOTE"));
+    auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("mmNote_object"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(memo, nullptr);
+
+    line->setFocus();
+    QTest::keyClicks(line, QStringLiteral("1"));
+    QGuiApplication::clipboard()->setText(unfit);
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    TypeText(line, QStringLiteral("\U0001F600!"));
+    EXPECT_EQ(line->text(), QStringLiteral("1Дом уреки!"));
+    EXPECT_EQ(line->cursorPosition(), line->text().size());
+
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("a"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    TypeText(memo, QStringLiteral("\u200Fz"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a\nДом уреки" "z"));
+
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString() << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(FlatRow(id, QStringLiteral("ADDRESS_NOTE")), QStringLiteral("1Дом уреки!"));
+    EXPECT_EQ(FlatRow(id, QStringLiteral("NOTE_OBJECT")).remove(u'\r'), QStringLiteral("a\nДом уреки" "z"));
+}
+
 TEST_F(EditFlatTest, CancellingANewFlatLeavesNoRowNoDetailAndNoCopy) {
     TfmEditFlat* form = NewFlat();
     ASSERT_NE(form, nullptr);

@@ -5,6 +5,7 @@
 #include "framework/itemlist/ItemListTreeViewer.h"
 
 #include <QAbstractItemModelTester>
+#include <QFileInfo>
 #include <QTreeView>
 
 namespace {
@@ -118,6 +119,21 @@ TEST_F(ImportRunTest, ReplacingByExternalIdsUpdatesOwnObjectsAndKeepsOthersAndAR
     EXPECT_EQ(Flats(), flats);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT")).toInt(), contacts);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM OBJECT_CONTACT")).toInt(), links);
+}
+
+// The code page's undefined byte (0x98), which the database refuses to take, is dropped as the
+// file is read: the row imports with the rest of its text.
+TEST_F(ImportRunTest, AByteTheDatabaseCannotHoldIsDroppedFromTheFile) {
+    const QString file = File(QStringLiteral("odd.csv"),
+                              {QStringLiteral("Квартиры"), kHeader,
+                               QStringLiteral("ODD-1;Продажа;2;100;Нови\u0098ков 8-900-111-22-34")});
+    ASSERT_TRUE(QFileInfo(file).size() > 0);
+    auto run = Import(file, 0);
+    EXPECT_EQ(run->Objects()->InsertedCount, 1) << run->ResultsText().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT c.NAME_AS FROM OBJECT_CONTACT oc JOIN CONTACT c ON c.ID=oc.CONTACT_ID "
+                                  "WHERE oc.DATA_CLASS=3 AND oc.OBJECT_ID=(SELECT ID FROM FLAT WHERE "
+                                  "IMPORTING_ID='odd-1')")),
+              QStringLiteral("Новиков"));
 }
 
 // What each replacing mode deletes and lists as not deletable; mode 0 deletes nothing.

@@ -1,9 +1,16 @@
 #include "core/ui/ControlUtils.h"
 
+#include "platform/Win1251.h"
+
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QWidget>
 
 QWidget* GetTopParent(QWidget* control) {
@@ -59,4 +66,70 @@ QPushButton* NamedButton(QWidget* parent, const char* name, const char* utf8Text
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     return b;
+}
+
+namespace {
+
+const char* const kUnfitGuard = "dvDropsUnfitChars";
+
+// Line and paragraph breaks of a document stand for the line ends the column takes; an object
+// (a picture) is not text.
+bool fitsDocument(QChar c) {
+    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar::ObjectReplacementCharacter ||
+           Win1251::fitsColumn(c);
+}
+
+void guardLineEdit(QLineEdit* edit) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        if (Win1251::fitsColumn(text))
+            return;
+        const int caret = edit->cursorPosition();
+        const QString kept = Win1251::dropUnfit(text);
+        const int keptBeforeCaret = int(Win1251::dropUnfit(text.left(caret)).size());
+        edit->setText(kept);
+        edit->setCursorPosition(keptBeforeCaret);
+    });
+}
+
+void guardDocument(QObject* edit, QTextDocument* doc) {
+    QObject::connect(doc, &QTextDocument::contentsChanged, edit, [doc] {
+        const QString text = doc->toRawText();
+        QList<int> unfit;
+        for (int i = 0; i < text.size(); ++i)
+            if (!fitsDocument(text.at(i)))
+                unfit << i;
+        if (unfit.isEmpty())
+            return;
+        QTextCursor cursor(doc);
+        cursor.beginEditBlock();
+        for (auto it = unfit.crbegin(); it != unfit.crend(); ++it) {
+            cursor.setPosition(*it);
+            cursor.setPosition(*it + 1, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        cursor.endEditBlock();
+    });
+}
+
+} // namespace
+
+void DropUnfitCharsAsTyped(QWidget* root) {
+    if (!root)
+        return;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        auto* line = qobject_cast<QLineEdit*>(w);
+        auto* plain = qobject_cast<QPlainTextEdit*>(w);
+        auto* rich = qobject_cast<QTextEdit*>(w);
+        if ((!line && !plain && !rich) || w->property(kUnfitGuard).isValid())
+            continue;
+        w->setProperty(kUnfitGuard, true);
+        if (line)
+            guardLineEdit(line);
+        else if (plain)
+            guardDocument(plain, plain->document());
+        else
+            guardDocument(rich, rich->document());
+    }
 }

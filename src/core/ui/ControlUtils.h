@@ -17,3 +17,9 @@ bool FocusControlWithPages(QWidget* control);
 // code and tests.
 QLabel* NamedLabel(QWidget* parent, const char* name);
 QPushButton* NamedButton(QWidget* parent, const char* name, const char* utf8Text);
+
+// The text edits in the widget (it among them) drop, as they are typed or pasted, the characters
+// the database's Windows-1251 columns cannot hold (an emoji, a direction mark, a zero-width
+// space), as the list search drops them from its text. Once per edit; edits added later are
+// guarded by another call.
+void DropUnfitCharsAsTyped(QWidget* root);

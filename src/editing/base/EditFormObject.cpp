@@ -7,6 +7,7 @@
 #include "core/data/Data.h"
 #include "core/ui/MessageDialog.h"
 #include "core/ui/ProgramLook.h"
+#include "core/ui/ControlUtils.h"
 #include "editing/base/EditExceptions.h"
 #include "editing/base/ObjectRights.h"
 #include "editing/base/RightsDialogs.h"
@@ -270,7 +271,10 @@ void TEditFormObject::showEvent(QShowEvent* event) {
         m_closeWithoutAsking = true;
         // Not inside the show: the window manager still holds the window it is showing.
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
     }
+    // The frames are made by the showing.
+    DropUnfitCharsAsTyped(this);
 }
 
 bool TEditFormObject::ShowStep() {

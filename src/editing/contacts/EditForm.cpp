@@ -1,6 +1,7 @@
 #include "editing/contacts/EditForm.h"
 
 #include "core/data/Data.h"
+#include "core/ui/ControlUtils.h"
 #include "firebird/DataSet.h"
 #include "firebird/Transaction.h"
 #include "framework/edit/EditDataSet.h"
@@ -49,6 +50,7 @@ void TEditForm::showEvent(QShowEvent* event) {
     if (m_shownOnce || event->spontaneous())
         return;
     m_shownOnce = true;
+    DropUnfitCharsAsTyped(this);
     // After the dialog is on screen, not inside its showing.
     QMetaObject::invokeMethod(this, &TEditForm::openShown, Qt::QueuedConnection);
 }

@@ -46,12 +46,14 @@ void TCSVReader::Open() {
     SetText(Win1251::decode(bytes));
 }
 
-void TCSVReader::SetText(const QString& text) {
+void TCSVReader::SetText(const QString& input) {
+    // A character the database cannot hold (the code page's undefined byte) is dropped as the
+    // file is read, as the editors drop it where it is typed.
+    const qsizetype nul = input.indexOf(QChar(0));
+    const QString text = Win1251::dropUnfit(nul < 0 ? input : input.left(nul));
     m_lines.clear();
     m_next = 0;
-    qsizetype end = text.indexOf(QChar(0));
-    if (end < 0)
-        end = text.size();
+    const qsizetype end = text.size();
     qsizetype begin = 0;
     for (qsizetype i = 0; i < end; ++i) {
         const QChar c = text.at(i);

@@ -181,6 +181,7 @@ void TekCustomItemEditorForm::setVisible(bool visible) {
         m_controls = CreateControlList();
         m_validators = CreateValidatorList(this);
         BuildControls(this);
+        DropUnfitCharsAsTyped(this);
         LoadValues();
     }
     TekItemEditorFormInt::setVisible(visible);
