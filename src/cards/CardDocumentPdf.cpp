@@ -1,6 +1,7 @@
 #include "cards/CardDocumentPdf.h"
 
 #include "core/data/ProgramSettings.h"
+#include "framework/itemlist/WebLink.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -161,5 +162,5 @@ void TCardDocumentPdf::Build() {
     } catch (const std::exception&) {
         throw ECardDocumentException(QStringLiteral("Ошибка при создании документа."), std::current_exception());
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_fileName));
+    OpenWrittenDocument(m_owner, m_fileName, QStringLiteral("Презентация сохранена в файле"));
 }

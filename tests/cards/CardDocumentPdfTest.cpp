@@ -205,6 +205,20 @@ TEST_F(CardDocumentPdfTest, EveryKindOfLineEndBreaksTheLineInThePdf) {
     EXPECT_GE(lineOf(QStringLiteral("лф2"), lineOf(QStringLiteral("лф1"), lf + 1)), 0);
 }
 
+TEST_F(CardDocumentPdfTest, APdfThatNothingOpensIsReportedSavedWithItsPlace) {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    auto data = card(someLines);
+    const QString file = dir.path() + QStringLiteral("/Презентация.pdf");
+    SetPdfFileDialog([&](QWidget*, const QString&, const QString&, const QString&) { return file; });
+    data->BuildDocument(cdfPdf);
+    EXPECT_FALSE(data->Failed);
+    EXPECT_TRUE(QFile::exists(file));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Информация: Презентация сохранена в файле\r\n") +
+                                    QDir::toNativeSeparators(file)))
+        << boxes[0].toStdString();
+}
+
 TEST_F(CardDocumentPdfTest, ATargetThatCannotBeWrittenShowsTheErrorAndOpensNothing) {
     auto data = card(someLines);
     SetPdfFileDialog([&](QWidget*, const QString&, const QString&, const QString&) { return dir.path(); });
