@@ -52,14 +52,7 @@ bool isFloatKind(fb::FieldKind kind) {
 
 // The row text of a node: both columns, trimmed of control characters and blanks.
 QString rowText(const TCardItem& item) {
-    const QString text = item.ColumnText(0) + u'\t' + item.ColumnText(1);
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() < 33)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() < 33)
-        --last;
-    return text.mid(first, last - first);
+    return TrimBlanks(item.ColumnText(0) + u'\t' + item.ColumnText(1));
 }
 
 void appendRows(const std::vector<std::unique_ptr<TCardTreeModel::Node>>& nodes, QString& text) {
@@ -159,7 +152,8 @@ QString TCardItem::ColumnText(int column) const {
 }
 
 bool TCardItem::IsEmptyLine() const {
-    return Value.trimmed().isEmpty() && (!ItemObject || ItemObject->IsEmpty);
+    // The no-break space of a spacer row is a value: the row must not collapse.
+    return TrimBlanks(Value).isEmpty() && (!ItemObject || ItemObject->IsEmpty);
 }
 
 QFont TCardItem::LineFont(const QFont& base, int defaultSize) const {

@@ -1,6 +1,7 @@
 #include "cards/CardDocumentPdf.h"
 
 #include "core/data/ProgramSettings.h"
+#include "framework/itemlist/WebLink.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -32,8 +33,14 @@ QString temporaryFolder() {
 TCardDocumentPdf::TCardDocumentPdf(TCardData& data, const QString& fileName, QWidget* owner)
     : m_data(data), m_fileName(fileName), m_owner(owner) {}
 
+QString TCardDocumentPdf::HtmlLineBreaks(const QString& text) {
+    QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return result.replace(u'\n', QStringLiteral("<br>"));
+}
+
 QString TCardDocumentPdf::MakeCells(const QString& caption, const QString& value) {
-    const QString cell = QString(value).replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    const QString cell = HtmlLineBreaks(value);
     if (caption.isEmpty())
         return QStringLiteral("<td width=100% colspan=2>%1</td>").arg(cell);
     return QStringLiteral("<td width=33%>") + caption + QStringLiteral("</td><td width=67%>") + cell +
@@ -155,5 +162,5 @@ void TCardDocumentPdf::Build() {
     } catch (const std::exception&) {
         throw ECardDocumentException(QStringLiteral("Ошибка при создании документа."), std::current_exception());
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_fileName));
+    OpenWrittenDocument(m_owner, m_fileName, QStringLiteral("Презентация сохранена в файле"));
 }

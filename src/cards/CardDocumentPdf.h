@@ -19,6 +19,8 @@ public:
 
     // The cells of one row: caption and value, or the value across both columns.
     static QString MakeCells(const QString& caption, const QString& value);
+    // Every line end of a text (CRLF, LF or CR alone, as the memo editors save them) as "<br>".
+    static QString HtmlLineBreaks(const QString& text);
     // The text in the tags of the line's style (bits 1 bold, 2 italic, 4 underline, 8
     // strike-out) and of its font size + 4 points.
     static QString HtmlStyle(const QString& text, int fontSize, int fontStyle);

@@ -3,6 +3,7 @@
 #include "core/base/DataClasses.h"
 #include "core/data/Data.h"
 #include "core/data/Pictures.h"
+#include "framework/itemlist/WebLink.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -369,10 +370,10 @@ void TCardDocumentWord::Build() {
             throw EDocxError(
                 QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
         m_fileName = path;
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            throw EDocxError(QStringLiteral("Nothing opened %1").arg(QDir::toNativeSeparators(path)));
     } catch (const std::exception&) {
         throw ECardDocumentException(QStringLiteral("Ошибка при создании документа."),
                                      std::current_exception());
     }
+    // The file is made: a desktop without a program for .docx tells where it is instead.
+    OpenWrittenDocument(m_owner, m_fileName, QStringLiteral("Документ сохранен в файле"));
 }

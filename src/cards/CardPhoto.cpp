@@ -1,5 +1,6 @@
 #include "cards/CardPhoto.h"
 
+#include "cards/CardDocumentPdf.h"
 #include "cards/CardDocumentWord.h"
 #include "cards/PhotoGallery.h"
 #include "core/base/ErrorLog.h"
@@ -323,7 +324,7 @@ void TCardPhotoWithTextObject::WriteWord(TCardWordWriter& writer) {
 }
 
 QString TCardPhotoWithTextObject::WriteHtml(const QString& folder) {
-    const QString text = QString(DisplayText()).toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    const QString text = TCardDocumentPdf::HtmlLineBreaks(DisplayText().toHtmlEscaped());
     const QStringList tags =
         htmlPictures(PhotoIds, PhotoType, folder, 150, 113,
                      QStringLiteral(" align=\"%1\"").arg(TextLeft ? QStringLiteral("right") : QStringLiteral("left")),

@@ -4,6 +4,7 @@
 #include "support/TestDatabase.h"
 
 #include "cards/CardDocumentPdf.h"
+#include "cards/CardPhoto.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/ProgramSettings.h"
 #include "firebird/DataSet.h"
@@ -65,7 +66,9 @@ protected:
         dataSet.setSql(QStringLiteral(
             "SELECT CAST(:ID AS BIGINT) AS ID, CAST('Запись' AS VARCHAR(20)) AS NAME, "
             "CAST('A < B & C' AS VARCHAR(20)) AS NOTE, CAST('первая' || ASCII_CHAR(13) || ASCII_CHAR(10) || "
-            "'вторая' AS VARCHAR(40)) AS TWO_LINES, CAST(0 AS INTEGER) AS ZERO_INT, 25000 AS PRICE FROM RDB$DATABASE"));
+            "'вторая' AS VARCHAR(40)) AS TWO_LINES, "
+            "CAST('лф1' || ASCII_CHAR(10) || 'лф2' AS VARCHAR(40)) AS LF_LINES, "
+            "CAST('кр1' || ASCII_CHAR(13) || 'кр2' AS VARCHAR(40)) AS CR_LINES, CAST(0 AS INTEGER) AS ZERO_INT, 25000 AS PRICE FROM RDB$DATABASE"));
         auto data = std::make_unique<TTestCardData>(nullptr, true, 42, DC_FLAT, nullptr, &dataSet);
         TCardData* d = data.get();
         data->OnBuildItems = [d, lines] { lines(*d); };
@@ -168,6 +171,52 @@ TEST_F(CardDocumentPdfTest, WritesAnA5PdfAThatPopplerReadsAndOpensIt) {
     // No page numbers: no line holds a number alone.
     EXPECT_FALSE(text.contains(QRegularExpression("^\\s*\\d+\\s*$", QRegularExpression::MultilineOption)))
         << text.toStdString();
+}
+
+// The memo editors save LF alone; pasted or imported texts may carry CR alone.
+TEST_F(CardDocumentPdfTest, EveryKindOfLineEndBreaksTheLineInThePdf) {
+    auto data = card([this](TCardData& c) {
+        c.AddGroup(QStringLiteral("Описание"));
+        c.AddField(QStringLiteral("TWO_LINES"), QStringLiteral("CRLF"));
+        c.AddField(QStringLiteral("LF_LINES"), QStringLiteral("LF"));
+        c.AddField(QStringLiteral("CR_LINES"), QStringLiteral("CR"));
+        c.AddObject(QStringLiteral("LF_LINES"), QStringLiteral("LF_LINES"),
+                    std::make_unique<TCardPhotoWithTextObject>(nullptr, true, 1, 1, 42, DC_FLAT, &tr), QString());
+    });
+    const QString file = dir.path() + QStringLiteral("/Строки.pdf");
+    SetPdfFileDialog([&](QWidget*, const QString&, const QString&, const QString&) { return file; });
+    data->BuildDocument(cdfPdf);
+    ASSERT_FALSE(data->Failed);
+    const QStringList lines = run("pdftotext", {file, "-"}).split(u'\n');
+    auto lineOf = [&](const QString& word, int from = 0) {
+        for (int i = from; i < lines.size(); ++i)
+            if (QString(lines[i]).remove(QRegularExpression("\\s")) == word)
+                return i;
+        return -1;
+    };
+    for (const auto& [first, second] : {std::pair{"первая", "вторая"}, {"лф1", "лф2"}, {"кр1", "кр2"}}) {
+        const int at = lineOf(QString::fromUtf8(first));
+        EXPECT_GE(at, 0) << first << "\n" << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lineOf(QString::fromUtf8(second), at), at + 1) << second << "\n" << lines.join(u'\n').toStdString();
+    }
+    // The text line of the photos, alone on its own lines too.
+    const int lf = lineOf(QStringLiteral("лф1"));
+    EXPECT_GE(lineOf(QStringLiteral("лф1"), lf + 1), 0) << lines.join(u'\n').toStdString();
+    EXPECT_GE(lineOf(QStringLiteral("лф2"), lineOf(QStringLiteral("лф1"), lf + 1)), 0);
+}
+
+TEST_F(CardDocumentPdfTest, APdfThatNothingOpensIsReportedSavedWithItsPlace) {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    auto data = card(someLines);
+    const QString file = dir.path() + QStringLiteral("/Презентация.pdf");
+    SetPdfFileDialog([&](QWidget*, const QString&, const QString&, const QString&) { return file; });
+    data->BuildDocument(cdfPdf);
+    EXPECT_FALSE(data->Failed);
+    EXPECT_TRUE(QFile::exists(file));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Информация: Презентация сохранена в файле\r\n") +
+                                    QDir::toNativeSeparators(file)))
+        << boxes[0].toStdString();
 }
 
 TEST_F(CardDocumentPdfTest, ATargetThatCannotBeWrittenShowsTheErrorAndOpensNothing) {

@@ -259,6 +259,24 @@ TEST_F(CardDocumentWordTest, AFolderThatCannotBeMadeShowsTheErrorAndOpensNothing
     EXPECT_TRUE(catcher.files.isEmpty());
 }
 
+// With no desktop program for .docx the presentation is still made: the user learns where.
+TEST_F(CardDocumentWordTest, ADocumentThatNothingOpensIsReportedSavedWithItsPlace) {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    auto data = card();
+    data->BuildDocument(cdfWord);
+    EXPECT_FALSE(data->Failed);
+    const QString file = dir.path() + QStringLiteral("/Презентации/Презентация %1 %2.docx")
+                                          .arg(DataClassCaption(DC_FLAT), dm.GetObjectIdText(DC_FLAT, kFlat));
+    EXPECT_TRUE(QFile::exists(file));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Информация: Документ сохранен в файле\r\n") +
+                                    QDir::toNativeSeparators(file)))
+        << boxes[0].toStdString();
+    QFile log(dir.path() + QStringLiteral("/Error.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("No program of the desktop opened"));
+}
+
 } // namespace
 
 #include "CardDocumentWordTest.moc"

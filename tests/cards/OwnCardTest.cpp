@@ -140,6 +140,13 @@ TEST_F(OwnCardTest, AnOfferAdvertShowsItsLinesStripAndMap) {
                              "Продам двушку у парка, звоните 8 913 555-11-22", "Посмотреть на карте",
                              "Панорама здания (просмотр улиц)", "\r\nНовостройка\r\n"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(line))) << line << "\n" << all.toStdString();
+    // The spacer rows (one no-break space) under the map lines and around the advert's contact.
+    const QString spacer = QStringLiteral("\r\n\u00A0\r\n");
+    for (const QString& around : {QStringLiteral("Панорама здания (просмотр улиц)") + spacer,
+                                  spacer + QStringLiteral("Имя:\tМария"),
+                                  QStringLiteral("Телефон:\t+7913555-11-22") + spacer})
+        EXPECT_TRUE(all.contains(around)) << around.toStdString() << "\n" << all.toStdString();
+    EXPECT_TRUE(documentText(card, cdfWord).contains(QStringLiteral("\t\u00A0\r\nИмя:\tМария")));
     // The exchange and the record made from the advert; the advert only taken into work is not listed.
     auto* exchange = item<TCardOwnExchange>(card);
     ASSERT_NE(exchange, nullptr);

@@ -1,6 +1,7 @@
 #include "exchange/excel/ExcelApp.h"
 
 #include "framework/filter/ViewFieldOptions.h"
+#include "framework/itemlist/WebLink.h"
 #include "platform/MessageBox.h"
 
 #include <QDateTime>
@@ -621,12 +622,7 @@ void TExcelApp::Show() {
     m_fileName = path;
     book.Write(path);
     fault(QStringLiteral("Write"));
-    const QUrl url = QUrl::fromLocalFile(path);
-    const bool opened = environment().Opener ? environment().Opener(url) : QDesktopServices::openUrl(url);
-    if (!opened)
-        ShowSystemMessageBox(m_owner,
-                             QStringLiteral("Книга сохранена в файле\r\n%1").arg(QDir::toNativeSeparators(path)),
-                             QStringLiteral("Информация"), MsgIcon::Information);
+    OpenWrittenDocument(m_owner, path, QStringLiteral("Книга сохранена в файле"), environment().Opener);
 }
 
 void TExcelApp::Abandon() {

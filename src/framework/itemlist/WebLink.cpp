@@ -1,8 +1,11 @@
 #include "framework/itemlist/WebLink.h"
 
+#include "core/base/ErrorLog.h"
 #include "platform/MessageBox.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 
 QUrl WebLinkUrl(const QString& text) {
     const QUrl url = QUrl::fromUserInput(text.trimmed());
@@ -41,4 +44,26 @@ bool OpenMailLink(const QString& address) {
         return false;
     QDesktopServices::openUrl(url);
     return true;
+}
+
+bool OpenWrittenDocument(QWidget* owner, const QString& path, const QString& savedText,
+                         const std::function<bool(const QUrl&)>& opener) {
+    const auto open = [&opener](const QString& file) {
+        const QUrl url = QUrl::fromLocalFile(file);
+        return opener ? opener(url) : QDesktopServices::openUrl(url);
+    };
+    if (open(path))
+        return true;
+    const QString native = QDir::toNativeSeparators(path);
+    WriteErrorLog(QStringLiteral("No program of the desktop opened %1").arg(native));
+    const QString text = savedText + QStringLiteral("\r\n") + native +
+                         QStringLiteral("\r\n\r\nПрограмма для открытия файла не найдена. Открыть папку с файлом?");
+    if (ShowSystemMessageBox(owner, text, QStringLiteral("Информация"), MsgIcon::Information,
+                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!open(folder))
+            WriteErrorLog(QStringLiteral("No program of the desktop opened the folder %1")
+                              .arg(QDir::toNativeSeparators(folder)));
+    }
+    return false;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QWidget;
 
 // The web page a link text names: a text without a scheme (any letter case) is read as http;
@@ -21,3 +23,9 @@ QUrl MailLinkUrl(const QString& address);
 
 // Opens a new message to the address with the desktop's mail program; false for no address.
 bool OpenMailLink(const QString& address);
+
+// Opens a file the program has just written with the desktop's program for it (through the
+// opener when one is given). When nothing opens it the file stays where it is: the error log
+// says so, and the user is told where the file is and may open its folder. True when opened.
+bool OpenWrittenDocument(QWidget* owner, const QString& path, const QString& savedText,
+                         const std::function<bool(const QUrl&)>& opener = {});

@@ -140,6 +140,7 @@ TEST_F(ExcelAppTest, AFileThatNothingOpensIsNamedInABox) {
     EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Информация: "))) << boxes.first().toStdString();
     EXPECT_TRUE(boxes.first().contains(QDir::toNativeSeparators(opened.first())));
     EXPECT_TRUE(QFile::exists(opened.first()));
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("No program of the desktop opened"))) << errorLog().toStdString();
 }
 
 } // namespace
