@@ -24,6 +24,7 @@ set(DV_LAYERS
     "sync:sync,matching,editing,framework,core,firebird,platform"
     "cards:cards,editing,framework,core,firebird,platform"
     "cards/maps:cards/maps,editing,framework,core,firebird,platform"
+    "cards/maps/browser:cards/maps/browser"
     "exchange:exchange,editing,framework,core,firebird,platform"
     "updater:updater,core/base,firebird,platform"
     "app:app,sync,cards,exchange,matching,editing,settings,framework,core,firebird,platform")

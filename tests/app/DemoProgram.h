@@ -29,6 +29,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
@@ -85,6 +86,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         folder = dir.path() + u'/';
         ASSERT_TRUE(QFile::copy(DV_MAIN_PROGRAM, folder + "Dorvanta"));
+        ASSERT_TRUE(QFile::copy(DV_MAP_BROWSER, folder + QFileInfo(DV_MAP_BROWSER).fileName()));
         writeFile("Dorvanta.ini", "[DB]\r\nDBName=" + tdb.path() + "\r\n");
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
             savedEnv[name] = qgetenv(name);

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     f.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     // The program's own application object: its locale, translations, pictures and controls.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     DVApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

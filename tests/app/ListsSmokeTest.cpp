@@ -40,8 +40,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QToolBar>
 #include <QTabBar>
 #include <QTreeView>
@@ -397,7 +395,7 @@ new QWebChannel(qt.webChannelTransport, function (channel) { document.title = JS
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<TfmMapChromium*>(w); f && f->isVisible())
                 form = f;
-        const QString title = form ? form->ChrMap()->page()->title() : QString();
+        const QString title = form ? form->ChrMap()->property("title").toString() : QString();
         if (title.startsWith(u'{') || ++polls > 1200) {
             poll.stop();
             if (form) {

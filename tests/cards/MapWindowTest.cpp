@@ -1,15 +1,19 @@
-// The map window in the embedded browser with a stub page and no network: what the page is
-// given and what its save hands back. One test, as each browser start costs seconds.
+// The map window in the embedded browser (its library from the program's folder) and no
+// network: what a stub page is given and what its save hands back, the program's page without
+// the provider's script, and where the browser may not start. Few cases, as each browser start
+// costs seconds.
 #include "support/Printers.h"
 
 #include "cards/maps/MapWindow.h"
+#include "core/data/ProgramSettings.h"
+#include "platform/MessageBox.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QTcpServer>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +46,7 @@ void whenPageReady(std::function<void(TfmMapChromium*, const QJsonObject&)> chec
     auto waited = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [=] {
         TfmMapChromium* form = openMapWindow();
-        const QString title = form ? form->ChrMap()->page()->title() : QString();
+        const QString title = form ? form->ChrMap()->property("title").toString() : QString();
         if (title.startsWith(u'{')) {
             timer->deleteLater();
             check(form, QJsonDocument::fromJson(title.toUtf8()).object());
@@ -56,8 +60,25 @@ void whenPageReady(std::function<void(TfmMapChromium*, const QJsonObject&)> chec
     timer->start(50);
 }
 
-TEST(MapWindowTest, TheStubPageGetsItsValuesAndSavesTheGeoText) {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+// The program's folder holds the browser library, as the build's run folder does.
+class MapWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = ProgramSettings();
+        ProgramSettings().ProgramFolder = QStringLiteral(DV_PROGRAM_FOLDER);
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    void TearDown() override {
+        ProgramSettings() = saved;
+        SetMapPageTemplate(QString());
+        SetMapRunningAsRoot({});
+        SetMessageBoxAnswerer({});
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    TProgramSettings saved;
+};
+
+TEST_F(MapWindowTest, TheStubPageGetsItsValuesAndSavesTheGeoText) {
     QString failure;
 
     // Read-unchanged values, a save the window refuses, then the user closes it.
@@ -108,7 +129,93 @@ TEST(MapWindowTest, TheStubPageGetsItsValuesAndSavesTheGeoText) {
         EXPECT_TRUE(SelectOnMap(request, geo));
     }
     EXPECT_EQ(geo, QStringLiteral("55.75,37.61"));
-    SetMapPageTemplate(QString());
+}
+
+// Offline the program's page gets no provider's script: the window says that the map needs the
+// Internet instead of staying white.
+TEST_F(MapWindowTest, WithoutTheProvidersScriptTheWindowSaysTheMapNeedsTheInternet) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    ProgramSettings().MapScriptUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+    QString hint;
+    int polls = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TfmMapChromium* form = openMapWindow();
+        auto* label = form ? form->findChild<QLabel*>(QStringLiteral("laNoInternet")) : nullptr;
+        if ((label && label->isVisible()) || ++polls > 1200) {
+            poll.stop();
+            if (label && label->isVisible())
+                hint = label->text();
+            if (form)
+                form->reject();
+        }
+    });
+    poll.start(50);
+    TMapRequest request;
+    request.Caption = QStringLiteral("Объект на карте");
+    request.Location = QStringLiteral("Москва");
+    request.GeoText = QStringLiteral("55.75,37.61");
+    ShowOnMap(request);
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("Для показа карты нужен доступ в Интернет"))) << hint.toStdString();
+}
+
+// The web engine ends its whole process when it starts as root with its sandbox on: there the
+// window is not opened and the user is told why. Turned off on purpose, the sandbox lets it be.
+TEST_F(MapWindowTest, AsRootWithTheSandboxOnTheMapIsRefusedWithAMessage) {
+    struct Case {
+        bool root;
+        QByteArray disableSandbox;
+        QByteArray chromiumFlags;
+        bool refused;
+    } cases[] = {
+        {true, {}, {}, true},
+        {true, "0", {}, true},
+        {true, {}, "--disable-gpu", true},
+        {true, "1", {}, false},
+        {true, {}, "--disable-gpu --no-sandbox", false},
+        {false, {}, {}, false},
+    };
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const Case& c : cases) {
+        SetMapRunningAsRoot([&c] { return c.root; });
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", c.disableSandbox);
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", c.chromiumFlags);
+        EXPECT_EQ(!MapBrowserBlocker().isEmpty(), c.refused)
+            << c.root << " '" << c.disableSandbox.constData() << "' '" << c.chromiumFlags.constData() << "'";
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+
+    // Chosen from a dialog as root: a message, no window, the geo text kept.
+    SetMapRunningAsRoot([] { return true; });
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    QStringList boxes;
+    SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+        boxes << r.caption + QStringLiteral(": ") + r.text;
+        return QMessageBox::Ok;
+    });
+    bool windowOpened = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (TfmMapChromium* form = openMapWindow()) {
+            windowOpened = true;
+            form->reject();
+        }
+    });
+    watch.start(20);
+    TMapRequest request;
+    request.Caption = QStringLiteral("Выбрать местоположение");
+    QString geo = QStringLiteral("55.7,37.5");
+    EXPECT_FALSE(SelectOnMap(request, geo));
+    EXPECT_FALSE(windowOpened);
+    EXPECT_EQ(geo, QStringLiteral("55.7,37.5"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Выбрать местоположение: Карта не может быть показана: программа "
+                                                   "запущена от имени суперпользователя (root)")))
+        << boxes[0].toStdString();
 }
 
 } // namespace

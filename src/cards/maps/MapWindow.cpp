@@ -1,95 +1,64 @@
 #include "cards/maps/MapWindow.h"
 
-#include "cards/maps/StaticMap.h"
+#include "cards/maps/browser/MapBrowser.h"
+#include "core/base/ErrorLog.h"
 #include "core/data/ProgramSettings.h"
 #include "framework/itemlist/WebLink.h"
 #include "framework/objects/ObjectServices.h"
+#include "platform/MessageBox.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QJsonDocument>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLibrary>
 #include <QPointer>
-#include <QScreen>
+#include <QStackedLayout>
 #include <QUrlQuery>
-#include <QVBoxLayout>
-#include <QWebChannel>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+
+#include <unistd.h>
 
 namespace {
 
-// A link that asks for a new window: its address goes to the desktop's browser (web pages
-// only) and the page itself is dropped.
-class TLinkPage : public QWebEnginePage {
-public:
-    TLinkPage(QWebEngineProfile* profile, QWidget* owner) : QWebEnginePage(profile, owner), m_owner(owner) {}
+std::function<bool()>& rootCheck() {
+    static std::function<bool()> check;
+    return check;
+}
 
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        const QString scheme = url.scheme().toLower();
-        if (scheme == u"http"_qs || scheme == u"https"_qs)
-            OpenWebLink(m_owner, url.toString());
-        deleteLater();
-        return false;
-    }
+bool runningAsRoot() {
+    if (rootCheck())
+        return rootCheck()();
+    // The engine's own test: the real, effective and saved user all root.
+    uid_t real = 1, effective = 1, saved = 1;
+    return getresuid(&real, &effective, &saved) == 0 && real == 0 && effective == 0 && saved == 0;
+}
 
-private:
-    QPointer<QWidget> m_owner;
-};
+// Whether the engine is told to run without its sandbox, in one of the ways it reads.
+bool sandboxTurnedOff() {
+    const QString disable = qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX").trimmed();
+    if (!disable.isEmpty() && disable != u"0")
+        return true;
+    const QString noSandbox = QStringLiteral("--no-sandbox");
+    if (qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(u' ', Qt::SkipEmptyParts).contains(noSandbox))
+        return true;
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype engineArgs = args.indexOf(QStringLiteral("--webEngineArgs"));
+    return engineArgs >= 0 && args.mid(engineArgs + 1).contains(noSandbox);
+}
 
-// The map page: loaded once from the program's text, never navigated away from.
-class TMapPage : public QWebEnginePage {
-public:
-    TMapPage(QWebEngineProfile* profile, QWidget* owner) : QWebEnginePage(profile, owner), m_owner(owner) {}
-
-    void LoadMap(const QString& html) {
-        m_loading = true;
-        setHtml(html, QUrl(QStringLiteral("about:blank")));
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl&, NavigationType, bool isMainFrame) override {
-        // The provider's map may fill frames of its own; the page itself stays.
-        if (!isMainFrame)
-            return true;
-        const bool own = m_loading;
-        m_loading = false;
-        return own;
-    }
-
-    QWebEnginePage* createWindow(WebWindowType) override { return new TLinkPage(profile(), m_owner); }
-    // The page's messages name the provider's script, and with it the account key: none is
-    // passed on.
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
-
-private:
-    QWidget* m_owner;
-    bool m_loading = false;
-};
-
-// One profile for every map window, kept in memory only: no cookies or caches on disk.
-QWebEngineProfile* mapProfile() {
-    static QPointer<QWebEngineProfile> profile;
-    if (!profile) {
-        profile = new QWebEngineProfile(qApp);
-        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        if (file.open(QIODevice::ReadOnly)) {
-            QWebEngineScript script;
-            script.setName(QStringLiteral("qwebchannel"));
-            script.setSourceCode(QString::fromUtf8(file.readAll()));
-            script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-            script.setWorldId(QWebEngineScript::MainWorld);
-            script.setRunsOnSubFrames(false);
-            profile->scripts()->insert(script);
-        }
-    }
-    return profile;
+// The browser library's entry, loaded from the program's folder the first time a map opens and
+// kept for the rest of the run; none, with the loader's reason, when it cannot be had.
+TCreateMapBrowser mapBrowser(QString* error) {
+    static TCreateMapBrowser entry = nullptr;
+    if (entry)
+        return entry;
+    const QString folder = ProgramSettings().ProgramFolder.isEmpty()
+                               ? QCoreApplication::applicationDirPath() + u'/'
+                               : ProgramSettings().ProgramFolder;
+    QLibrary library(folder + QStringLiteral(DV_MAP_BROWSER_FILE));
+    if (library.load())
+        entry = reinterpret_cast<TCreateMapBrowser>(library.resolve(DV_MAP_BROWSER_ENTRY));
+    if (!entry && error)
+        *error = library.errorString();
+    return entry;
 }
 
 } // namespace
@@ -110,15 +79,6 @@ bool TMapForm::SaveResult(const QString& geoText) {
     return true;
 }
 
-// --- TMapBridge ---------------------------------------------------------------------------
-
-TMapBridge::TMapBridge(TMapForm* form, QJsonObject page, QString scriptUrl)
-    : QObject(form), m_form(form), m_page(std::move(page)), m_scriptUrl(std::move(scriptUrl)) {}
-
-void TMapBridge::save(const QString& geoText) {
-    m_form->SaveResult(geoText);
-}
-
 // --- TfmMapChromium -----------------------------------------------------------------------
 
 TfmMapChromium::TfmMapChromium(QWidget* owner, const QString& caption, const TMapHtml& html, const QString& result)
@@ -126,22 +86,33 @@ TfmMapChromium::TfmMapChromium(QWidget* owner, const QString& caption, const TMa
     setObjectName(QStringLiteral("fmMapChromium"));
     setWindowTitle(caption);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new QWebEngineView(this);
-    m_view->setObjectName(QStringLiteral("ChrMap"));
-    auto* page = new TMapPage(mapProfile(), this);
-    QWebEngineSettings* s = page->settings();
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-    s->setAttribute(QWebEngineSettings::WebGLEnabled, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    auto* channel = new QWebChannel(page);
-    channel->registerObject(QStringLiteral("map"), new TMapBridge(this, BuildMapPage(html), MapScriptUrl()));
-    page->setWebChannel(channel);
-    m_view->setPage(page);
-    layout->addWidget(m_view);
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+
+    TMapBrowserPage page;
+    page.Html = MapPageTemplate();
+    page.Values = BuildMapPage(html);
+    page.ScriptUrl = MapScriptUrl();
+    QPointer<TfmMapChromium> self(this);
+    page.Save = [self](const QString& geoText) { return self && self->SaveResult(geoText); };
+    page.OpenLink = [self](const QString& url) { OpenWebLink(self, url); };
+    page.ScriptLoaded = [self](bool loaded) {
+        if (self)
+            self->scriptLoaded(loaded);
+    };
+    const TCreateMapBrowser create = mapBrowser(nullptr);
+    m_view = create ? create(this, page) : new QWidget(this);
+    m_stack->addWidget(m_view);
+
+    m_noInternet = new QLabel(
+        QStringLiteral("Для показа карты нужен доступ в Интернет: карта не загрузилась.\n"
+                       "Проверьте подключение к Интернету и откройте карту снова."),
+        this);
+    m_noInternet->setObjectName(QStringLiteral("laNoInternet"));
+    m_noInternet->setAlignment(Qt::AlignCenter);
+    m_noInternet->setWordWrap(true);
+    m_noInternet->setMargin(ScaleValue(16));
+    m_stack->addWidget(m_noInternet);
     resize(ScaleValue(665), ScaleValue(545));
 }
 
@@ -149,10 +120,23 @@ void TfmMapChromium::showEvent(QShowEvent* event) {
     TMapForm::showEvent(event);
     if (QWidget* owner = parentWidget())
         move(owner->frameGeometry().center() - rect().center());
-    if (!m_loaded) {
-        m_loaded = true;
-        static_cast<TMapPage*>(m_view->page())->LoadMap(MapPageTemplate());
-    }
+}
+
+void TfmMapChromium::scriptLoaded(bool loaded) {
+    // A script that comes after all brings the map back.
+    m_stack->setCurrentWidget(loaded ? m_view : static_cast<QWidget*>(m_noInternet));
+}
+
+QString MapBrowserBlocker() {
+    if (runningAsRoot() && !sandboxTurnedOff())
+        return QStringLiteral("Карта не может быть показана: программа запущена от имени суперпользователя (root), "
+                              "а встроенный браузер карты от его имени не запускается.\r\n"
+                              "Запустите программу от имени обычного пользователя.");
+    return QString();
+}
+
+void SetMapRunningAsRoot(std::function<bool()> check) {
+    rootCheck() = std::move(check);
 }
 
 // --- entry points ---------------------------------------------------------------------------
@@ -171,6 +155,16 @@ QString MapScriptUrl() {
 }
 
 TMapForm* CreateMapWindow(QWidget* owner, const QString& caption, const TMapHtml& html, const QString& result) {
+    QString why = MapBrowserBlocker();
+    QString error;
+    if (why.isEmpty() && !mapBrowser(&error)) {
+        WriteErrorLog(QStringLiteral("Модуль карты не загружен: ") + error);
+        why = QStringLiteral("Карта не может быть показана: не удалось загрузить модуль карты " DV_MAP_BROWSER_FILE ".");
+    }
+    if (!why.isEmpty()) {
+        ShowSystemMessageBox(owner, why, caption, MsgIcon::Warning);
+        return nullptr;
+    }
     return new TfmMapChromium(owner, caption, html, result);
 }
 
@@ -195,7 +189,7 @@ bool SelectOnMap(const TMapRequest& request, QString& geoText) {
     TMapRequest r = request;
     r.GeoText = geoText;
     std::unique_ptr<TMapForm> form(CreateMapWindow(request.Owner, request.Caption, htmlOf(r, true), geoText));
-    if (form->exec() != QDialog::Accepted)
+    if (!form || form->exec() != QDialog::Accepted)
         return false;
     geoText = form->Result;
     return true;
@@ -204,7 +198,8 @@ bool SelectOnMap(const TMapRequest& request, QString& geoText) {
 void ShowOnMap(const TMapRequest& request) {
     std::unique_ptr<TMapForm> form(CreateMapWindow(request.Owner, request.Caption, htmlOf(request, false),
                                                    request.GeoText));
-    form->exec();
+    if (form)
+        form->exec();
 }
 
 void RegisterMaps() {

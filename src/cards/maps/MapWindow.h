@@ -3,11 +3,12 @@
 #include "cards/maps/MapPage.h"
 #include "core/ui/DVForm.h"
 
-#include <QJsonObject>
-#include <QObject>
 #include <QString>
 
-class QWebEngineView;
+#include <functional>
+
+class QLabel;
+class QStackedLayout;
 
 // What a caller gives the map window: one structure behind the argument orders of the
 // filter dialogs, the lists, the editors and the cards.
@@ -41,45 +42,40 @@ private:
     TMapHtml m_html;
 };
 
-// The channel object "map" of the page.
-class TMapBridge : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QJsonObject page READ page CONSTANT)
-    Q_PROPERTY(QString scriptUrl READ scriptUrl CONSTANT)
-public:
-    TMapBridge(TMapForm* form, QJsonObject page, QString scriptUrl);
-    QJsonObject page() const { return m_page; }
-    QString scriptUrl() const { return m_scriptUrl; }
-    Q_INVOKABLE void save(const QString& geoText);
-
-private:
-    TMapForm* m_form;
-    QJsonObject m_page;
-    QString m_scriptUrl;
-};
-
-// The map in an embedded browser ("ChrMap"): the page of the program, no navigation away from
-// it, links that ask for a new window handed to the desktop's browser.
+// The map in an embedded browser ("ChrMap", from the browser library): the page of the program,
+// no navigation away from it, links that ask for a new window handed to the desktop's browser.
+// When the provider's script does not come, the window says that the map needs the Internet
+// ("laNoInternet") in place of the empty page.
 class TfmMapChromium : public TMapForm {
     Q_OBJECT
 public:
     TfmMapChromium(QWidget* owner, const QString& caption, const TMapHtml& html, const QString& result);
 
-    QWebEngineView* ChrMap() const { return m_view; }
+    QWidget* ChrMap() const { return m_view; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWebEngineView* m_view;
-    bool m_loaded = false;
+    void scriptLoaded(bool loaded);
+
+    QWidget* m_view = nullptr;
+    QLabel* m_noInternet = nullptr;
+    QStackedLayout* m_stack = nullptr;
 };
+
+// Why the map's browser cannot start in this process, or an empty text. Its web engine ends
+// the whole process where it cannot run (as root with its sandbox on), so it is not started
+// there. What counts as root can be replaced by tests; an empty function restores the process's.
+QString MapBrowserBlocker();
+void SetMapRunningAsRoot(std::function<bool()> check);
 
 // The provider's script: the script service's "/2.0/" with the account key, the full package
 // and Russian.
 QString MapScriptUrl();
 
-// The map window of the class in use.
+// The map window of the class in use; none, after telling the user why, when its browser cannot
+// start.
 TMapForm* CreateMapWindow(QWidget* owner, const QString& caption, const TMapHtml& html, const QString& result);
 
 // Chooses a point or rectangles on an editable map; true when the user saved, and then the geo
