@@ -2,6 +2,7 @@
 // reader.
 #include "ExcelFixture.h"
 
+#include "support/Printers.h"
 #include "support/TestDatabase.h"
 
 #include "core/data/CurrentUser.h"
@@ -214,10 +215,52 @@ TEST_F(TemplateExportTest, RefusalsAndFailuresWriteNoWorkbook) {
     boxes.clear();
     sql(QStringLiteral("UPDATE EXCEL_BLOCK_PARAM SET VAL = '1) or (1=1' WHERE ID = 932;"));
     EXPECT_FALSE(exportTemplate(900));
-    EXPECT_EQ(boxes, QStringList{"Ошибка: Ошибка при работе с MS Excel."});
+    EXPECT_EQ(boxes, QStringList{"Ошибка: Шаблон настроен неверно. Лист \"Квартиры\": блок 3 \"Пусто\": Недопустимое "
+                                 "значение \"1) or (1=1\" в условии отбора по полю ROOM_COUNT.\r\nИсправьте шаблон "
+                                 "и повторите операцию."});
     EXPECT_TRUE(files().isEmpty());
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(errorLog().contains(QStringLiteral("ROOM_COUNT"))) << errorLog().toStdString();
+}
+
+// Rows of a template that the export cannot follow: the message names the sheet, the item and
+// the cause, and no workbook is left.
+TEST_F(TemplateExportTest, ADamagedTemplateRowIsNamedInTheMessage) {
+    const struct {
+        const char* change;
+        const char* undo;
+        const char* cause;
+    } cases[] = {
+        {"UPDATE EXCEL_SECTION SET DATA_CLASS = 42 WHERE ID = 910;", "UPDATE EXCEL_SECTION SET DATA_CLASS = 3 WHERE ID = 910;",
+         "неизвестный вид объектов 42"},
+        {"INSERT INTO EXCEL_BLOCK_PARAM (ID, BLOCK_ID, FIELD_NAME, EXCLUDE, PARAM_TYPE, VAL) "
+         "VALUES (939, 921, 'NO_SUCH_FIELD', 0, 1, '5');",
+         "DELETE FROM EXCEL_BLOCK_PARAM WHERE ID = 939;",
+         "блок 2 \"Продажа\": условие отбора по полю NO_SUCH_FIELD, которого нет у объектов этого вида"},
+        {"UPDATE EXCEL_COLUMN SET WIDTH = -5 WHERE ID = 940;", "UPDATE EXCEL_COLUMN SET WIDTH = 300 WHERE ID = 940;",
+         "колонка 1 \"Код\": недопустимая ширина столбца -5"},
+        {"UPDATE EXCEL_COLUMN SET FONT_SIZE = 5000 WHERE ID = 945;", "UPDATE EXCEL_COLUMN SET FONT_SIZE = 0 WHERE ID = 945;",
+         "колонка 4 \"Срочно\": недопустимый размер шрифта 5000"},
+        {"UPDATE EXCEL_SECTION SET HEADER_FONT_SIZE = -3 WHERE ID = 910;",
+         "UPDATE EXCEL_SECTION SET HEADER_FONT_SIZE = 0 WHERE ID = 910;", "шапка таблицы: недопустимый размер шрифта -3"},
+        {"UPDATE EXCEL_BLOCK SET FONT_SIZE = 1000 WHERE ID = 920;", "UPDATE EXCEL_BLOCK SET FONT_SIZE = 14 WHERE ID = 920;",
+         "блок 1 \"Шапка\r\nвторая строка\": недопустимый размер шрифта 1000"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        sql(QString::fromUtf8(c.change));
+        EXPECT_FALSE(exportTemplate(900)) << c.change;
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Ошибка: Шаблон настроен неверно. Лист \"Квартиры\": ") +
+                                     QString::fromUtf8(c.cause) +
+                                     QStringLiteral(".\r\nИсправьте шаблон и повторите операцию.")})
+            << c.change;
+        EXPECT_TRUE(files().isEmpty()) << c.change;
+        sql(QString::fromUtf8(c.undo));
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    // Undone, the template exports again.
+    boxes.clear();
+    EXPECT_TRUE(exportTemplate(900)) << boxes.join(" | ").toStdString();
 }
 
 } // namespace
