@@ -2,6 +2,7 @@
 // шаблону" → the demo template, with the workbook read back.
 #include "DemoProgram.h"
 
+#include "core/ui/MainServices.h"
 #include "exchange/excel/ExcelApp.h"
 #include "support/XlsxReadBack.h"
 
@@ -77,6 +78,25 @@ TEST_F(TemplateMenuTest, TheSubmenuListsTheDemoTemplateAndWritesItsWorkbook) {
     EXPECT_EQ(value("A6"), QStringLiteral("Аренда"));
     EXPECT_EQ(value("A7"), QStringLiteral("Кв-2"));
     EXPECT_EQ(value("A8"), QString());
+}
+
+// The templates cannot be read again (after the templates window): the generic error box, the
+// cause in the log, and the submenu keeps the templates it had.
+TEST_F(TemplateMenuTest, AFailedReloadOfTheTemplatesKeepsTheSubmenu) {
+    start("ADMIN", "admin");
+    QMenu* templates = window->miPrintExcelTemplate;
+    ASSERT_EQ(templates->actions().size(), 1);
+    TMainServices services = MainServices();
+    services.ShowExcelTemplates = [](QWidget*) {};
+    services.LoadExcelTemplates = [](fb::Transaction&) -> QList<TExcelTemplateEntry> {
+        throw EExcelError(QStringLiteral("Не удалось прочитать шаблоны Excel"));
+    };
+    SetMainServices(services);
+    window->acViewExcelTemplate->trigger();
+    EXPECT_EQ(takeBoxes(), QStringLiteral("Ошибка: В ходе выполнения операции произошла ошибка"));
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("Не удалось прочитать шаблоны Excel"))) << errorLog().toStdString();
+    ASSERT_EQ(templates->actions().size(), 1);
+    EXPECT_EQ(templates->actions()[0]->text(), QStringLiteral("Газета"));
 }
 
 } // namespace
