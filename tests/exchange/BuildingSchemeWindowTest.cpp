@@ -397,6 +397,8 @@ TEST_F(BuildingSchemeWindowTest, SectionsNumberedZeroOrBelowShowTheirFloorsAndAW
     w->tcSections->setCurrentIndex(1);
     ASSERT_EQ(ModelOf(w)->rowCount(), 1);
     EXPECT_EQ(ModelOf(w)->FloorAt(0)->FlatsOnFloor, 3);
+    processEventsFor(20);
+    Screenshot(w, QStringLiteral("scheme-section-zero"));
 
     w->acExcel->trigger();
     EXPECT_TRUE(workbooks.isEmpty());
