@@ -20,17 +20,20 @@ protected:
         SetExcelEnvironment({});
         DemoProgramTest::TearDown();
     }
-    // The codes in column A of the first sheet of the template's workbook, run from the menu.
-    QStringList exportedCodes() {
-        QTemporaryDir out;
-        QStringList opened;
+    // Workbooks go to a folder of the test's; the ones opened are recorded.
+    void catchWorkbooks() {
         TExcelEnvironment e;
         e.Folder = out.path();
-        e.Opener = [&](const QUrl& url) {
+        e.Opener = [this](const QUrl& url) {
             opened << url.toLocalFile();
             return true;
         };
         SetExcelEnvironment(e);
+    }
+    // The codes in column A of the first sheet of the template's workbook, run from the menu.
+    QStringList exportedCodes() {
+        catchWorkbooks();
+        opened.clear();
         window->miPrintExcelTemplate->actions().value(0)->trigger();
         EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
         if (opened.size() != 1)
@@ -52,18 +55,13 @@ protected:
                 return a->menu();
         return nullptr;
     }
+
+    QTemporaryDir out;
+    QStringList opened;
 };
 
 TEST_F(TemplateMenuTest, TheSubmenuListsTheDemoTemplateAndWritesItsWorkbook) {
-    QTemporaryDir out;
-    QStringList opened;
-    TExcelEnvironment e;
-    e.Folder = out.path();
-    e.Opener = [&](const QUrl& url) {
-        opened << url.toLocalFile();
-        return true;
-    };
-    SetExcelEnvironment(e);
+    catchWorkbooks();
     start("ADMIN", "admin");
 
     QMenu* newspaper = submenu(window->acData->menu(), QStringLiteral("Экспорт в газету"));
