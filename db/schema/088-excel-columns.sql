@@ -1,6 +1,7 @@
 /* The columns of a sheet as the template editors and the export read them: every catalogue
    field of the sheet's kind that may go to Excel, with its stored column where the sheet has
-   one (ID 0 where not), and the sheet's composite and constant columns. Stored columns come
+   one (ID 0 and no caption where not: a field taken into a sheet gets its default caption and
+   its units then), and the sheet's composite and constant columns. Stored columns come
    first in their order (a composite before its members), then the unused fields in the
    catalogue's order. */
 
@@ -16,7 +17,7 @@ SELECT SECTION_ID, ID, GROUP_ID, FIELD_ID, FIELD_NAME, DEFAULT_CAPTION, CAPTION,
        SUFFIX, WIDTH, ALIGN, WORD_WRAP, FONT_SIZE, FONT_STYLE, BG_COLOR, FG_COLOR, FIELD_DOMAIN, APP_CODES
 FROM (
   SELECT s.ID SECTION_ID, COALESCE(c.ID, 0) ID, COALESCE(c.GROUP_ID, 0) GROUP_ID, f.ID FIELD_ID, f.FIELD_NAME,
-         f.CAPTION DEFAULT_CAPTION, COALESCE(c.CAPTION, f.CAPTION) CAPTION, c.SEPARATOR, c.SOCR_LIST, c.REPLACE_LIST,
+         f.CAPTION DEFAULT_CAPTION, c.CAPTION, c.SEPARATOR, c.SOCR_LIST, c.REPLACE_LIST,
          c.BLOCK_VALUE_LIST, c.NPP, f.NPP DEFAULT_NPP, f.LOOKUP_ID, f.LOOKUP_FIELD, f.UNIT, f.UNIT_REF_ID,
          f.UNIT2_REF_ID, f.UNIT_FIELD_NAME, f.UNIT2_FIELD_NAME, f.UNIT_REF_FIELD, f.UNIT2_REF_FIELD, c.USE_UNIT,
          c.RECALC_UNIT_ID, c.RECALC_UNIT2_ID, c.DIV_BY, c.PREFIX, c.SUFFIX, c.WIDTH, c.ALIGN, c.WORD_WRAP,

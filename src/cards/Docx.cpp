@@ -22,13 +22,21 @@ const QString kRelationshipTypes =
 
 constexpr qint64 kEmuPerPixel = 9525; // at 96 dpi
 
-// XML 1.0 has no place for control characters other than the tab and line ends.
+// XML 1.0 has no place for control characters other than the tab and line ends (which are
+// paragraphs here), for U+FFFE and U+FFFF, nor for half of a surrogate pair, which a damaged
+// or pasted text may carry: those are dropped.
 QString xmlText(const QString& text) {
     QString clean;
     clean.reserve(text.size());
-    for (QChar c : text)
-        if (c.unicode() >= 0x20 || c == u'\t')
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             clean += c;
+            clean += text.at(++i);
+        } else if ((c.unicode() >= 0x20 || c == u'\t') && !c.isSurrogate() && c.unicode() < 0xFFFE) {
+            clean += c;
+        }
+    }
     return clean;
 }
 
@@ -38,6 +46,9 @@ public:
     QXmlStreamWriter& xml() { return m_xml; }
     QByteArray finish() {
         m_xml.writeEndDocument();
+        // The writer stops at what it cannot encode: a part cut there is no document.
+        if (m_xml.hasError())
+            throw EDocxError(QStringLiteral("A part of the document could not be written"));
         return std::move(m_bytes);
     }
 

@@ -4,6 +4,7 @@
 #include "cards/CardPhoto.h"
 #include "core/data/Data.h"
 #include "core/data/Pictures.h"
+#include "core/ui/ProgramLook.h"
 #include "firebird/Query.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@ TPhotoViewList::TPhotoViewList(QWidget* cardWindow, int photoType, qint64 object
     : TDBImageViewList(cardWindow, grid, tr), DataClass(dataClass), ObjectId(objectId), PhotoType(photoType) {
     m_saveAction = new QAction(QStringLiteral("Сохранить в папку"), grid);
     m_saveAction->setObjectName(QStringLiteral("miSaveToFolder"));
+    SetCommandPicture(m_saveAction, 21);
     connect(m_saveAction, &QAction::triggered, this, [this] { SaveToFolder(); });
     grid->addAction(m_saveAction);
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);

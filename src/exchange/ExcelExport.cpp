@@ -158,6 +158,12 @@ void TExcelExport::ExportGrid(QAbstractItemView* grid, bool selectedOnly, bool m
     });
 }
 
+void ReportExcelFailure(QWidget* owner, const std::exception& e) {
+    WriteErrorLog(QString(), &e, true);
+    const auto* content = dynamic_cast<const EExcelContentError*>(&e);
+    ShowSystemMessageBox(owner, content ? content->message() : kExcelWorkError, kExcelErrorCaption, MsgIcon::Error);
+}
+
 bool RunExcelOutput(QWidget* owner, TExcelApp& excel, const std::function<void()>& fill) {
     try {
         excel.Connect();
@@ -170,8 +176,7 @@ bool RunExcelOutput(QWidget* owner, TExcelApp& excel, const std::function<void()
         fill();
         return true;
     } catch (const std::exception& e) {
-        WriteErrorLog(QString(), &e, true);
-        ShowSystemMessageBox(owner, kExcelWorkError, kExcelErrorCaption, MsgIcon::Error);
+        ReportExcelFailure(owner, e);
         excel.Abandon();
         return false;
     }

@@ -63,9 +63,9 @@ private:
     QString rowText(fb::DataSet& row, int dataClass, const QString& separator, int k);
     QString cellText(fb::DataSet& row, int dataClass, const TExcelColumn& column, int k);
     QString rowReferenceText(fb::DataSet& row, const QString& fieldName, int kind, int attribute) const;
-    void formatColumns(int lastRow);
+    void formatColumns(const TExcelSection& sheet, int lastRow);
     void formatHeader(const TExcelSection& sheet);
-    void formatBlockCaptions(bool tabular);
+    void formatBlockCaptions(const TExcelSection& sheet, bool tabular);
 
     QWidget* m_owner;
     std::unique_ptr<TExcelApp> m_excel;
@@ -81,9 +81,17 @@ private:
     int m_n = 0;
 };
 
+// A template or a building scheme that cannot become a workbook as it is set up; its message
+// tells the user what is wrong with it.
+DV_DECLARE_EXCEPTION(EExcelContentError, Exception)
+
+// Logs a failure of an Excel output and tells the user: the message of an EExcelContentError,
+// "Ошибка при работе с MS Excel." for anything else.
+void ReportExcelFailure(QWidget* owner, const std::exception& e);
+
 // One Excel output on the workbook: connects, runs the fill, which shows the workbook at its
 // end. A failure to connect is logged and shown as "Ошибка инициализации MS Excel.", any later
-// failure as "Ошибка при работе с MS Excel." and the workbook is abandoned. False after a
+// failure through ReportExcelFailure, and the workbook is abandoned. False after a
 // failure.
 bool RunExcelOutput(QWidget* owner, TExcelApp& excel, const std::function<void()>& fill);
 

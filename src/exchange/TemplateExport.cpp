@@ -52,6 +52,26 @@ QString viewOf(int dataClass) {
     }
 }
 
+// A template row the export cannot follow: the message names the sheet and what is wrong.
+[[noreturn]] void templateFault(const TExcelSection& sheet, const QString& what) {
+    throw EExcelContentError(QStringLiteral("Шаблон настроен неверно. Лист \"%1\": %2.\r\nИсправьте шаблон и "
+                                            "повторите операцию.")
+                                 .arg(sheet.Name, what));
+}
+
+// Applies settings of a template item; a value the workbook refuses is the template's fault.
+template <class Apply>
+void applySettings(const TExcelSection& sheet, const QString& item, Apply&& apply) {
+    try {
+        apply();
+    } catch (const EExcelError& e) {
+        QString reason = e.message();
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toLower();
+        templateFault(sheet, item + QStringLiteral(": ") + reason);
+    }
+}
+
 } // namespace
 
 TExcelExport::TExcelExport(QWidget* owner, fb::Transaction& transaction)
@@ -127,8 +147,7 @@ void TExcelExport::ExportTemplate(qint64 templateId) {
         excel.Show();
     } catch (const std::exception& e) {
         Failed = true;
-        WriteErrorLog(QString(), &e, true);
-        ShowSystemMessageBox(m_owner, kExcelWorkError, kExcelErrorCaption, MsgIcon::Error);
+        ReportExcelFailure(m_owner, e);
         excel.Abandon();
     }
 }
@@ -190,13 +209,13 @@ void TExcelExport::exportSheet(int index, fb::DataSet& query, TProgress& progres
     if (Failed)
         return;
     if (tabular)
-        formatColumns(row);
+        formatColumns(sheet, row);
     // A sheet with a separator and no content stays empty.
     if (!text.isEmpty())
         excel.Paste(excel.Cell(1, 1), text);
     if (tabular)
-        formatHeader(sheet);
-    formatBlockCaptions(tabular);
+        applySettings(sheet, QStringLiteral("шапка таблицы"), [&] { formatHeader(sheet); });
+    formatBlockCaptions(sheet, tabular);
     if (tabular) {
         // The top-level columns only: the column after them holds the blanks that end the rows.
         if (m_n > 0) {
@@ -229,8 +248,7 @@ void TExcelExport::openBlockQuery(fb::DataSet& query, const TExcelSection& sheet
     }
     const QString table = DataClassToTableName(DataClass(sheet.DataClass));
     if (table.isEmpty())
-        throw EInvalidData(
-            QStringLiteral("Лист \"%1\": неизвестный вид объектов %2").arg(sheet.Name).arg(sheet.DataClass));
+        templateFault(sheet, QStringLiteral("неизвестный вид объектов %1").arg(sheet.DataClass));
     const TCurrentUser& user = CurrentUser();
     QString where =
         QStringLiteral("(AGENCY_ID=%1) AND (REGION_ID=%2)").arg(user.AgencyId).arg(sheet.RegionId);
@@ -247,7 +265,20 @@ void TExcelExport::openBlockQuery(fb::DataSet& query, const TExcelSection& sheet
         fb::DataSet typing(*m_tr,
                            QStringLiteral("SELECT m.* FROM ") + table + QStringLiteral(" m ROWS 1 TO 1"));
         typing.open();
-        const QString conditions = m_params->BuildWhere(&typing);
+        const QString blockName = QStringLiteral("блок %1 \"%2\"").arg(block.Npp).arg(block.Caption);
+        for (int i = 0; i < m_params->Count(); ++i) {
+            const TFilterValue& condition = *m_params->GetItem(i);
+            if (condition.Kind != 7 && !condition.Value.isEmpty() && !typing.hasColumn(condition.FieldName))
+                templateFault(sheet, blockName + QStringLiteral(": условие отбора по полю %1, которого нет у "
+                                                                "объектов этого вида")
+                                                     .arg(condition.FieldName));
+        }
+        QString conditions;
+        try {
+            conditions = m_params->BuildWhere(&typing);
+        } catch (const EInvalidData& e) {
+            templateFault(sheet, blockName + QStringLiteral(": ") + e.message());
+        }
         if (!conditions.isEmpty())
             parts << conditions;
     }
@@ -397,7 +428,7 @@ QString TExcelExport::rowReferenceText(fb::DataSet& row, const QString& fieldNam
     return References().GetValueText(0, kind, row.field(fieldName).asInt64(), attribute);
 }
 
-void TExcelExport::formatColumns(int lastRow) {
+void TExcelExport::formatColumns(const TExcelSection& sheet, int lastRow) {
     TExcelApp& excel = *m_excel;
     int j = 0;
     for (int i = 0; i < m_columns->Count(); ++i) {
@@ -406,10 +437,12 @@ void TExcelExport::formatColumns(int lastRow) {
             continue;
         ++j;
         TExcelRange range = excel.Range(1, j, lastRow, j);
-        range.SetColumnWidth(std::min(c.WIDTH, 255.0));
-        range.SetHorizontalAlignment(c.ALIGN == 1 ? xlCenter : c.ALIGN == 2 ? xlRight : xlLeft);
-        range.SetWrapText(c.WORD_WRAP);
-        applyFont(range, c.Font);
+        applySettings(sheet, QStringLiteral("колонка %1 \"%2\"").arg(j).arg(c.CAPTION), [&] {
+            range.SetColumnWidth(std::min(c.WIDTH, 255.0));
+            range.SetHorizontalAlignment(c.ALIGN == 1 ? xlCenter : c.ALIGN == 2 ? xlRight : xlLeft);
+            range.SetWrapText(c.WORD_WRAP);
+            applyFont(range, c.Font);
+        });
     }
     excel.Range(1, j + 1, lastRow, j + 1).SetColumnWidth(1);
 }
@@ -424,7 +457,7 @@ void TExcelExport::formatHeader(const TExcelSection& sheet) {
     applyFont(header, sheet.HeaderFont);
 }
 
-void TExcelExport::formatBlockCaptions(bool tabular) {
+void TExcelExport::formatBlockCaptions(const TExcelSection& sheet, bool tabular) {
     const int columns = std::max(m_n, 1);
     for (int i = 0; i < m_blocks->Count(); ++i) {
         const TExcelBlock& block = *m_blocks->GetItem(i);
@@ -436,6 +469,7 @@ void TExcelExport::formatBlockCaptions(bool tabular) {
             range.SetMergeCells(true);
             range.SetHorizontalAlignment(xlCenter);
         }
-        applyFont(range, block.Font);
+        applySettings(sheet, QStringLiteral("блок %1 \"%2\"").arg(block.Npp).arg(block.Caption),
+                      [&] { applyFont(range, block.Font); });
     }
 }

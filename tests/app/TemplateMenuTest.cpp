@@ -2,12 +2,15 @@
 // шаблону" → the demo template, with the workbook read back.
 #include "DemoProgram.h"
 
+#include "core/ui/MainServices.h"
 #include "exchange/excel/ExcelApp.h"
+#include "sync/publish/PublishWindows.h"
 #include "support/XlsxReadBack.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
+#include <QTreeView>
 
 namespace {
 
@@ -17,6 +20,34 @@ protected:
         SetExcelEnvironment({});
         DemoProgramTest::TearDown();
     }
+    // Workbooks go to a folder of the test's; the ones opened are recorded.
+    void catchWorkbooks() {
+        TExcelEnvironment e;
+        e.Folder = out.path();
+        e.Opener = [this](const QUrl& url) {
+            opened << url.toLocalFile();
+            return true;
+        };
+        SetExcelEnvironment(e);
+    }
+    // The codes in column A of the first sheet of the template's workbook, run from the menu.
+    QStringList exportedCodes() {
+        catchWorkbooks();
+        opened.clear();
+        window->miPrintExcelTemplate->actions().value(0)->trigger();
+        EXPECT_TRUE(boxes.isEmpty()) << takeBoxes().toStdString();
+        if (opened.size() != 1)
+            return {QStringLiteral("no workbook")};
+        const QJsonObject book = dvtest::readXlsx(opened.first());
+        const QJsonObject cells = book[QStringLiteral("sheets")].toArray()[0][QStringLiteral("cells")].toObject();
+        QStringList codes;
+        for (int row = 1; row <= 20; ++row) {
+            const QString v = cells[QStringLiteral("A%1").arg(row)][QStringLiteral("value")].toString();
+            if (v.startsWith(QStringLiteral("Кв-")))
+                codes << v;
+        }
+        return codes;
+    }
     // The submenu of the menu's item with that caption.
     static QMenu* submenu(QMenu* menu, const QString& caption) {
         for (QAction* a : menu->actions())
@@ -24,18 +55,13 @@ protected:
                 return a->menu();
         return nullptr;
     }
+
+    QTemporaryDir out;
+    QStringList opened;
 };
 
 TEST_F(TemplateMenuTest, TheSubmenuListsTheDemoTemplateAndWritesItsWorkbook) {
-    QTemporaryDir out;
-    QStringList opened;
-    TExcelEnvironment e;
-    e.Folder = out.path();
-    e.Opener = [&](const QUrl& url) {
-        opened << url.toLocalFile();
-        return true;
-    };
-    SetExcelEnvironment(e);
+    catchWorkbooks();
     start("ADMIN", "admin");
 
     QMenu* newspaper = submenu(window->acData->menu(), QStringLiteral("Экспорт в газету"));
@@ -77,6 +103,62 @@ TEST_F(TemplateMenuTest, TheSubmenuListsTheDemoTemplateAndWritesItsWorkbook) {
     EXPECT_EQ(value("A6"), QStringLiteral("Аренда"));
     EXPECT_EQ(value("A7"), QStringLiteral("Кв-2"));
     EXPECT_EQ(value("A8"), QString());
+}
+
+// A record marked for a partner site in the publication window stays in the template's export,
+// whoever runs it.
+TEST_F(TemplateMenuTest, APublicationMarkKeepsTheRecordInTheExportOfEveryUser) {
+    const QStringList all{QStringLiteral("Кв-1"), QStringLiteral("Кв-5"), QStringLiteral("Кв-2")};
+    start("ADMIN", "admin");
+    EXPECT_EQ(exportedCodes(), all);
+    whenModalShows<TfmViewPublishManager>([](TfmViewPublishManager* manager) {
+        whenModalShows<TfmViewObjectPublishMarks>([](TfmViewObjectPublishMarks* editor) {
+            TObjectPublishMarkViewer* rows = editor->Viewer();
+            for (int row = 0; row < rows->rowCount(); ++row)
+                if (rows->RowMark(row)->Object->Id == 1020000108)
+                    rows->Toggle(row);
+            editor->btOk->click();
+        });
+        TPublisherViewer* v = manager->Viewer();
+        // The first partner site of auto-publication.
+        manager->gdPublishers->setCurrentIndex(v->index(1, 0, v->index(0, 0)));
+        EXPECT_NE(v->Focused(), nullptr);
+        manager->acEditMarks->trigger();
+        manager->done(0);
+    });
+    window->acObjectPublishManager->trigger();
+    EXPECT_EQ(takeBoxes(), QString());
+    {
+        fb::Transaction tr(tdb.db());
+        fb::Query q(tr, QStringLiteral("SELECT PUBLISH_PARTNER_IDS, EXCEL_TEMPLATE_IDS FROM FLAT WHERE ID=1020000108"));
+        q.open();
+        ASSERT_TRUE(q.next());
+        // The mark is stored; the record keeps its template.
+        EXPECT_EQ(q.field(0).asString() + " / " + q.field(1).asString(), QStringLiteral("1661 / 1010000050"));
+    }
+    EXPECT_EQ(exportedCodes(), all) << "the administrator's export after his mark";
+    window.reset();
+    start("IVANOV", "agent1");
+    EXPECT_EQ(exportedCodes(), all);
+}
+
+// The templates cannot be read again (after the templates window): the generic error box, the
+// cause in the log, and the submenu keeps the templates it had.
+TEST_F(TemplateMenuTest, AFailedReloadOfTheTemplatesKeepsTheSubmenu) {
+    start("ADMIN", "admin");
+    QMenu* templates = window->miPrintExcelTemplate;
+    ASSERT_EQ(templates->actions().size(), 1);
+    TMainServices services = MainServices();
+    services.ShowExcelTemplates = [](QWidget*) {};
+    services.LoadExcelTemplates = [](fb::Transaction&) -> QList<TExcelTemplateEntry> {
+        throw EExcelError(QStringLiteral("Не удалось прочитать шаблоны Excel"));
+    };
+    SetMainServices(services);
+    window->acViewExcelTemplate->trigger();
+    EXPECT_EQ(takeBoxes(), QStringLiteral("Ошибка: В ходе выполнения операции произошла ошибка"));
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("Не удалось прочитать шаблоны Excel"))) << errorLog().toStdString();
+    ASSERT_EQ(templates->actions().size(), 1);
+    EXPECT_EQ(templates->actions()[0]->text(), QStringLiteral("Газета"));
 }
 
 } // namespace

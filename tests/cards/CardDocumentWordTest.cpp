@@ -7,6 +7,7 @@
 #include "support/XlsxReadBack.h"
 
 #include "cards/CardDocumentWord.h"
+#include "cards/Docx.h"
 #include "cards/CardPhoto.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/Data.h"
@@ -275,6 +276,30 @@ TEST_F(CardDocumentWordTest, ADocumentThatNothingOpensIsReportedSavedWithItsPlac
     QFile log(dir.path() + QStringLiteral("/Error.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("No program of the desktop opened"));
+}
+
+TEST(DocxTest, CharactersThatXmlCannotHoldAreDroppedAndTheRestIsRead) {
+    const QString texts[][2] = {
+        {QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y"), QStringLiteral("xy")},
+        {QStringLiteral("a") + QChar(0xDC00) + QChar(0xD83D) + QStringLiteral("b"), QStringLiteral("ab")},
+        {QStringLiteral("c") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0x7) + QStringLiteral("d"), QStringLiteral("cd")},
+        {QString::fromUtf8("дом \xF0\x9F\x8F\xA0 да"), QString::fromUtf8("дом \xF0\x9F\x8F\xA0 да")},
+    };
+    docx::TDocument document;
+    for (const auto& t : texts)
+        document.Body.push_back(docx::TParagraph{{docx::TRun{t[0], {}, {}}}});
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("text.docx")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(docx::WriteDocx(document));
+    file.close();
+    QString error;
+    const QJsonObject read = dvtest::readDocx(file.fileName(), &error);
+    ASSERT_FALSE(read.isEmpty()) << error.toStdString();
+    const QJsonArray body = read["body"].toArray();
+    ASSERT_EQ(body.size(), std::size(texts));
+    for (qsizetype i = 0; i < body.size(); ++i)
+        EXPECT_EQ(paragraphText(body[i].toObject()["runs"].toArray()), texts[i][1]) << i;
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 #include "support/Printers.h"
 
 #include "cards/maps/MapPage.h"
+#include "cards/maps/MapWindow.h"
 #include "core/data/ProgramSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,33 @@ TEST(MapPageTest, TheStreetPanoramaAtThePlaceServiceOfTheSettings) {
     ps = saved;
     EXPECT_EQ(MaskMapApiKey(QStringLiteral("GET /1.x/?apikey=secret-1&geocode=x failed")),
               QStringLiteral("GET /1.x/?apikey=***&geocode=x failed"));
+}
+
+// The map script's address: the settings' service (a closing "/" or blanks aside) with the
+// key encoded as a value, so that a key holding "&" or "=" adds no parameter of its own.
+TEST(MapPageTest, TheScriptAddressCarriesTheKeyTheLoadAndTheLanguage) {
+    TProgramSettings& ps = ProgramSettings();
+    const TProgramSettings saved = ps;
+    const struct {
+        const char* base;
+        const char* key;
+        const char* host;
+    } cases[] = {{"", "k1", "api-maps.yandex.ru"},
+                 {" https://maps.example.org:8443// ", "a&b=c d", "maps.example.org"}};
+    for (const auto& c : cases) {
+        ps.setMapServices(QString::fromLatin1(c.base), {}, {}, {}, QString::fromLatin1(c.key));
+        const QUrl url(MapScriptUrl());
+        EXPECT_EQ(url.scheme(), QStringLiteral("https")) << c.base;
+        EXPECT_EQ(url.host(), QString::fromLatin1(c.host));
+        EXPECT_EQ(url.path(), QStringLiteral("/2.0/"));
+        const QUrlQuery query(url);
+        EXPECT_EQ(query.queryItems(QUrl::FullyDecoded),
+                  (QList<QPair<QString, QString>>{{"apikey", QString::fromLatin1(c.key)},
+                                                  {"load", "package.full"},
+                                                  {"lang", "ru-RU"}}))
+            << url.toString().toStdString();
+    }
+    ps = saved;
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPalette>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeView>
@@ -435,6 +436,78 @@ TEST_F(ObjectCardTest, TheLinkGoesToTheClipboardAndTheColourToTheMarks) {
     ASSERT_TRUE(stored.isValid());
     EXPECT_EQ(stored.toInt(), card->MarkColor);
     EXPECT_NE(card->MarkColor, 0);
+}
+
+// "Автопоиск" is for an offer whose matching is on and that the viewer owns or heads; it and
+// "Редактировать" open their window from the card and close it; "Сообщения" opens the record's.
+TEST_F(ObjectCardTest, TheToolbarCommandsOpenTheirWindowsAndCloseTheCard) {
+    TFormFactories factories = FormFactories();
+    factories.CreateAutoMatch = [this](TFormManager&, DataClass dc, bool fromCard, qint64 id) -> TAutoMatchFormBase* {
+        opened << QStringLiteral("match %1 %2 %3").arg(dc).arg(id).arg(fromCard);
+        return nullptr;
+    };
+    SetFormFactories(factories);
+    TMainServices mainServices = MainServices();
+    TMainServices fakeMain = mainServices;
+    fakeMain.ShowObjectComments = [this](QWidget*, int dc, qint64 id) {
+        opened << QStringLiteral("messages %1 %2").arg(dc).arg(id);
+    };
+    SetMainServices(fakeMain);
+    constexpr qint64 kPetrovaFlat = 1030000110; // Кв-5, open to IVANOV
+    const auto setSwitch = [this](qint64 id, bool on) {
+        fb::Transaction tr(dm.Database);
+        fb::Query q(tr, QStringLiteral("UPDATE OR INSERT INTO AUTO_MATCH_SWITCH (DATA_CLASS, OBJECT_ID, SWITCH_ON) "
+                                       "VALUES (3, %1, %2) MATCHING (DATA_CLASS, OBJECT_ID)")
+                            .arg(id)
+                            .arg(on ? 1 : 0));
+        q.execute();
+        tr.commit();
+    };
+    const auto asUser = [this](int user) {
+        CurrentUser().Id = user;
+        ASSERT_TRUE(dm.LoadCurrentUser(user));
+    };
+    const auto reopen = [this](qint64 id) {
+        delete manager->FindForm(TFormManager::CardKind, DC_FLAT, id);
+        return QPointer<TCardFormEstate>(dynamic_cast<TCardFormEstate*>(open(DC_FLAT, id)));
+    };
+    // The viewer's own offer, one of another agent of his agency; the administrator heads both.
+    const struct {
+        int user;
+        qint64 id;
+        bool on;
+        bool enabled;
+    } cases[] = {{102, kFlat1, false, false}, {102, kFlat1, true, true}, {102, kPetrovaFlat, true, false},
+                 {101, kPetrovaFlat, true, true}, {101, kPetrovaFlat, false, false}};
+    for (const auto& c : cases) {
+        asUser(c.user);
+        setSwitch(c.id, c.on);
+        QPointer<TCardFormEstate> card = reopen(c.id);
+        ASSERT_FALSE(card.isNull());
+        EXPECT_EQ(card->AutoMatchAction->isEnabled(), c.enabled) << c.user << " " << c.id << " " << c.on;
+    }
+
+    asUser(102);
+    setSwitch(kFlat1, true);
+    QPointer<TCardFormEstate> own = reopen(kFlat1);
+    ASSERT_FALSE(own.isNull());
+    EXPECT_FALSE(own->EditAction->isVisible());
+    own->AutoMatchAction->trigger();
+    EXPECT_FALSE(own && own->isVisible());
+
+    // The administrator takes over another agent's offer.
+    asUser(101);
+    QPointer<TCardFormEstate> other = reopen(kPetrovaFlat);
+    ASSERT_FALSE(other.isNull());
+    other->MessagesAction->trigger();
+    EXPECT_TRUE(other->isVisible());
+    ASSERT_TRUE(other->EditAction->isVisible());
+    other->EditAction->trigger();
+    EXPECT_FALSE(other && other->isVisible());
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("match 3 %1 1").arg(kFlat1),
+                                   QStringLiteral("messages 3 %1").arg(kPetrovaFlat),
+                                   QStringLiteral("edit 3 %1").arg(kPetrovaFlat)}));
+    SetMainServices(mainServices);
 }
 
 TEST_F(ObjectCardTest, TheRightsMessageCanBeSwitchedOffAndTheUpdateRunsTransferThenDownload) {

@@ -3,7 +3,9 @@
 // sent to the server and the records made from an advert.
 #include "CardTestFixture.h"
 
+#include "cards/CardFormObject.h"
 #include "cards/CardOwn.h"
+#include "core/ui/MainServices.h"
 #include "framework/adverts/ViewOwn.h"
 #include "framework/choice/DefaultStringEdit.h"
 #include "framework/filter/ViewFieldOptions.h"
@@ -175,6 +177,46 @@ TEST_F(OwnCardTest, AnOfferAdvertShowsItsLinesStripAndMap) {
     EXPECT_EQ(maps[0].Caption, QStringLiteral("Объявление на карте"));
     EXPECT_EQ(maps[0].InitialLocation, card->StreetAddressText);
     EXPECT_EQ(maps[0].Mode, 1);
+}
+
+// "Выделить цветом" starts at the advert's colour and stores the choice for the user; cancelled,
+// nothing changes. "Сообщения" opens the advert's messages.
+TEST_F(OwnCardTest, TheMarkColourAndTheMessagesOfTheAdvert) {
+    TfmCardOwn* card = advert(DC_OWN_FLAT, kFlatAdvert);
+    ASSERT_NE(card, nullptr);
+    const QString stored =
+        QStringLiteral("SELECT MARK_COLOR FROM OBJECT_MARK WHERE AGENT_ID=102 AND DATA_CLASS=23 AND OBJECT_ID=%1")
+            .arg(kFlatAdvert);
+    list->refreshed.clear();
+    QColor offered;
+    bool choose = true;
+    TCardFormObject::SetColorChooser([&](QWidget*, QColor& color) {
+        offered = color;
+        color = QColor(0, 128, 255);
+        return choose;
+    });
+    card->MarkAction->trigger();
+    EXPECT_EQ(offered, QColor(192, 192, 192)) << "the silver of the first opening";
+    EXPECT_EQ(count(stored), QColorToStoredColor(QColor(0, 128, 255)));
+    EXPECT_EQ(card->MarkColor, QColorToStoredColor(QColor(0, 128, 255)));
+    EXPECT_EQ(list->refreshed, QList<qint64>{kFlatAdvert});
+    choose = false;
+    card->MarkAction->trigger();
+    EXPECT_EQ(offered, QColor(0, 128, 255));
+    EXPECT_EQ(list->refreshed.size(), 1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    TCardFormObject::SetColorChooser({});
+
+    const TMainServices saved = MainServices();
+    TMainServices fake = saved;
+    QStringList messages;
+    fake.ShowObjectComments = [&](QWidget* owner, int dc, qint64 id) {
+        messages << QStringLiteral("%1 %2 %3").arg(owner == card).arg(dc).arg(id);
+    };
+    SetMainServices(fake);
+    card->MessagesAction->trigger();
+    SetMainServices(saved);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("1 23 %1").arg(kFlatAdvert)});
 }
 
 class OwnUrlCatcher : public QObject {

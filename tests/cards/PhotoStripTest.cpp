@@ -11,9 +11,11 @@
 #include "core/data/Data.h"
 #include "core/data/Pictures.h"
 #include "core/data/ProgramSettings.h"
+#include "core/ui/ProgramLook.h"
 #include "firebird/RowWriter.h"
 #include "firebird/Transaction.h"
 
+#include <QAction>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -123,6 +125,12 @@ TEST_F(PhotoStripTest, ARecordWithoutPhotosOrMapLeavesTheStripEmpty) {
     strip.LoadMap();
     EXPECT_TRUE(map.IsEmpty);
     EXPECT_EQ(strip.Count(), 0);
+    // The grid's own menu: "Сохранить в папку" with its picture.
+    auto* save = grid->findChild<QAction*>(QStringLiteral("miSaveToFolder"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text(), QStringLiteral("Сохранить в папку"));
+    EXPECT_EQ(save->property("ImageIndex").toInt(), 21);
+    EXPECT_EQ(save->icon().name(), CommandIcon(21).name());
 }
 
 } // namespace

@@ -375,6 +375,38 @@ TEST_F(BuildingSchemeWindowTest, AnotherAuthorsSchemeIsReadOnlyButExportsAndOpen
               QStringLiteral("0"));
 }
 
+// Sections stored as 0 and -1 (a damaged or foreign scheme): every stored floor shows, and a
+// floor too wide for a worksheet is refused with its reason.
+TEST_F(BuildingSchemeWindowTest, SectionsNumberedZeroOrBelowShowTheirFloorsAndAWideFloorIsNamed) {
+    Sql(QStringLiteral(
+        "INSERT INTO BUILDING_SCHEME (ID, AGENCY_ID, AGENT_ID, REG_DT, REGION_ID, SUBREGION_ID, CITY_ID, "
+        "LOCATION_ID, LOCATION_NAME, STREET_ID, STREET_NAME, BUILDING_NUM, CORPUS) VALUES (1020000700, 1, %1, "
+        "'2024-01-01', 54, 0, 5401, 0, 'Приреченск', 540131, 'Ленина', 10, '');\n"
+        "INSERT INTO BUILDING_FLOOR (ID, SCHEME_ID, AGENCY_ID, AGENT_ID, SECTION_NUM, FLOOR, FIRST_FLAT_NUM, "
+        "FLATS_ON_FLOOR) VALUES (1020000701, 1020000700, 1, %1, 0, 1, 1, 3);\n"
+        "INSERT INTO BUILDING_FLOOR (ID, SCHEME_ID, AGENCY_ID, AGENT_ID, SECTION_NUM, FLOOR, FIRST_FLAT_NUM, "
+        "FLATS_ON_FLOOR) VALUES (1020000702, 1020000700, 1, %1, -1, 1, 4, 32000);\n")
+            .arg(kPetrova));
+    TfmViewBuildingScheme* w = Open(0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->tcSections->count(), 2);
+    EXPECT_EQ(w->tcSections->tabText(0), QStringLiteral("-1"));
+    EXPECT_EQ(w->tcSections->currentIndex(), 0);
+    ASSERT_EQ(ModelOf(w)->rowCount(), 1);
+    EXPECT_EQ(ModelOf(w)->FloorAt(0)->FlatsOnFloor, 32000);
+    w->tcSections->setCurrentIndex(1);
+    ASSERT_EQ(ModelOf(w)->rowCount(), 1);
+    EXPECT_EQ(ModelOf(w)->FloorAt(0)->FlatsOnFloor, 3);
+    processEventsFor(20);
+    Screenshot(w, QStringLiteral("scheme-section-zero"));
+
+    w->acExcel->trigger();
+    EXPECT_TRUE(workbooks.isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Ошибка: В секции -1 на этаже 1 32000 квартир: на листе Excel помещается не более "
+                                       "8191 квартир на этаже.\r\nИзмените параметры здания и повторите операцию."));
+}
+
 TEST_F(BuildingSchemeWindowTest, OpeningAgainBringsTheSameWindowWithReloadedFlatsAtTheFlat) {
     AddFlats();
     AddScheme(kIvanov, {10, 10});

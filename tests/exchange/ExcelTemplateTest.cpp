@@ -184,7 +184,9 @@ TEST_F(ExcelColumnsTest, EditorAndSavedLoadsAndSaveWritesEveryTakenField) {
     EXPECT_EQ(names(columns), (QStringList{"PRICE_FULL_STR", "DISTRICT_ID", "URGENT_SALE", "ELEVATOR_BOOL",
                                            "FLAT_TYPE_ID", "-10"}));
     EXPECT_EQ(columns.GetItem(5)->DEFAULT_CAPTION, QString(74, u'-'));
-    EXPECT_EQ(columns.GetItem(0)->CAPTION, QStringLiteral("Цена")) << "a field not taken shows its default caption";
+    // A field not taken has no caption of its own: taking it gives the default one and its units.
+    EXPECT_EQ(columns.GetItem(0)->CAPTION, QString());
+    EXPECT_EQ(columns.GetItem(0)->DEFAULT_CAPTION, QStringLiteral("Цена"));
     const QList<bool> booleans{false, false, true, true, false};
     for (int i = 0; i < 5; ++i) {
         EXPECT_FALSE(columns.GetItem(i)->Selected);

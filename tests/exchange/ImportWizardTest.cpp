@@ -116,6 +116,22 @@ TEST_F(ImportWizardTest, OptionsPageRefusesWhatCannotBeImported) {
     EXPECT_EQ(wizard->mmRecognizedColumns->toPlainText(), QStringLiteral("Тип предложения"));
 }
 
+// "Отмена" on the options page closes the wizard: nothing is read in, nothing is stored.
+TEST_F(ImportWizardTest, CancelOnTheOptionsPageClosesAndWritesNothing) {
+    const QString file = File(QStringLiteral("ok.csv"), {QStringLiteral("Квартиры"), QStringLiteral("Тип предложения"),
+                                                         QStringLiteral("Продажа")});
+    const QVariant flats = Scalar(QStringLiteral("SELECT COUNT(*) FROM FLAT"));
+    const QString mode = Stored("MODE");
+    Options(DC_FLAT, wizard->rbToken, file, QStringLiteral("ключ"));
+    wizard->btCancel->click();
+    EXPECT_EQ(wizard->result(), QDialog::Rejected);
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM FLAT")), flats);
+    EXPECT_EQ(Stored("MODE"), mode);
+    EXPECT_EQ(Stored("TOKEN"), QString());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+}
+
 // Mode 1 asks two questions; "Нет" at either keeps the page.
 TEST_F(ImportWizardTest, ReplacingAllAsksTwiceAndNoStays) {
     Options(DC_FLAT, wizard->rbReplace,

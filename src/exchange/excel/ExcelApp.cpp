@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kMaxRow = 1048576;
-constexpr int kMaxColumn = 16384;
+constexpr int kMaxRow = kExcelMaxRow;
+constexpr int kMaxColumn = kExcelMaxColumn;
 constexpr int kMaxTextLength = 32767; // characters of one cell
 constexpr int kMaxSheetName = 31;
 // The writer refuses header and footer margins of 0; this is the least it keeps (inches).

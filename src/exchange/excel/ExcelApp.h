@@ -21,6 +21,10 @@ class QWidget;
 
 DV_DECLARE_EXCEPTION(EExcelError, Exception)
 
+// The size of a worksheet.
+constexpr int kExcelMaxRow = 1048576;
+constexpr int kExcelMaxColumn = 16384;
+
 // The values the exports pass, named as the spreadsheet's object model names them.
 constexpr int xlCenter = -4108;
 constexpr int xlLeft = -4131;

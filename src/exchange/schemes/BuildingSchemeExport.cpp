@@ -5,6 +5,8 @@
 #include "exchange/schemes/BuildingScheme.h"
 #include "exchange/schemes/BuildingSchemeViews.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kTab = QStringLiteral("\t");
@@ -19,6 +21,39 @@ void frame(TExcelRange range) {
     range.BorderAround(xlContinuous, xlThin, xlAutomatic, xlAutomatic);
 }
 
+// The floors of a section that are output: those up to its floor count that are stored.
+int outputFloors(const TBuildingSection& section) {
+    return std::min<int>(section.FloorCount, int(section.Floors.size()));
+}
+
+// A scheme that cannot be laid out on worksheets is refused before a workbook is made.
+void checkFitsWorkbook(const TBuildingScheme& scheme) {
+    const auto refuse = [](const QString& what) {
+        throw EExcelContentError(what + QStringLiteral("\r\nИзмените параметры здания и повторите операцию."));
+    };
+    bool anyFloor = false;
+    for (const auto& section : scheme.Sections) {
+        const int floors = outputFloors(*section);
+        anyFloor = anyFloor || floors > 0;
+        // Two title rows, four rows per floor; a label column, two columns per flat place.
+        if (4 * qint64(floors) + 2 > kExcelMaxRow)
+            refuse(QStringLiteral("В секции %1 %2 этажей: на листе Excel помещается не более %3.")
+                       .arg(section->Number)
+                       .arg(floors)
+                       .arg((kExcelMaxRow - 2) / 4));
+        for (const auto& floor : section->Floors)
+            if (2 * qint64(floor->FlatsOnFloor) + 1 > kExcelMaxColumn)
+                refuse(QStringLiteral("В секции %1 на этаже %2 %3 квартир: на листе Excel помещается не более %4 "
+                                      "квартир на этаже.")
+                           .arg(section->Number)
+                           .arg(floor->Number)
+                           .arg(floor->FlatsOnFloor)
+                           .arg((kExcelMaxColumn - 1) / 2));
+    }
+    if (!anyFloor)
+        refuse(QStringLiteral("В схеме здания нет ни одного этажа."));
+}
+
 } // namespace
 
 TBuildingSchemeExport::TBuildingSchemeExport(QWidget* window) : m_window(window) {}
@@ -29,6 +64,7 @@ bool TBuildingSchemeExport::Export(const TBuildingScheme& scheme) {
     // A workbook of its own for every run: a failed run must not take an earlier one's file.
     TExcelApp excel(m_window, QStringLiteral("Схема здания"));
     return RunExcelOutput(m_window, excel, [&] {
+        checkFitsWorkbook(scheme);
         excel.SetSheetsInNewWorkbook(int(scheme.Sections.size()));
         excel.AddWorkbook();
         const QString address = scheme.AddressText();
@@ -53,7 +89,7 @@ void TBuildingSchemeExport::ExportSection(TExcelApp& excel, const TBuildingSecti
 
 QString TBuildingSchemeExport::SectionText(const TBuildingSection& section) {
     QString text = kTab + QStringLiteral("Секция № ") + QString::number(section.Number) + kLineEnd;
-    const int floors = std::min<int>(section.FloorCount, int(section.Floors.size()));
+    const int floors = outputFloors(section);
     for (int f = floors - 1; f >= 0; --f) {
         const TBuildingFloor& floor = *section.Floor(f);
         for (int line = 1; line <= 4; ++line) {
@@ -85,7 +121,7 @@ QString TBuildingSchemeExport::SectionText(const TBuildingSection& section) {
 }
 
 void TBuildingSchemeExport::FormatSection(TExcelApp& excel, const TBuildingSection& section) {
-    const int floors = std::min<int>(section.FloorCount, int(section.Floors.size()));
+    const int floors = outputFloors(section);
     // A section without floors has its two title rows only.
     if (floors <= 0)
         return;

@@ -127,8 +127,8 @@ TfmViewBuildingScheme::TfmViewBuildingScheme(TFormManager* manager, const TBuild
     m_viewer->OnFlatDblClick = [this](const TBuildingFlat& flat) { OpenFlat(flat); };
     m_selector = std::make_unique<TBuildingSectionSelectorTC>(tcSections);
     m_selector->OnChange = [this] {
-        if (const int section = m_selector->SelectedSection())
-            m_controller->SetCurrentSection(section);
+        if (const std::optional<int> section = m_selector->SelectedSection())
+            m_controller->SetCurrentSection(*section);
     };
     m_controller->FlatProvider = m_flatProvider.get();
     m_controller->SectionProvider = m_sectionProvider.get();

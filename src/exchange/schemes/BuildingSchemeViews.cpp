@@ -442,8 +442,10 @@ void TBuildingSectionSelectorTC::SelectSection(int number) {
         OnChange();
 }
 
-int TBuildingSectionSelectorTC::SelectedSection() const {
-    return m_tabs && m_tabs->currentIndex() >= 0 ? m_tabs->tabData(m_tabs->currentIndex()).toInt() : 0;
+std::optional<int> TBuildingSectionSelectorTC::SelectedSection() const {
+    if (!m_tabs || m_tabs->currentIndex() < 0)
+        return std::nullopt;
+    return m_tabs->tabData(m_tabs->currentIndex()).toInt();
 }
 
 // --- TBuildingSchemeController ----------------------------------------------------------------------
@@ -486,16 +488,26 @@ void TBuildingSchemeController::SelectFlat(int n, bool reload) {
         Viewer->SelectFlat(n);
 }
 
+void TBuildingSchemeController::KeepCurrentSection() {
+    if (!m_scheme.FindSection(CurrentSection) && !m_scheme.Sections.empty())
+        CurrentSection = m_scheme.Sections.front()->Number;
+}
+
 void TBuildingSchemeController::Show(int flatNumber) {
+    KeepCurrentSection();
     if (Selector)
         Selector->SetSections(m_scheme.Sections);
-    if (flatNumber <= 0)
-        ShowSection();
-    else
+    if (flatNumber > 0) {
         SelectFlat(flatNumber, false);
+        return;
+    }
+    if (Selector)
+        Selector->SelectSection(CurrentSection);
+    ShowSection();
 }
 
 void TBuildingSchemeController::Rebuild() {
+    KeepCurrentSection();
     if (Selector) {
         Selector->SetSections(m_scheme.Sections);
         Selector->SelectSection(CurrentSection);

@@ -14,6 +14,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 class TBuildingFlatProvider;
@@ -137,8 +138,9 @@ public:
     void SetSections(const std::vector<std::unique_ptr<TBuildingSection>>& sections) override;
     // The section's tab is chosen when it has one; the change handler runs either way.
     void SelectSection(int number) override;
-    // The number of the section of the chosen tab; 0 for none.
-    int SelectedSection() const;
+    // The number of the section of the chosen tab (sections may be numbered 0 or below);
+    // nothing when no tab is chosen.
+    std::optional<int> SelectedSection() const;
 
     // The tab bar's change handler, also run by SelectSection.
     std::function<void()> OnChange;
@@ -173,5 +175,7 @@ public:
     void Rebuild();
 
 private:
+    // The current section is one of the scheme's: the first when it has none of that number.
+    void KeepCurrentSection();
     TBuildingScheme m_scheme;
 };

@@ -185,6 +185,20 @@ TEST_F(BuildingSchemeExportTest, FailuresAreShownAndLeaveNoWorkbook) {
                                   "Ошибка: Ошибка инициализации MS Excel."}));
     EXPECT_TRUE(files().isEmpty());
     EXPECT_TRUE(opened.isEmpty());
+
+    // A scheme that cannot be laid out on sheets says why.
+    failAt.clear();
+    boxes.clear();
+    TBuildingScheme empty(TBuildingAddress{});
+    EXPECT_FALSE(exporter.Export(empty));
+    params.Sections[0] = {262144, 1};
+    scheme.BuildStandard(params);
+    EXPECT_FALSE(exporter.Export(scheme));
+    const QString fix = QStringLiteral("\r\nИзмените параметры здания и повторите операцию.");
+    EXPECT_EQ(boxes, (QStringList{"Ошибка: В схеме здания нет ни одного этажа." + fix,
+                                  "Ошибка: В секции 1 262144 этажей: на листе Excel помещается не более 262143." + fix}));
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("EExcelContentError"))) << errorLog().toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // reader.
 #include "ExcelFixture.h"
 
+#include "support/Printers.h"
 #include "support/TestDatabase.h"
 
 #include "core/data/CurrentUser.h"
@@ -10,11 +11,15 @@
 #include "core/data/PublicLevels.h"
 #include "core/data/References.h"
 #include "exchange/ExcelExport.h"
+#include "exchange/template/ExcelColumnsForm.h"
+#include "exchange/template/ExcelColumnTrees.h"
 #include "firebird/Query.h"
 #include "firebird/ScriptRunner.h"
 #include "firebird/Transaction.h"
 
 #include <QJsonArray>
+#include <QPushButton>
+#include <QTreeView>
 
 #include <memory>
 
@@ -106,6 +111,12 @@ protected:
         if (tr.isActive())
             tr.commit();
     }
+    qint64 count(const QString& text) {
+        fb::Transaction tr(tdb.db());
+        fb::Query q(tr, text);
+        q.open();
+        return q.next() ? q.field(0).asInt64() : -1;
+    }
     bool exportTemplate(qint64 id) {
         TExcelExport exporter(nullptr, dm.DBUpdateTransaction);
         exporter.ExportTemplate(id);
@@ -122,6 +133,31 @@ protected:
         for (const QJsonValue& m : sheet[QStringLiteral("merges")].toArray())
             out << m.toString();
         return out;
+    }
+
+    // The values of the sheet's row whose first cell is the text; empty when there is none.
+    static QStringList rowOf(const QJsonObject& sheet, const QString& first, const QString& columns) {
+        for (int row = 1; row <= 30; ++row)
+            if (valueOf(sheet, QStringLiteral("A%1").arg(row).toLatin1().constData()) == first)
+                return rowValues(sheet, row, columns).replaceInStrings(QChar(0xA0), QStringLiteral(" "));
+        return {};
+    }
+    // The sheet columns window of the demo template's sheet: the fields taken in by "->", then OK.
+    static void takeFields(qint64 sheetId, const QStringList& captions) {
+        TfmViewExcelColumns w(nullptr, 5401, sheetId);
+        ASSERT_FALSE(w.Failed());
+        const QAbstractItemModel* fields = w.tvFields->model();
+        for (const QString& caption : captions) {
+            QModelIndex found;
+            for (int row = 0; row < fields->rowCount() && !found.isValid(); ++row)
+                if (fields->index(row, 0).data().toString() == caption)
+                    found = fields->index(row, 0);
+            ASSERT_TRUE(found.isValid()) << caption.toStdString();
+            w.tvFields->setCurrentIndex(found);
+            w.btAdd->click();
+        }
+        w.btOK->click();
+        ASSERT_EQ(w.result(), QDialog::Accepted);
     }
 
     dvtest::TempDatabase tdb{{dvtest::demoDir()}};
@@ -214,10 +250,77 @@ TEST_F(TemplateExportTest, RefusalsAndFailuresWriteNoWorkbook) {
     boxes.clear();
     sql(QStringLiteral("UPDATE EXCEL_BLOCK_PARAM SET VAL = '1) or (1=1' WHERE ID = 932;"));
     EXPECT_FALSE(exportTemplate(900));
-    EXPECT_EQ(boxes, QStringList{"Ошибка: Ошибка при работе с MS Excel."});
+    EXPECT_EQ(boxes, QStringList{"Ошибка: Шаблон настроен неверно. Лист \"Квартиры\": блок 3 \"Пусто\": Недопустимое "
+                                 "значение \"1) or (1=1\" в условии отбора по полю ROOM_COUNT.\r\nИсправьте шаблон "
+                                 "и повторите операцию."});
     EXPECT_TRUE(files().isEmpty());
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(errorLog().contains(QStringLiteral("ROOM_COUNT"))) << errorLog().toStdString();
+}
+
+// A price field taken into a sheet, an existing one and a new one, shows its value with its
+// currency as stored.
+TEST_F(TemplateExportTest, APriceFieldTakenIntoASheetKeepsItsUnits) {
+    constexpr qint64 kGazeta = 1010000050, kFlats = 1010000051, kNewSheet = 1010000059;
+    sql(QStringLiteral(
+        "DELETE FROM EXCEL_COLUMN WHERE SECTION_ID = 1010000051 AND FIELD_ID = 305;"
+        "DELETE FROM EXCEL_SECTION WHERE TEMPLATE_ID = 1010000050 AND ID <> 1010000051;"
+        "INSERT INTO EXCEL_SECTION (ID, TEMPLATE_ID, NAME, DATA_CLASS, NPP, REGION_ID, CITY_ID) "
+        "  VALUES (1010000059, 1010000050, 'Новый', 3, 2, 54, 5401);"
+        "INSERT INTO EXCEL_BLOCK (ID, SECTION_ID, BLOCK_TYPE, NPP, CAPTION) VALUES (1010000069, 1010000059, 1, 1, 'Все');"));
+    takeFields(kFlats, {QStringLiteral("Цена")});
+    takeFields(kNewSheet, {QStringLiteral("Код"), QStringLiteral("Цена")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EXCEL_COLUMN WHERE FIELD_ID = 305 AND USE_UNIT = 1 AND "
+                                   "CAPTION = 'Цена' AND SECTION_ID IN (1010000051, 1010000059)")),
+              2);
+
+    ASSERT_TRUE(exportTemplate(kGazeta)) << boxes.join(" | ").toStdString() << errorLog().toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    // The price comes last in the demo's sheet, after the phone.
+    EXPECT_EQ(rowOf(openedSheet(0), QStringLiteral("Кв-1"), QStringLiteral("AG")),
+              (QStringList{"Кв-1", "5 400 000 руб."}));
+    EXPECT_EQ(rowOf(openedSheet(1), QStringLiteral("Кв-1"), QStringLiteral("AB")),
+              (QStringList{"Кв-1", "5 400 000 руб."}));
+}
+
+// Rows of a template that the export cannot follow: the message names the sheet, the item and
+// the cause, and no workbook is left.
+TEST_F(TemplateExportTest, ADamagedTemplateRowIsNamedInTheMessage) {
+    const struct {
+        const char* change;
+        const char* undo;
+        const char* cause;
+    } cases[] = {
+        {"UPDATE EXCEL_SECTION SET DATA_CLASS = 42 WHERE ID = 910;", "UPDATE EXCEL_SECTION SET DATA_CLASS = 3 WHERE ID = 910;",
+         "неизвестный вид объектов 42"},
+        {"INSERT INTO EXCEL_BLOCK_PARAM (ID, BLOCK_ID, FIELD_NAME, EXCLUDE, PARAM_TYPE, VAL) "
+         "VALUES (939, 921, 'NO_SUCH_FIELD', 0, 1, '5');",
+         "DELETE FROM EXCEL_BLOCK_PARAM WHERE ID = 939;",
+         "блок 2 \"Продажа\": условие отбора по полю NO_SUCH_FIELD, которого нет у объектов этого вида"},
+        {"UPDATE EXCEL_COLUMN SET WIDTH = -5 WHERE ID = 940;", "UPDATE EXCEL_COLUMN SET WIDTH = 300 WHERE ID = 940;",
+         "колонка 1 \"Код\": недопустимая ширина столбца -5"},
+        {"UPDATE EXCEL_COLUMN SET FONT_SIZE = 5000 WHERE ID = 945;", "UPDATE EXCEL_COLUMN SET FONT_SIZE = 0 WHERE ID = 945;",
+         "колонка 4 \"Срочно\": недопустимый размер шрифта 5000"},
+        {"UPDATE EXCEL_SECTION SET HEADER_FONT_SIZE = -3 WHERE ID = 910;",
+         "UPDATE EXCEL_SECTION SET HEADER_FONT_SIZE = 0 WHERE ID = 910;", "шапка таблицы: недопустимый размер шрифта -3"},
+        {"UPDATE EXCEL_BLOCK SET FONT_SIZE = 1000 WHERE ID = 920;", "UPDATE EXCEL_BLOCK SET FONT_SIZE = 14 WHERE ID = 920;",
+         "блок 1 \"Шапка\r\nвторая строка\": недопустимый размер шрифта 1000"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        sql(QString::fromUtf8(c.change));
+        EXPECT_FALSE(exportTemplate(900)) << c.change;
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Ошибка: Шаблон настроен неверно. Лист \"Квартиры\": ") +
+                                     QString::fromUtf8(c.cause) +
+                                     QStringLiteral(".\r\nИсправьте шаблон и повторите операцию.")})
+            << c.change;
+        EXPECT_TRUE(files().isEmpty()) << c.change;
+        sql(QString::fromUtf8(c.undo));
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    // Undone, the template exports again.
+    boxes.clear();
+    EXPECT_TRUE(exportTemplate(900)) << boxes.join(" | ").toStdString();
 }
 
 } // namespace
