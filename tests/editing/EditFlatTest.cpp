@@ -404,3 +404,58 @@ TEST_F(EditFlatTest, OnlyMatchingRelevantChangesRunMatching) {
     ASSERT_TRUE(form->Save());
     EXPECT_EQ(matchRuns, QList<qint64>{kFlat1});
 }
+
+// Another workstation changes "Кв-1" while it is open here. Alone, saves ask nothing; a save
+// that would overwrite a value the other one committed asks: Cancel goes back, Yes writes over
+// it, No reads the record again; a value this save does not write is kept either way.
+TEST_F(EditFlatTest, AValueAnotherUserCommittedIsNotOverwrittenWithoutAWord) {
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    TDVControl* rooms = Field(form, "ROOM_COUNT");
+    // Every save also asks about the fields left empty: Ok goes on.
+    const QString caption = QStringLiteral("Запись изменена другим пользователем");
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    QStringList asked;
+    SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+        if (r.caption != caption)
+            return QMessageBox::Ok;
+        asked << r.text;
+        return answer;
+    });
+    rooms->SetValue(QStringLiteral("2"));
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    rooms->SetValue(QStringLiteral("3"));
+    ASSERT_TRUE(form->Save());
+    EXPECT_EQ(asked, QStringList());
+
+    Sql(QStringLiteral("UPDATE FLAT SET ROOM_COUNT=4, PRICE_FULL=7100000, NOTE_ADDITION='с другого места' "
+                       "WHERE ID=%1").arg(kFlat1));
+    rooms->SetValue(QStringLiteral("5"));
+    EXPECT_FALSE(form->Save());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(u"Пока запись была открыта, другой пользователь изменил и сохранил в ней: "
+                                    u"Число комнат."_qs))
+        << asked[0].toStdString();
+    EXPECT_EQ(FlatRow(kFlat1, "ROOM_COUNT"), "4");
+    answer = QMessageBox::Yes;
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(FlatRow(kFlat1, "ROOM_COUNT || '/' || PRICE_FULL || '/' || NOTE_ADDITION"),
+              "5/7100000.00/с другого места");
+
+    // No: the record is read again as the other one left it.
+    Sql(QStringLiteral("UPDATE FLAT SET ROOM_COUNT=6 WHERE ID=%1").arg(kFlat1));
+    rooms->SetValue(QStringLiteral("1"));
+    answer = QMessageBox::No;
+    EXPECT_FALSE(form->Save());
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_FALSE(form->EditData()->Failed) << errorLog().toStdString();
+    EXPECT_EQ(rooms->GetValue(), "6");
+    EXPECT_FALSE(form->EditData()->GetModified());
+    EXPECT_EQ(FlatRow(kFlat1, "ROOM_COUNT"), "6");
+    // Read again, the next save is this user's alone.
+    rooms->SetValue(QStringLiteral("2"));
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_EQ(FlatRow(kFlat1, "ROOM_COUNT"), "2");
+}
