@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -249,6 +250,43 @@ TEST_F(EditFlatTest, TheRulesFollowToiletsStatusDeliveryAndRent) {
     EXPECT_FALSE(RowHidden(form, "edROOM_COUNT_TOTAL"));
 }
 
+// The toilets and the floor box run the flat's rules when the agent leaves them, not while he
+// types: typed with the keys, left with Tab.
+TEST_F(EditFlatTest, LeavingTheToiletsOrTheFloorBoxRunsTheRules) {
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    form->ExpandAllGroups(false);
+    form->show();
+    QApplication::setActiveWindow(form);
+    QAction* scheme = form->findChild<QAction*>(QStringLiteral("acBuildingScheme"));
+    ASSERT_NE(scheme, nullptr);
+    Field(form, "FLAT_NUM")->SetValue(QStringLiteral("12"));
+    Field(form, "OBJECT_FLOOR")->SetValue(QString());
+    form->UpdateControls();
+    ASSERT_FALSE(scheme->isEnabled());
+    ASSERT_TRUE(form->Control("cbTOILET_ID")->isEnabled());
+    const struct {
+        const char* box;
+        const char* typed;
+        std::function<bool()> ruled;
+    } cases[] = {
+        {"edTOILET_COUNT", "2", [&] { return !form->Control("cbTOILET_ID")->isEnabled(); }},
+        {"edObject_Floor", "4", [&] { return scheme->isEnabled(); }},
+    };
+    for (const auto& c : cases) {
+        QWidget* box = form->Control(QLatin1String(c.box));
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus()) << c.box;
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QLatin1String(c.typed));
+        EXPECT_FALSE(c.ruled()) << c.box << ": not while typing";
+        QTest::keyClick(box, Qt::Key_Tab);
+        ASSERT_FALSE(box->hasFocus()) << c.box;
+        EXPECT_TRUE(c.ruled()) << c.box << ": on leaving";
+    }
+    ASSERT_TRUE(CloseWindow(form, QMessageBox::No));
+}
+
 TEST_F(EditFlatTest, AResortCityNamesBedroomsAndOtherCitiesEmptyTheResortFieldsAtSave) {
     TfmEditFlat* form = OpenFlat(kFlat1);
     ASSERT_NE(form, nullptr);
@@ -458,4 +496,34 @@ TEST_F(EditFlatTest, AValueAnotherUserCommittedIsNotOverwrittenWithoutAWord) {
     ASSERT_TRUE(form->Save()) << errorLog().toStdString();
     EXPECT_EQ(asked.size(), 3);
     EXPECT_EQ(FlatRow(kFlat1, "ROOM_COUNT"), "2");
+}
+
+// "Сохранить в папку" of the photos writes the record's photos as the window holds them, one
+// added here and not yet saved among them; a folder that cannot be written is an error box.
+TEST_F(EditFlatTest, SaveToFolderWritesThePhotosTheWindowHolds) {
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    AddPhoto(form);
+    QTemporaryDir out;
+    QString folder = out.path();
+    dm.browseFolderHook = [&folder](QWidget*, const QString&, QString& chosen) {
+        chosen = folder;
+        return true;
+    };
+    auto* save = form->findChild<QPushButton*>(QStringLiteral("btSavePhoto"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text(), QStringLiteral("Сохранить в папку"));
+    boxes.clear();
+    save->click();
+    EXPECT_EQ(boxes, QStringList());
+    const QStringList files = QDir(out.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith(u"Объект "_qs) && files[0].endsWith(u" Фото 1.jpg"_qs)) << files[0].toStdString();
+    EXPECT_EQ(QImage(QDir(out.path()).filePath(files[0])).size(), QSize(64, 48));
+
+    folder = out.filePath(QStringLiteral("missing/deeper"));
+    save->click();
+    EXPECT_EQ(boxes, QStringList{u"Ошибка: В ходе выполнения операции произошла ошибка"_qs});
+    dm.browseFolderHook = {};
+    ASSERT_TRUE(CloseWindow(form, QMessageBox::No));
 }
