@@ -83,4 +83,23 @@ qint64 deleteRow(Transaction& tr, const QString& table, const FieldValues& keys)
     return run(tr, u"DELETE FROM "_qs + table + u" WHERE "_qs + where, params);
 }
 
+QList<QVariant> readRow(Transaction& tr, const QString& table, const FieldValues& keys, const QStringList& columns) {
+    checkName(table);
+    if (keys.isEmpty() || columns.isEmpty())
+        throw Error(QStringLiteral("No key or column for the read of %1").arg(table));
+    for (const QString& name : columns)
+        checkName(name);
+    FieldValues params;
+    const QString where = keyCondition(keys, params);
+    Query q(tr, u"SELECT "_qs + columns.join(u", "_qs) + u" FROM "_qs + table + u" WHERE "_qs + where);
+    for (const auto& [name, value] : params)
+        q.setParam(name, value);
+    q.open();
+    QList<QVariant> row;
+    if (q.next())
+        for (int i = 0; i < columns.size(); ++i)
+            row << q.field(i).asVariant();
+    return row;
+}
+
 } // namespace fb

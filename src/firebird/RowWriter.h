@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace fb {
@@ -17,5 +18,8 @@ using FieldValues = QList<QPair<QString, QVariant>>;
 qint64 insertRow(Transaction& tr, const QString& table, const FieldValues& fields);
 qint64 updateRow(Transaction& tr, const QString& table, const FieldValues& keys, const FieldValues& changed);
 qint64 deleteRow(Transaction& tr, const QString& table, const FieldValues& keys);
+// The named columns of the row as the transaction sees it, in the order asked; empty when
+// the row does not exist.
+QList<QVariant> readRow(Transaction& tr, const QString& table, const FieldValues& keys, const QStringList& columns);
 
 } // namespace fb

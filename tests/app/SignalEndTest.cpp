@@ -1,5 +1,6 @@
 // The program ended by the signals of a logout (SIGTERM), of Ctrl+C (SIGINT) and of a closed
 // terminal (SIGHUP): at its login dialog, and with the main window showing a list.
+#include "support/DemoIds.h"
 #include "support/TestDatabase.h"
 
 #include "platform/SingleInstance.h"
@@ -113,6 +114,15 @@ protected:
         EXPECT_EQ(q.field(0).asInt(), 0) << "no other attachment is left";
     }
 
+    static QVariant scalar(const QString& database, const QString& sql) {
+        fb::Database db;
+        db.attach(fb::ConnectParams{database});
+        fb::Transaction tr(db);
+        fb::Query q(tr, sql);
+        q.open();
+        return q.next() ? q.field(0).asVariant() : QVariant();
+    }
+
     QTemporaryDir dir;
     QProcess program;
 };
@@ -136,6 +146,36 @@ TEST_P(SignalEndTest, WithTheMainWindowAndAListTheProgramEndsAsItsExitDoes) {
                         120000));
     ASSERT_EQ(program.state(), QProcess::Running) << read("Error.log").toStdString();
     expectCleanEndOn(GetParam(), signalName(GetParam()));
+}
+
+// A new client and a new flat, typed into and never saved, and a flat with a change not saved:
+// the signal leaves neither new row behind (they were written when the windows opened) and the
+// flat as it was.
+TEST_P(SignalEndTest, WithEditWindowsOpenTheUnsavedIsDropped) {
+    using dvtest::demo::kFlat1;
+    QProcessEnvironment env = program.processEnvironment();
+    env.insert("DV_PROBE_EDITORS", QString::number(kFlat1));
+    program.setProcessEnvironment(env);
+    program.start(path("Dorvanta"), {"-login", "IVANOV", "-password", "agent1"});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(PollFor([&] { return read("record.txt").contains("editors") || program.state() != QProcess::Running; },
+                        120000));
+    ASSERT_EQ(program.state(), QProcess::Running) << read("Error.log").toStdString();
+    const QStringList line = read("record.txt").section("editors", 1).trimmed().split(' ');
+    ASSERT_EQ(line.size(), 3) << read("record.txt").toStdString();
+    const qint64 client = line[0].toLongLong(), flat = line[1].toLongLong();
+    const QString column = line[2];
+    ASSERT_GT(client, 0);
+    ASSERT_GT(flat, 0);
+    ASSERT_FALSE(column.isEmpty()) << "something was typed into the flat";
+
+    expectCleanEndOn(GetParam(), signalName(GetParam()));
+    const QString db = path("demo.fdb");
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID=%1").arg(client)).toInt(), 0);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM FLAT WHERE ID=%1").arg(flat)).toInt(), 0);
+    const QString flatValue = QStringLiteral("SELECT %1 FROM FLAT WHERE ID=%2").arg(column).arg(kFlat1);
+    EXPECT_EQ(scalar(db, flatValue), scalar(dvtest::templateDatabase({dvtest::demoDir()}), flatValue))
+        << column.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),

@@ -253,6 +253,43 @@ TEST_F(EditFlatTest, TheRulesFollowToiletsStatusDeliveryAndRent) {
     EXPECT_FALSE(RowHidden(form, "edROOM_COUNT_TOTAL"));
 }
 
+// The toilets and the floor box run the flat's rules when the agent leaves them, not while he
+// types: typed with the keys, left with Tab.
+TEST_F(EditFlatTest, LeavingTheToiletsOrTheFloorBoxRunsTheRules) {
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    form->ExpandAllGroups(false);
+    form->show();
+    QApplication::setActiveWindow(form);
+    QAction* scheme = form->findChild<QAction*>(QStringLiteral("acBuildingScheme"));
+    ASSERT_NE(scheme, nullptr);
+    Field(form, "FLAT_NUM")->SetValue(QStringLiteral("12"));
+    Field(form, "OBJECT_FLOOR")->SetValue(QString());
+    form->UpdateControls();
+    ASSERT_FALSE(scheme->isEnabled());
+    ASSERT_TRUE(form->Control("cbTOILET_ID")->isEnabled());
+    const struct {
+        const char* box;
+        const char* typed;
+        std::function<bool()> ruled;
+    } cases[] = {
+        {"edTOILET_COUNT", "2", [&] { return !form->Control("cbTOILET_ID")->isEnabled(); }},
+        {"edObject_Floor", "4", [&] { return scheme->isEnabled(); }},
+    };
+    for (const auto& c : cases) {
+        QWidget* box = form->Control(QLatin1String(c.box));
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus()) << c.box;
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QLatin1String(c.typed));
+        EXPECT_FALSE(c.ruled()) << c.box << ": not while typing";
+        QTest::keyClick(box, Qt::Key_Tab);
+        ASSERT_FALSE(box->hasFocus()) << c.box;
+        EXPECT_TRUE(c.ruled()) << c.box << ": on leaving";
+    }
+    ASSERT_TRUE(CloseWindow(form, QMessageBox::No));
+}
+
 TEST_F(EditFlatTest, AResortCityNamesBedroomsAndOtherCitiesEmptyTheResortFieldsAtSave) {
     TfmEditFlat* form = OpenFlat(kFlat1);
     ASSERT_NE(form, nullptr);
@@ -548,4 +585,89 @@ TEST_F(EditFlatTest, OnlyMatchingRelevantChangesRunMatching) {
     Field(form, "PRICE_FULL")->SetValue(QStringLiteral("5100000"));
     ASSERT_TRUE(form->Save());
     EXPECT_EQ(matchRuns, QList<qint64>{kFlat1});
+}
+
+// Another workstation changes "Кв-1" while it is open here. Alone, saves ask nothing; a save
+// that would overwrite a value the other one committed asks: Cancel goes back, Yes writes over
+// it, No reads the record again; a value this save does not write is kept either way.
+TEST_F(EditFlatTest, AValueAnotherUserCommittedIsNotOverwrittenWithoutAWord) {
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    TDVControl* rooms = Field(form, "ROOM_COUNT");
+    // Every save also asks about the fields left empty: Ok goes on.
+    const QString caption = QStringLiteral("Запись изменена другим пользователем");
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    QStringList asked;
+    SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+        if (r.caption != caption)
+            return QMessageBox::Ok;
+        asked << r.text;
+        return answer;
+    });
+    rooms->SetValue(QStringLiteral("2"));
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    rooms->SetValue(QStringLiteral("3"));
+    ASSERT_TRUE(form->Save());
+    EXPECT_EQ(asked, QStringList());
+
+    Sql(QStringLiteral("UPDATE FLAT SET ROOM_COUNT=4, PRICE_FULL=7100000, NOTE_ADDITION='с другого места' "
+                       "WHERE ID=%1").arg(kFlat1));
+    rooms->SetValue(QStringLiteral("5"));
+    EXPECT_FALSE(form->Save());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(u"Пока запись была открыта, другой пользователь изменил и сохранил в ней: "
+                                    u"Число комнат."_qs))
+        << asked[0].toStdString();
+    EXPECT_EQ(FlatRow(kFlat1, "ROOM_COUNT"), "4");
+    answer = QMessageBox::Yes;
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(FlatRow(kFlat1, "ROOM_COUNT || '/' || PRICE_FULL || '/' || NOTE_ADDITION"),
+              "5/7100000.00/с другого места");
+
+    // No: the record is read again as the other one left it.
+    Sql(QStringLiteral("UPDATE FLAT SET ROOM_COUNT=6 WHERE ID=%1").arg(kFlat1));
+    rooms->SetValue(QStringLiteral("1"));
+    answer = QMessageBox::No;
+    EXPECT_FALSE(form->Save());
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_FALSE(form->EditData()->Failed) << errorLog().toStdString();
+    EXPECT_EQ(rooms->GetValue(), "6");
+    EXPECT_FALSE(form->EditData()->GetModified());
+    EXPECT_EQ(FlatRow(kFlat1, "ROOM_COUNT"), "6");
+    // Read again, the next save is this user's alone.
+    rooms->SetValue(QStringLiteral("2"));
+    ASSERT_TRUE(form->Save()) << errorLog().toStdString();
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_EQ(FlatRow(kFlat1, "ROOM_COUNT"), "2");
+}
+
+// "Сохранить в папку" of the photos writes the record's photos as the window holds them, one
+// added here and not yet saved among them; a folder that cannot be written is an error box.
+TEST_F(EditFlatTest, SaveToFolderWritesThePhotosTheWindowHolds) {
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    AddPhoto(form);
+    QTemporaryDir out;
+    QString folder = out.path();
+    dm.browseFolderHook = [&folder](QWidget*, const QString&, QString& chosen) {
+        chosen = folder;
+        return true;
+    };
+    auto* save = form->findChild<QPushButton*>(QStringLiteral("btSavePhoto"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text(), QStringLiteral("Сохранить в папку"));
+    boxes.clear();
+    save->click();
+    EXPECT_EQ(boxes, QStringList());
+    const QStringList files = QDir(out.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith(u"Объект "_qs) && files[0].endsWith(u" Фото 1.jpg"_qs)) << files[0].toStdString();
+    EXPECT_EQ(QImage(QDir(out.path()).filePath(files[0])).size(), QSize(64, 48));
+
+    folder = out.filePath(QStringLiteral("missing/deeper"));
+    save->click();
+    EXPECT_EQ(boxes, QStringList{u"Ошибка: В ходе выполнения операции произошла ошибка"_qs});
+    dm.browseFolderHook = {};
+    ASSERT_TRUE(CloseWindow(form, QMessageBox::No));
 }

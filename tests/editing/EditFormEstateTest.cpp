@@ -8,12 +8,16 @@
 #include "editing/PlugEditing.h"
 #include "editing/base/EditingServices.h"
 #include "editing/base/RightsDialogs.h"
+#include "editing/contacts/ChoiceRecord.h"
+#include "editing/contacts/NewContact.h"
 #include "editing/estate/ObjectContacts.h"
 #include "framework/edit/ControlGroupManager.h"
 #include "framework/edit/EditDataSet.h"
 #include "framework/objects/ObjectServices.h"
+#include "framework/choice/DefaultStringEdit.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -522,4 +526,118 @@ TEST_F(EditFormEstateTest, TheBuildingSchemeOpensOnAFlatWithItsNumberAndFloor) {
         form->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// "Включить": a changed offer is saved first, then the switch stored and the matching run; a save
+// the window refuses stores nothing; when the switch cannot be stored the window says so and
+// shows the switch as the database keeps it. "Перейти в автопоиск" saves, opens the record's match
+// window and closes the editor.
+TEST_F(EditFormEstateTest, TheAutoSearchCommandsSaveFirst) {
+    ASSERT_TRUE(dm.SetAutoMatchSwitch(dm.DBUpdateTransaction, DC_FLAT, kFlat1, false));
+    QList<qint64> matchWindows;
+    TFormFactories factories = FormFactories();
+    factories.CreateAutoMatch = [&matchWindows](TFormManager&, DataClass, bool, qint64 id) -> TAutoMatchFormBase* {
+        matchWindows << id;
+        return nullptr;
+    };
+    SetFormFactories(factories);
+    TTestEditEstateForm* form = Open(DC_FLAT, kFlat1);
+    ASSERT_NE(form, nullptr);
+    ASSERT_FALSE(form->AutoMatchSwitch);
+    QAction* on = Action(form, "acAutoMatchOn");
+
+    // Refused: no deal ticked.
+    form->ckSale->click();
+    if (form->ckNot->isChecked())
+        form->ckNot->click();
+    ASSERT_FALSE(form->ckSale->isChecked() || form->ckRent->isChecked() || form->ckNot->isChecked());
+    form->edROOM_COUNT->SetText(QStringLiteral("4"));
+    boxes.clear();
+    on->trigger();
+    EXPECT_EQ(boxes, QStringList{"Внимание: Необходимо заполнить Тип предложения"});
+    EXPECT_FALSE(dm.GetAutoMatchSwitch(dm.DBTransaction, DC_FLAT, kFlat1));
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_TRUE(on->isVisible());
+
+    form->ckSale->click();
+    boxes.clear();
+    on->trigger();
+    EXPECT_EQ(boxes, QStringList());
+    EXPECT_EQ(Row("FLAT", kFlat1, "ROOM_COUNT"), "4");
+    EXPECT_TRUE(dm.GetAutoMatchSwitch(dm.DBTransaction, DC_FLAT, kFlat1));
+    EXPECT_EQ(runs, QStringList{QStringLiteral("3:%1").arg(kFlat1)});
+    EXPECT_FALSE(on->isVisible());
+    EXPECT_TRUE(Action(form, "acGoToAutoMatch")->isVisible());
+
+    // The switch cannot be stored: the error, and the switch read back.
+    Action(form, "acAutoMatchOff")->trigger();
+    ASSERT_FALSE(dm.GetAutoMatchSwitch(dm.DBTransaction, DC_FLAT, kFlat1));
+    Sql(QStringLiteral("CREATE EXCEPTION E_TEST_SWITCH 'switch refused'"));
+    Sql(QStringLiteral("CREATE TRIGGER T_TEST_SWITCH FOR AUTO_MATCH_SWITCH BEFORE UPDATE AS BEGIN "
+                       "EXCEPTION E_TEST_SWITCH; END"));
+    runs.clear();
+    on->trigger();
+    EXPECT_EQ(boxes, QStringList{"Ошибка: В ходе выполнения операции произошла ошибка"});
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_FALSE(form->AutoMatchSwitch);
+    EXPECT_TRUE(on->isVisible());
+    Sql(QStringLiteral("DROP TRIGGER T_TEST_SWITCH"));
+
+    // To the match window: saved first, the window closes.
+    QPointer<TTestEditEstateForm> alive(form);
+    form->edROOM_COUNT->SetText(QStringLiteral("5"));
+    Action(form, "acGoToAutoMatch")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Row("FLAT", kFlat1, "ROOM_COUNT"), "5");
+    EXPECT_EQ(matchWindows, QList<qint64>{kFlat1});
+    EXPECT_TRUE(!alive || !alive->isVisible());
+}
+
+// "Добавить из списка" links the client picked in the chooser with the status asked for; "Создать
+// нового" the client written in the new-client dialog; the offer's save stores both links.
+TEST_F(EditFormEstateTest, TheClientCommandsLinkAChosenAndANewClient) {
+    using dvtest::demo::kOrlov;
+    Sql(QStringLiteral("DELETE FROM OBJECT_CONTACT WHERE DATA_CLASS=3 AND OBJECT_ID=%1").arg(kFlat1));
+    TTestEditEstateForm* form = Open(DC_FLAT, kFlat1);
+    ASSERT_NE(form, nullptr);
+    auto pick = WhenModalShows<TfmChoiceContact>([](TfmChoiceContact* chooser) {
+        TViewData& list = *chooser->ViewData();
+        const QModelIndex row = list.Model()->IndexOf(list.FindRecordNode(kOrlov));
+        chooser->DataGrid->setCurrentIndex(row);
+        chooser->btOk->click();
+    });
+    auto status = WhenModalShows<TfmDefaultStringEdit>([](TfmDefaultStringEdit* dialog) {
+        auto* combo = qobject_cast<QComboBox*>(dialog->Fields().GetItem(0)->Control());
+        combo->setCurrentIndex(combo->findText(QStringLiteral("Продавец")));
+        dialog->btOK->click();
+    });
+    Action(form, "acAddClientFromList")->trigger();
+    pick.reset();
+    status.reset();
+
+    qint64 created = 0;
+    auto make = WhenModalShows<TfmNewContact>([&created](TfmNewContact* dialog) {
+        for (int i = 0; i < 100 && dialog->ObjectId() == 0; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        created = dialog->ObjectId();
+        dialog->edName->setText(QStringLiteral("Сидоров Пётр"));
+        dialog->cbStatus->setCurrentIndex(dialog->cbStatus->findText(QStringLiteral("Продавец")));
+        dialog->btOk->click();
+    });
+    Action(form, "acCreateNewClient")->trigger();
+    make.reset();
+    ASSERT_NE(created, 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM OBJECT_CONTACT WHERE OBJECT_ID=%1").arg(kFlat1)), 0);
+
+    ASSERT_TRUE(form->Save()) << boxes.join(" | ").toStdString();
+    QStringList linked;
+    fb::Transaction tr(tdb.db());
+    fb::Query q(tr, QStringLiteral("SELECT CONTACT_ID FROM OBJECT_CONTACT WHERE DATA_CLASS=3 AND OBJECT_ID=%1 "
+                                   "ORDER BY NPP").arg(kFlat1));
+    q.open();
+    while (q.next())
+        linked << q.field(0).asString();
+    EXPECT_EQ(linked, (QStringList{QString::number(kOrlov), QString::number(created)}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT NAME_AS FROM CONTACT WHERE ID=%1").arg(created)).toString(),
+              "Сидоров Пётр");
 }

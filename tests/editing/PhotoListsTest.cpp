@@ -160,6 +160,41 @@ TEST_F(PhotoListsTest, LimitUnreadableFilesAndMissingOwnerIds) {
     EXPECT_TRUE(errorLog().contains(u"TObjectPhotoList"_qs));
 }
 
+// A phone camera's 48-megapixel photo is more than the picture reader allocates at once: it is
+// stored all the same, whole and shrunk; a header claiming 60000 x 60000 is refused unread.
+TEST_F(PhotoListsTest, ALargePhotoIsStoredWholeABombIsRefused) {
+    QImage big(8000, 6000, QImage::Format_RGB888);
+    big.fill(Qt::red);
+    for (int y = 3000; y < 6000; ++y)
+        memset(big.scanLine(y), 0, size_t(big.bytesPerLine())); // the lower half black
+    const QString large = file(u"large.jpg"_qs, big);
+    big = QImage();
+    QByteArray bomb = BitmapToJpeg(Flat(16, 16, Qt::blue), 90);
+    const qsizetype sof = bomb.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    for (int at : {5, 7}) { // height, then width: 60000 each
+        bomb[sof + at] = char(0xEA);
+        bomb[sof + at + 1] = char(0x60);
+    }
+    QFile bombFile(files.filePath(u"bomb.jpg"_qs));
+    ASSERT_TRUE(bombFile.open(QIODevice::WriteOnly));
+    bombFile.write(bomb);
+    bombFile.close();
+
+    auto l = list();
+    add(*l, {large, bombFile.fileName()});
+    EXPECT_EQ(boxes, QStringList{u"Ошибка: Не удалось загрузить изображения из следующих файлов: \r\nbomb.jpg\r\n"_qs});
+    ASSERT_EQ(l->Count(), 1);
+    const QImage view = stored(l->Items(0).Id, u"PHOTO_VIEW"_qs);
+    ASSERT_EQ(view.size(), QSize(900, 675));
+    EXPECT_GT(qRed(view.pixel(450, 10)), 230);
+    EXPECT_LT(qRed(view.pixel(450, 665)), 25);
+    EXPECT_EQ(stored(l->Items(0).Id, u"PHOTO_CARD"_qs).size(), QSize(205, 154));
+    int w = 0, h = 0;
+    GetPictureSize(bombFile.fileName(), w, h);
+    EXPECT_EQ(QSize(w, h), QSize(0, 0));
+}
+
 TEST_F(PhotoListsTest, DeleteMoveAndRotateKeepThePositions) {
     AgencySettings().UseWatermark = true;
     AgencySettings().Watermark = Flat(100, 50, Qt::white);

@@ -37,6 +37,32 @@ bool IsJpegFormat(const QByteArray& format) {
     return format == "jpg" || format == "jpeg";
 }
 
+// No camera makes more: a header that claims more is refused unread (a decompression bomb).
+constexpr qint64 MaxPicturePixels = qint64(256) << 20;
+
+// The size a JPEG is decoded at: whole while the decoded picture fits the reader's allocation
+// limit, else halved (the decoder's own scaling, up to an eighth) until it does; the stored
+// renditions are far smaller than either. Invalid when the picture is refused.
+QSize DecodeSize(const QImageReader& reader, const QByteArray& format) {
+    QSize size = reader.size();
+    if (!size.isValid() || !IsJpegFormat(format))
+        return size;
+    if (qint64(size.width()) * size.height() > MaxPicturePixels)
+        return QSize();
+    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+    if (limit <= 0)
+        return size;
+    // Four bytes a pixel: what the decoder allocates for a colour JPEG.
+    // The decoder rounds its scaled size up, then shrinks to the size asked for.
+    for (int scale = 1; scale <= 8; scale *= 2) {
+        const qint64 decodedWidth = (size.width() + scale - 1) / scale;
+        const qint64 decodedHeight = (size.height() + scale - 1) / scale;
+        if (decodedWidth * decodedHeight * 4 <= limit)
+            return scale == 1 ? size : QSize(size.width() / scale, size.height() / scale);
+    }
+    return QSize();
+}
+
 // A decoded JPEG as the 24-bit picture the transforms work on.
 QImage As24Bit(QImage picture) {
     if (!picture.isNull() && picture.format() != QImage::Format_RGB888 && !picture.hasAlphaChannel())
@@ -245,6 +271,11 @@ QImage LoadPictureFile(const QString& fileName) {
     QByteArray format;
     if (!OpenBySuffix(reader, fileName, &format))
         return QImage();
+    const QSize decodeSize = DecodeSize(reader, format);
+    if (!decodeSize.isValid() && IsJpegFormat(format))
+        return QImage();
+    if (decodeSize != reader.size())
+        reader.setScaledSize(decodeSize);
     QImage picture = reader.read();
     if (picture.isNull() || !IsJpegFormat(format))
         return picture;
@@ -323,8 +354,10 @@ void GetPictureSize(const QString& fileName, int& width, int& height) {
     QByteArray format;
     if (!OpenBySuffix(reader, fileName, &format))
         return;
-    QSize size = reader.size();
+    QSize size = DecodeSize(reader, format);
     if (!size.isValid()) {
+        if (IsJpegFormat(format))
+            return;
         const QImage picture = LoadPictureFile(fileName);
         width = picture.width();
         height = picture.height();

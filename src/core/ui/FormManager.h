@@ -43,6 +43,10 @@ class TEditFormBase : public TDVForm {
 public:
     using TDVForm::TDVForm;
     virtual qint64 ObjectId() const = 0;
+    // The program ends with nobody to answer (a signal): the window closes without asking and
+    // drops what it has not saved as its cancel does, so a record it made and never saved
+    // leaves no row behind.
+    virtual void CloseForExit() { close(); }
 };
 
 // A card (kind 3): one per record.

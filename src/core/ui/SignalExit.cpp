@@ -1,6 +1,7 @@
 #include "core/ui/SignalExit.h"
 
 #include "core/base/ErrorLog.h"
+#include "core/ui/FormManager.h"
 #include "core/ui/MessageDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/TerminationSignals.h"
@@ -33,6 +34,16 @@ std::unique_ptr<platform::TerminationSignals> EndProgramOnSignals(QWidget* mainW
         QMetaObject::invokeMethod(
             qApp,
             [window] {
+                // Every edit window goes first, whatever another window would answer: a
+                // record opened as new keeps its row only when it was saved.
+                if (TFormManager* manager = TFormManager::instance()) {
+                    QList<QPointer<TDVForm>> forms;
+                    for (TDVForm* form : manager->Forms())
+                        forms << form;
+                    for (const QPointer<TDVForm>& form : forms)
+                        if (auto* editor = qobject_cast<TEditFormBase*>(form.data()))
+                            editor->CloseForExit();
+                }
                 if (window)
                     window->close();
                 QCoreApplication::exit(0);

@@ -360,6 +360,11 @@ void TEditFormObject::CloseWithoutAskingLater() {
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
+void TEditFormObject::CloseForExit() {
+    m_closeWithoutAsking = true;
+    close();
+}
+
 void TEditFormObject::resizeEvent(QResizeEvent* event) {
     TEditFormBase::resizeEvent(event);
     SaveWindowSize();

@@ -92,6 +92,7 @@ public:
     // Marks the window to close without asking (a new record's row is deleted again) and closes
     // it once the running handler has returned; the window is then freed (deleteLater).
     void CloseWithoutAskingLater();
+    void CloseForExit() override;
 
     QToolBar* Toolbar() const { return m_toolbar; }
     QAction* SaveAction() const { return m_saveAction; }

@@ -83,6 +83,30 @@ int TEditData::ConfirmRequired(const QString& missingFields) {
     return 1;
 }
 
+int TEditData::ConfirmOverwrite() {
+    QStringList names;
+    try {
+        for (const QString& column : DataSet->ChangedElsewhere())
+            if (const TDVControl* control = FieldList->FindByField(column))
+                names << (control->Caption.isEmpty() ? column : control->Caption);
+    } catch (const std::exception& e) {
+        Fail(e);
+        return 0;
+    }
+    if (names.isEmpty())
+        return 1;
+    const auto answer = ShowSystemMessageBox(
+        Form,
+        QStringLiteral("Пока запись была открыта, другой пользователь изменил и сохранил в ней: %1.\r\n\r\n"
+                       "Да - сохранить ваши значения вместо его изменений.\r\n"
+                       "Нет - загрузить запись заново (ваши несохраненные изменения будут потеряны).\r\n"
+                       "Отмена - вернуться к редактированию.")
+            .arg(names.join(QStringLiteral(", "))),
+        QStringLiteral("Запись изменена другим пользователем"), MsgIcon::Warning,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return answer == QMessageBox::Yes ? 1 : answer == QMessageBox::No ? 2 : 0;
+}
+
 bool TEditData::AfterPost() {
     return OnAfterPost ? OnAfterPost() : true;
 }
@@ -215,6 +239,21 @@ bool TEditData::Save() {
     }
     if (OnBeforePost) {
         Failed = !OnBeforePost();
+        if (Failed)
+            return false;
+    }
+    if (!IsNew) {
+        switch (ConfirmOverwrite()) {
+        case 0:
+            return false;
+        case 2:
+            // What this window changed goes; the record is read again as it now stands.
+            Cancel();
+            Open();
+            return false;
+        default:
+            break;
+        }
         if (Failed)
             return false;
     }

@@ -107,6 +107,10 @@ protected:
     virtual void AfterOpen() {}
     // Shows the missing names and answers 1 (back to the window); 2 runs the check again.
     virtual int ConfirmRequired(const QString& missingFields);
+    // Before a saved record is written: when another user changed and committed a bound value
+    // this save would overwrite, the user chooses: 1 overwrite, 2 read the record again (what
+    // was changed here goes), 0 back to the window. 1 when nobody else changed anything.
+    virtual int ConfirmOverwrite();
     virtual bool AfterPost();
     virtual void LoadLookups();
     // The base has no source of ids.

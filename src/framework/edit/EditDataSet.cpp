@@ -36,6 +36,7 @@ TEditDataSet::TEditDataSet(fb::DataSet& dataSet, fb::Transaction& updateTransact
     m_fields = m_dataSet.query().layout().infos();
     m_values.assign(m_fields.size(), QVariant());
     m_posted = m_values;
+    m_stored = m_values;
     m_changed.assign(m_fields.size(), false);
 }
 
@@ -80,6 +81,7 @@ void TEditDataSet::Close() {
     m_hasRow = false;
     m_values.assign(m_fields.size(), QVariant());
     m_posted = m_values;
+    m_stored = m_values;
     m_changed.assign(m_fields.size(), false);
 }
 
@@ -88,6 +90,7 @@ void TEditDataSet::loadCurrentRow() {
     for (size_t i = 0; i < m_fields.size(); ++i)
         m_values[i] = m_hasRow ? m_dataSet.field(m_dataSet.recNo(), int(i)).asVariant() : QVariant();
     m_posted = m_values;
+    m_stored = m_values;
     m_changed.assign(m_fields.size(), false);
 }
 
@@ -119,9 +122,12 @@ void TEditDataSet::Post() {
     if (m_state != TState::Edit && m_state != TState::Insert)
         throw EInvalidOperation(QStringLiteral("Dataset not in edit or insert mode"));
     fb::FieldValues changed;
+    std::vector<size_t> written;
     for (size_t i = 0; i < m_fields.size(); ++i)
-        if (m_changed[i] && IsWritable(int(i)))
+        if (m_changed[i] && IsWritable(int(i))) {
             changed.append({m_fields[i].field, m_values[i]});
+            written.push_back(i);
+        }
     if (m_state == TState::Insert) {
         fb::insertRow(m_updateTransaction, m_table, changed);
     } else if (!changed.isEmpty() && fb::updateRow(m_updateTransaction, m_table, keyValues(), changed) == 0) {
@@ -130,6 +136,15 @@ void TEditDataSet::Post() {
             QStringLiteral("The record of %1 was not found: it was deleted by another user").arg(m_table));
     }
     m_posted = m_values;
+    if (!written.empty()) {
+        QStringList columns;
+        for (size_t i : written)
+            columns << m_fields[i].field;
+        // Read back by the keys as posted: what the next save tells another user's change from.
+        const QList<QVariant> row = fb::readRow(m_updateTransaction, m_table, keyValues(), columns);
+        for (size_t n = 0; n < written.size(); ++n)
+            m_stored[written[n]] = n < size_t(row.size()) ? row[qsizetype(n)] : m_values[written[n]];
+    }
     m_changed.assign(m_fields.size(), false);
     m_state = TState::Browse;
 }
@@ -283,6 +298,30 @@ void TEditDataSet::SetValue(int index, const QVariant& value) {
 bool TEditDataSet::IsChanged(int index) const {
     checkIndex(index);
     return m_changed[size_t(index)];
+}
+
+QStringList TEditDataSet::ChangedElsewhere() const {
+    if (m_state != TState::Edit || !m_hasRow)
+        return {};
+    std::vector<size_t> written;
+    QStringList columns;
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_changed[i] && IsWritable(int(i))) {
+            written.push_back(i);
+            columns << m_fields[i].field;
+        }
+    if (written.empty())
+        return {};
+    const QList<QVariant> row = fb::readRow(m_updateTransaction, m_table, keyValues(), columns);
+    QStringList found;
+    // A row deleted meanwhile is the post's own complaint.
+    for (size_t n = 0; n < written.size() && n < size_t(row.size()); ++n) {
+        const size_t i = written[n];
+        const QVariant& now = row[qsizetype(n)];
+        if (now != m_stored[i] && now != m_values[i])
+            found << m_fields[i].name;
+    }
+    return found;
 }
 
 int TEditDataSet::indexOf(const QString& name) const {

@@ -83,6 +83,10 @@ public:
     void SetNull(int index) { SetValue(index, QVariant()); }
     // Assigned since the last post.
     bool IsChanged(int index) const;
+    // In the edit state: the columns a post would write whose stored value was changed by
+    // another attachment since this row was read or last posted (and not to the value being
+    // written), read in the update transaction: what the post would overwrite unseen.
+    QStringList ChangedElsewhere() const;
 
     // TEditRow: by column name; EFieldNotFound for a name the select does not have.
     QString Text(const QString& name) const override;
@@ -105,6 +109,9 @@ private:
     bool m_hasRow = false;
     // The row as last read or posted, the buffer, and which columns were assigned.
     std::vector<QVariant> m_posted;
+    // The table's values as this record last saw them: read, or read back after a post (the
+    // triggers' changes included).
+    std::vector<QVariant> m_stored;
     std::vector<QVariant> m_values;
     std::vector<bool> m_changed;
     // The current row existed before the edit began (so Cancel of an Insert can bring it back).
