@@ -9,7 +9,7 @@
 #include "core/data/ProgramSettings.h"
 #include "core/data/PublicLevels.h"
 #include "core/data/References.h"
-#include "exchange/ExcelExport.h"
+#include "exchange/excel/ExcelExport.h"
 #include "firebird/Query.h"
 #include "firebird/ScriptRunner.h"
 #include "firebird/Transaction.h"
