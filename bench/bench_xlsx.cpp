@@ -4,8 +4,8 @@
 // column widths, one format for the header and one for the data, default workbook options.
 // Wall clock and processor time, best of five runs after a warm-up; the workbooks go to a
 // temporary folder and are deleted after each run. The optional argument sets the rows.
-#include "exchange/ExcelExport.h"
 #include "exchange/excel/ExcelApp.h"
+#include "exchange/excel/ExcelExport.h"
 
 #include <xlsxwriter.h>
 

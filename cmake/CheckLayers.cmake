@@ -1,75 +1,84 @@
-# cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
+# cmake -DSOURCE_DIR=<src> -DLAYERS=<build>/layers.txt -P CheckLayers.cmake
 #
-# Fails when a file of src/ includes a header of a folder above its own. Each folder may
-# include its own headers and those of the folders listed for it; a sub-folder not listed
-# falls under its nearest listed parent.
-set(DV_LAYERS
-    "platform:platform"
-    "firebird:firebird,platform"
-    "core/base:core/base,firebird,platform"
-    "core/data:core/data,core/base,firebird,platform"
-    "core/fieldtexts:core/fieldtexts,core/data,core/base,firebird,platform"
-    "core/ui:core/ui,core/fieldtexts,core/data,core/base,firebird,platform"
-    "framework:framework,core,firebird,platform"
-    "settings:settings,framework,core,firebird,platform"
-    "editing:editing,framework,core,firebird,platform"
-    "editing/base:editing/base,framework,core,firebird,platform"
-    "editing/details:editing/details,editing/base,framework,core,firebird,platform"
-    "editing/contacts:editing/contacts,editing/details,editing/base,framework,core,firebird,platform"
-    "editing/frames:editing/frames,editing/details,editing/base,framework,core,firebird,platform"
-    "editing/estate:editing/estate,editing/frames,editing/contacts,editing/details,editing/base,framework,core,firebird,platform"
-    "editing/commerce:editing/commerce,editing/estate,editing/frames,editing/contacts,editing/details,editing/base,framework,core,firebird,platform"
-    "editing/phones:editing/phones,editing/base,framework,core,firebird,platform"
-    "matching:matching,editing,framework,core,firebird,platform"
-    "sync:sync,matching,editing,framework,core,firebird,platform"
-    "cards:cards,editing,framework,core,firebird,platform"
-    "cards/maps:cards/maps,editing,framework,core,firebird,platform"
-    "cards/maps/browser:cards/maps/browser"
-    "exchange:exchange,editing,framework,core,firebird,platform"
-    "updater:updater,core/base,firebird,platform"
-    "app:app,sync,cards,exchange,matching,editing,settings,framework,core,firebird,platform")
-
-set(keys "")
-foreach(entry IN LISTS DV_LAYERS)
-    string(REPLACE ":" ";" parts "${entry}")
-    list(GET parts 0 key)
-    list(GET parts 1 allowed)
-    string(REPLACE "," ";" allowed "${allowed}")
-    list(APPEND keys ${key})
-    set(ALLOWED_${key} ${allowed})
+# Fails when a file of src/ includes a header of a library that its own library does not link,
+# directly or through the libraries it links. LAYERS holds one row per library or program of
+# src/ (name|links|sources), written by cmake/DvLayers.cmake from each target_link_libraries.
+# A source belongs to the target that compiles it; a header to the target of its .cpp, else to
+# the lowest target of its folder, else to that of the nearest folder above.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS "${LAYERS}" rows)
+set(targets "")
+foreach(row IN LISTS rows)
+    string(REPLACE "|" ";" parts "${row}")
+    list(GET parts 0 name)
+    list(GET parts 1 links)
+    list(GET parts 2 sources)
+    string(REPLACE "," ";" links "${links}")
+    string(REPLACE "," ";" sources "${sources}")
+    list(APPEND targets ${name})
+    set(LINKS_${name} ${links})
+    foreach(source IN LISTS sources)
+        set(OWNER_${source} ${name})
+        get_filename_component(folder "${source}" DIRECTORY)
+        list(APPEND FOLDER_${folder} ${name})
+        list(REMOVE_DUPLICATES FOLDER_${folder})
+    endforeach()
 endforeach()
 
-# The listed folder that holds a path (relative to src/), or "" when none does.
-function(layer_of path out)
-    set(best "")
-    foreach(key IN LISTS keys)
-        string(LENGTH "${key}" klen)
-        string(LENGTH "${best}" blen)
-        if((path STREQUAL key OR path MATCHES "^${key}/") AND klen GREATER blen)
-            set(best "${key}")
+# Every target a target reaches through its links, itself included.
+foreach(name IN LISTS targets)
+    set(reach ${name})
+    set(queue ${LINKS_${name}})
+    while(queue)
+        list(POP_FRONT queue next)
+        if(NOT next IN_LIST reach)
+            list(APPEND reach ${next})
+            list(APPEND queue ${LINKS_${next}})
         endif()
-    endforeach()
-    set(${out} "${best}" PARENT_SCOPE)
-endfunction()
+    endwhile()
+    set(REACH_${name} ${reach})
+endforeach()
 
-# Whether a layer may use another: listed itself or under a listed folder.
-function(may_use from to out)
-    set(ok FALSE)
-    foreach(a IN LISTS ALLOWED_${from})
-        if(to STREQUAL a OR to MATCHES "^${a}/")
-            set(ok TRUE)
+# The target a file of src/ belongs to, or "" when none does.
+function(owner_of file out)
+    if(DEFINED OWNER_${file})
+        set(${out} ${OWNER_${file}} PARENT_SCOPE)
+        return()
+    endif()
+    string(REGEX REPLACE "\\.h$" ".cpp" body "${file}")
+    if(DEFINED OWNER_${body})
+        set(${out} ${OWNER_${body}} PARENT_SCOPE)
+        return()
+    endif()
+    get_filename_component(folder "${file}" DIRECTORY)
+    while(TRUE)
+        if(DEFINED FOLDER_${folder})
+            set(lowest "")
+            foreach(name IN LISTS FOLDER_${folder})
+                list(LENGTH REACH_${name} n)
+                if(lowest STREQUAL "" OR n LESS lowest_n)
+                    set(lowest ${name})
+                    set(lowest_n ${n})
+                endif()
+            endforeach()
+            set(${out} ${lowest} PARENT_SCOPE)
+            return()
         endif()
-    endforeach()
-    set(${out} ${ok} PARENT_SCOPE)
+        if(folder STREQUAL "")
+            break()
+        endif()
+        get_filename_component(folder "${folder}" DIRECTORY)
+    endwhile()
+    set(${out} "" PARENT_SCOPE)
 endfunction()
 
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 set(errors 0)
 foreach(file IN LISTS files)
     get_filename_component(dir "${file}" DIRECTORY)
-    layer_of("${dir}" from)
+    owner_of("${file}" from)
     if(from STREQUAL "")
-        message(SEND_ERROR "${file}: its folder has no place in the layers of cmake/CheckLayers.cmake")
+        message(SEND_ERROR "${file}: no library of src/ holds it or its folder")
         math(EXPR errors "${errors} + 1")
         continue()
     endif()
@@ -85,17 +94,16 @@ foreach(file IN LISTS files)
         if(NOT EXISTS "${SOURCE_DIR}/${target}")
             continue() # not a header of the program (a generated or system one)
         endif()
-        get_filename_component(tdir "${target}" DIRECTORY)
-        layer_of("${tdir}" to)
-        may_use("${from}" "${to}" ok)
-        if(NOT ok)
-            message(SEND_ERROR "${file} includes ${inc}: ${from} may not use ${to}")
+        owner_of("${target}" to)
+        if(NOT to IN_LIST REACH_${from})
+            message(SEND_ERROR "${file} includes ${inc}: ${from} does not link ${to}")
             math(EXPR errors "${errors} + 1")
         endif()
     endforeach()
 endforeach()
 if(errors GREATER 0)
-    message(FATAL_ERROR "${errors} include(s) against the direction of the layers")
+    message(FATAL_ERROR "${errors} include(s) of a library not linked")
 endif()
 list(LENGTH files count)
-message(STATUS "Layers: ${count} files, every include in its direction")
+list(LENGTH targets libraries)
+message(STATUS "Layers: ${count} files of ${libraries} libraries, every include linked")

@@ -3,7 +3,7 @@
 #include "core/base/DataClasses.h"
 #include "core/data/Data.h"
 #include "core/ui/MainServices.h"
-#include "exchange/ExcelExport.h"
+#include "exchange/excel/ExcelExport.h"
 #include "exchange/import/ImportWizard.h"
 #include "exchange/schemes/BuildingSchemeForms.h"
 #include "exchange/template/ExcelTemplate.h"

@@ -83,6 +83,8 @@ protected:
             {.When = when::EnabledTicked("ckActive_Sale"),
              .Effect = TRuleEffect::Run,
              .Run = [](TEditFormKind& form) { ++static_cast<TKindTestForm&>(form).Runs; }},
+            // Names of no control: what a misspelt table would hold.
+            {.Controls = {"edNO_SUCH"}, .When = when::HasText("edMISSING") && !when::Ticked("ckActive_Not")},
         };
         return rules;
     }
@@ -193,6 +195,11 @@ TEST_F(KindFormTest, RulesRunInOrderOverTheFormsState) {
     EXPECT_EQ(Binding("SQUARE_LIVING")->Caption, QStringLiteral("Площадь Жилая"));
 }
 
+TEST_F(KindFormTest, NamesInTheRulesThatNoControlHasAreReported) {
+    // Labels, actions and the controls a condition reads count as known.
+    EXPECT_EQ(form->UnknownRuleNames(), (QStringList{"edNO_SUCH", "edMISSING"}));
+}
+
 TEST_F(KindFormTest, MatchRelevantFieldsAreData) {
     EXPECT_FALSE(form->IsMatchRelevantChanged());
     // REGION_ID is bound by nothing here: it counts as unchanged.
@@ -229,4 +236,38 @@ TEST(KindSourceTest, TheRecordSelectKeepsTheKindsSpellingOfTableNoteAndKey) {
         QStringLiteral("\nFROM LAND_DEMAND m\nLEFT JOIN GET_LAND_DEMAND_NOTE(m.id, :DBUSER_ID) n ON 1=1\n")));
     EXPECT_TRUE(demand.Sql.endsWith(QStringLiteral("om.OBJECT_ID=m.ID\nWHERE m.id = :ID")));
     EXPECT_EQ(demand.TableName, QStringLiteral("LAND_DEMAND"));
+}
+
+namespace {
+
+class KindRuleNamesTest : public EditingTest {
+protected:
+    void SetUp() override {
+        EditingTest::SetUp();
+        PlugEditingIntoCore();
+        manager = std::make_unique<TFormManager>(&window, nullptr, nullptr, nullptr, nullptr);
+    }
+    void TearDown() override {
+        manager.reset();
+        SetFormFactories({});
+        EditingTest::TearDown();
+    }
+
+    QWidget window;
+    std::unique_ptr<TFormManager> manager;
+};
+
+} // namespace
+
+// A rule passes over a name the window lacks, so a misspelt name in any editor's table would
+// leave its control without the rule and nothing would say so.
+TEST_F(KindRuleNamesTest, EveryNameInTheRulesOfEveryEstateAndCommerceEditorIsAControlOfIt) {
+    for (DataClass dc = DC_COMMERCE; dc <= DC_LAND_DEMAND; ++dc) {
+        SCOPED_TRACE(DataClassToTableName(dc).toStdString());
+        QPointer<QWidget> opened(manager->OpenNewEditForm(nullptr, dc, 0, 0));
+        auto* form = dynamic_cast<TEditFormKind*>(opened.data());
+        ASSERT_NE(form, nullptr) << errorLog().toStdString();
+        EXPECT_EQ(form->UnknownRuleNames(), QStringList());
+        delete opened.data();
+    }
 }

@@ -14,11 +14,9 @@
 
 #include "firebird/Query.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <atomic>
@@ -38,15 +36,7 @@ RestoreFileChooser& fileChooser() {
 }
 
 QString chooseFile(const QString& title, const QString& folder, const QStringList& filters) {
-    if (fileChooser())
-        return fileChooser()(title, folder, filters);
-    QFileDialog dialog(QApplication::activeWindow(), title, folder);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(filters);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return fileChooser() ? fileChooser()(title, folder, filters) : QString();
 }
 
 bool localDatabase() {

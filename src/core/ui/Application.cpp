@@ -1,14 +1,31 @@
 #include "core/ui/Application.h"
 
 #include "core/base/ErrorLog.h"
+#include "core/data/Backup.h"
 #include "core/ui/ProgramLook.h"
 #include "core/ui/ProgressForm.h"
 #include "platform/MessageBox.h"
 
+#include <QFileDialog>
 #include <QWidget>
+
+namespace {
+
+QString chooseRestoreFile(const QString& title, const QString& folder, const QStringList& filters) {
+    QFileDialog dialog(QApplication::activeWindow(), title, folder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
 
 DVApplication::DVApplication(int& argc, char** argv) : QApplication(argc, argv) {
     TProgressFormSimple::Register();
+    SetRestoreFileChooser(chooseRestoreFile);
     SetupProgramLook();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/DataClasses.h"
-#include "framework/filterdialogs/EstateConditions.h"
+#include "core/base/GeoPoint.h"
 
 #include <QList>
 #include <QString>

@@ -64,8 +64,16 @@ QString withoutColon(QString text) {
 
 namespace when {
 
+namespace {
+
+TRuleCondition conditionReading(const QString& name, TRuleCondition::TFunction f) {
+    return TRuleCondition(std::move(f)).Reads(name);
+}
+
+} // namespace
+
 TRuleCondition Ticked(const QString& name) {
-    return TRuleCondition([name](const TEditFormKind& form) {
+    return conditionReading(name, [name](const TEditFormKind& form) {
         const QWidget* w = form.Control(name);
         if (const auto* box = qobject_cast<const QCheckBox*>(w))
             return box->checkState() == Qt::Checked;
@@ -76,7 +84,7 @@ TRuleCondition Ticked(const QString& name) {
 }
 
 TRuleCondition Enabled(const QString& name) {
-    return TRuleCondition([name](const TEditFormKind& form) {
+    return conditionReading(name, [name](const TEditFormKind& form) {
         const QWidget* w = form.Control(name);
         return w && w->isEnabled();
     });
@@ -87,14 +95,14 @@ TRuleCondition EnabledTicked(const QString& name) {
 }
 
 TRuleCondition IdIs(const QString& name, qint64 id) {
-    return TRuleCondition([name, id](const TEditFormKind& form) {
+    return conditionReading(name, [name, id](const TEditFormKind& form) {
         const TDVControl* c = form.Binding(name);
         return c && c->GetId() == id;
     });
 }
 
 TRuleCondition ItemsAtLeast(const QString& name, int count) {
-    return TRuleCondition([name, count](const TEditFormKind& form) {
+    return conditionReading(name, [name, count](const TEditFormKind& form) {
         const QWidget* w = form.Control(name);
         if (const auto* box = qobject_cast<const QComboBox*>(w))
             return box->count() >= count;
@@ -105,7 +113,7 @@ TRuleCondition ItemsAtLeast(const QString& name, int count) {
 }
 
 TRuleCondition HasText(const QString& name) {
-    return TRuleCondition([name](const TEditFormKind& form) {
+    return conditionReading(name, [name](const TEditFormKind& form) {
         const QWidget* w = form.Control(name);
         if (const auto* spin = qobject_cast<const TSpinEdit*>(w))
             return !spin->Text().trimmed().isEmpty();
@@ -120,7 +128,7 @@ TRuleCondition HasText(const QString& name) {
 }
 
 TRuleCondition NotZero(const QString& name) {
-    return TRuleCondition([name](const TEditFormKind& form) {
+    return conditionReading(name, [name](const TEditFormKind& form) {
         const QWidget* w = form.Control(name);
         if (const auto* spin = qobject_cast<const TSpinEdit*>(w))
             return spin->Value() != 0;
@@ -438,6 +446,15 @@ void TEditFormKind::UpdateControls() {
         return;
     for (const TControlRule& rule : Rules())
         applyRule(rule);
+}
+
+QStringList TEditFormKind::UnknownRuleNames() const {
+    QStringList unknown;
+    for (const TControlRule& rule : Rules())
+        for (const QString& name : rule.Controls + rule.When.Names())
+            if (!Control(name) && !findChild<QAction*>(name) && !unknown.contains(name))
+                unknown << name;
+    return unknown;
 }
 
 void TEditFormKind::applyRule(const TControlRule& rule) {

@@ -43,6 +43,9 @@ public:
 
     // The rules, in order; nothing before the form is made.
     void UpdateControls() override;
+    // The names in the rules (of their controls and of what their conditions read) that no
+    // control or action of the made window has: a rule passes over such a name, so tests ask.
+    QStringList UnknownRuleNames() const;
 
     // The select of a kind's record (table spelt as from, keyed by its key column) with its note
     // for the user (noteProcedure), its messages flag and the user's mark.

@@ -94,7 +94,8 @@ struct TKindRow {
 };
 
 // A condition of a rule over the form's state as it is when the rule runs (rules before it may
-// have changed what it reads). Conditions combine with !, && and ||.
+// have changed what it reads). Conditions combine with !, && and ||; each keeps the names of
+// the controls it reads, so that a table's names can be checked against the window.
 class TRuleCondition {
 public:
     using TFunction = std::function<bool(const TEditFormKind& form)>;
@@ -103,18 +104,31 @@ public:
     TRuleCondition(F f) : m_f(std::move(f)) {}
 
     bool operator()(const TEditFormKind& form) const { return !m_f || m_f(form); }
+    // The condition, noting that it reads the control of that name.
+    TRuleCondition Reads(const QString& name) && {
+        m_names << name;
+        return std::move(*this);
+    }
+    const QStringList& Names() const { return m_names; }
     TRuleCondition operator!() const {
-        return TRuleCondition([f = *this](const TEditFormKind& form) { return !f(form); });
+        TRuleCondition c([f = *this](const TEditFormKind& form) { return !f(form); });
+        c.m_names = m_names;
+        return c;
     }
     friend TRuleCondition operator&&(TRuleCondition a, TRuleCondition b) {
-        return TRuleCondition([a, b](const TEditFormKind& form) { return a(form) && b(form); });
+        TRuleCondition c([a, b](const TEditFormKind& form) { return a(form) && b(form); });
+        c.m_names = a.m_names + b.m_names;
+        return c;
     }
     friend TRuleCondition operator||(TRuleCondition a, TRuleCondition b) {
-        return TRuleCondition([a, b](const TEditFormKind& form) { return a(form) || b(form); });
+        TRuleCondition c([a, b](const TEditFormKind& form) { return a(form) || b(form); });
+        c.m_names = a.m_names + b.m_names;
+        return c;
     }
 
 private:
     TFunction m_f;
+    QStringList m_names;
 };
 
 // The conditions the rules are written with; a name is a control's object name in the window

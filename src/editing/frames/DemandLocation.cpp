@@ -15,6 +15,7 @@
 #include "framework/edit/DVControlKinds.h"
 #include "framework/edit/EditDataSet.h"
 #include "framework/edit/EditWidgets.h"
+#include "framework/filterdialogs/EstateConditions.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>

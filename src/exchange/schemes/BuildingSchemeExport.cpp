@@ -1,7 +1,7 @@
 #include "exchange/schemes/BuildingSchemeExport.h"
 
-#include "exchange/ExcelExport.h"
 #include "exchange/excel/ExcelApp.h"
+#include "exchange/excel/ExcelExport.h"
 #include "exchange/schemes/BuildingScheme.h"
 #include "exchange/schemes/BuildingSchemeViews.h"
 

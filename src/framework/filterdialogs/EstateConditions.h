@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/GeoPoint.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -21,16 +23,6 @@ void SetSelectOnMap(TSelectOnMap selectOnMap);
 // False without a map plugged in.
 bool SelectOnMap(QWidget* owner, const QString& caption, const QString& address,
                  const QString& initialLocation, int zoom, int mode, QString& geo, bool defaultPoint);
-
-struct TGeoPoint {
-    double Lat = 0;
-    double Lon = 0;
-};
-
-struct TGeoRect {
-    TGeoPoint Lower;
-    TGeoPoint Upper;
-};
 
 // "lat,lon" with "." decimals, latitude within ±90 and longitude within ±180.
 bool ParseGeoPoint(const QString& text, TGeoPoint& point);

@@ -2,8 +2,8 @@
 #include "ExcelFixture.h"
 
 #include "core/ui/MainServices.h"
-#include "exchange/ExcelExport.h"
 #include "exchange/PlugExchange.h"
+#include "exchange/excel/ExcelExport.h"
 #include "framework/list/GridColumns.h"
 
 #include <QCursor>

@@ -10,7 +10,7 @@
 #include "core/data/ProgramSettings.h"
 #include "core/data/PublicLevels.h"
 #include "core/data/References.h"
-#include "exchange/ExcelExport.h"
+#include "exchange/excel/ExcelExport.h"
 #include "exchange/template/ExcelColumnsForm.h"
 #include "exchange/template/ExcelColumnTrees.h"
 #include "firebird/Query.h"

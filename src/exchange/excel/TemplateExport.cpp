@@ -1,7 +1,7 @@
 // The export by template: the marked objects of each sheet's blocks as one tab-separated
 // text per sheet, formatted by ranges after it is in place.
-#include "exchange/ExcelExport.h"
-#include "exchange/ExcelExportTexts.h"
+#include "exchange/excel/ExcelExport.h"
+#include "exchange/excel/ExcelExportTexts.h"
 
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"

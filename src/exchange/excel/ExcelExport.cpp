@@ -1,7 +1,7 @@
-#include "exchange/ExcelExport.h"
+#include "exchange/excel/ExcelExport.h"
 
 #include "core/base/ErrorLog.h"
-#include "exchange/ExcelExportTexts.h"
+#include "exchange/excel/ExcelExportTexts.h"
 #include "exchange/template/ExcelTemplate.h"
 #include "framework/list/GridColumns.h"
 #include "platform/MessageBox.h"
