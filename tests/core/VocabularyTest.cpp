@@ -99,6 +99,26 @@ TEST(VocabDataClass, NounFormsKindAndGender) {
     EXPECT_EQ(GetDataClassKind(21), 0);
 }
 
+// Contacts and companies are odd codes too, and private adverts and agencies sit above 20: the
+// questions must not take them for offers.
+TEST(VocabDataClass, OffersDemandsAdvertsAndTheirCounterparts) {
+    struct Row {
+        DataClass dc;
+        bool estate, offer, demand, own;
+    };
+    for (const Row& r : {Row{DC_COMMERCE, true, true, false, false}, Row{DC_LAND_DEMAND, true, false, true, false},
+                         Row{DC_CONTACT, false, false, false, false}, Row{DC_COMPANY, false, false, false, false},
+                         Row{DC_OWN_COMMERCE, false, false, false, true}, Row{DC_OWN_LAND, false, false, false, true},
+                         Row{DC_OWN_AGENCY, false, false, false, false}, Row{0, false, false, false, false}}) {
+        EXPECT_EQ(IsEstateDataClass(r.dc), r.estate) << int(r.dc);
+        EXPECT_EQ(IsOfferDataClass(r.dc), r.offer) << int(r.dc);
+        EXPECT_EQ(IsDemandDataClass(r.dc), r.demand) << int(r.dc);
+        EXPECT_EQ(IsOwnEstateDataClass(r.dc), r.own) << int(r.dc);
+    }
+    EXPECT_EQ(CounterpartDataClass(DC_FLAT), DC_FLAT_DEMAND);
+    EXPECT_EQ(CounterpartDataClass(DC_LAND_DEMAND), DC_LAND);
+}
+
 TEST(VocabDataClass, FoldersAndAdvertTypes) {
     EXPECT_EQ(DataClassFolderName(2), QStringLiteral("Коммерческая\\Заявки"));
     EXPECT_EQ(DataClassFolderName(9), QStringLiteral("Земля\\Объекты"));

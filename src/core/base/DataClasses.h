@@ -31,6 +31,24 @@ constexpr DataClass DC_OWN_GARAGE = 27;
 constexpr DataClass DC_OWN_LAND = 29;
 constexpr DataClass DC_OWN_AGENCY = 31;
 
+// The questions the code asks of a data class.
+// An offer or a demand of an estate kind (1-10).
+constexpr bool IsEstateDataClass(int dataClass) { return dataClass >= DC_COMMERCE && dataClass <= DC_LAND_DEMAND; }
+// An offer of an estate kind: 1, 3, 5, 7, 9.
+constexpr bool IsOfferDataClass(int dataClass) { return IsEstateDataClass(dataClass) && dataClass % 2 == 1; }
+// A demand: 2, 4, 6, 8, 10.
+constexpr bool IsDemandDataClass(int dataClass) { return IsEstateDataClass(dataClass) && dataClass % 2 == 0; }
+// A private advert of an estate kind: 21, 23, 25, 27, 29.
+constexpr bool IsOwnEstateDataClass(int dataClass) {
+    return dataClass >= DC_OWN_COMMERCE && dataClass <= DC_OWN_LAND && dataClass % 2 == 1;
+}
+// The demand class of an offer class and the offer class of a demand class (3 and 4).
+constexpr DataClass CounterpartDataClass(DataClass dataClass) {
+    return IsOfferDataClass(dataClass) ? DataClass(dataClass + 1) : DataClass(dataClass - 1);
+}
+// The offer classes in code order.
+inline constexpr std::array<DataClass, 5> kOfferDataClasses{DC_COMMERCE, DC_FLAT, DC_HOUSE, DC_GARAGE, DC_LAND};
+
 constexpr SectionDataClass SECTION_COMMERCE = 1;   // 1-2
 constexpr SectionDataClass SECTION_LIVING = 255;   // 3-10
 constexpr SectionDataClass SECTION_CONTACTS = 11;  // 11, 13
