@@ -15,8 +15,9 @@ INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (166
 INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (1663, 5401, 114, 3, 'Мультилистинг', '', '');
 INSERT INTO SETTINGS (ID, REF_CITY_ID, SECTION, NAME, VAL) VALUES (1, 5401, 'tirmalon', 'available_dc_1661', '3|5');
 
-/* The reference books of Приреченск are loaded here. */
+/* The reference books of Приреченск and of its region are loaded here. */
 INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (1000, 5401, 0, 0, 'Приреченск', 'R', '');
+INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NPP, NAME, ABBR, VAL) VALUES (1000, 54, 0, 0, 'Приречная', 'R', '');
 
 INSERT INTO PUBLIC_LEVEL (ID, DATA_CLASS, AGENCY_ID, FILIAL_ID, AGENT_ID, NAME, FIELD_IDS) VALUES (1, 1, 0, 0, 0, 'Без контактов', '');
 INSERT INTO PUBLIC_LEVEL (ID, DATA_CLASS, AGENCY_ID, FILIAL_ID, AGENT_ID, NAME, FIELD_IDS) VALUES (2, 2, 0, 0, 0, 'Без контактов', '');

@@ -248,9 +248,10 @@ void TCardFormObject::ShowMessages() {
 }
 
 void TCardFormObject::Edit() {
-    if (TFormManager* manager = TFormManager::instance())
-        manager->OpenEditForm(this, GetDataClass(), GetObjectId(), AgentId != CurrentUser().Id);
-    close();
+    // The card stays when the editor does not open (a failed take-over has said why).
+    TFormManager* manager = TFormManager::instance();
+    if (manager && manager->OpenEditForm(this, GetDataClass(), GetObjectId(), AgentId != CurrentUser().Id))
+        close();
 }
 
 void TCardFormObject::MarkWithColor() {

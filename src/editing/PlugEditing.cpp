@@ -51,6 +51,7 @@ void PlugEditingIntoCore() {
     TFormFactories factories = FormFactories();
     factories.ObjectAllowEdit = ObjectAllowEdit;
     factories.ObjectAllowChangeRight = ObjectAllowChangeRight;
+    factories.ObjectEditAccess = ObjectEditAccess;
     SetFormFactories(std::move(factories));
 
     RegisterRecordEditing();

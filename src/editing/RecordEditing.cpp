@@ -1,6 +1,8 @@
 #include "editing/RecordEditing.h"
 
+#include "core/base/ErrorLog.h"
 #include "core/ui/FormManager.h"
+#include "editing/base/EditExceptions.h"
 #include "editing/commerce/EditCommerce.h"
 #include "editing/commerce/EditCommerceDemand.h"
 #include "editing/contacts/EditCompany.h"
@@ -14,6 +16,9 @@
 #include "editing/estate/EditHouseDemand.h"
 #include "editing/estate/EditLandDemand.h"
 
+#include "platform/MessageBox.h"
+
+#include <QApplication>
 #include <QHash>
 
 namespace {
@@ -74,7 +79,21 @@ void RegisterRecordEditing() {
             return others ? others(manager, dataClass, takeOver, sourceDataClass, sourceId, id) : nullptr;
         // A copy of a record of the editor's own class is made by the class's own procedure (source 0).
         const quint8 sourceByte = sourceDataClass == dataClass ? 0 : quint8(sourceDataClass);
-        return maker(manager, takeOver, sourceByte, sourceId, id);
+        try {
+            return maker(manager, takeOver, sourceByte, sourceId, id);
+        } catch (const Exception& e) {
+            // The editor's own refusals (a failed take-over, a record without an agent) say
+            // what went wrong; the window the user opened it from stays as it is.
+            if (!dynamic_cast<const EChangeRightError*>(&e) && !dynamic_cast<const EAgentUnknown*>(&e) &&
+                !dynamic_cast<const EditForm::EEditDenied*>(&e))
+                throw;
+            WriteErrorLog(e);
+            QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                                : QApplication::activeWindow();
+            ShowSystemMessageBox(owner ? owner : manager.MainWindow(), e.message(), QStringLiteral("Ошибка"),
+                                 MsgIcon::Error);
+            return nullptr;
+        }
     };
     SetFormFactories(std::move(factories));
 }

@@ -8,8 +8,9 @@ class TEditFormBase;
 class TFormManager;
 
 // Makes the editor of one data class: sourceByte and cloneSourceId name the record a new one is
-// copied from (0, 0: an empty one), id 0 a new record. What raises reaches the window manager's
-// caller with no window left.
+// copied from (0, 0: an empty one), id 0 a new record. What raises leaves no window; the window
+// manager's editor maker shows the editor's own refusals (a failed take-over) in a box and gives
+// none, anything else reaches the window manager's caller.
 using TEditFormMaker = std::function<TEditFormBase*(TFormManager& manager, bool takeOver, quint8 sourceByte,
                                                     qint64 cloneSourceId, qint64 id)>;
 

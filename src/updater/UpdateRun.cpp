@@ -68,7 +68,15 @@ QString TUpdater::Prepare(const QString& appFolder) {
     if (!LoadConfig())
         return QStringLiteral("Ошибка загрузки настроек из базы данных");
     if (FilesPath.isEmpty() || UpdatePath.isEmpty() || BackupPath.isEmpty()) {
-        const QString text = QStringLiteral("Не инициализированы глобальные переменные");
+        QStringList missing;
+        for (const auto& [path, param] : {std::pair{&FilesPath, "FILES"}, std::pair{&UpdatePath, "UPDATE"},
+                                          std::pair{&BackupPath, "BACKUP"}})
+            if (path->isEmpty())
+                missing << QStringLiteral("DIRECTORIES/") + QLatin1String(param);
+        // The settings rows to fill in are named, so that the installation can be put right.
+        const QString text = QStringLiteral("Не инициализированы глобальные переменные: в настройках (CONFIG) не "
+                                            "указаны папки ") +
+                             missing.join(QStringLiteral(", "));
         WriteLog(text, nullptr, QStringLiteral("fmMain.FormCreate"));
         return text;
     }

@@ -148,12 +148,17 @@ bool TUpdater::LoadConfig() {
             auto is = [&](const char* s, const char* p) {
                 return section == QLatin1String(s) && param == QLatin1String(p);
             };
+            // A folder given relative to the program's own folder, as the main program reads it.
+            auto folder = [&] {
+                const QString f = val.trimmed();
+                return f.isEmpty() ? f : withSlash(QDir(AppPath).absoluteFilePath(f));
+            };
             if (is("DIRECTORIES", "FILES"))
-                FilesPath = withSlash(val.trimmed());
+                FilesPath = folder();
             else if (is("DIRECTORIES", "UPDATE"))
-                UpdatePath = withSlash(val.trimmed());
+                UpdatePath = folder();
             else if (is("DIRECTORIES", "BACKUP"))
-                BackupPath = withSlash(val.trimmed());
+                BackupPath = folder();
             else if (is("VERSION", "DB_VER"))
                 DbVer = configInt(section, param, val);
             else if (is("COMMON", "LAST_DBUSER_ID"))

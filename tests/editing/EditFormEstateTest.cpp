@@ -449,7 +449,7 @@ TEST_F(EditFormEstateTest, AnOffersClientsGoWithItAsTheAgentChooses) {
     EXPECT_EQ(rights, (QStringList{QStringLiteral("3=%1=1").arg(kFlat1), QStringLiteral("11=%1=2").arg(client)}));
 }
 
-TEST_F(EditFormEstateTest, ACityWithoutItsBooksIsTakenOnlyOnceTheyAreLoaded) {
+TEST_F(EditFormEstateTest, ACityWithoutItsBooksAsksForThemAndStaysChosenUnlessRefused) {
     TTestEditEstateForm* form = Open(DC_FLAT, kFlat1);
     ASSERT_NE(form, nullptr);
     const int before = form->EstateEditData()->CityKey;
@@ -467,11 +467,16 @@ TEST_F(EditFormEstateTest, ACityWithoutItsBooksIsTakenOnlyOnceTheyAreLoaded) {
 
     answers = {QMessageBox::No};
     EXPECT_FALSE(form->CheckCityReferences(form->cbREGION_ID, form->cbCITY_ID));
-    // Yes without a download plugged in: the download fails.
-    answers = {QMessageBox::Yes};
-    EXPECT_FALSE(form->CheckCityReferences(form->cbREGION_ID, form->cbCITY_ID));
-    EXPECT_EQ(boxes, (QStringList{question, question, "Ошибка: В ходе выполнения операции произошла ошибка"}));
     EXPECT_EQ(form->EstateEditData()->CityKey, before);
+    // Yes without a download plugged in: the download fails, and the city chosen stays.
+    answers = {QMessageBox::Yes};
+    EXPECT_TRUE(form->CheckCityReferences(form->cbREGION_ID, form->cbCITY_ID));
+    EXPECT_EQ(boxes, (QStringList{question, question, "Ошибка: В ходе выполнения операции произошла ошибка"}));
+    EXPECT_EQ(form->EstateEditData()->CityKey, bare);
+    ASSERT_GE(form->EditData()->SetComboId(form->cbCITY_ID, before), 0);
+    EXPECT_TRUE(form->CheckCityReferences(form->cbREGION_ID, form->cbCITY_ID));
+    ASSERT_GE(form->EditData()->SetComboId(form->cbCITY_ID, bare), 0);
+    boxes.clear();
 
     QList<int> loaded;
     TEditingServices services = EditingServices();

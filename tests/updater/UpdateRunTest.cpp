@@ -340,7 +340,8 @@ TEST_F(UpdaterFixture, EachFailedStartUpStepHasItsText) {
     EXPECT_EQ(u.Prepare(app.path()), "Невозможно подсоединиться к Базе Данных");
 
     writeIni(goodIni);
-    EXPECT_EQ(u.Prepare(app.path()), "Не инициализированы глобальные переменные");
+    EXPECT_EQ(u.Prepare(app.path()), "Не инициализированы глобальные переменные: в настройках (CONFIG) не указаны "
+                                     "папки DIRECTORIES/FILES, DIRECTORIES/UPDATE, DIRECTORIES/BACKUP");
     EXPECT_TRUE(logText().contains("Не инициализированы глобальные переменные")) << logText().toStdString();
 
     exec("UPDATE OR INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('VERSION', 'DB_VER', 'x') "
@@ -592,3 +593,24 @@ TEST_F(KilledUpdateTest, ASignalInTheMiddleOfAPackageRollsItBackAndEnds) {
 }
 
 } // namespace
+
+// The demo agency's database carries the folders the updater needs: it starts on it, with the
+// folders in its program folder.
+TEST(UpdaterOnTheDemo, StartsWithItsFoldersInTheProgramFolder) {
+    dvtest::TempDatabase demo{{dvtest::demoDir()}};
+    demo.db().detach();
+    QTemporaryDir app;
+    ASSERT_TRUE(app.isValid());
+    ASSERT_TRUE(QFile::copy(DV_PROBE_FULL, app.filePath("Dorvanta")));
+    QFile ini(app.filePath("Dorvanta.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(Win1251::encode("[DB]\r\nServer=\r\nDBName=" + demo.path() + "\r\n"));
+    ini.close();
+    upd::TUpdater u;
+    EXPECT_EQ(u.Prepare(app.path()), QString());
+    const QString folder = QDir(app.path()).absolutePath() + u'/';
+    EXPECT_EQ(u.FilesPath, folder + "FILES/");
+    EXPECT_EQ(u.UpdatePath, folder + "UPDATE/");
+    EXPECT_EQ(u.BackupPath, folder + "BACKUP/");
+    u.DBDisconnect();
+}

@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
@@ -26,10 +27,13 @@ int secondsToMs(const QString& value, int defSeconds) {
     return int(std::clamp<qint64>(ms, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-QString folderOrDefault(const QString& value, const QString& fallback) {
-    const QString folder = value.trimmed();
+// A folder given relative to the program's folder, as the updater reads it too.
+QString folderOrDefault(const QString& value, const QString& programFolder, const QString& fallback) {
+    QString folder = value.trimmed();
     if (folder.isEmpty())
-        return fallback;
+        return programFolder + fallback;
+    if (QDir::isRelativePath(folder) && !programFolder.isEmpty())
+        folder = programFolder + folder;
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
@@ -175,11 +179,11 @@ void TProgramSettings::setCountry(const QString& value) {
 }
 
 void TProgramSettings::setFilesFolder(const QString& value) {
-    FilesFolder = folderOrDefault(value, ProgramFolder + QStringLiteral("FILES/"));
+    FilesFolder = folderOrDefault(value, ProgramFolder, QStringLiteral("FILES/"));
 }
 
 void TProgramSettings::setBackupFolder(const QString& value) {
-    BackupFolder = folderOrDefault(value, ProgramFolder + QStringLiteral("BACKUP/"));
+    BackupFolder = folderOrDefault(value, ProgramFolder, QStringLiteral("BACKUP/"));
 }
 
 void TProgramSettings::setProxy(const QString& host, const QString& port, const QString& userName,

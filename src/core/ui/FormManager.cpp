@@ -9,6 +9,7 @@
 #include "core/ui/Navigator.h"
 
 #include <QAction>
+#include <QApplication>
 
 namespace {
 
@@ -152,15 +153,15 @@ TViewFormBase* TFormManager::ShowView(QWidget* owner, DataClass dataClass, int s
 TEditFormBase* TFormManager::OpenEditForm(QWidget* opener, DataClass dataClass, qint64 id, bool takeOver) {
     if (id != 0) {
         TDM* dm = TDM::instance();
-        const TFormFactories& f = factories();
-        const int user = CurrentUser().Id;
-        auto allowed = [&](const auto& right) {
-            return dm && right && right(dm->DBTransaction, dataClass, user, id);
-        };
-        if (!allowed(f.ObjectAllowEdit) && (!takeOver || !allowed(f.ObjectAllowChangeRight))) {
+        const auto& access = factories().ObjectEditAccess;
+        const TEditAccess may =
+            dm && access ? access(dm->DBTransaction, dataClass, CurrentUser().Id, id) : TEditAccess::None;
+        if (may == TEditAccess::None || (may == TEditAccess::TakeOver && !takeOver)) {
             OpenCard(opener, dataClass, id);
             return nullptr;
         }
+        // The editor takes the rights over exactly when they must be taken to edit the record.
+        takeOver = may == TEditAccess::TakeOver;
     }
     auto* form = static_cast<TEditFormBase*>(FindForm(EditKind, dataClass, id));
     const bool created = !form;
@@ -272,6 +273,13 @@ void TFormManager::placeNearOpener(QWidget* form, QWidget* opener, DataClass dat
 }
 
 void TFormManager::bringUp(QWidget* form) {
+    // A window opened from a modal one (a chooser, the phone search) would stay blocked by it.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != form && form->windowModality() == Qt::NonModal) {
+        if (form->isVisible())
+            form->hide();
+        form->setWindowModality(Qt::ApplicationModal);
+    }
     form->show();
     if (form->isMaximized())
         form->showMaximized();

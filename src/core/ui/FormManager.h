@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/DataClasses.h"
+#include "core/base/EditAccess.h"
 #include "core/data/Buildings.h"
 #include "core/ui/DVForm.h"
 
@@ -104,6 +105,7 @@ struct TFormFactories {
         CreateBuildingScheme;
 
     // Record editing's rights on one record.
+    std::function<TEditAccess(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id)> ObjectEditAccess;
     std::function<bool(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id)> ObjectAllowEdit;
     std::function<bool(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id)>
         ObjectAllowChangeRight;
@@ -152,7 +154,8 @@ public:
     // current view is closed. The owner defaults to the main window.
     TViewFormBase* ShowView(QWidget* owner, DataClass dataClass, int subKind, bool refresh);
     // The record's edit window; without the right to edit it the card opens instead and the
-    // answer is none (with takeOver the edit window still opens when the rights may be taken).
+    // answer is none. A record the user edits only by taking it over opens in its editor when
+    // takeOver is asked (the editor takes the rights over), else in its card.
     TEditFormBase* OpenEditForm(QWidget* opener, DataClass dataClass, qint64 id, bool takeOver);
     // Always a new edit window, started from the source record (none: 0, 0).
     TEditFormBase* OpenNewEditForm(QWidget* opener, DataClass dataClass, qint64 sourceId,
@@ -178,6 +181,8 @@ public:
 private:
     void enableCommentsAction(bool enabled);
     void placeNearOpener(QWidget* form, QWidget* opener, DataClass dataClass, qint64 id) const;
+    // Shown, restored and raised; over a modal window it is made modal itself, so that it takes
+    // keys and clicks at once.
     static void bringUp(QWidget* form);
 
     QWidget* m_mainWindow;

@@ -120,8 +120,12 @@ void TEditFormObject::CheckTakeOver() {
     const int agent = GetObjectAgentId(*m_readTr, dc, id);
     if (agent == user)
         return;
-    // The flag alone opens nothing: whoever passes it must also be allowed to pass the rights on.
-    if (!m_takeOverMode || !ObjectAllowChangeRight(*m_readTr, dc, user, id))
+    // The window manager's own rule: a colleague the record is shared with edits it as he
+    // stands, a boss only through the take-over it was asked for.
+    const TEditAccess access = ObjectEditAccess(*m_readTr, dc, user, id);
+    if (access == TEditAccess::Direct)
+        return;
+    if (!m_takeOverMode || access != TEditAccess::TakeOver)
         throw EditForm::EEditDenied(QStringLiteral("Редактирование объекта запрещено!"));
     TakeOver();
     m_originalAgentId = agent;

@@ -84,6 +84,18 @@ void UndoObjectRightTake(fb::Transaction& tr, int userId, DataClass dataClass, q
         q.setParam(QStringLiteral("DBUSER_ID"), userId);
         q.execute();
     }
+    // The pending mark goes with the row, so that the record's agent keeps editing it; a transfer
+    // still waiting for another user keeps it.
+    if (const QString table = DataClassToTableName(dataClass); !table.isEmpty()) {
+        fb::Query q(tr, QStringLiteral("UPDATE %1 SET TO_AGENT_ID=0 WHERE ID=:ID AND TO_AGENT_ID<>0 AND NOT EXISTS("
+                                       "SELECT 1 FROM CHANGE_RIGHT c WHERE c.DATA_CLASS=:DATA_CLASS AND "
+                                       "c.OBJECT_ID=:OBJECT_ID AND c.CHANGE_TYPE=1)")
+                            .arg(table));
+        q.setParam(QStringLiteral("ID"), id);
+        q.setParam(QStringLiteral("DATA_CLASS"), int(dataClass));
+        q.setParam(QStringLiteral("OBJECT_ID"), id);
+        q.execute();
+    }
     tr.commit();
 }
 

@@ -27,8 +27,8 @@ bool TransferObjectsRights(fb::Transaction& tr, int giverId, int receiverId, con
 // One record's transfer (mode 1) or opening (mode 2).
 bool ChangeObjectRight(fb::Transaction& tr, int giverId, int receiverId, quint8 mode, bool commit, qint64 id,
                        DataClass dataClass);
-// Drops the user's pending transfer of one record (after a failed take-over), committed; a
-// failure reaches the caller.
+// Drops the user's pending transfer of one record (after a failed take-over) and, with no other
+// transfer of it waiting, its pending mark, committed; a failure reaches the caller.
 void UndoObjectRightTake(fb::Transaction& tr, int userId, DataClass dataClass, qint64 id);
 
 // The script that discards every pending transfer of the user: per data class and chunk of at

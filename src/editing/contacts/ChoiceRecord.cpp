@@ -211,7 +211,9 @@ void TfmChoiceCompany::acEditExecute() {
     const qint64 id = ViewData()->GetFocusedId();
     if (id == 0)
         return;
-    if (ObjectAllowEdit(ViewData()->DataSet().transaction(), DC_COMPANY, CurrentUser().Id, id)) {
+    // A company the user edits only by taking it over opens in its card, whose "Редактировать" does.
+    if (ObjectEditAccess(ViewData()->DataSet().transaction(), DC_COMPANY, CurrentUser().Id, id) ==
+        TEditAccess::Direct) {
         if (EditCompanyModal(this, id) != 0)
             ViewData()->RefreshRecord(id, true);
     } else if (TFormManager* manager = TFormManager::instance()) {

@@ -5,6 +5,7 @@
 #include "core/base/TextUtils.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
+#include "core/data/NewRecordDefaults.h"
 #include "core/data/References.h"
 #include "core/ui/FormManager.h"
 #include "core/ui/MessageDialog.h"
@@ -519,6 +520,9 @@ bool TEditFormEstate::NewRecord(bool noId) {
         ds.Set(QStringLiteral("AGENCY_ID"), user.AgencyId);
         ds.Set(QStringLiteral("FILIAL_ID"), user.FilialId);
         ds.Set(QStringLiteral("REG_DT"), QDateTime::currentDateTime());
+        for (const auto& [field, value] : NewRecordDefaults(GetDataClass()))
+            if (ds.FieldIndex(field) >= 0)
+                ds.Set(field, value);
         return true;
     } catch (const std::exception& e) {
         WriteErrorLog(e);
@@ -823,9 +827,12 @@ bool TEditFormEstate::CheckCityReferences(QComboBox* region, QComboBox* city) {
     const int regionId = int(EditData()->GetComboId(region));
     const int cityId = int(EditData()->GetComboId(city));
     int key = regionId;
-    if (cityId != 0 && refs && refs->GetValueInt(0, RefKind::Cities, cityId, rfPARENT_ID) == regionId)
+    // A city picked before its region keys the books by itself.
+    if (cityId != 0 && refs &&
+        (regionId == 0 || refs->GetValueInt(0, RefKind::Cities, cityId, rfPARENT_ID) == regionId))
         key = cityId;
-    if (!refs || !refs->HasCityReferences(key)) {
+    // Nothing chosen needs only the general books, which are always there.
+    if (key != 0 && (!refs || !refs->HasCityReferences(key))) {
         if (ShowSystemMessageBox(
                 this,
                 QStringLiteral("Для выбранного города/региона в программе отсутствуют справочники. Для продолжения "
@@ -836,10 +843,10 @@ bool TEditFormEstate::CheckCityReferences(QComboBox* region, QComboBox* city) {
             return false;
         const auto& load = EditingServices().LoadCityReferences;
         TDM* dm = dataModule();
-        if (!load || !load(this, key) || !dm || !dm->ReloadReferences()) {
+        // A failed download leaves the choice the user made; its lists fall back to the region's
+        // and the general books.
+        if (!load || !load(this, key) || !dm || !dm->ReloadReferences())
             ShowErrorMessage(this);
-            return false;
-        }
     }
     EstateEditData()->SetCity(key);
     return true;

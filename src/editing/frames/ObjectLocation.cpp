@@ -492,6 +492,11 @@ void TfrObjectLocation::cbLOCATION_IDExit() {
             setComboId(cbSubRegion_Id, subRegion, true);
     }
     EstateEditor()->CheckCityReferences(cbRegion_Id, cbCity_Id);
+    // The region's books refill the lists: a locality known by its text alone keeps it.
+    if (typed < 0 && !text.isEmpty() && localityText() != text) {
+        const QSignalBlocker quiet(cbLOCATION_ID);
+        cbLOCATION_ID->setEditText(text);
+    }
     refreshEditor();
     m_entryLocality = locality;
     m_entryLocalityText = text;

@@ -154,6 +154,8 @@ void TfmSearchPhone::showEvent(QShowEvent* event) {
     m_shown = true;
     // With no number the grid still shows its columns.
     Search();
+    // A caller's number is typed at once.
+    edPhone->setFocus();
 }
 
 void TfmSearchPhone::Search() {

@@ -22,5 +22,7 @@ void RegisterObjectLists() {
         factories.ObjectAllowEdit = ObjectAllowEdit;
     if (!factories.ObjectAllowChangeRight)
         factories.ObjectAllowChangeRight = ObjectAllowChangeRight;
+    if (!factories.ObjectEditAccess)
+        factories.ObjectEditAccess = ObjectEditAccess;
     SetFormFactories(std::move(factories));
 }

@@ -122,5 +122,30 @@ bool ObjectAllowChangeRight(fb::Transaction& tr, DataClass dataClass, int userId
     return objectRight(tr, dataClass, userId, id, QStringLiteral("ALLOW_CHANGE_RIGHT"));
 }
 
+TEditAccess ObjectEditAccess(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id) {
+    const QString table = DataClassToTableName(dataClass);
+    if (table.isEmpty())
+        return TEditAccess::None;
+    try {
+        // The table name comes from the program's own list.
+        fb::Query q(tr, QStringLiteral("SELECT o.AGENT_ID, r.ALLOW_EDIT, r.ALLOW_CHANGE_RIGHT FROM %1 o "
+                                       "LEFT JOIN get_object_right(:DATA_CLASS, o.ID, :DBUSER_ID) r ON 1=1 "
+                                       "WHERE o.ID=:OBJECT_ID")
+                            .arg(table));
+        q.setParam(QStringLiteral("DATA_CLASS"), int(dataClass));
+        q.setParam(QStringLiteral("OBJECT_ID"), id);
+        q.setParam(QStringLiteral("DBUSER_ID"), userId);
+        q.open();
+        if (!q.next() || q.field(QStringLiteral("ALLOW_EDIT")).asInt() == 0)
+            return TEditAccess::None;
+        const bool own = q.field(QStringLiteral("AGENT_ID")).asInt() == userId;
+        const bool mayPassOn = q.field(QStringLiteral("ALLOW_CHANGE_RIGHT")).asInt() != 0;
+        return own || !mayPassOn ? TEditAccess::Direct : TEditAccess::TakeOver;
+    } catch (const std::exception& e) {
+        WriteErrorLog(e);
+    }
+    return TEditAccess::None;
+}
+
 void SetObjectListServices(TObjectListServices s) { services() = std::move(s); }
 const TObjectListServices& ObjectListServices() { return services(); }

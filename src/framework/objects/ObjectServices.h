@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/DataClasses.h"
+#include "core/base/EditAccess.h"
 
 #include <QList>
 #include <QString>
@@ -52,6 +53,11 @@ bool ChangeObjectsRights(fb::Transaction& tr, int userId, int receiverId, const 
 // The ALLOW_EDIT and ALLOW_CHANGE_RIGHT answers of one record; false when the query fails.
 bool ObjectAllowEdit(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id);
 bool ObjectAllowChangeRight(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id);
+// How the user may edit the record, the one rule of the window manager and the edit windows: its
+// agent, and a colleague it is shared with, edit it as they stand; a boss who may pass its rights
+// on edits another agent's record by taking it over; nobody while a transfer of it waits. None
+// when a query fails (logged).
+TEditAccess ObjectEditAccess(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id);
 
 // What the object lists call of the subsystems above them. The program's start-up plugs the
 // real ones in; the rights calls start as the database's procedures, the others as nothing: no
