@@ -429,8 +429,9 @@ TEST_F(ContactEditorsTest, OpeningACompanysTypeListTicksNothing) {
     TekCheckedComboBox* subtypes = form->cbBUSINESS_SUBTYPE_IDS;
     for (TekCheckedComboBox* box : {types, subtypes}) {
         SCOPED_TRACE(box->objectName().toStdString());
-        if (box == subtypes)
+        if (box == subtypes) {
             ASSERT_GT(subtypes->count(), 0); // the type ticked in the list has sub-types
+        }
         const QString before = Ticked(box);
         RealClick(box, box->rect().center());
         ASSERT_TRUE(box->view()->isVisible());

@@ -84,6 +84,16 @@ protected:
         Field(form, "PRICE_FULL")->SetValue(QStringLiteral("5000000"));
         Field(form, "PRICE_CURRENCY_ID")->SetId(1172);
     }
+    // A new flat with what a save needs, on screen for keys and clicks.
+    TfmEditFlat* ShownNewFlat() {
+        TfmEditFlat* form = NewFlat();
+        if (!form)
+            return nullptr;
+        FillRequired(form);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+        return form;
+    }
     QString FlatRow(qint64 id, const QString& columns) {
         return Scalar(QStringLiteral("SELECT %1 FROM FLAT WHERE ID=%2").arg(columns).arg(id)).toString();
     }
@@ -426,12 +436,9 @@ TEST_F(EditFlatTest, AStreetPickedFromTheListIsSavedAndShownAgain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TfmEditFlat* form = NewFlat();
+        TfmEditFlat* form = ShownNewFlat();
         ASSERT_NE(form, nullptr);
         const qint64 id = form->ObjectId();
-        FillRequired(form);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
         auto* street = form->findChild<QComboBox*>(QStringLiteral("cbStreet_Id"));
         street->setFocus();
         c.pick(street);
@@ -455,12 +462,9 @@ TEST_F(EditFlatTest, AStreetPickedFromTheListIsSavedAndShownAgain) {
 // is refused whole (not cut to another number), typing stops at the limit, and what the box
 // shows is what is stored.
 TEST_F(EditFlatTest, ANumberTooLongForItsBoxIsRefusedAndTheShownOneIsStored) {
-    TfmEditFlat* form = NewFlat();
+    TfmEditFlat* form = ShownNewFlat();
     ASSERT_NE(form, nullptr);
     const qint64 id = form->ObjectId();
-    FillRequired(form);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     const QString nines21(21, u'9');
     const QString nines15(15, u'9');
     const QList<TSpinEdit*> spins{form->findChild<TSpinEdit*>(QStringLiteral("edPrice_Full")), form->TotalAreaEdit()};
@@ -508,12 +512,9 @@ TEST_F(EditFlatTest, ANumberTooLongForItsBoxIsRefusedAndTheShownOneIsStored) {
 // Characters the database's Windows-1251 text cannot hold (an emoji, a right-to-left mark, a
 // zero-width space) are dropped as they are typed or pasted, so the record saves with the rest.
 TEST_F(EditFlatTest, CharactersTheDatabaseCannotHoldAreDroppedAsTypedOrPasted) {
-    TfmEditFlat* form = NewFlat();
+    TfmEditFlat* form = ShownNewFlat();
     ASSERT_NE(form, nullptr);
     const qint64 id = form->ObjectId();
-    FillRequired(form);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     const QString unfit = QStringLiteral("Дом \U0001F3E0у\u200Bреки\u200F");
     auto* line = form->findChild<QLineEdit*>(QStringLiteral("edADDRESS_NOTE"));
     auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("mmNote_object"));

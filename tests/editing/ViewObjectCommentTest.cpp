@@ -133,7 +133,8 @@ TEST_F(ViewObjectCommentTest, AnAnswerReplacesThePrefixAndTheNextMessageKeepsThe
                           "VIEWED"),
               "Петрова О.И., ключ у меня:103:102:1:0");
 
-    form.meText->setPlainText(QStringLiteral("и ещё"));
+    // A character the database cannot hold goes as it is pasted.
+    form.meText->insertPlainText(QStringLiteral("и ещё\U0001F44D"));
     form.btAdd->click();
     EXPECT_EQ(row(form.FocusedMessage()->Id, "COMMENT || ':' || TO_AGENT_ID"), "и ещё:103");
     EXPECT_EQ(errorLog(), QString());

@@ -6,6 +6,7 @@
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 #include "core/data/References.h"
+#include "core/ui/ControlUtils.h"
 #include "core/ui/FormManager.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
@@ -197,6 +198,7 @@ TfmViewObjectComment::TfmViewObjectComment(QWidget* owner, DataClass dataClass, 
     meText->setObjectName(QStringLiteral("meText"));
     meText->setMinimumHeight(ScaleValue(60));
     meText->setMaximumHeight(ScaleValue(120));
+    DropUnfitCharsAsTyped(meText);
     laLength = new QLabel(pnAdd);
     laLength->setObjectName(QStringLiteral("laLength"));
     btAdd = new QPushButton(QStringLiteral("Добавить"), pnAdd);

@@ -145,10 +145,8 @@ void TekCheckedComboBox::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TekCheckedComboBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonPress)
         m_pressInList = true;
-        return true;
-    }
     if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
         // The release of the click that opened the list lands on the item under the box: only a
         // click made in the open list ticks.
