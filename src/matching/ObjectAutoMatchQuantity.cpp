@@ -9,6 +9,7 @@
 #include "matching/AutoMatchSource.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeView>
 
 #include <algorithm>
@@ -59,8 +60,13 @@ std::unique_ptr<TekItemFieldList> TObjectAutoMatchQuantity::CreateFieldList() {
     auto fields = std::make_unique<TekItemFieldList>();
     fields->Add(QStringLiteral("MATCH_SOURCE_ID"), QString(), ekInteger, 0, 0, ekColumn, ekAlignLeft,
                 Scaled(90, m_tree));
-    fields->Add(QStringLiteral("OBJECT_COUNT"), QStringLiteral("Количество"), ekInteger, 0, 0, ekColumn,
-                ekAlignRight, Scaled(60, m_tree));
+    // The caption is wider than the 60 pixels of the numbers in every font.
+    const QString countCaption = QStringLiteral("Количество");
+    const int captionWidth = m_tree ? m_tree->header()->fontMetrics().horizontalAdvance(countCaption) +
+                                          2 * m_tree->style()->pixelMetric(QStyle::PM_HeaderMargin) + 4
+                                    : 0;
+    fields->Add(QStringLiteral("OBJECT_COUNT"), countCaption, ekInteger, 0, 0, ekColumn, ekAlignRight,
+                std::max(Scaled(60, m_tree), captionWidth));
     return fields;
 }
 

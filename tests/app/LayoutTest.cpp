@@ -77,6 +77,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QDialog>
+#include <QHash>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -112,12 +116,14 @@ QString describe(const QWidget* w) {
 }
 
 // The parts that a compound control draws for itself (the edit of a spin box, the buttons of
-// a tab bar or a scroll bar) are its own business.
+// a tab bar or a scroll bar) are its own business; a label put on a button (a group header's
+// "Скрыть") is not.
 bool insideCompound(const QWidget* w, const QWidget* window) {
     for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
         if (qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p) ||
             qobject_cast<const QLineEdit*>(p) || qobject_cast<const QTabBar*>(p) ||
-            qobject_cast<const QScrollBar*>(p) || qobject_cast<const QAbstractButton*>(p))
+            qobject_cast<const QScrollBar*>(p) ||
+            (qobject_cast<const QAbstractButton*>(p) && !qobject_cast<const QLabel*>(w)))
             return true;
     return false;
 }
@@ -130,8 +136,10 @@ bool showsText(const QWidget* w) {
     return false;
 }
 
-// What is wrong with the window as it is shown: one line per fault, naming the widget.
-QStringList layoutFaults(QWidget* window) {
+// What is wrong with the window as it is shown: one line per fault, naming the widget. With
+// sideways, what an edit window's scroll area shows only when scrolled sideways counts as cut:
+// the window is to show its lines whole.
+QStringList layoutFaults(QWidget* window, bool sideways = false) {
     QStringList faults;
     const QList<QWidget*> all = window->findChildren<QWidget*>();
     for (QWidget* w : all) {
@@ -179,9 +187,18 @@ QStringList layoutFaults(QWidget* window) {
         const QRect whole(w->mapTo(window, QPoint()), w->size());
         QRect shown = whole;
         const QWidget* cutBy = nullptr;
+        bool beyondSides = false;
         for (const QWidget* p = parent; p && p != window; p = p->parentWidget()) {
-            if (p->objectName() == u"qt_scrollarea_viewport")
+            if (p->objectName() == u"qt_scrollarea_viewport") {
+                // A scroll area that cannot scroll sideways never shows what lies beyond its sides.
+                auto* scroll = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+                if (scroll && (sideways || !scroll->horizontalScrollBar()->isVisible())) {
+                    const QRect area(p->mapTo(window, QPoint()), p->size());
+                    const QRect band(area.left(), whole.top(), area.width(), whole.height());
+                    beyondSides = !band.contains(whole);
+                }
                 break;
+            }
             const QRect area(p->mapTo(window, QPoint()), p->size());
             if (!area.contains(shown) && !cutBy)
                 cutBy = p;
@@ -189,6 +206,8 @@ QStringList layoutFaults(QWidget* window) {
         }
         if (!shown.isEmpty() && shown != whole)
             faults << QStringLiteral("%1 is cut by %2").arg(describe(w), describe(cutBy));
+        if (beyondSides)
+            faults << QStringLiteral("%1 lies beyond the sides of its scroll area").arg(describe(w));
         if (parent) {
             for (QObject* o : parent->children()) {
                 auto* sibling = qobject_cast<QWidget*>(o);
@@ -206,10 +225,119 @@ QStringList layoutFaults(QWidget* window) {
     return faults;
 }
 
-void expectLaidOut(QWidget* window, const QString& name) {
+// The texts of a list that the user cannot read whole: a column caption or a cell of the first
+// rows narrower than its text (the list shows it cut with "…").
+QStringList cellFaults(QWidget* window) {
+    QStringList faults;
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || view->window() != window || !view->model() || insideCompound(view, window))
+            continue;
+        const QAbstractItemModel* model = view->model();
+        const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        QHeaderView* header = nullptr;
+        if (auto* tree = qobject_cast<QTreeView*>(view))
+            header = tree->header();
+        else if (auto* table = qobject_cast<QTableView*>(view))
+            header = table->horizontalHeader();
+        const QString viewName = QStringLiteral("%1 %2").arg(QLatin1String(view->metaObject()->className()),
+                                                              view->objectName());
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (header && header->isSectionHidden(column))
+                continue;
+            if (header && header->isVisible()) {
+                const QString caption = model->headerData(column, Qt::Horizontal).toString();
+                const int needs = header->fontMetrics().horizontalAdvance(caption) +
+                                  2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                // A section beyond the list's right side shows in part unless the list scrolls.
+                const int shown = view->horizontalScrollBar()->isVisible()
+                                      ? header->sectionSize(column)
+                                      : std::min(header->sectionSize(column),
+                                                 header->width() - header->sectionViewportPosition(column));
+                if (!caption.isEmpty() && shown < needs)
+                    faults << QStringLiteral("%1: column \"%2\" cut: %3 of %4")
+                                  .arg(viewName, caption)
+                                  .arg(shown)
+                                  .arg(needs);
+            }
+            // A list that wraps its texts shows them on more lines.
+            const auto* tree = qobject_cast<const QTreeView*>(view);
+            const auto* table = qobject_cast<const QTableView*>(view);
+            const bool wraps = (tree && tree->wordWrap()) || (table && table->wordWrap());
+            for (int row = 0; !wraps && row < std::min(model->rowCount(), 50); ++row) {
+                const QModelIndex index = model->index(row, column);
+                const QString text = index.data().toString();
+                const QRect rect = view->visualRect(index);
+                if (text.isEmpty() || rect.isEmpty() || text.contains(u'\n'))
+                    continue;
+                int room = rect.width() - margin;
+                if (!index.data(Qt::DecorationRole).isNull())
+                    room -= view->iconSize().isValid() ? view->iconSize().width() + 4 : 20;
+                if (index.flags() & Qt::ItemIsUserCheckable)
+                    room -= view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 4;
+                QFont font = view->font();
+                if (const QVariant f = index.data(Qt::FontRole); f.isValid())
+                    font = f.value<QFont>();
+                const int needs = QFontMetrics(font).horizontalAdvance(text);
+                if (needs > room)
+                    faults << QStringLiteral("%1: \"%2\" cut: %3 of %4").arg(viewName, text.left(40)).arg(room).arg(needs);
+            }
+        }
+    }
+    return faults;
+}
+
+// Two lines of one group with the same caption ("За весь объект:" of the price and of the rent)
+// read as one field twice unless a heading (a bold caption) shows between them.
+QStringList repeatedCaptionFaults(QWidget* window) {
+    QStringList faults;
+    QHash<QWidget*, QList<QLabel*>> byContent;
+    // A caption opens its line: the leftmost shown widget of the line.
+    auto opensLine = [](QLabel* label) {
+        for (QWidget* other : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != label && other->isVisible() && other->x() < label->x())
+                return false;
+        return true;
+    };
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible() && label->window() == window && label->parentWidget() &&
+            label->parentWidget()->parentWidget() && !label->text().isEmpty() && opensLine(label))
+            byContent[label->parentWidget()->parentWidget()] << label;
+    for (auto it = byContent.cbegin(); it != byContent.cend(); ++it) {
+        QWidget* content = it.key();
+        auto top = [content](QLabel* l) { return l->mapTo(content, QPoint()).y(); };
+        for (QLabel* a : it.value())
+            for (QLabel* b : it.value()) {
+                // "(в расширенном диапазоне):" goes on the line above it.
+                if (a == b || a->text() != b->text() || !a->text().endsWith(u':') || a->text().startsWith(u'(') ||
+                    top(a) >= top(b))
+                    continue;
+                bool heading = false;
+                for (QLabel* h : it.value())
+                    heading |= h->font().bold() && top(h) > top(a) && top(h) < top(b);
+                if (!heading)
+                    faults << QStringLiteral("%1 and %2 repeat \"%3\" with no heading between")
+                                  .arg(a->objectName(), b->objectName(), a->text());
+            }
+    }
+    return faults;
+}
+
+// A title the window is too narrow for is cut in its title bar (the bar's picture and buttons
+// take about 100 pixels).
+QStringList titleFaults(QWidget* window) {
+    const QString title = window->windowTitle();
+    const int needs = QFontMetrics(QApplication::font()).horizontalAdvance(title) + 100;
+    if (title.isEmpty() || window->width() >= needs)
+        return {};
+    return {QStringLiteral("title \"%1\" cut: %2 of %3").arg(title).arg(window->width()).arg(needs)};
+}
+
+void expectLaidOut(QWidget* window, const QString& name, bool cells = false) {
     ProcessEventsFor(10);
     saveScreenshot(window, name);
-    const QStringList faults = layoutFaults(window);
+    QStringList faults = layoutFaults(window, cells) + titleFaults(window);
+    if (cells)
+        faults += cellFaults(window) + repeatedCaptionFaults(window);
     EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << " (" << window->width() << "x" << window->height()
                                   << "):\n  " << faults.join("\n  ").toStdString();
 }
@@ -421,7 +549,9 @@ void contactEditors(LayoutTest& t) {
     contacts->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
     auto* contact = openedEditor<TfmEditContact>();
     ASSERT_NE(contact, nullptr);
-    expectLaidOut(contact, QStringLiteral("contact editor"));
+    expectLaidOut(contact, QStringLiteral("contact editor"), true);
+    contact->resize(1600, 1000);
+    expectLaidOut(contact, QStringLiteral("contact editor 1600x1000"), true);
     contact->close();
 
     auto* companies = dynamic_cast<TViewFormObject*>(manager->ShowView(t.window->pnMain, DC_COMPANY, 0, true));
@@ -429,9 +559,31 @@ void contactEditors(LayoutTest& t) {
     companies->findChild<QAction*>(QStringLiteral("NewItem"))->trigger();
     auto* company = openedEditor<TfmEditCompany>();
     ASSERT_NE(company, nullptr);
-    expectLaidOut(company, QStringLiteral("company editor"));
+    expectLaidOut(company, QStringLiteral("company editor"), true);
+    company->resize(1600, 1000);
+    expectLaidOut(company, QStringLiteral("company editor 1600x1000"), true);
     company->close();
     ProcessEventsFor(10);
+}
+
+void commitSql(LayoutTest& t, const QString& statement);
+
+// An estate editor as a user meets it: at the size it opens with and at 1600 by 1000, its groups
+// as they open and with every group open; the texts of its lists too.
+void expectEstateEditorLaidOut(TEditFormEstate* editor, const QString& name) {
+    // The groups restack and the data area refits once the events of a change are handled.
+    auto settle = [] { ProcessEventsFor(100); };
+    settle();
+    expectLaidOut(editor, name, true);
+    editor->ExpandAllGroups(false);
+    settle();
+    expectLaidOut(editor, name + QStringLiteral(" expanded"), true);
+    editor->resize(1600, 1000);
+    settle();
+    expectLaidOut(editor, name + QStringLiteral(" 1600x1000 expanded"), true);
+    editor->ExpandAllGroups(true);
+    settle();
+    expectLaidOut(editor, name + QStringLiteral(" 1600x1000"), true);
 }
 
 // The commerce demand editor with every group open, reached with "Открыть" on IVANOV's "КЗ-1" in
@@ -445,11 +597,7 @@ void commerceDemandEditor(LayoutTest& t) {
     demands->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
     auto* demand = openedEditor<TfmEditCommerceDemand>();
     ASSERT_NE(demand, nullptr);
-    expectLaidOut(demand, QStringLiteral("commerce demand editor"));
-    demand->ExpandAllGroups(false);
-    expectLaidOut(demand, QStringLiteral("commerce demand editor expanded"));
-    demand->resize(1600, 1000);
-    expectLaidOut(demand, QStringLiteral("commerce demand editor 1600x1000"));
+    expectEstateEditorLaidOut(demand, QStringLiteral("commerce demand editor"));
     demand->CloseWithoutAskingLater();
     ProcessEventsFor(10);
 }
@@ -476,8 +624,7 @@ void demandEditors(LayoutTest& t) {
         auto* editor = openedEditor<TEditFormEstate>();
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->GetDataClass(), d.dataClass);
-        editor->ExpandAllGroups(false);
-        expectLaidOut(editor, QString::fromLatin1(d.name));
+        expectEstateEditorLaidOut(editor, QString::fromLatin1(d.name));
         editor->close();
         ProcessEventsFor(10);
     }
@@ -494,11 +641,15 @@ void flatEditor(LayoutTest& t) {
     flats->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
     auto* flat = openedEditor<TfmEditFlat>();
     ASSERT_NE(flat, nullptr);
-    flat->ExpandAllGroups(false);
-    expectLaidOut(flat, QStringLiteral("flat editor"));
-    flat->resize(1600, 1000);
-    expectLaidOut(flat, QStringLiteral("flat editor 1600x1000"));
+    expectEstateEditorLaidOut(flat, QStringLiteral("flat editor"));
     flat->close();
+    ProcessEventsFor(10);
+    // A new flat from "Создать": its groups collapsed to what must show.
+    flats->findChild<QAction*>(QStringLiteral("NewItem"))->trigger();
+    auto* fresh = openedEditor<TfmEditFlat>();
+    ASSERT_NE(fresh, nullptr);
+    expectEstateEditorLaidOut(fresh, QStringLiteral("new flat editor"));
+    fresh->CloseWithoutAskingLater();
     ProcessEventsFor(10);
 }
 
@@ -511,10 +662,7 @@ template <typename T> void openOfferFromList(LayoutTest& t, DataClass dc, qint64
     list->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
     T* editor = openedEditor<T>();
     ASSERT_NE(editor, nullptr) << name.toStdString();
-    expectLaidOut(editor, name);
-    // Every group open: the lines a collapsed group hides are laid out too.
-    editor->ExpandAllGroups(false);
-    expectLaidOut(editor, name + QStringLiteral(" expanded"));
+    expectEstateEditorLaidOut(editor, name);
     editor->close();
     ProcessEventsFor(10);
 }
@@ -523,6 +671,10 @@ template <typename T> void openOfferFromList(LayoutTest& t, DataClass dc, qint64
 // groups collapsed as it opens, then every group expanded, at the first-start size and at
 // 1600x1000.
 void commerceEditor(LayoutTest& t) {
+    // Let as well as sold: the collapsed financial group shows the price's and the rent's lines,
+    // each "За весь объект:".
+    commitSql(t, QStringLiteral("UPDATE COMMERCE SET ACTIVE_RENT=1, RENT_FULL=150000 WHERE ID=%1")
+                     .arg(dvtest::demo::kCommerce));
     TFormManager* manager = TFormManager::instance();
     auto* list = dynamic_cast<TViewFormObject*>(manager->ShowView(t.window->pnMain, DC_COMMERCE, 0, true));
     ASSERT_NE(list, nullptr);
@@ -531,12 +683,8 @@ void commerceEditor(LayoutTest& t) {
     list->findChild<QAction*>(QStringLiteral("OpenItem"))->trigger();
     auto* editor = openedEditor<TfmEditCommerce>();
     ASSERT_NE(editor, nullptr);
-    expectLaidOut(editor, QStringLiteral("commerce editor"));
-    editor->ExpandAllGroups(false);
-    expectLaidOut(editor, QStringLiteral("commerce editor expanded"));
-    editor->resize(1600, 1000);
-    expectLaidOut(editor, QStringLiteral("commerce editor 1600x1000"));
-    // The whole data area, beyond what the window shows, in parts.
+    expectEstateEditorLaidOut(editor, QStringLiteral("commerce editor"));
+    // The whole data area with its groups collapsed, beyond what the window shows, in parts.
     if (const QString folder = qEnvironmentVariable("DV_SCREENSHOT_DIR"); !folder.isEmpty()) {
         QWidget* area = editor->DataScroll->widget();
         for (int y = 0, part = 1; y < area->height(); y += 1000, ++part)
@@ -1281,6 +1429,42 @@ TEST(LayoutCheck, NamesCutAndOverlappingControlsAndPassesALayout) {
     EXPECT_TRUE(faults.contains(QStringLiteral("cbFirst \"Показывать объекты коллег\" cut"))) << faults.toStdString();
     EXPECT_TRUE(faults.contains(QStringLiteral("cbSecond \"Запоминать последний раздел\" overlaps"))) << faults.toStdString();
     EXPECT_TRUE(faults.contains(QStringLiteral("lbHeader \"Привязан к компьютеру\" cut"))) << faults.toStdString();
+
+    // A label beyond the side of a scroll area that cannot scroll sideways, a list cell and a
+    // column caption too narrow for their texts, a title wider than its dialog.
+    QDialog scrolled;
+    scrolled.setWindowTitle(QStringLiteral("Параметры схемы здания с секциями разной этажности"));
+    scrolled.resize(200, 200);
+    auto* area = new QScrollArea(&scrolled);
+    area->setGeometry(0, 0, 200, 100);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->resize(400, 60);
+    auto* beyond = new QLabel(QStringLiteral("Населенный пункт:"), content);
+    beyond->setObjectName(QStringLiteral("laBeyond"));
+    beyond->setGeometry(250, 10, beyond->sizeHint().width(), beyond->sizeHint().height());
+    area->setWidget(content);
+    auto* list = new QTreeWidget(&scrolled);
+    list->setObjectName(QStringLiteral("gdMembers"));
+    list->setGeometry(0, 110, 120, 80);
+    list->setHeaderLabels({QStringLiteral("Количество")});
+    list->header()->setStretchLastSection(false);
+    list->header()->resizeSection(0, 40);
+    list->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Свидетельство о праве собственности")}));
+    scrolled.show();
+    ProcessEventsFor(10);
+    const QString cut = (layoutFaults(&scrolled) + cellFaults(&scrolled) + titleFaults(&scrolled)).join(u'\n');
+    EXPECT_TRUE(cut.contains(QStringLiteral("laBeyond \"Населенный пункт:\" lies beyond"))) << cut.toStdString();
+    EXPECT_TRUE(cut.contains(QStringLiteral("gdMembers: column \"Количество\" cut"))) << cut.toStdString();
+    EXPECT_TRUE(cut.contains(QStringLiteral("gdMembers: \"Свидетельство о праве собственности\" cut")))
+        << cut.toStdString();
+    EXPECT_TRUE(cut.contains(QStringLiteral("title \"Параметры схемы здания"))) << cut.toStdString();
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->header()->resizeSection(0, 400);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrolled.resize(600, 200);
+    ProcessEventsFor(10);
+    EXPECT_EQ(layoutFaults(&scrolled) + cellFaults(&scrolled) + titleFaults(&scrolled), QStringList());
 
     QDialog laidOut;
     auto* layout = new QVBoxLayout(&laidOut);

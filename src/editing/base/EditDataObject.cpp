@@ -25,6 +25,41 @@ void setParamIfAny(TEditDataSet& ds, const char* name, const QVariant& value) {
         ds.SetParam(param, value);
 }
 
+// The line of a heading: it holds the heading's marker alone (named "SG_...").
+bool isHeadingLine(const TSubGroup& line) {
+    if (line.Count() == 0)
+        return false;
+    for (const QObject* control : line.Controls)
+        if (!control || !control->objectName().startsWith(u"SG_"))
+            return false;
+    return true;
+}
+
+bool lineShows(const TSubGroup& line) {
+    return !line.IsHidden() && line.Panel && !line.Panel->isHidden();
+}
+
+// A collapsed group keeps the heading of every part that still shows a line, so that lines with
+// the same caption ("За весь объект:" of the price and of the rent) are told apart.
+void showHeadingsOfShownLines(TGroup& group) {
+    TSubGroup* heading = nullptr;
+    bool partShows = false;
+    auto close = [&] {
+        if (heading && partShows && !lineShows(*heading))
+            heading->SetHidden(false, true);
+    };
+    for (const auto& line : group.SubGroups) {
+        if (isHeadingLine(*line)) {
+            close();
+            heading = line.get();
+            partShows = false;
+        } else {
+            partShows |= lineShows(*line);
+        }
+    }
+    close();
+}
+
 } // namespace
 
 TEditDataObject::TEditDataObject(QWidget* form, quint8 sourceByte, qint64 recordId, qint64 cloneSourceId,
@@ -154,6 +189,8 @@ void TEditDataEstate::SetGroupCollapsed(TGroup* group, bool collapsed) {
         return;
     group->SetCollapsed(collapsed);
     FieldList->UpdateGroupVisibility(group, false, false);
+    if (collapsed)
+        showHeadingsOfShownLines(*group);
     group->Layout();
 }
 

@@ -77,7 +77,9 @@ TNumberedObjectModel* SetUpNumberedObjects(QTreeView* tree, DataClass dataClass)
     tree->setRootIsDecorated(false);
     tree->setHeaderHidden(true);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree->header()->setStretchLastSection(true);
+    // A member's text is never cut: a long one makes the list scroll sideways.
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     tree->setColumnWidth(0, tree->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
     QObject::connect(tree, &QAbstractItemView::doubleClicked, tree, [tree, model, dataClass] {
         const TNumberedObjectInfo* row = model->Row(tree->currentIndex().row());

@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -436,6 +437,35 @@ bool TEditFormEstate::ShowStep() {
         return false;
     m_dataLayout->invalidate();
     m_dataLayout->activate();
+    // Opened at its design width, the window grows within the screen until the navigator shows
+    // the groups' names whole and the data area needs no sideways scrolling; a width the user
+    // left stays, and this one is not stored as his.
+    QTimer::singleShot(0, this, [this] {
+        if (isMaximized() || width() != int(1000 * ScaleFactor()))
+            return;
+        const int navigatorNeeds = static_cast<QAbstractItemView*>(Navigator)->sizeHintForColumn(0) +
+                                   2 * Navigator->frameWidth() + Navigator->verticalScrollBar()->sizeHint().width() +
+                                   int(8 * ScaleFactor());
+        const int navigatorExtra = std::max(0, navigatorNeeds - Navigator->width());
+        const int dataExtra = std::max(0, m_dataContent->minimumWidth() - DataScroll->viewport()->width());
+        const QRect screen = this->screen()->availableGeometry();
+        const int wanted =
+            std::min(width() + navigatorExtra + dataExtra, screen.width() - (frameGeometry().width() - width()));
+        if (wanted <= width())
+            return;
+        m_width = wanted;
+        resize(wanted, height());
+        const QList<int> sizes = NavigatorSplitter->sizes();
+        const int navigator = std::min(Navigator->width() + navigatorExtra,
+                                       std::max(0, sizes.value(0) + sizes.value(1) - m_dataContent->minimumWidth()));
+        if (navigator > Navigator->width()) {
+            NavigatorSplitter->setSizes({navigator, sizes.value(0) + sizes.value(1) - navigator});
+            if (m_navigatorWidth < 0)
+                m_navigatorWidth = navigator;
+        }
+        if (frameGeometry().right() > screen.right())
+            move(std::max(screen.left(), x() - (frameGeometry().right() - screen.right())), y());
+    });
     TDM* dm = dataModule();
     AutoMatchSwitch = IsOffer() ? dm && dm->GetAutoMatchSwitch(UpdateTransaction(), GetDataClass(), ObjectId()) : true;
     UpdateAutoMatchActions();

@@ -411,6 +411,10 @@ void TfmEditBuildingScheme::showEvent(QShowEvent* event) {
     if (!m_loaded) {
         m_loaded = true;
         setWindowTitle(QStringLiteral("Параметры здания: ") + BuildingAddressText(m_address));
+        // The dialog is as wide as its title with the title bar's picture and buttons.
+        if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+            box->addSpacerItem(new QSpacerItem(fontMetrics().horizontalAdvance(windowTitle()) + 100, 0,
+                                               QSizePolicy::Fixed, QSizePolicy::Minimum));
         LoadParams();
         LayoutSections();
     }
