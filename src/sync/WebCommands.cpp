@@ -13,8 +13,10 @@
 #include "firebird/Error.h"
 #include "firebird/Query.h"
 #include "firebird/ScriptRunner.h"
+#include "firebird/SqlText.h"
 #include "firebird/StatementInfo.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -56,6 +58,22 @@ QString presentFields(const TWebResponseTable& table, const QString& names) {
         if (table.Fields().IndexOf(n.trimmed()) >= 0)
             out << n.trimmed();
     return out.join(u',');
+}
+
+// The names of the database's tables and views (R), procedures (P), functions (F), packages
+// (K) and sequences (G).
+QHash<QString, QChar> databaseObjects(fb::Transaction& tr) {
+    QHash<QString, QChar> out;
+    fb::Query q(tr, u"SELECT TRIM(RDB$RELATION_NAME), 'R' FROM RDB$RELATIONS "
+                    u"UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME), 'P' FROM RDB$PROCEDURES "
+                    u"UNION ALL SELECT TRIM(RDB$FUNCTION_NAME), 'F' FROM RDB$FUNCTIONS "
+                    u"UNION ALL SELECT TRIM(RDB$PACKAGE_NAME), 'K' FROM RDB$PACKAGES "
+                    u"UNION ALL SELECT TRIM(RDB$GENERATOR_NAME), 'G' FROM RDB$GENERATORS"_s);
+    q.open();
+    while (q.next())
+        out.insert(q.field(0).asString(), q.field(1).asString().at(0));
+    q.close();
+    return out;
 }
 
 QString joinRowIds(const QList<qint64>& ids) {
@@ -735,6 +753,7 @@ QString TWebTransfer::ServerCommandRefusal(const QString& command) {
         u"^\\s*(?:INSERT\\s+INTO|UPDATE\\s+OR\\s+INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+(\"?)([A-Za-z][A-Za-z0-9_]*)\\1(?:\\s|\\(|$)"_s,
         QRegularExpression::CaseInsensitiveOption);
     QList<fb::ScriptStatement> statements;
+    QHash<QString, QChar> objects;
     try {
         statements = fb::ScriptRunner::split(command);
     } catch (const std::exception& e) {
@@ -757,6 +776,19 @@ QString TWebTransfer::ServerCommandRefusal(const QString& command) {
             if (kind != fb::StatementKind::Insert && kind != fb::StatementKind::Update &&
                 kind != fb::StatementKind::Delete)
                 return u"Недопустимый оператор: "_s + text;
+            // What the statement reaches besides its target: any table it reads, a procedure
+            // or function (which may write anything), a sequence.
+            if (objects.isEmpty())
+                objects = databaseObjects(m_transaction);
+            for (const QString& name : fb::sqltext::statementNames(text)) {
+                const QChar object = objects.value(name);
+                if (object == u'R' && !IsSyncTable(name) && !kReferenceTables.contains(name))
+                    return u"Недопустимая таблица "_s + name;
+                if (object == u'P' || object == u'F' || object == u'K')
+                    return u"Недопустимая процедура или функция "_s + name;
+                if (object == u'G')
+                    return u"Недопустимая последовательность "_s + name;
+            }
         } catch (const std::exception& e) {
             return u"Оператор не готовится: "_s + text + u"\r\n"_s + QString::fromUtf8(e.what());
         }

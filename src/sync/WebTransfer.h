@@ -319,7 +319,9 @@ public:
     void RunServerCommands();
     void ConfirmServerCommands(const QString& ids);
     // Why a server command may not run (empty when it may): each statement must prepare as
-    // INSERT, UPDATE, UPDATE OR INSERT or DELETE on a synchronised or reference table.
+    // INSERT, UPDATE, UPDATE OR INSERT or DELETE on a synchronised or reference table, and
+    // every name it holds outside its literals and comments may be no other table or view,
+    // no procedure, function or package and no sequence.
     QString ServerCommandRefusal(const QString& command);
 
     // One row of the multi-listing agency changes, stored only once the load succeeded.

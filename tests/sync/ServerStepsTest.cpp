@@ -430,6 +430,25 @@ TEST_F(ServerStepsTest, ServerCommandsRunConfinedAndOnce) {
     const QString log = webLog();
     EXPECT_TRUE(log.contains(u"Команда 2\r\nНет обработчика команды"_qs)) << log.toStdString();
     EXPECT_TRUE(log.contains(u"Комманда сервера отклонена: Команда 3"_qs));
+
+    // A write into a synchronised field that reaches a procedure, a sequence or the users.
+    const qint64 settings = scalar(u"SELECT COUNT(*) FROM VIEW_FIELD_SETTINGS"_qs);
+    const qint64 sequence = scalar(u"SELECT GEN_ID(GEN_CHANGE_DATA_ID, 0) FROM RDB$DATABASE"_qs);
+    command("5", "1", u"UPDATE FLAT SET STATE_ID=(SELECT COUNT(*) FROM GET_VIEW_FIELD_SETTINGS(999,3,1,'DV')) "
+                      u"WHERE ID=7"_qs);
+    command("6", "1", u"UPDATE FLAT SET STATE_ID = NEXT VALUE FOR GEN_CHANGE_DATA_ID WHERE ID=7"_qs);
+    command("7", "1", u"UPDATE FLAT SET NOTE_OBJECT=(SELECT LIST(LOGIN||':'||PASS) FROM DBUSER) WHERE ID=7"_qs);
+    auto third = client();
+    third->RunServerCommands();
+    ASSERT_EQ(third->ResultCode(), wrOK) << webLog().toStdString();
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM VIEW_FIELD_SETTINGS"_qs), settings);
+    EXPECT_EQ(scalar(u"SELECT GEN_ID(GEN_CHANGE_DATA_ID, 0) FROM RDB$DATABASE"_qs), sequence);
+    EXPECT_EQ(scalar(u"SELECT STATE_ID FROM FLAT WHERE ID=7"_qs), 5);
+    EXPECT_EQ(text(u"SELECT NOTE_OBJECT FROM FLAT WHERE ID=7"_qs), u"a"_qs);
+    for (const char* id : {"5", "6", "7"})
+        EXPECT_TRUE(webLog().contains(u"Комманда сервера отклонена: Команда "_qs + QString::fromLatin1(id)))
+            << id;
+    EXPECT_EQ(serverIds(u"DBUSER_COMMAND"_qs), (QStringList{u"-1"_qs, u"0"_qs}));
 }
 
 TEST_F(ServerStepsTest, OnlyPlainWritesOfSynchronisedTablesPassAsServerCommands) {
@@ -452,6 +471,14 @@ TEST_F(ServerStepsTest, OnlyPlainWritesOfSynchronisedTablesPassAsServerCommands)
         {"COMMIT", false},
         {"UPDATE FLAT SET NO_SUCH_COLUMN = 1", false},
         {"UPDATE FLAT SET NOTE_OBJECT = 'x'; UPDATE CONFIG SET VAL = '1'", false},
+        // What a statement reaches inside counts as much as its target.
+        {"UPDATE FLAT SET STATE_ID=(SELECT COUNT(*) FROM GET_VIEW_FIELD_SETTINGS(999,3,1,'DV')) WHERE ID=7", false},
+        {"UPDATE FLAT SET STATE_ID = NEXT VALUE FOR GEN_CHANGE_DATA_ID WHERE ID=7", false},
+        {"UPDATE FLAT SET NOTE_OBJECT=(SELECT LIST(LOGIN||':'||PASS) FROM DBUSER) WHERE ID=7", false},
+        {"UPDATE FLAT SET NOTE_OBJECT=(SELECT FIRST 1 NAME FROM V_CONTACT) WHERE ID=7", false},
+        {"DELETE FROM OBJECT_PHOTO WHERE OBJECT_ID IN (SELECT ID FROM \"DBUSER\")", false},
+        {"UPDATE FLAT SET STATE_ID=(SELECT MAX(STATE_ID) FROM HOUSE) WHERE ID=(SELECT MIN(ID) FROM REFERENCE)", true},
+        {"UPDATE FLAT SET NOTE_OBJECT='DBUSER' /* FROM DBUSER */ WHERE ID=7 -- DBUSER", true},
         {"", false},
     };
     for (const auto& c : cases)
