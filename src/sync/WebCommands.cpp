@@ -968,8 +968,8 @@ void TWebTransfer::LoadMlsAgencies(const QString& joined) {
         return;
     }
     agencies.RemoveListed(QString::number(m_context.AgencyId));
-    if (agencies.isEmpty())
-        return;
+    // Every run asks what changed since the newest partner rows held here (new agents,
+    // filials, phones), and all of each agency that has just joined.
     QString lines;
     for (qint64 id : agencies.ids())
         lines += u"\r\nAGENCY_ID][="_s + QString::number(id);
@@ -982,6 +982,24 @@ void TWebTransfer::LoadMlsAgencies(const QString& joined) {
     postCurrentRequest();
     if (m_resultCode != wrOK)
         return;
+    // The partners: the agencies that have just joined and those the database holds besides
+    // its own; rows of any other agency are no partner's.
+    TIdList partners(true);
+    try {
+        fb::Query q(m_transaction, u"SELECT ID FROM AGENCY WHERE ID<>:AGENCY_ID"_s);
+        q.setParam(u"AGENCY_ID"_s, m_context.AgencyId);
+        q.open();
+        while (q.next())
+            partners.Add(q.field(0).asInt64());
+        q.close();
+    } catch (const std::exception& e) {
+        m_resultCode = wrOperationError;
+        WriteWebLog(QString(), &e, true);
+        rollbackQuietly();
+        return;
+    }
+    for (qint64 id : agencies.ids())
+        partners.Add(id);
     m_scriptErrorText.clear();
     TWebApplyPlan plan;
     for (const QString& name : {u"AGENCY"_s, u"FILIAL"_s, u"DBUSER"_s}) {
@@ -990,10 +1008,9 @@ void TWebTransfer::LoadMlsAgencies(const QString& joined) {
             continue;
         const QString field = name == u"AGENCY"_s ? u"ID"_s : u"AGENCY_ID"_s;
         RemoveOwnAgencyRows(*t, field, m_context.AgencyId);
-        // Only rows of the agencies asked for are taken.
         for (int r = t->Count() - 1; r >= 0; --r) {
             qint64 agency = 0;
-            if (!ParseId(t->GetRow(r).GetValueByName(field), agency) || agencies.IndexOf(agency) < 0)
+            if (!ParseId(t->GetRow(r).GetValueByName(field), agency) || partners.IndexOf(agency) < 0)
                 t->RemoveRow(r);
         }
         if (t->Count() == 0)

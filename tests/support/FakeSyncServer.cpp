@@ -379,6 +379,22 @@ struct FakeSyncServer::Impl {
         return out;
     }
 
+    // The agencies whose last multi-listing change is a joining, but the asker's own.
+    QSet<QString> mlsPartners(const QString& own) const {
+        QMap<qint64, QPair<qint64, QString>> last; // agency: (change id, type)
+        for (const Row& r : tables.value(QStringLiteral("INSIDELIST_CHANGE_AGENCY")).rows) {
+            const qint64 agency = r.value(QStringLiteral("AGENCY_INSIDE_ID")).toLongLong();
+            const qint64 id = r.value(QStringLiteral("ID")).toLongLong();
+            if (!last.contains(agency) || last.value(agency).first < id)
+                last.insert(agency, {id, r.value(QStringLiteral("CHANGE_TYPE"))});
+        }
+        QSet<QString> out;
+        for (auto it = last.cbegin(); it != last.cend(); ++it)
+            if (it.value().second == QStringLiteral("1") && QString::number(it.key()) != own)
+                out.insert(QString::number(it.key()));
+        return out;
+    }
+
     SyncTable answerRows(const QString& name, const QString& command, const QStringList& fields,
                          const QList<Row>& rows) const {
         SyncTable t{name, command, QStringLiteral("OK"), fields, {}};
@@ -482,9 +498,27 @@ struct FakeSyncServer::Impl {
         // The details of objects handed to the login: by class and object, whoever owns them.
         if (cmd == QStringLiteral("GET_RIGHT"))
             return answerRows(name, cmd, all, select(name, b, [](const Row&) { return true; }));
-        // Multi-listing agencies asked by id: theirs, whoever asks.
-        if (cmd == QStringLiteral("ALL") && !b.paramList(QStringLiteral("AGENCY_ID][")).isEmpty())
-            return answerRows(name, cmd, all, select(name, b, [](const Row&) { return true; }));
+        // The multi-listing partners' agencies, filials and users: what changed after the
+        // stamp, and everything of the agencies named (they have just joined).
+        if (cmd == QStringLiteral("ALL") &&
+            (name == QStringLiteral("AGENCY") || name == QStringLiteral("FILIAL") || name == QStringLiteral("DBUSER")) &&
+            (!b.param(QStringLiteral("SERVER_DT")).isEmpty() || !b.paramList(QStringLiteral("AGENCY_ID][")).isEmpty())) {
+            const QStringList named = b.paramList(QStringLiteral("AGENCY_ID]["));
+            const QSet<QString> partners = mlsPartners(who.agency);
+            const QDateTime since = parseStamp(b.param(QStringLiteral("SERVER_DT")));
+            const QString field = name == QStringLiteral("AGENCY") ? QStringLiteral("ID") : QStringLiteral("AGENCY_ID");
+            QList<Row> out;
+            for (const Row& r : tables.value(name).rows) {
+                const QString agency = r.value(field);
+                if (agency == who.agency)
+                    continue;
+                if (named.contains(agency) ||
+                    (partners.contains(agency) &&
+                     (!since.isValid() || parseStamp(r.value(QStringLiteral("SERVER_DT"))) > since)))
+                    out << r;
+            }
+            return answerRows(name, cmd, all, out);
+        }
         if (cmd == QStringLiteral("ALL"))
             return answerRows(name, cmd, all, select(name, b, [&](const Row& r) {
                                   // The agency table answers the login's own agency alone, the

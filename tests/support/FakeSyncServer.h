@@ -77,7 +77,9 @@ struct SyncTable {
 // DATA_CLASS and OBJECT_ID for AUTO_MATCH_SWITCH, and the whole link for OBJECT_CONTACT,
 // OBJECT_TOGETHER and TIRMALON_SITE_ADVERT. DBUSER rows sent by a workstation bind or release
 // their users (SKEY, PC_RELINK not kept) and AGENCY, FILIAL and DBUSER "ALL" answer the login's
-// agency with SKEY and PASS; marks on private adverts (MARK_TYPE) are kept apart
+// agency with SKEY and PASS, but with a SERVER_DT parameter or agency lines ("AGENCY_ID][=8")
+// the rows of the multi-listing partners (the agencies whose last INSIDELIST_CHANGE_AGENCY row
+// is a joining) newer than the stamp, and all rows of the agencies named; marks on private adverts (MARK_TYPE) are kept apart
 // (advertMarks()). The checks answer DBUSER_LAST_ID with TYPE_ID as
 // ID and photos with their LINK; SERVER_DT "ALL" answers the server's clock. Commands to
 // workstations: CHANGE_RIGHT and CHANGE_DATA answer "ALL" with the rows whose TO_AGENT_ID is

@@ -651,6 +651,37 @@ TEST_F(ServerStepsTest, LeavingAgencyLosesEverythingAndAJoiningOneIsLoadedAfresh
     EXPECT_EQ(web->LastId(u"INSIDELIST_CHANGE_AGENCY"_qs), 3);
 }
 
+// A partner's agents, filials and phones arrive whenever they change, not only when it joins.
+TEST_F(ServerStepsTest, PartnerAgenciesAreKeptCurrentAfterTheyJoined) {
+    server.putRow(u"INSIDELIST_CHANGE_AGENCY"_qs,
+                  {{"ID", "1"}, {"AGENCY_INSIDE_ID", "8"}, {"CHANGE_TYPE", "1"}, {"SERVER_DT", stamp(1)}});
+    server.putRow(u"AGENCY"_qs, {{"ID", "8"}, {"NAME", "Партнёр"}, {"TEL", "111"}, {"SERVER_DT", stamp(2)}});
+    server.putRow(u"DBUSER"_qs, {{"ID", "800"}, {"LOGIN", "FIRST"}, {"AGENCY_ID", "8"}, {"SERVER_DT", stamp(2)}});
+    ASSERT_TRUE(web->LoadMultilisting()) << webLog().toStdString();
+    EXPECT_EQ(text(u"SELECT LOGIN FROM DBUSER WHERE ID=800"_qs), u"FIRST"_qs);
+    EXPECT_EQ(lastBlock(u"DBUSER"_qs)->paramList(u"AGENCY_ID]["_qs), QStringList{u"8"_qs});
+
+    server.putRow(u"DBUSER"_qs, {{"ID", "801"}, {"LOGIN", "SECOND"}, {"AGENCY_ID", "8"}, {"SERVER_DT", stamp(5)}});
+    server.putRow(u"FILIAL"_qs, {{"ID", "81"}, {"NAME", "Новый филиал"}, {"AGENCY_ID", "8"}, {"SERVER_DT", stamp(5)}});
+    server.putRow(u"AGENCY"_qs, {{"ID", "8"}, {"TEL", "222"}, {"SERVER_DT", stamp(5)}});
+    server.putRow(u"DBUSER"_qs, {{"ID", "900"}, {"LOGIN", "STRANGER"}, {"AGENCY_ID", "9"}, {"SERVER_DT", stamp(5)}});
+    server.clearRequests();
+    web = client();
+    ASSERT_TRUE(web->LoadMultilisting()) << webLog().toStdString();
+    for (const char* table : {"AGENCY", "FILIAL", "DBUSER"}) {
+        const SyncBlock* b = lastBlock(QString::fromLatin1(table), u"ALL"_qs);
+        ASSERT_NE(b, nullptr) << table;
+        // The newest stamp of the partners' rows held here (none of a filial yet).
+        EXPECT_EQ(b->param(u"SERVER_DT"_qs), qstrcmp(table, "FILIAL") == 0 ? u"1899-12-30 00:00:00.000"_qs : stamp(2))
+            << table;
+        EXPECT_TRUE(b->paramList(u"AGENCY_ID]["_qs).isEmpty()) << table;
+    }
+    EXPECT_EQ(text(u"SELECT LOGIN FROM DBUSER WHERE ID=801"_qs), u"SECOND"_qs);
+    EXPECT_EQ(text(u"SELECT NAME FROM FILIAL WHERE ID=81"_qs), u"Новый филиал"_qs);
+    EXPECT_EQ(text(u"SELECT TEL FROM AGENCY WHERE ID=8"_qs), u"222"_qs);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM DBUSER WHERE ID=900"_qs), 0); // no partner's
+}
+
 // --- Schema ------------------------------------------------------------------------------------
 
 TEST_F(ServerStepsTest, ServerOnlyTablesStayOutOfTheLocalDatabase) {
