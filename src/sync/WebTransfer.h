@@ -143,8 +143,12 @@ public:
 
     // Exchanges; the result is in ResultCode().
     void Post(const QString& url);
-    // Writes the body to "file.tmp" in the temporary folder.
+    // Writes the body to a new file of this download's own in the temporary folder
+    // (DownloadedFileName()); the previous download's file goes first.
     void GetFile(const QString& url);
+    // The file of the last successful GetFile; empty when there is none.
+    const QString& DownloadedFileName() const { return m_downloadedFile; }
+    void RemoveDownloadedFile();
     // Posts "Error.log" (1) or "Web.log" (2) to the log address and deletes it once sent.
     void SendLog(int logKind);
 
@@ -439,6 +443,8 @@ private:
     fb::ScriptRunner m_scripter;
     bool m_statementFailed = false;
     QString m_blobFileName;
+    QString m_downloadedFile;
+    bool m_referencesRefused = false;
     QString m_answer;
     std::unique_ptr<TWebResponse> m_response;
     QString m_scriptErrorText;

@@ -163,7 +163,7 @@ TEST_F(FakeSyncServerTest, PhotosUploadedAreServedAtTheirLinks) {
     EXPECT_EQ(link, server.photoLink(11));
     web->GetFile(link);
     ASSERT_EQ(web->ResultCode(), wrOK);
-    QFile got(context().TempFolder + QStringLiteral("file.tmp"));
+    QFile got(web->DownloadedFileName());
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_EQ(got.readAll(), jpeg);
 }
