@@ -28,6 +28,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -294,6 +296,38 @@ TEST_F(MatchWindowTest, ADemandsPanelAndGridStoreTheRowsAndTheRecordIsTouchedOnC
     EXPECT_NE(scalar(QStringLiteral("SELECT EDIT_DT FROM FLAT_DEMAND WHERE ID=%1").arg(kDemand1)), editedBefore);
     EXPECT_EQ(scalar(QStringLiteral("SELECT LOCAL_CHANGE_TYPE FROM FLAT_DEMAND WHERE ID=%1").arg(kDemand1)),
               QStringLiteral("2"));
+    EXPECT_EQ(errorLog(), QString());
+}
+
+// The agent's own counterpart shows its client, through the lists' own procedure, although the
+// demo agency does not show clients in lists; the lists keep following that setting.
+TEST_F(MatchWindowTest, AnAgentsOwnCounterpartShowsItsClientWhateverTheListsShow) {
+    const QString listNote = QStringLiteral("SELECT CONTACT_NAME FROM GET_OBJECT_CONTACT_NOTE(3, %1, %2, %2, 0, '')")
+                                 .arg(kFlat1)
+                                 .arg(kIvanov);
+    ASSERT_EQ(scalar(listNote), QString());
+
+    QPointer<TfmViewAutoMatchObjects> w = open(DC_FLAT_DEMAND, kDemand1, msMine);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->Controller()->CurrentSource(), msMine);
+    const TAutoMatchObjectModel& model = w->Controller()->Viewer().Model();
+    const int row = int(gridIds(w).indexOf(kFlat1));
+    ASSERT_GE(row, 0);
+    auto cell = [&](int column) { return model.index(row, column).data().toString(); };
+    EXPECT_TRUE(cell(MatchGridColumn::Contact).startsWith(QStringLiteral("Гусев П.И., "))) << cell(22).toStdString();
+    EXPECT_EQ(cell(29), QStringLiteral("Гусев П.И."));
+    const QString phones = cell(30) + QStringLiteral(" | ") + cell(31);
+    EXPECT_TRUE(phones.contains(QStringLiteral("503-33-33")) && phones.contains(QStringLiteral("20-11-22")))
+        << phones.toStdString();
+    clickRow(w, kFlat1);
+    EXPECT_EQ(w->lbContactPhones->count(), 2);
+    EXPECT_TRUE(w->mmContactInfo->toPlainText().startsWith(QStringLiteral("Гусев П.И.")));
+
+    sql(QStringLiteral("INSERT INTO CONFIG_AGENCY (AGENCY_ID, SECTION, PARAM, VAL) VALUES (1, 'SECURITY', "
+                       "'SHOW_OBJECT_CONTACT', 'True')"));
+    EXPECT_EQ(scalar(listNote), QStringLiteral("Гусев П.И."));
+    sql(QStringLiteral("UPDATE CONFIG_AGENCY SET VAL='False' WHERE SECTION='SECURITY'"));
+    EXPECT_EQ(scalar(listNote), QString());
     EXPECT_EQ(errorLog(), QString());
 }
 
