@@ -294,8 +294,14 @@ public:
     // --- Reference, settings and version download ---------------------------------------
     // One request for the tables (each from its newest local stamp, or per city when
     // cityId is not -1) and one committed apply per answer table asked for.
-    void LoadTables(const QString& tables, int cityId, bool commonRows);
+    // replace: the tables' rows here give way to the answer's whole (a new server's books);
+    // an empty answer for a vital book is refused and logged, and its rows stay.
+    void LoadTables(const QString& tables, int cityId, bool commonRows, bool replace = false);
+    // The books; after a change of the server (CONFIG COMMON/REPLACE_REFERENCES "True") they
+    // replace the stored ones, and the mark goes once every vital book came.
     void RequestReferences(int cityId);
+    // The field catalogue and the reference books.
+    static bool IsVitalReference(const QString& table);
     void LoadVersions();
     void SaveAgencySettings(qint64 rowId);
     void LoadObjectsFromOwn();
@@ -408,6 +414,8 @@ private:
     // Commits the client's transaction when active: 16 and "Web.log" on failure.
     bool commitWork(const QString& failText = QStringLiteral("Commit failed"));
     void rollbackQuietly();
+    // Logs that a vital book's answer came empty in a replacing load, whose rows then stay.
+    void refuseEmptyReference(const QString& table);
     void publishGroup(const QString& header, const TObjectRequestVars& vars);
     void downloadGroup(const QString& header, const TObjectRequestVars& vars);
     void reloadGroup(const QString& header, const TObjectRequestVars& vars);

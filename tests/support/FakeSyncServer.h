@@ -73,7 +73,8 @@ struct SyncTable {
 // on DELETE, answers ALL and the checks in the scope of the login's agent and agency, drops
 // the rows of command queues once the client confirms them, keeps uploaded photos at its
 // own links and records log uploads; scripted tables override it. Every request is
-// recorded in every mode. Stateful keys: ID, but AGENT_ID and TYPE_ID for DBUSER_LAST_ID,
+// recorded in every mode. Stateful keys: ID, but AGENT_ID and TYPE_ID for DBUSER_LAST_ID, CITY_ID
+// and ID for REFERENCE, TYPE_ID and ID for REFERENCE_LOCAL,
 // DATA_CLASS and OBJECT_ID for AUTO_MATCH_SWITCH, and the whole link for OBJECT_CONTACT,
 // OBJECT_TOGETHER and TIRMALON_SITE_ADVERT. DBUSER rows sent by a workstation bind or release
 // their users (SKEY, PC_RELINK not kept) and AGENCY, FILIAL and DBUSER "ALL" answer the login's
@@ -154,9 +155,13 @@ public:
     QList<Row> advertMarks() const;
     // The log uploads received (their form fields by name).
     QList<QMap<QString, QString>> logUploads() const;
-    // Copies the agency, its filials, its users and the reference rows of a database made
-    // from db/schema (and db/demo); true when it could be read.
-    bool seed(fb::Database& db);
+    // Called with each log upload as it comes, on the server's thread.
+    void setLogListener(std::function<void(const QMap<QString, QString>& fields)> listener);
+    // Copies what a workstation of the database's agency loads (made from db/schema and
+    // db/demo): the agency, its filials and users, the books and settings and, withRecords,
+    // the records with their details, photos, templates and private adverts; true when it
+    // could be read.
+    bool seed(fb::Database& db, bool withRecords = true);
 
     // The answer bytes for a status and tables, as the server writes them.
     static QByteArray frame(const QString& status, const QList<SyncTable>& tables = {});

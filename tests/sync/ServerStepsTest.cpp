@@ -51,7 +51,7 @@ protected:
         ServerUnreachable = false;
         server.setMode(Mode::Stateful);
         server.setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(13, 0)); });
-        EXPECT_TRUE(server.seed(db.db()));
+        EXPECT_TRUE(server.seed(db.db(), false));
         dvtest::clearDemoRecords(db.db());
         fb::Transaction tr(db.db());
         EXPECT_TRUE(ResetLocalChanges(tr));
@@ -394,6 +394,34 @@ TEST_F(ServerStepsTest, ChangeSetsOfOtherFormsAreRefused) {
     for (const QString& bad : {u"{}"_qs, u"[1]"_qs, uR"({"PUBLISH_MLS": "2"})"_qs, uR"({"ID": "1"})"_qs,
                                uR"({"PUBLISH_PARTNER_IDS": "12||40"})"_qs, uR"({"PUBLISH_MLS": null})"_qs})
         EXPECT_FALSE(ChangeSetToAssignments(bad, set, values)) << bad.toStdString();
+}
+
+// After a change of the server its books replace the stored ones, but the field catalogue and
+// the reference books are never replaced by nothing.
+TEST_F(ServerStepsTest, ANewServersBooksReplaceTheStoredOnesButAnEmptyCatalogueIsRefused) {
+    exec(u"INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('COMMON', 'REPLACE_REFERENCES', 'True')"_qs);
+    exec(u"INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NAME) VALUES (990001, 0, 1, 'старого сервера')"_qs);
+    const qint64 fields = scalar(u"SELECT COUNT(*) FROM REFERENCE_VIEW_FIELD"_qs);
+    ASSERT_GT(fields, 0);
+    server.clearTable(u"REFERENCE_VIEW_FIELD"_qs);
+    const QString mark = u"SELECT VAL FROM CONFIG WHERE SECTION='COMMON' AND PARAM='REPLACE_REFERENCES'"_qs;
+
+    EXPECT_FALSE(web->LoadReferences(0));
+    EXPECT_EQ(web->ResultCode(), wrBadAnswer);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM REFERENCE_VIEW_FIELD"_qs), fields);
+    EXPECT_TRUE(webLog().contains(u"Ответ сервера отклонен: в нем нет строк таблицы REFERENCE_VIEW_FIELD"_qs))
+        << webLog().toStdString();
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM REFERENCE WHERE ID=990001"_qs), 0) << "the books came, and replaced";
+    EXPECT_GT(scalar(u"SELECT COUNT(*) FROM REFERENCE"_qs), 0);
+    EXPECT_EQ(lastBlock(u"REFERENCE_VIEW_FIELD"_qs)->param(u"SERVER_DT"_qs), u"1899-12-30 00:00:00.000"_qs);
+    EXPECT_EQ(text(mark), u"True"_qs);
+
+    server.putRow(u"REFERENCE_VIEW_FIELD"_qs, {{"ID", "7"}, {"DATA_CLASS", "3"}, {"FIELD_NAME", "CODE"},
+                                               {"CAPTION", "Код"}, {"SERVER_DT", stamp(1)}});
+    web = client();
+    EXPECT_TRUE(web->LoadReferences(0)) << webLog().toStdString();
+    EXPECT_EQ(text(u"SELECT LIST(ID) FROM REFERENCE_VIEW_FIELD"_qs), u"7"_qs);
+    EXPECT_EQ(text(mark), QString());
 }
 
 // --- Server commands -----------------------------------------------------------------------

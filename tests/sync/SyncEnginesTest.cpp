@@ -51,7 +51,7 @@ protected:
         ServerUnreachable = false;
         server.setMode(Mode::Stateful);
         server.setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(13, 0)); });
-        EXPECT_TRUE(server.seed(db.db()));
+        EXPECT_TRUE(server.seed(db.db(), false));
         dvtest::clearDemoRecords(db.db());
         fb::Transaction tr(db.db());
         EXPECT_TRUE(ResetLocalChanges(tr));

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -175,6 +176,43 @@ TEST_F(SyncOperationsTest, FullUpdateFollowsItsStepTable) {
     EXPECT_EQ(texts[clients - 1], u"Выгрузка данных на сервер."_qs);
     EXPECT_TRUE(texts.contains(u"Выгрузка данных о смене прав."_qs));
     EXPECT_FALSE(webLogExists()) << "deleted after a success";
+    EXPECT_TRUE(uploads.isEmpty());
+}
+
+// The seeded server serves all the demo agency loads: a workstation that has just changed to
+// it keeps its books, users, records and photos through every operation.
+TEST_F(SyncOperationsTest, TheDemoAgencyStaysWholeAgainstTheSeededServer) {
+    const QStringList tables{u"REFERENCE_VIEW_FIELD"_qs, u"REFERENCE"_qs, u"ADDRESS3"_qs, u"DBUSER"_qs,
+                             u"CONFIG_AGENCY"_qs,        u"FLAT"_qs,      u"FLAT_DEMAND"_qs, u"COMMERCE"_qs,
+                             u"CONTACT"_qs,              u"COMPANY"_qs,   u"OBJECT_CONTACT"_qs, u"OWN_FLAT"_qs,
+                             u"EXCEL_TEMPLATE"_qs,       u"PUBLIC_LEVEL"_qs};
+    auto counts = [&] {
+        QStringList out;
+        for (const QString& t : tables)
+            out << t + u'=' + text(u"SELECT COUNT(*) FROM "_qs + t);
+        out << u"photos="_qs + text(u"SELECT COUNT(*) FROM OBJECT_PHOTO WHERE PHOTO_VIEW IS NOT NULL"_qs);
+        return out;
+    };
+    const QStringList before = counts();
+    exec(u"INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('COMMON', 'REPLACE_REFERENCES', 'True')"_qs);
+    const struct {
+        const char* name;
+        std::function<bool(TWebTransfer&)> run;
+    } operations[] = {
+        {"LoadReferences", [](TWebTransfer& w) { return w.LoadReferences(0); }},
+        {"LinkUsersAndRunCommands", [](TWebTransfer& w) { return w.LinkUsersAndRunCommands(); }},
+        {"FullUpdate", [](TWebTransfer& w) { return w.FullUpdate(); }},
+        {"LoadAgencyData", [](TWebTransfer& w) { return w.LoadAgencyData(); }},
+        {"LoadMultilisting", [](TWebTransfer& w) { return w.LoadMultilisting(); }},
+        {"LoadOwnAdverts", [](TWebTransfer& w) { return w.LoadOwnAdverts(); }},
+        {"UploadAllData", [](TWebTransfer& w) { return w.UploadAllData(); }},
+    };
+    for (const auto& op : operations) {
+        auto web = client();
+        EXPECT_TRUE(op.run(*web)) << op.name << ": " << web->ResultCode();
+    }
+    EXPECT_EQ(counts(), before);
+    EXPECT_EQ(text(u"SELECT VAL FROM CONFIG WHERE SECTION='COMMON' AND PARAM='REPLACE_REFERENCES'"_qs), QString());
     EXPECT_TRUE(uploads.isEmpty());
 }
 
