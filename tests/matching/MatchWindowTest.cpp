@@ -2,6 +2,7 @@
 // changes stored, what a read-only window withholds, and its toolbar's actions.
 #include "support/DemoIds.h"
 #include "support/Printers.h"
+#include "support/StandInForms.h"
 #include "support/TestDatabase.h"
 
 #include "core/base/AutoMatchHook.h"
@@ -55,19 +56,8 @@ void ProcessEventsFor(int ms) {
 }
 
 // Stand-ins of the windows the match window opens.
-class FakeEdit : public TEditFormBase {
-public:
-    FakeEdit(TFormManager& m, DataClass dc, qint64 id) : TEditFormBase(&m, dc, nullptr), id(id) {}
-    qint64 ObjectId() const override { return id; }
-    qint64 id;
-};
-
-class FakeCard : public TCardFormBase {
-public:
-    FakeCard(TFormManager& m, DataClass dc, qint64 id) : TCardFormBase(&m, dc, nullptr), id(id) {}
-    qint64 GetObjectId() const override { return id; }
-    qint64 id;
-};
+using FakeEdit = dvtest::StandInEdit;
+using FakeCard = dvtest::StandInCard;
 
 // The demo agency with its books, IVANOV logged in, a window manager whose edit windows and
 // cards are stand-ins, and the match window registered as the program registers it.
@@ -329,6 +319,69 @@ TEST_F(MatchWindowTest, AnAgentsOwnCounterpartShowsItsClientWhateverTheListsShow
     sql(QStringLiteral("UPDATE CONFIG_AGENCY SET VAL='False' WHERE SECTION='SECURITY'"));
     EXPECT_EQ(scalar(listNote), QString());
     EXPECT_EQ(errorLog(), QString());
+}
+
+// Another agent's counterpart names the agent, with the agency in front for another agency
+// and the phone its show level chooses; a double click on a row opens the counterpart's edit
+// window, except in the columns of the match's own state.
+TEST_F(MatchWindowTest, OthersCounterpartsShowTheirAgentAndADoubleClickOpensTheRecord) {
+    const qint64 colleagues = 1020000903, partners = 1020000904;
+    flatLike1(colleagues, 16);
+    flatLike1(partners, 18);
+    sql(QStringLiteral("UPDATE FLAT SET AGENT_ID=103, FILIAL_ID=11 WHERE ID=%1").arg(colleagues));
+    sql(QStringLiteral("UPDATE FLAT SET AGENCY_ID=2, AGENT_ID=201, FILIAL_ID=0 WHERE ID=%1").arg(partners));
+    sql(QStringLiteral("UPDATE DBUSER SET TEL_WORK='+7 (3852) 55-66-78' WHERE ID=201"));
+    for (qint64 id : {colleagues, partners})
+        storeMatch(DC_FLAT_DEMAND, kDemand1, DC_FLAT, id, 1772, 0);
+    const struct {
+        const char* name;
+        const char* agencySetting; // HIDE_AGENT, TIPCONT of "Квартал"
+        qint64 id;
+        QString text;
+    } cases[] = {
+        {"a colleague", "1, 0", colleagues, QStringLiteral("Петрова О.И., +7 (3852) 20-30-43")},
+        {"an agency that hides its agents", "1, 0", partners, QStringLiteral("Квартал, +7 (3852) 55-66-77")},
+        {"an agency that shows the agent's phone", "0, 3", partners,
+         QStringLiteral("Квартал, Кузнецов Д.О., +7 (3852) 55-66-78")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList setting = QString::fromLatin1(c.agencySetting).split(QStringLiteral(", "));
+        sql(QStringLiteral("UPDATE AGENCY SET HIDE_AGENT=%1, TIPCONT=%2 WHERE ID=2").arg(setting[0], setting[1]));
+        ASSERT_TRUE(dm.ReloadReferences());
+        QPointer<TfmViewAutoMatchObjects> w = open(DC_FLAT_DEMAND, kDemand1);
+        ASSERT_TRUE(w);
+        const int row = int(gridIds(w).indexOf(c.id));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(w->Controller()->Viewer().Model().index(row, MatchGridColumn::Contact).data().toString(), c.text);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QPointer<TfmViewAutoMatchObjects> w = open(DC_FLAT_DEMAND, kDemand1);
+    ASSERT_TRUE(w);
+    const TAutoMatchObjectModel& model = w->Controller()->Viewer().Model();
+    const int row = int(gridIds(w).indexOf(colleagues));
+    QTreeView* grid = w->gdMatchObjects;
+    auto doubleClick = [&](int column) {
+        const QModelIndex index = model.index(row, column);
+        grid->scrollTo(index);
+        const QPoint at = grid->visualRect(index).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        ProcessEventsFor(20);
+    };
+    opened.clear();
+    doubleClick(MatchGridColumn::Address);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("edit 3/%1").arg(colleagues)});
+    // The edit window goes, or opening it again would not reach the factory.
+    for (TDVForm* form : QList<TDVForm*>(manager->Forms()))
+        if (form != w)
+            form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    opened.clear();
+    doubleClick(MatchGridColumn::Result);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
 }
 
 // From a card, or without the edit right: the window lets the user look and call, not write.
