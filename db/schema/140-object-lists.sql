@@ -235,9 +235,12 @@ SET TERM ^ ;
 /* The first client of a record (in link order) as the estate lists show him: name and phones in
    one text, and each part alone. One row; NULLs when the record has no client, when the user may
    not see the record whole (the rule of full access, with the record's agent, filial and access
-   list given by the caller) or when the agency does not show clients in object lists. */
+   list given by the caller) or when the agency does not show clients in object lists. With
+   AOWN_CLIENTS 1 (the match window) the user's own records show their client whatever that
+   setting says. */
 CREATE PROCEDURE GET_OBJECT_CONTACT_NOTE (ADATA_CLASS SMALLINT, AID BIGINT, ADBUSER_ID INTEGER, AAGENT_ID INTEGER,
-                                          AFILIAL_ID INTEGER, AACCESS_AGENT_IDS VARCHAR(1000))
+                                          AFILIAL_ID INTEGER, AACCESS_AGENT_IDS VARCHAR(1000),
+                                          AOWN_CLIENTS SMALLINT = 0)
 RETURNS (CONTACT_STR VARCHAR(1000), CONTACT_NAME VARCHAR(255), CONTACT_COMPANY VARCHAR(255),
          CONTACT_PHONE_WORK VARCHAR(50), CONTACT_PHONE_MOBILE VARCHAR(50), CONTACT_PHONE_HOME VARCHAR(50),
          CONTACT_EMAIL VARCHAR(100))
@@ -258,7 +261,7 @@ BEGIN
     FULL_ACCESS = 1;
   SELECT FIRST 1 TRIM(a.VAL) FROM CONFIG_AGENCY a
   WHERE a.AGENCY_ID = :U_AGENCY AND a.SECTION = 'SECURITY' AND a.PARAM = 'SHOW_OBJECT_CONTACT' INTO :SHOWN;
-  IF (FULL_ACCESS = 1 AND (UPPER(SHOWN) = 'TRUE' OR SHOWN = '1')) THEN
+  IF (FULL_ACCESS = 1 AND (UPPER(SHOWN) = 'TRUE' OR SHOWN = '1' OR (AOWN_CLIENTS = 1 AND AAGENT_ID = ADBUSER_ID))) THEN
     SELECT FIRST 1
            COALESCE(NULLIF(TRIM(c.NAME_AS), ''), TRIM(TRIM(COALESCE(c.NAME_F, '') || ' ' || COALESCE(c.NAME_I, ''))
                     || ' ' || COALESCE(c.NAME_O, ''))),

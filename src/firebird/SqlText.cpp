@@ -353,4 +353,33 @@ bool isIdentifier(const QString& name) {
     return re.match(name).hasMatch();
 }
 
+QStringList statementNames(const QString& sql) {
+    QStringList names;
+    const int n = int(sql.size());
+    int i = 0;
+    while (i < n) {
+        bool closed = true;
+        const int k = skipNonCode(sql, i, &closed);
+        if (!closed)
+            throw Error(QStringLiteral("Unterminated string, quoted name or comment"));
+        if (k != i) {
+            if (sql[i] == u'"')
+                names << sql.mid(i + 1, k - i - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            i = k;
+            continue;
+        }
+        if (isIdentStart(sql[i]) || (sql[i] == u':' && i + 1 < n && isIdentStart(sql[i + 1]))) {
+            int j = i + 1;
+            while (j < n && isIdentChar(sql[j]))
+                ++j;
+            if (sql[i] != u':')
+                names << sql.mid(i, j - i).toUpper();
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    return names;
+}
+
 } // namespace fb::sqltext

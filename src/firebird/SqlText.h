@@ -36,6 +36,11 @@ QString withoutRowsLimit(const QString& select);
 // True when the text is a plain identifier (safe to put into SQL unquoted).
 bool isIdentifier(const QString& name);
 
+// Every name of a statement outside strings and comments, in order: words upper-cased,
+// quoted names as they stand; ":NAME" parameters left out. Raises fb::Error when a string,
+// quoted name or comment does not end.
+QStringList statementNames(const QString& sql);
+
 } // namespace fb::sqltext
 
 namespace fb::Internal {

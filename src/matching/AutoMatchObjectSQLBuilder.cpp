@@ -160,7 +160,7 @@ QString TAutoMatchObjectSQLBuilderEstate::GetSelectText() const {
                "LEFT JOIN GET_OBJECT_FIRST_PHOTO(amo.match_data_class, amo.match_object_id, 1) ofp "
                "on 1=1 "
                "LEFT JOIN GET_OBJECT_CONTACT_NOTE(amo.match_data_class, amo.match_object_id, "
-               ":DBUSER_ID, m.agent_id, m.filial_id, '') cn ON 1=1 "
+               ":DBUSER_ID, m.agent_id, m.filial_id, '', 1) cn ON 1=1 "
                "WHERE amo.data_class=:DATA_CLASS and amo.object_id=:OBJECT_ID and "
                "amo.MATCH_DATA_CLASS=:ESTATE_MATCH_DATA_CLASS");
 }
@@ -234,7 +234,7 @@ QString TAutoMatchObjectSQLBuilderOffer::GetLiveSelectText() const {
                           "ams.object_id=m.id and ams.AGENT_ID=:DBUSER_ID "
                           "LEFT JOIN GET_OBJECT_FIRST_PHOTO(:ESTATE_MATCH_DATA_CLASS, m.id, 1) ofp on 1=1 "
                           "LEFT JOIN GET_OBJECT_CONTACT_NOTE(:ESTATE_MATCH_DATA_CLASS, m.id, :DBUSER_ID, "
-                          "m.agent_id, m.filial_id, '') cn ON 1=1 "
+                          "m.agent_id, m.filial_id, '', 1) cn ON 1=1 "
                           "WHERE (1=1)");
 }
 

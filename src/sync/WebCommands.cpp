@@ -13,8 +13,10 @@
 #include "firebird/Error.h"
 #include "firebird/Query.h"
 #include "firebird/ScriptRunner.h"
+#include "firebird/SqlText.h"
 #include "firebird/StatementInfo.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -56,6 +58,22 @@ QString presentFields(const TWebResponseTable& table, const QString& names) {
         if (table.Fields().IndexOf(n.trimmed()) >= 0)
             out << n.trimmed();
     return out.join(u',');
+}
+
+// The names of the database's tables and views (R), procedures (P), functions (F), packages
+// (K) and sequences (G).
+QHash<QString, QChar> databaseObjects(fb::Transaction& tr) {
+    QHash<QString, QChar> out;
+    fb::Query q(tr, u"SELECT TRIM(RDB$RELATION_NAME), 'R' FROM RDB$RELATIONS "
+                    u"UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME), 'P' FROM RDB$PROCEDURES "
+                    u"UNION ALL SELECT TRIM(RDB$FUNCTION_NAME), 'F' FROM RDB$FUNCTIONS "
+                    u"UNION ALL SELECT TRIM(RDB$PACKAGE_NAME), 'K' FROM RDB$PACKAGES "
+                    u"UNION ALL SELECT TRIM(RDB$GENERATOR_NAME), 'G' FROM RDB$GENERATORS"_s);
+    q.open();
+    while (q.next())
+        out.insert(q.field(0).asString(), q.field(1).asString().at(0));
+    q.close();
+    return out;
 }
 
 QString joinRowIds(const QList<qint64>& ids) {
@@ -735,6 +753,7 @@ QString TWebTransfer::ServerCommandRefusal(const QString& command) {
         u"^\\s*(?:INSERT\\s+INTO|UPDATE\\s+OR\\s+INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+(\"?)([A-Za-z][A-Za-z0-9_]*)\\1(?:\\s|\\(|$)"_s,
         QRegularExpression::CaseInsensitiveOption);
     QList<fb::ScriptStatement> statements;
+    QHash<QString, QChar> objects;
     try {
         statements = fb::ScriptRunner::split(command);
     } catch (const std::exception& e) {
@@ -757,6 +776,19 @@ QString TWebTransfer::ServerCommandRefusal(const QString& command) {
             if (kind != fb::StatementKind::Insert && kind != fb::StatementKind::Update &&
                 kind != fb::StatementKind::Delete)
                 return u"Недопустимый оператор: "_s + text;
+            // What the statement reaches besides its target: any table it reads, a procedure
+            // or function (which may write anything), a sequence.
+            if (objects.isEmpty())
+                objects = databaseObjects(m_transaction);
+            for (const QString& name : fb::sqltext::statementNames(text)) {
+                const QChar object = objects.value(name);
+                if (object == u'R' && !IsSyncTable(name) && !kReferenceTables.contains(name))
+                    return u"Недопустимая таблица "_s + name;
+                if (object == u'P' || object == u'F' || object == u'K')
+                    return u"Недопустимая процедура или функция "_s + name;
+                if (object == u'G')
+                    return u"Недопустимая последовательность "_s + name;
+            }
         } catch (const std::exception& e) {
             return u"Оператор не готовится: "_s + text + u"\r\n"_s + QString::fromUtf8(e.what());
         }
@@ -936,8 +968,8 @@ void TWebTransfer::LoadMlsAgencies(const QString& joined) {
         return;
     }
     agencies.RemoveListed(QString::number(m_context.AgencyId));
-    if (agencies.isEmpty())
-        return;
+    // Every run asks what changed since the newest partner rows held here (new agents,
+    // filials, phones), and all of each agency that has just joined.
     QString lines;
     for (qint64 id : agencies.ids())
         lines += u"\r\nAGENCY_ID][="_s + QString::number(id);
@@ -950,6 +982,24 @@ void TWebTransfer::LoadMlsAgencies(const QString& joined) {
     postCurrentRequest();
     if (m_resultCode != wrOK)
         return;
+    // The partners: the agencies that have just joined and those the database holds besides
+    // its own; rows of any other agency are no partner's.
+    TIdList partners(true);
+    try {
+        fb::Query q(m_transaction, u"SELECT ID FROM AGENCY WHERE ID<>:AGENCY_ID"_s);
+        q.setParam(u"AGENCY_ID"_s, m_context.AgencyId);
+        q.open();
+        while (q.next())
+            partners.Add(q.field(0).asInt64());
+        q.close();
+    } catch (const std::exception& e) {
+        m_resultCode = wrOperationError;
+        WriteWebLog(QString(), &e, true);
+        rollbackQuietly();
+        return;
+    }
+    for (qint64 id : agencies.ids())
+        partners.Add(id);
     m_scriptErrorText.clear();
     TWebApplyPlan plan;
     for (const QString& name : {u"AGENCY"_s, u"FILIAL"_s, u"DBUSER"_s}) {
@@ -958,10 +1008,9 @@ void TWebTransfer::LoadMlsAgencies(const QString& joined) {
             continue;
         const QString field = name == u"AGENCY"_s ? u"ID"_s : u"AGENCY_ID"_s;
         RemoveOwnAgencyRows(*t, field, m_context.AgencyId);
-        // Only rows of the agencies asked for are taken.
         for (int r = t->Count() - 1; r >= 0; --r) {
             qint64 agency = 0;
-            if (!ParseId(t->GetRow(r).GetValueByName(field), agency) || agencies.IndexOf(agency) < 0)
+            if (!ParseId(t->GetRow(r).GetValueByName(field), agency) || partners.IndexOf(agency) < 0)
                 t->RemoveRow(r);
         }
         if (t->Count() == 0)

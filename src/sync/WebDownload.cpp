@@ -342,7 +342,6 @@ void TWebTransfer::DownloadPhotos(const QString& photoTable, const QString& phot
     if (lines.isEmpty())
         return;
     const QString text = m_progress.Text();
-    const QString file = m_context.TempFolder + u"file.tmp"_s;
     {
         Level level(m_progress, int(lines.size()));
         WriteWebLog(u"\r\nЗагрузка фотографий с сервера\r\n"_s, nullptr, false);
@@ -366,7 +365,7 @@ void TWebTransfer::DownloadPhotos(const QString& photoTable, const QString& phot
                 if (photoTable == u"OBJECT_PHOTO"_s)
                     TDM::GetPhotoKind(m_transaction, id, dataClass, photoType);
                 const TPhotoParams params = GetPhotoParams(DataClass(dataClass));
-                QFile in(file);
+                QFile in(DownloadedFileName());
                 const QImage picture = in.open(QIODevice::ReadOnly) ? PictureFromBytes(in.readAll()) : QImage();
                 in.close();
                 if (picture.isNull()) {
@@ -399,7 +398,7 @@ void TWebTransfer::DownloadPhotos(const QString& photoTable, const QString& phot
             WriteWebLog(m_scriptErrorText + u"\r\nPhoto link="_s + link, &e, true);
             rollbackQuietly();
         }
-        QFile::remove(file);
+        RemoveDownloadedFile();
         if (m_resultCode == wrOK)
             WriteWebLog(u"OK"_s, nullptr, true);
     }

@@ -53,6 +53,12 @@ bool readIds(const QString& text, QList<qint64>& ids) {
     return true;
 }
 
+// The server's books that a new server's replace whole. The currencies are only ever updated
+// and the levels and settings merged, as with any server.
+const QStringList kReplacedReferences{u"REFERENCE"_s, u"REFERENCE_LOCAL"_s, u"REFERENCE_VIEW_FIELD"_s,
+                                      u"ADDRESS1"_s,  u"ADDRESS2"_s,        u"ADDRESS3"_s,
+                                      u"TERRORIST"_s};
+
 const QList<std::pair<QString, int>> kOwnTables{{u"OWN_FLAT"_s, DC_OWN_FLAT},
                                                 {u"OWN_HOUSE"_s, DC_OWN_HOUSE},
                                                 {u"OWN_COMMERCE"_s, DC_OWN_COMMERCE},
@@ -63,21 +69,29 @@ const QList<std::pair<QString, int>> kOwnTables{{u"OWN_FLAT"_s, DC_OWN_FLAT},
 
 // References, versions and agency settings --------------------------------------------------
 
-void TWebTransfer::LoadTables(const QString& tables, int cityId, bool commonRows) {
+void TWebTransfer::LoadTables(const QString& tables, int cityId, bool commonRows, bool replace) {
     WriteWebLog(u"Справочники: "_s + tables, nullptr, false);
     Level level(m_progress, 2);
     const QStringList names = tables.split(u',', Qt::SkipEmptyParts);
     BeginRequest();
     AddCommonFields(u"sync_data"_s);
     for (const QString& table : names) {
-        const QString params = cityId == -1 ? u"SERVER_DT="_s + StampText(NewestStamp(table, commonRows))
-                                            : CityStamps(table, cityId);
+        // Replaced tables are asked whole, as if there were none of their rows here.
+        const bool whole = replace && kReplacedReferences.contains(table);
+        QString params;
+        if (cityId == -1)
+            params = u"SERVER_DT="_s + StampText(whole ? QDateTime() : NewestStamp(table, commonRows));
+        else if (!whole)
+            params = CityStamps(table, cityId);
+        else if (cityId != 0)
+            params = u"CITY]["_s + QString::number(cityId) + u"=0"_s;
         AddTableCommand(table, 0, params, u"ALL"_s);
     }
     postCurrentRequest();
     m_progress.Step();
     if (m_resultCode == wrOK) {
         Level answers(m_progress, m_response->Count());
+        QStringList unanswered = names;
         for (int i = 0; i < m_response->Count(); ++i) {
             TWebResponseTable& t = m_response->GetTable(i);
             m_scriptErrorText.clear();
@@ -88,7 +102,16 @@ void TWebTransfer::LoadTables(const QString& tables, int cityId, bool commonRows
                 m_progress.Step();
                 continue;
             }
+            unanswered.removeAll(t.Name);
             TWebApplyPlan plan;
+            const bool whole = replace && kReplacedReferences.contains(t.Name);
+            if (whole && t.Count() == 0 && IsVitalReference(t.Name)) {
+                refuseEmptyReference(t.Name);
+                m_progress.Step();
+                continue;
+            }
+            if (whole)
+                plan.AddProgramStatement(u"DELETE FROM "_s + t.Name);
             if (t.Count() > 0) {
                 const bool ok =
                     t.Name == u"CURRENCY"_s
@@ -107,13 +130,38 @@ void TWebTransfer::LoadTables(const QString& tables, int cityId, bool commonRows
                 WriteWebLog(u"OK"_s, nullptr, true);
             m_progress.Step();
         }
+        if (replace && m_resultCode == wrOK)
+            for (const QString& name : unanswered)
+                if (IsVitalReference(name))
+                    refuseEmptyReference(name);
     }
     m_progress.Step();
+}
+
+bool TWebTransfer::IsVitalReference(const QString& table) {
+    return table == u"REFERENCE_VIEW_FIELD"_s || table == u"REFERENCE"_s;
+}
+
+void TWebTransfer::refuseEmptyReference(const QString& table) {
+    m_referencesRefused = true;
+    WriteWebLog(u"Ответ сервера отклонен: в нем нет строк таблицы "_s + table +
+                    u", без которой программа не может работать. Строки таблицы на компьютере сохранены."_s,
+                nullptr, true);
 }
 
 void TWebTransfer::RequestReferences(int cityId) {
     Level level(m_progress, 5);
     WriteWebLogHeader(withBase(u"Запрос справочников ["_s));
+    // After a change of the server its books replace the old server's whole, table by table
+    // as they come; a book the program cannot work without is never replaced by nothing.
+    const bool replace = firstValue(
+                             [] {
+                                 return u"SELECT VAL FROM CONFIG WHERE SECTION='COMMON' AND PARAM='"_s +
+                                        kReplaceReferencesParam + u'\'';
+                             },
+                             {})
+                             .toString() == u"True"_s;
+    m_referencesRefused = false;
     const struct {
         QString tables;
         bool perCity;
@@ -126,9 +174,21 @@ void TWebTransfer::RequestReferences(int cityId) {
     for (const auto& load : loads) {
         if (m_resultCode != wrOK)
             break;
-        LoadTables(load.tables, load.perCity ? cityId : -1, load.commonRows);
+        LoadTables(load.tables, load.perCity ? cityId : -1, load.commonRows, replace);
         m_progress.Step();
     }
+    if (!replace || m_resultCode != wrOK)
+        return;
+    if (m_referencesRefused) {
+        // Kept for the next load; the exchange is a failure so that its log stays.
+        m_resultCode = wrBadAnswer;
+        return;
+    }
+    // The law documents and map equivalents stay: no load brings them.
+    TWebApplyPlan done;
+    done.AddProgramStatement(u"DELETE FROM CONFIG WHERE SECTION='COMMON' AND PARAM='"_s + kReplaceReferencesParam +
+                             u'\'');
+    ExecutePlan(done, true);
 }
 
 void TWebTransfer::LoadVersions() {

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <charconv>
@@ -215,6 +216,13 @@ TWebTransfer::TWebTransfer(fb::Database& database, const QString& blobFileName, 
 TWebTransfer::~TWebTransfer() {
     m_onProgress = nullptr;
     QObject::disconnect(&m_progress, &TProgress::Changed, nullptr, nullptr);
+    RemoveDownloadedFile();
+}
+
+void TWebTransfer::RemoveDownloadedFile() {
+    if (!m_downloadedFile.isEmpty())
+        QFile::remove(m_downloadedFile);
+    m_downloadedFile.clear();
 }
 
 void TWebTransfer::SetOnProgress(ProgressHandler handler) {
@@ -505,11 +513,17 @@ void TWebTransfer::exchange(Exchange kind, const QString& url) {
                         WriteWebLog(text, nullptr, true);
                     }
                 } else {
+                    // A file of this download's own: a card's photos and the background
+                    // update's may be fetched at the same time.
                     QDir().mkpath(m_context.TempFolder);
-                    QSaveFile file(m_context.TempFolder + QStringLiteral("file.tmp"));
-                    if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit()) {
+                    QTemporaryFile file(m_context.TempFolder + QStringLiteral("file_XXXXXX.tmp"));
+                    file.setAutoRemove(false);
+                    if (file.open() && file.write(body) == body.size() && file.flush()) {
+                        m_downloadedFile = file.fileName();
                         m_resultCode = wrOK;
                     } else {
+                        if (file.isOpen())
+                            file.remove();
                         m_resultCode = wrOperationError;
                         WriteWebLog(WebResultText(m_resultCode) + u"\r\nFile="_qs + file.fileName() +
                                         u"\r\n"_qs + file.errorString(),
@@ -555,6 +569,7 @@ void TWebTransfer::Post(const QString& url) {
 }
 
 void TWebTransfer::GetFile(const QString& url) {
+    RemoveDownloadedFile();
     exchange(Exchange::Get, url);
 }
 

@@ -143,8 +143,12 @@ public:
 
     // Exchanges; the result is in ResultCode().
     void Post(const QString& url);
-    // Writes the body to "file.tmp" in the temporary folder.
+    // Writes the body to a new file of this download's own in the temporary folder
+    // (DownloadedFileName()); the previous download's file goes first.
     void GetFile(const QString& url);
+    // The file of the last successful GetFile; empty when there is none.
+    const QString& DownloadedFileName() const { return m_downloadedFile; }
+    void RemoveDownloadedFile();
     // Posts "Error.log" (1) or "Web.log" (2) to the log address and deletes it once sent.
     void SendLog(int logKind);
 
@@ -290,8 +294,14 @@ public:
     // --- Reference, settings and version download ---------------------------------------
     // One request for the tables (each from its newest local stamp, or per city when
     // cityId is not -1) and one committed apply per answer table asked for.
-    void LoadTables(const QString& tables, int cityId, bool commonRows);
+    // replace: the tables' rows here give way to the answer's whole (a new server's books);
+    // an empty answer for a vital book is refused and logged, and its rows stay.
+    void LoadTables(const QString& tables, int cityId, bool commonRows, bool replace = false);
+    // The books; after a change of the server (CONFIG COMMON/REPLACE_REFERENCES "True") they
+    // replace the stored ones, and the mark goes once every vital book came.
     void RequestReferences(int cityId);
+    // The field catalogue and the reference books.
+    static bool IsVitalReference(const QString& table);
     void LoadVersions();
     void SaveAgencySettings(qint64 rowId);
     void LoadObjectsFromOwn();
@@ -319,7 +329,9 @@ public:
     void RunServerCommands();
     void ConfirmServerCommands(const QString& ids);
     // Why a server command may not run (empty when it may): each statement must prepare as
-    // INSERT, UPDATE, UPDATE OR INSERT or DELETE on a synchronised or reference table.
+    // INSERT, UPDATE, UPDATE OR INSERT or DELETE on a synchronised or reference table, and
+    // every name it holds outside its literals and comments may be no other table or view,
+    // no procedure, function or package and no sequence.
     QString ServerCommandRefusal(const QString& command);
 
     // One row of the multi-listing agency changes, stored only once the load succeeded.
@@ -402,6 +414,8 @@ private:
     // Commits the client's transaction when active: 16 and "Web.log" on failure.
     bool commitWork(const QString& failText = QStringLiteral("Commit failed"));
     void rollbackQuietly();
+    // Logs that a vital book's answer came empty in a replacing load, whose rows then stay.
+    void refuseEmptyReference(const QString& table);
     void publishGroup(const QString& header, const TObjectRequestVars& vars);
     void downloadGroup(const QString& header, const TObjectRequestVars& vars);
     void reloadGroup(const QString& header, const TObjectRequestVars& vars);
@@ -437,6 +451,8 @@ private:
     fb::ScriptRunner m_scripter;
     bool m_statementFailed = false;
     QString m_blobFileName;
+    QString m_downloadedFile;
+    bool m_referencesRefused = false;
     QString m_answer;
     std::unique_ptr<TWebResponse> m_response;
     QString m_scriptErrorText;

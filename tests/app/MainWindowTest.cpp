@@ -241,7 +241,8 @@ TEST_F(MainWindowTest, AnUnfinishedProgramPackageHandsTheStartToTheUpdater) {
     EXPECT_EQ(QString::fromUtf8(run.readAll()), "-login\nIVANOV\nstdin:agent1\n");
 }
 
-TEST_F(MainWindowTest, ServerChangeDeletesTheBooksOnceAndNeverOnTheFirstRun) {
+// The books stay until the new server's replace them (a list cannot work without them).
+TEST_F(MainWindowTest, ServerChangeMarksTheBooksForReplacementNeverOnTheFirstRun) {
     TfmDorvantaMain& w = make();
     ASSERT_TRUE(w.OpenDataModule());
     ASSERT_TRUE(w.DataModule()->LoadConfig());
@@ -250,20 +251,17 @@ TEST_F(MainWindowTest, ServerChangeDeletesTheBooksOnceAndNeverOnTheFirstRun) {
     const QString demoBooks = scalar(books);
     ASSERT_NE(demoBooks, "0");
     const QString lastUrl = "SELECT VAL FROM CONFIG WHERE SECTION='COMMON' AND PARAM='LAST_URL'";
+    const QString mark = "SELECT VAL FROM CONFIG WHERE SECTION='COMMON' AND PARAM='REPLACE_REFERENCES'";
 
     w.ApplyServerChange(); // the first run ever
-    EXPECT_EQ(scalar(books), demoBooks);
     EXPECT_EQ(scalar(lastUrl), ProgramSettings().ServerBaseUrl);
+    EXPECT_EQ(scalar(mark), "");
 
     ProgramSettings().ServerBaseUrl = "http://sync.other.example/";
     w.ApplyServerChange();
-    EXPECT_EQ(scalar(books), "0");
+    EXPECT_EQ(scalar(books), demoBooks);
     EXPECT_EQ(scalar(lastUrl), "http://sync.other.example/");
-
-    sql("INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NAME) VALUES (990001, 0, 1, 'загружено с нового "
-        "сервера')");
-    w.ApplyServerChange();
-    EXPECT_EQ(scalar(books), "1");
+    EXPECT_EQ(scalar(mark), "True");
 }
 
 TEST_F(MainWindowTest, ClockMoreThanTenMinutesBehindTheNewestEditWarns) {

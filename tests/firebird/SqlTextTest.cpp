@@ -135,4 +135,19 @@ TEST(SqlTextTest, Identifiers) {
     EXPECT_FALSE(isIdentifier(QString()));
 }
 
+// A name inside a literal or a comment is no name; one after an odd literal must not hide.
+TEST(SqlTextTest, StatementNames) {
+    EXPECT_EQ(statementNames(QStringLiteral(
+                  "update Flat f set NOTE = 'DBUSER', X = q'{it's DBUSER}' /* DBUSER */ -- DBUSER\n"
+                  "where ID = (select max(ID) from \"my \"\"t\"\"\" where A = :DBUSER) + 1e5")),
+              (QStringList{QStringLiteral("UPDATE"), QStringLiteral("FLAT"), QStringLiteral("F"), QStringLiteral("SET"),
+                           QStringLiteral("NOTE"), QStringLiteral("X"), QStringLiteral("WHERE"), QStringLiteral("ID"),
+                           QStringLiteral("SELECT"), QStringLiteral("MAX"), QStringLiteral("ID"),
+                           QStringLiteral("FROM"), QStringLiteral("my \"t\""), QStringLiteral("WHERE"),
+                           QStringLiteral("A"), QStringLiteral("E5")}));
+    for (const char* open : {"SELECT 'a FROM T", "SELECT \"A FROM T", "SELECT A /* FROM T", "SELECT q'{A FROM T"})
+        EXPECT_THROW(statementNames(QString::fromLatin1(open)), fb::Error) << open;
+}
+
 } // namespace
+

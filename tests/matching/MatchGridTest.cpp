@@ -134,6 +134,27 @@ TEST_F(MatchGridTest, InWorkKeepsInterestingRowsOnTopAndShowsTheState) {
     EXPECT_EQ(order(), (QList<qint64>{4, 2, 3, 1}));
 }
 
+// The stored tabs besides "В работе" sort by the header too; a state column by the order of
+// its book's entries, not by the names.
+TEST_F(MatchGridTest, OtherStoredTabsSortByTheHeaderAndTheStatesByTheirOrder) {
+    state(124, 1731, "Адрес", 3);
+    flat(1, "Абрикосовая", 1731, 1770);
+    flat(2, "Вишнёвая", 1772, 1770);
+    flat(3, "Берёзовая", 1737, 1770);
+    viewer = std::make_unique<TAutoMatchObjectViewer>(&grid, &rows);
+    for (int source : {msSpam, msNotApplicable}) {
+        viewer->Load(3, 1, source);
+        clickHeader(MatchGridColumn::Status);
+        if (grid.header()->sortIndicatorOrder() != Qt::AscendingOrder)
+            clickHeader(MatchGridColumn::Status);
+        EXPECT_EQ(order(), (QList<qint64>{2, 3, 1})) << source;
+        clickHeader(MatchGridColumn::Address);
+        if (grid.header()->sortIndicatorOrder() != Qt::AscendingOrder)
+            clickHeader(MatchGridColumn::Address);
+        EXPECT_EQ(order(), (QList<qint64>{1, 3, 2})) << source;
+    }
+}
+
 TEST_F(MatchGridTest, AnEditedRowIsStoredOnceWhenLeft) {
     flat(1, "Абрикосовая", 0, 1741);
     flat(2, "Вишнёвая", 1772, 0);

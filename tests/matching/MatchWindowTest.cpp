@@ -2,6 +2,7 @@
 // changes stored, what a read-only window withholds, and its toolbar's actions.
 #include "support/DemoIds.h"
 #include "support/Printers.h"
+#include "support/StandInForms.h"
 #include "support/TestDatabase.h"
 
 #include "core/base/AutoMatchHook.h"
@@ -28,6 +29,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -53,19 +56,8 @@ void ProcessEventsFor(int ms) {
 }
 
 // Stand-ins of the windows the match window opens.
-class FakeEdit : public TEditFormBase {
-public:
-    FakeEdit(TFormManager& m, DataClass dc, qint64 id) : TEditFormBase(&m, dc, nullptr), id(id) {}
-    qint64 ObjectId() const override { return id; }
-    qint64 id;
-};
-
-class FakeCard : public TCardFormBase {
-public:
-    FakeCard(TFormManager& m, DataClass dc, qint64 id) : TCardFormBase(&m, dc, nullptr), id(id) {}
-    qint64 GetObjectId() const override { return id; }
-    qint64 id;
-};
+using FakeEdit = dvtest::StandInEdit;
+using FakeCard = dvtest::StandInCard;
 
 // The demo agency with its books, IVANOV logged in, a window manager whose edit windows and
 // cards are stand-ins, and the match window registered as the program registers it.
@@ -295,6 +287,101 @@ TEST_F(MatchWindowTest, ADemandsPanelAndGridStoreTheRowsAndTheRecordIsTouchedOnC
     EXPECT_EQ(scalar(QStringLiteral("SELECT LOCAL_CHANGE_TYPE FROM FLAT_DEMAND WHERE ID=%1").arg(kDemand1)),
               QStringLiteral("2"));
     EXPECT_EQ(errorLog(), QString());
+}
+
+// The agent's own counterpart shows its client, through the lists' own procedure, although the
+// demo agency does not show clients in lists; the lists keep following that setting.
+TEST_F(MatchWindowTest, AnAgentsOwnCounterpartShowsItsClientWhateverTheListsShow) {
+    const QString listNote = QStringLiteral("SELECT CONTACT_NAME FROM GET_OBJECT_CONTACT_NOTE(3, %1, %2, %2, 0, '')")
+                                 .arg(kFlat1)
+                                 .arg(kIvanov);
+    ASSERT_EQ(scalar(listNote), QString());
+
+    QPointer<TfmViewAutoMatchObjects> w = open(DC_FLAT_DEMAND, kDemand1, msMine);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->Controller()->CurrentSource(), msMine);
+    const TAutoMatchObjectModel& model = w->Controller()->Viewer().Model();
+    const int row = int(gridIds(w).indexOf(kFlat1));
+    ASSERT_GE(row, 0);
+    auto cell = [&](int column) { return model.index(row, column).data().toString(); };
+    EXPECT_TRUE(cell(MatchGridColumn::Contact).startsWith(QStringLiteral("Гусев П.И., "))) << cell(22).toStdString();
+    EXPECT_EQ(cell(29), QStringLiteral("Гусев П.И."));
+    const QString phones = cell(30) + QStringLiteral(" | ") + cell(31);
+    EXPECT_TRUE(phones.contains(QStringLiteral("503-33-33")) && phones.contains(QStringLiteral("20-11-22")))
+        << phones.toStdString();
+    clickRow(w, kFlat1);
+    EXPECT_EQ(w->lbContactPhones->count(), 2);
+    EXPECT_TRUE(w->mmContactInfo->toPlainText().startsWith(QStringLiteral("Гусев П.И.")));
+
+    sql(QStringLiteral("INSERT INTO CONFIG_AGENCY (AGENCY_ID, SECTION, PARAM, VAL) VALUES (1, 'SECURITY', "
+                       "'SHOW_OBJECT_CONTACT', 'True')"));
+    EXPECT_EQ(scalar(listNote), QStringLiteral("Гусев П.И."));
+    sql(QStringLiteral("UPDATE CONFIG_AGENCY SET VAL='False' WHERE SECTION='SECURITY'"));
+    EXPECT_EQ(scalar(listNote), QString());
+    EXPECT_EQ(errorLog(), QString());
+}
+
+// Another agent's counterpart names the agent, with the agency in front for another agency
+// and the phone its show level chooses; a double click on a row opens the counterpart's edit
+// window, except in the columns of the match's own state.
+TEST_F(MatchWindowTest, OthersCounterpartsShowTheirAgentAndADoubleClickOpensTheRecord) {
+    const qint64 colleagues = 1020000903, partners = 1020000904;
+    flatLike1(colleagues, 16);
+    flatLike1(partners, 18);
+    sql(QStringLiteral("UPDATE FLAT SET AGENT_ID=103, FILIAL_ID=11 WHERE ID=%1").arg(colleagues));
+    sql(QStringLiteral("UPDATE FLAT SET AGENCY_ID=2, AGENT_ID=201, FILIAL_ID=0 WHERE ID=%1").arg(partners));
+    sql(QStringLiteral("UPDATE DBUSER SET TEL_WORK='+7 (3852) 55-66-78' WHERE ID=201"));
+    for (qint64 id : {colleagues, partners})
+        storeMatch(DC_FLAT_DEMAND, kDemand1, DC_FLAT, id, 1772, 0);
+    const struct {
+        const char* name;
+        const char* agencySetting; // HIDE_AGENT, TIPCONT of "Квартал"
+        qint64 id;
+        QString text;
+    } cases[] = {
+        {"a colleague", "1, 0", colleagues, QStringLiteral("Петрова О.И., +7 (3852) 20-30-43")},
+        {"an agency that hides its agents", "1, 0", partners, QStringLiteral("Квартал, +7 (3852) 55-66-77")},
+        {"an agency that shows the agent's phone", "0, 3", partners,
+         QStringLiteral("Квартал, Кузнецов Д.О., +7 (3852) 55-66-78")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList setting = QString::fromLatin1(c.agencySetting).split(QStringLiteral(", "));
+        sql(QStringLiteral("UPDATE AGENCY SET HIDE_AGENT=%1, TIPCONT=%2 WHERE ID=2").arg(setting[0], setting[1]));
+        ASSERT_TRUE(dm.ReloadReferences());
+        QPointer<TfmViewAutoMatchObjects> w = open(DC_FLAT_DEMAND, kDemand1);
+        ASSERT_TRUE(w);
+        const int row = int(gridIds(w).indexOf(c.id));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(w->Controller()->Viewer().Model().index(row, MatchGridColumn::Contact).data().toString(), c.text);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QPointer<TfmViewAutoMatchObjects> w = open(DC_FLAT_DEMAND, kDemand1);
+    ASSERT_TRUE(w);
+    const TAutoMatchObjectModel& model = w->Controller()->Viewer().Model();
+    const int row = int(gridIds(w).indexOf(colleagues));
+    QTreeView* grid = w->gdMatchObjects;
+    auto doubleClick = [&](int column) {
+        const QModelIndex index = model.index(row, column);
+        grid->scrollTo(index);
+        const QPoint at = grid->visualRect(index).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        ProcessEventsFor(20);
+    };
+    opened.clear();
+    doubleClick(MatchGridColumn::Address);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("edit 3/%1").arg(colleagues)});
+    // The edit window goes, or opening it again would not reach the factory.
+    for (TDVForm* form : QList<TDVForm*>(manager->Forms()))
+        if (form != w)
+            form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    opened.clear();
+    doubleClick(MatchGridColumn::Result);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
 }
 
 // From a card, or without the edit right: the window lets the user look and call, not write.

@@ -34,13 +34,33 @@ const QStringList kCheckFields{
     QStringLiteral("SERVER_DT"), QStringLiteral("LAST_ID"),    QStringLiteral("FILE_HAVE"),
     QStringLiteral("LINK")};
 
-// The tables a seed copies: the agency, its people and what every workstation loads.
-const QStringList kSeedTables{QStringLiteral("AGENCY"),   QStringLiteral("FILIAL"),
-                              QStringLiteral("DBUSER"),   QStringLiteral("REFERENCE"),
-                              QStringLiteral("ADDRESS1"), QStringLiteral("ADDRESS2"),
-                              QStringLiteral("ADDRESS3"), QStringLiteral("ADDRESS_GIS_EQUAL"),
-                              QStringLiteral("CURRENCY"), QStringLiteral("PUBLIC_LEVEL"),
-                              QStringLiteral("SETTINGS"), QStringLiteral("VERSION")};
+// The tables a seed copies: the agency, its people, its books and settings ...
+const QStringList kSeedTables{
+    QStringLiteral("AGENCY"),         QStringLiteral("FILIAL"),          QStringLiteral("DBUSER"),
+    QStringLiteral("DBUSER_LAST_ID"), QStringLiteral("CONFIG_AGENCY"),   QStringLiteral("SETTINGS"),
+    QStringLiteral("VERSION"),        QStringLiteral("REFERENCE"),       QStringLiteral("REFERENCE_LOCAL"),
+    QStringLiteral("REFERENCE_VIEW_FIELD"), QStringLiteral("ADDRESS1"),  QStringLiteral("ADDRESS2"),
+    QStringLiteral("ADDRESS3"),       QStringLiteral("ADDRESS_GIS_EQUAL"), QStringLiteral("CURRENCY"),
+    QStringLiteral("TERRORIST"),      QStringLiteral("PUBLIC_LEVEL"),    QStringLiteral("LAW_DOC")};
+// ... and every record and detail a workstation loads, so that a workstation of the seed's
+// agency stays whole. Left out: what is a workstation's own (its settings, marks, column
+// settings, applied commands, derived rows) and the logs and command queues, which would be
+// sent as news.
+const QStringList kSeedRecordTables{
+    QStringLiteral("COMMERCE"),        QStringLiteral("COMMERCE_DEMAND"), QStringLiteral("FLAT"),
+    QStringLiteral("FLAT_DEMAND"),     QStringLiteral("HOUSE"),           QStringLiteral("HOUSE_DEMAND"),
+    QStringLiteral("GARAGE"),          QStringLiteral("GARAGE_DEMAND"),   QStringLiteral("LAND"),
+    QStringLiteral("LAND_DEMAND"),     QStringLiteral("CONTACT"),         QStringLiteral("COMPANY"),
+    QStringLiteral("CONTACT_CATEGORY"), QStringLiteral("OBJECT_PHOTO"),   QStringLiteral("OBJECT_FILE"),
+    QStringLiteral("OBJECT_WEBLINK"),  QStringLiteral("OBJECT_LAW_DOC"),  QStringLiteral("OBJECT_TOGETHER"),
+    QStringLiteral("OBJECT_CONTACT"),  QStringLiteral("OBJECT_DETAIL"),   QStringLiteral("OBJECT_COMMENT"),
+    QStringLiteral("OBJECT_VIEW_COUNT"), QStringLiteral("OBJECT_FROM_OWN"), QStringLiteral("TIRMALON_SITE_ADVERT"),
+    QStringLiteral("AUTO_MATCH_SWITCH"), QStringLiteral("AUTO_MATCH_OBJECT"), QStringLiteral("AUTO_MATCH_SPAM"),
+    QStringLiteral("BUILDING_SCHEME"), QStringLiteral("BUILDING_FLOOR"),  QStringLiteral("EXCEL_TEMPLATE"),
+    QStringLiteral("EXCEL_SECTION"),   QStringLiteral("EXCEL_BLOCK"),     QStringLiteral("EXCEL_BLOCK_PARAM"),
+    QStringLiteral("EXCEL_COLUMN"),    QStringLiteral("OWN_COMMERCE"),    QStringLiteral("OWN_FLAT"),
+    QStringLiteral("OWN_HOUSE"),       QStringLiteral("OWN_GARAGE"),      QStringLiteral("OWN_LAND"),
+    QStringLiteral("OWN_AGENCY"),      QStringLiteral("OWN_PHOTO")};
 
 QByteArray gzip(const QByteArray& plain) {
     z_stream z{};
@@ -224,6 +244,9 @@ struct FakeSyncServer::Impl {
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     QMap<QString, QStringList> keyFields{
         {QStringLiteral("DBUSER_LAST_ID"), {QStringLiteral("AGENT_ID"), QStringLiteral("TYPE_ID")}},
+        // Books keep an entry per city, as the workstations store them.
+        {QStringLiteral("REFERENCE"), {QStringLiteral("CITY_ID"), QStringLiteral("ID")}},
+        {QStringLiteral("REFERENCE_LOCAL"), {QStringLiteral("TYPE_ID"), QStringLiteral("ID")}},
         {QStringLiteral("AUTO_MATCH_SWITCH"), {QStringLiteral("DATA_CLASS"), QStringLiteral("OBJECT_ID")}},
         {QStringLiteral("OBJECT_CONTACT"),
          {QStringLiteral("DATA_CLASS"), QStringLiteral("CONTACT_ID"), QStringLiteral("OBJECT_ID")}},
@@ -237,6 +260,7 @@ struct FakeSyncServer::Impl {
     QMap<QString, Table> tables;
     QMap<qint64, QByteArray> photos;
     QList<QMap<QString, QString>> logs;
+    std::function<void(const QMap<QString, QString>&)> logListener;
     QList<Row> advertMarks;
     std::atomic<int> answered{0};
 
@@ -379,6 +403,22 @@ struct FakeSyncServer::Impl {
         return out;
     }
 
+    // The agencies whose last multi-listing change is a joining, but the asker's own.
+    QSet<QString> mlsPartners(const QString& own) const {
+        QMap<qint64, QPair<qint64, QString>> last; // agency: (change id, type)
+        for (const Row& r : tables.value(QStringLiteral("INSIDELIST_CHANGE_AGENCY")).rows) {
+            const qint64 agency = r.value(QStringLiteral("AGENCY_INSIDE_ID")).toLongLong();
+            const qint64 id = r.value(QStringLiteral("ID")).toLongLong();
+            if (!last.contains(agency) || last.value(agency).first < id)
+                last.insert(agency, {id, r.value(QStringLiteral("CHANGE_TYPE"))});
+        }
+        QSet<QString> out;
+        for (auto it = last.cbegin(); it != last.cend(); ++it)
+            if (it.value().second == QStringLiteral("1") && QString::number(it.key()) != own)
+                out.insert(QString::number(it.key()));
+        return out;
+    }
+
     SyncTable answerRows(const QString& name, const QString& command, const QStringList& fields,
                          const QList<Row>& rows) const {
         SyncTable t{name, command, QStringLiteral("OK"), fields, {}};
@@ -482,9 +522,27 @@ struct FakeSyncServer::Impl {
         // The details of objects handed to the login: by class and object, whoever owns them.
         if (cmd == QStringLiteral("GET_RIGHT"))
             return answerRows(name, cmd, all, select(name, b, [](const Row&) { return true; }));
-        // Multi-listing agencies asked by id: theirs, whoever asks.
-        if (cmd == QStringLiteral("ALL") && !b.paramList(QStringLiteral("AGENCY_ID][")).isEmpty())
-            return answerRows(name, cmd, all, select(name, b, [](const Row&) { return true; }));
+        // The multi-listing partners' agencies, filials and users: what changed after the
+        // stamp, and everything of the agencies named (they have just joined).
+        if (cmd == QStringLiteral("ALL") &&
+            (name == QStringLiteral("AGENCY") || name == QStringLiteral("FILIAL") || name == QStringLiteral("DBUSER")) &&
+            (!b.param(QStringLiteral("SERVER_DT")).isEmpty() || !b.paramList(QStringLiteral("AGENCY_ID][")).isEmpty())) {
+            const QStringList named = b.paramList(QStringLiteral("AGENCY_ID]["));
+            const QSet<QString> partners = mlsPartners(who.agency);
+            const QDateTime since = parseStamp(b.param(QStringLiteral("SERVER_DT")));
+            const QString field = name == QStringLiteral("AGENCY") ? QStringLiteral("ID") : QStringLiteral("AGENCY_ID");
+            QList<Row> out;
+            for (const Row& r : tables.value(name).rows) {
+                const QString agency = r.value(field);
+                if (agency == who.agency)
+                    continue;
+                if (named.contains(agency) ||
+                    (partners.contains(agency) &&
+                     (!since.isValid() || parseStamp(r.value(QStringLiteral("SERVER_DT"))) > since)))
+                    out << r;
+            }
+            return answerRows(name, cmd, all, out);
+        }
         if (cmd == QStringLiteral("ALL"))
             return answerRows(name, cmd, all, select(name, b, [&](const Row& r) {
                                   // The agency table answers the login's own agency alone, the
@@ -551,6 +609,8 @@ struct FakeSyncServer::Impl {
             for (const LoopbackServer::Part& p : r.parts)
                 fields.insert(p.name, Win1251::decode(p.data));
             logs.append(fields);
+            if (logListener)
+                logListener(fields);
             body = "OK";
         } else {
             body = answer(r, f);
@@ -733,11 +793,16 @@ QList<QMap<QString, QString>> FakeSyncServer::logUploads() const {
     return d->logs;
 }
 
-bool FakeSyncServer::seed(fb::Database& db) {
+void FakeSyncServer::setLogListener(std::function<void(const QMap<QString, QString>&)> listener) {
+    std::lock_guard lock(d->mutex);
+    d->logListener = std::move(listener);
+}
+
+bool FakeSyncServer::seed(fb::Database& db, bool withRecords) {
     try {
         fb::Transaction tr(db, fb::TransactionParams::readOnlyCommitted());
         fb::Query exists(tr, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME"));
-        for (const QString& table : kSeedTables) {
+        for (const QString& table : withRecords ? kSeedTables + kSeedRecordTables : kSeedTables) {
             exists.setParam(QStringLiteral("NAME"), table);
             exists.open();
             const bool present = exists.next();
@@ -746,14 +811,24 @@ bool FakeSyncServer::seed(fb::Database& db) {
                 continue;
             fb::Query q(tr, QStringLiteral("SELECT * FROM ") + table);
             q.open();
+            // A workstation's own mark stays there; pictures are files of the server.
             QStringList order;
-            for (int i = 0; i < q.fieldCount(); ++i)
-                order << q.fieldInfo(i).name;
+            QList<int> columns;
+            for (int i = 0; i < q.fieldCount(); ++i) {
+                const fb::FieldInfo& f = q.fieldInfo(i);
+                if (f.name == QStringLiteral("LOCAL_CHANGE_TYPE") || (f.kind == fb::FieldKind::Blob && f.subType != 1))
+                    continue;
+                order << f.name;
+                columns << i;
+            }
+            const int view = table == QStringLiteral("OBJECT_PHOTO") ? q.fieldIndex(QStringLiteral("PHOTO_VIEW")) : -1;
             while (q.next()) {
                 Row row;
-                for (int i = 0; i < q.fieldCount(); ++i)
-                    row.insert(order[i], seedValue(q.field(i)));
+                for (qsizetype c = 0; c < columns.size(); ++c)
+                    row.insert(order[c], seedValue(q.field(columns[c])));
                 std::lock_guard lock(d->mutex);
+                if (view >= 0 && !q.field(view).isNull())
+                    d->photos.insert(row.value(QStringLiteral("ID")).toLongLong(), q.field(view).asBytes());
                 d->put(table, row, true, order);
             }
         }

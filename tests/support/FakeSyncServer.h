@@ -73,11 +73,14 @@ struct SyncTable {
 // on DELETE, answers ALL and the checks in the scope of the login's agent and agency, drops
 // the rows of command queues once the client confirms them, keeps uploaded photos at its
 // own links and records log uploads; scripted tables override it. Every request is
-// recorded in every mode. Stateful keys: ID, but AGENT_ID and TYPE_ID for DBUSER_LAST_ID,
+// recorded in every mode. Stateful keys: ID, but AGENT_ID and TYPE_ID for DBUSER_LAST_ID, CITY_ID
+// and ID for REFERENCE, TYPE_ID and ID for REFERENCE_LOCAL,
 // DATA_CLASS and OBJECT_ID for AUTO_MATCH_SWITCH, and the whole link for OBJECT_CONTACT,
 // OBJECT_TOGETHER and TIRMALON_SITE_ADVERT. DBUSER rows sent by a workstation bind or release
 // their users (SKEY, PC_RELINK not kept) and AGENCY, FILIAL and DBUSER "ALL" answer the login's
-// agency with SKEY and PASS; marks on private adverts (MARK_TYPE) are kept apart
+// agency with SKEY and PASS, but with a SERVER_DT parameter or agency lines ("AGENCY_ID][=8")
+// the rows of the multi-listing partners (the agencies whose last INSIDELIST_CHANGE_AGENCY row
+// is a joining) newer than the stamp, and all rows of the agencies named; marks on private adverts (MARK_TYPE) are kept apart
 // (advertMarks()). The checks answer DBUSER_LAST_ID with TYPE_ID as
 // ID and photos with their LINK; SERVER_DT "ALL" answers the server's clock. Commands to
 // workstations: CHANGE_RIGHT and CHANGE_DATA answer "ALL" with the rows whose TO_AGENT_ID is
@@ -152,9 +155,13 @@ public:
     QList<Row> advertMarks() const;
     // The log uploads received (their form fields by name).
     QList<QMap<QString, QString>> logUploads() const;
-    // Copies the agency, its filials, its users and the reference rows of a database made
-    // from db/schema (and db/demo); true when it could be read.
-    bool seed(fb::Database& db);
+    // Called with each log upload as it comes, on the server's thread.
+    void setLogListener(std::function<void(const QMap<QString, QString>& fields)> listener);
+    // Copies what a workstation of the database's agency loads (made from db/schema and
+    // db/demo): the agency, its filials and users, the books and settings and, withRecords,
+    // the records with their details, photos, templates and private adverts; true when it
+    // could be read.
+    bool seed(fb::Database& db, bool withRecords = true);
 
     // The answer bytes for a status and tables, as the server writes them.
     static QByteArray frame(const QString& status, const QList<SyncTable>& tables = {});

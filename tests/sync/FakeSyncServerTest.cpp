@@ -163,7 +163,7 @@ TEST_F(FakeSyncServerTest, PhotosUploadedAreServedAtTheirLinks) {
     EXPECT_EQ(link, server.photoLink(11));
     web->GetFile(link);
     ASSERT_EQ(web->ResultCode(), wrOK);
-    QFile got(context().TempFolder + QStringLiteral("file.tmp"));
+    QFile got(web->DownloadedFileName());
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_EQ(got.readAll(), jpeg);
 }
@@ -237,8 +237,24 @@ TEST_F(FakeSyncServerTest, StandaloneServerAnswersAtSyncLocalhost) {
     web = std::make_unique<TWebTransfer>(db.db(), QStringLiteral("blob.tmp"), false, c);
     EXPECT_EQ(postAll(QStringLiteral("DBUSER")), wrOK) << webLog().toStdString();
     EXPECT_EQ(tablesOf(web->Answer()).value(0).rows.size(), 3) << web->Answer().toStdString();
-    process.kill();
-    process.waitForFinished();
+
+    // The logs the program posts are shown, since the program deletes them once sent.
+    WriteWebLog(QStringLiteral("Ответ сервера отклонен"), nullptr, false);
+    web->SendLog(2);
+    ASSERT_EQ(web->ResultCode(), wrOK);
+    QByteArray out;
+    for (int i = 0; i < 50 && !out.contains("Ответ сервера отклонен"); ++i) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    EXPECT_TRUE(QString::fromLocal8Bit(out).contains(QStringLiteral("--- Web.log of user 5 ---\nОтвет сервера отклонен")))
+        << out.toStdString();
+
+    // It ends on SIGTERM, the embedded engine loaded by the seed notwithstanding.
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
+#include "support/FakeSyncServer.h"
 #include "support/TestDatabase.h"
 #include "support/Screenshot.h"
 
+#include "core/base/ErrorLog.h"
 #include "core/base/Progress.h"
 #include "core/ui/MessageDialog.h"
 #include "core/ui/ProgressForm.h"
 #include "sync/WebTransfer.h"
 #include "sync/WebTransferProgress.h"
+#include "platform/MessageBox.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -120,6 +123,55 @@ TEST(ProgressWindowsTest, ABinderShowsARunningTransferAtOnceAndLetsItGo) {
     EXPECT_FALSE(transfer.OnRetry);
     EXPECT_FALSE(transfer.OnMessage);
     transfer.Progress().SetPosition(1, 4); // no window is left to show it
+}
+
+// A broken connection asks whether to try again: Retry repeats the request, Cancel keeps the
+// failure.
+TEST(ProgressWindowsTest, ABrokenConnectionAsksWhetherToRetry) {
+    QTemporaryDir dir;
+    SetErrorLogFolder(dir.path());
+    dvtest::TempDatabase db;
+    dvtest::FakeSyncServer server;
+    TSyncContext c;
+    c.TempFolder = dir.path() + u"/Temp/"_qs;
+    c.BaseUrl = server.baseUrl();
+    c.ConnectTimeOut = 2000;
+    c.ReadTimeOut = 2000;
+    TWebTransfer transfer(db.db(), u"blob.tmp"_qs, false, c);
+    TWebTransferProgress binder(nullptr, TProgressFormKind::Simple, &transfer);
+    transfer.StartProgress(u"Обмен"_qs, QString(), QString(), false, 1);
+    QList<MessageBoxRequest> asked;
+    QMessageBox::StandardButton answer = QMessageBox::Retry;
+    SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+        asked << r;
+        return answer;
+    });
+    dvtest::FakeSyncServer::Faults cut;
+    cut.cutAfter = 5;
+    auto post = [&] {
+        transfer.BeginRequest();
+        transfer.AddCommonFields(u"sync_data"_qs);
+        transfer.AddTableCommand(u"FLAT"_qs, 0, QString(), u"ALL"_qs);
+        transfer.Post(server.baseUrl());
+        transfer.EndRequest();
+    };
+    for (QMessageBox::StandardButton choice : {QMessageBox::Retry, QMessageBox::Cancel}) {
+        answer = choice;
+        asked.clear();
+        server.clearRequests();
+        server.setFaults(cut, 1);
+        post();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].text,
+                  u"Соединение с сервером прервано. Возможен сбой интернет-соединения. Повторить попытку?"_qs);
+        EXPECT_EQ(asked[0].caption, u"Ошибка"_qs);
+        EXPECT_EQ(asked[0].icon, MsgIcon::Error);
+        EXPECT_EQ(asked[0].buttons, QMessageBox::Retry | QMessageBox::Cancel);
+        EXPECT_EQ(server.requests().size(), choice == QMessageBox::Retry ? 2 : 1);
+        EXPECT_EQ(transfer.ResultCode() == wrOK, choice == QMessageBox::Retry) << transfer.ResultCode();
+    }
+    SetMessageBoxAnswerer({});
+    SetErrorLogFolder(QString());
 }
 
 } // namespace

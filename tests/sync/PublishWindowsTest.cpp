@@ -1,4 +1,5 @@
 #include "PublishFixture.h"
+#include "support/StandInForms.h"
 
 #include "sync/publish/PublishWindows.h"
 
@@ -247,6 +248,49 @@ TEST_F(PublishWindowsTest, HeaderSortsAndTypingFindsTheStartOfTheSortColumn) {
     EXPECT_EQ(v.FindRow(QStringLiteral("Сидоров")), -1);
     grid->header()->setSortIndicator(17, Qt::AscendingOrder);
     EXPECT_EQ(v.FindRow(QStringLiteral(" ")), 0) << "an empty cell reads as a blank";
+}
+
+using dvtest::StandInCard;
+using dvtest::StandInEdit;
+
+// A double click on a row opens the offer's edit window, or its card without the edit right.
+TEST_F(PublishWindowsTest, DoubleClickOpensTheOffersEditWindowOrItsCard) {
+    QWidget main;
+    TFormManager manager(&main, nullptr, nullptr, nullptr, nullptr);
+    QStringList opened;
+    bool allowEdit = true;
+    TFormFactories f;
+    f.CreateEditForm = [&](TFormManager& m, DataClass dc, bool, DataClass, qint64, qint64 id) -> TEditFormBase* {
+        opened << QStringLiteral("edit %1/%2").arg(dc).arg(id);
+        return new StandInEdit(m, dc, id);
+    };
+    f.CreateCardForm = [&](TFormManager& m, DataClass dc, qint64 id) -> TCardFormBase* {
+        opened << QStringLiteral("card %1/%2").arg(dc).arg(id);
+        return new StandInCard(m, dc, id);
+    };
+    f.ObjectAllowEdit = [&](fb::Transaction&, DataClass, int, qint64) { return allowEdit; };
+    SetFormFactories(f);
+    auto e = Editor(3, -1);
+    Select(e->cbEstate, DataClassSectionCaption(DC_COMMERCE));
+    ASSERT_GT(e->Viewer()->rowCount(), 0);
+    QTreeView* grid = e->gdObjectPublishMarks;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.get()));
+    const qint64 id = e->Viewer()->RowMark(0)->Object->Id;
+    const QPoint at = grid->visualRect(e->Viewer()->index(0, 8)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("edit 1/%1").arg(id)});
+    for (TDVForm* form : QList<TDVForm*>(manager.Forms()))
+        form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    allowEdit = false;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(opened.value(1), QStringLiteral("card 1/%1").arg(id));
+    for (TDVForm* form : QList<TDVForm*>(manager.Forms()))
+        form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetFormFactories({});
 }
 
 TEST_F(PublishWindowsTest, ManagerOpensTheEditorOfAChannelOnlyAndSavesOnceOnClosing) {

@@ -51,7 +51,7 @@ protected:
         ServerUnreachable = false;
         server.setMode(Mode::Stateful);
         server.setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(13, 0)); });
-        EXPECT_TRUE(server.seed(db.db()));
+        EXPECT_TRUE(server.seed(db.db(), false));
         dvtest::clearDemoRecords(db.db());
         fb::Transaction tr(db.db());
         EXPECT_TRUE(ResetLocalChanges(tr));
@@ -396,6 +396,34 @@ TEST_F(ServerStepsTest, ChangeSetsOfOtherFormsAreRefused) {
         EXPECT_FALSE(ChangeSetToAssignments(bad, set, values)) << bad.toStdString();
 }
 
+// After a change of the server its books replace the stored ones, but the field catalogue and
+// the reference books are never replaced by nothing.
+TEST_F(ServerStepsTest, ANewServersBooksReplaceTheStoredOnesButAnEmptyCatalogueIsRefused) {
+    exec(u"INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('COMMON', 'REPLACE_REFERENCES', 'True')"_qs);
+    exec(u"INSERT INTO REFERENCE (ID, CITY_ID, PARENT_ID, NAME) VALUES (990001, 0, 1, 'старого сервера')"_qs);
+    const qint64 fields = scalar(u"SELECT COUNT(*) FROM REFERENCE_VIEW_FIELD"_qs);
+    ASSERT_GT(fields, 0);
+    server.clearTable(u"REFERENCE_VIEW_FIELD"_qs);
+    const QString mark = u"SELECT VAL FROM CONFIG WHERE SECTION='COMMON' AND PARAM='REPLACE_REFERENCES'"_qs;
+
+    EXPECT_FALSE(web->LoadReferences(0));
+    EXPECT_EQ(web->ResultCode(), wrBadAnswer);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM REFERENCE_VIEW_FIELD"_qs), fields);
+    EXPECT_TRUE(webLog().contains(u"Ответ сервера отклонен: в нем нет строк таблицы REFERENCE_VIEW_FIELD"_qs))
+        << webLog().toStdString();
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM REFERENCE WHERE ID=990001"_qs), 0) << "the books came, and replaced";
+    EXPECT_GT(scalar(u"SELECT COUNT(*) FROM REFERENCE"_qs), 0);
+    EXPECT_EQ(lastBlock(u"REFERENCE_VIEW_FIELD"_qs)->param(u"SERVER_DT"_qs), u"1899-12-30 00:00:00.000"_qs);
+    EXPECT_EQ(text(mark), u"True"_qs);
+
+    server.putRow(u"REFERENCE_VIEW_FIELD"_qs, {{"ID", "7"}, {"DATA_CLASS", "3"}, {"FIELD_NAME", "CODE"},
+                                               {"CAPTION", "Код"}, {"SERVER_DT", stamp(1)}});
+    web = client();
+    EXPECT_TRUE(web->LoadReferences(0)) << webLog().toStdString();
+    EXPECT_EQ(text(u"SELECT LIST(ID) FROM REFERENCE_VIEW_FIELD"_qs), u"7"_qs);
+    EXPECT_EQ(text(mark), QString());
+}
+
 // --- Server commands -----------------------------------------------------------------------
 
 TEST_F(ServerStepsTest, ServerCommandsRunConfinedAndOnce) {
@@ -430,6 +458,25 @@ TEST_F(ServerStepsTest, ServerCommandsRunConfinedAndOnce) {
     const QString log = webLog();
     EXPECT_TRUE(log.contains(u"Команда 2\r\nНет обработчика команды"_qs)) << log.toStdString();
     EXPECT_TRUE(log.contains(u"Комманда сервера отклонена: Команда 3"_qs));
+
+    // A write into a synchronised field that reaches a procedure, a sequence or the users.
+    const qint64 settings = scalar(u"SELECT COUNT(*) FROM VIEW_FIELD_SETTINGS"_qs);
+    const qint64 sequence = scalar(u"SELECT GEN_ID(GEN_CHANGE_DATA_ID, 0) FROM RDB$DATABASE"_qs);
+    command("5", "1", u"UPDATE FLAT SET STATE_ID=(SELECT COUNT(*) FROM GET_VIEW_FIELD_SETTINGS(999,3,1,'DV')) "
+                      u"WHERE ID=7"_qs);
+    command("6", "1", u"UPDATE FLAT SET STATE_ID = NEXT VALUE FOR GEN_CHANGE_DATA_ID WHERE ID=7"_qs);
+    command("7", "1", u"UPDATE FLAT SET NOTE_OBJECT=(SELECT LIST(LOGIN||':'||PASS) FROM DBUSER) WHERE ID=7"_qs);
+    auto third = client();
+    third->RunServerCommands();
+    ASSERT_EQ(third->ResultCode(), wrOK) << webLog().toStdString();
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM VIEW_FIELD_SETTINGS"_qs), settings);
+    EXPECT_EQ(scalar(u"SELECT GEN_ID(GEN_CHANGE_DATA_ID, 0) FROM RDB$DATABASE"_qs), sequence);
+    EXPECT_EQ(scalar(u"SELECT STATE_ID FROM FLAT WHERE ID=7"_qs), 5);
+    EXPECT_EQ(text(u"SELECT NOTE_OBJECT FROM FLAT WHERE ID=7"_qs), u"a"_qs);
+    for (const char* id : {"5", "6", "7"})
+        EXPECT_TRUE(webLog().contains(u"Комманда сервера отклонена: Команда "_qs + QString::fromLatin1(id)))
+            << id;
+    EXPECT_EQ(serverIds(u"DBUSER_COMMAND"_qs), (QStringList{u"-1"_qs, u"0"_qs}));
 }
 
 TEST_F(ServerStepsTest, OnlyPlainWritesOfSynchronisedTablesPassAsServerCommands) {
@@ -452,6 +499,14 @@ TEST_F(ServerStepsTest, OnlyPlainWritesOfSynchronisedTablesPassAsServerCommands)
         {"COMMIT", false},
         {"UPDATE FLAT SET NO_SUCH_COLUMN = 1", false},
         {"UPDATE FLAT SET NOTE_OBJECT = 'x'; UPDATE CONFIG SET VAL = '1'", false},
+        // What a statement reaches inside counts as much as its target.
+        {"UPDATE FLAT SET STATE_ID=(SELECT COUNT(*) FROM GET_VIEW_FIELD_SETTINGS(999,3,1,'DV')) WHERE ID=7", false},
+        {"UPDATE FLAT SET STATE_ID = NEXT VALUE FOR GEN_CHANGE_DATA_ID WHERE ID=7", false},
+        {"UPDATE FLAT SET NOTE_OBJECT=(SELECT LIST(LOGIN||':'||PASS) FROM DBUSER) WHERE ID=7", false},
+        {"UPDATE FLAT SET NOTE_OBJECT=(SELECT FIRST 1 NAME FROM V_CONTACT) WHERE ID=7", false},
+        {"DELETE FROM OBJECT_PHOTO WHERE OBJECT_ID IN (SELECT ID FROM \"DBUSER\")", false},
+        {"UPDATE FLAT SET STATE_ID=(SELECT MAX(STATE_ID) FROM HOUSE) WHERE ID=(SELECT MIN(ID) FROM REFERENCE)", true},
+        {"UPDATE FLAT SET NOTE_OBJECT='DBUSER' /* FROM DBUSER */ WHERE ID=7 -- DBUSER", true},
         {"", false},
     };
     for (const auto& c : cases)
@@ -622,6 +677,37 @@ TEST_F(ServerStepsTest, LeavingAgencyLosesEverythingAndAJoiningOneIsLoadedAfresh
     EXPECT_GT(scalar(u"SELECT COUNT(*) FROM DBUSER WHERE AGENCY_ID=1"_qs), 0);
     ASSERT_TRUE(web->StoreMlsAgencyChanges(changes));
     EXPECT_EQ(web->LastId(u"INSIDELIST_CHANGE_AGENCY"_qs), 3);
+}
+
+// A partner's agents, filials and phones arrive whenever they change, not only when it joins.
+TEST_F(ServerStepsTest, PartnerAgenciesAreKeptCurrentAfterTheyJoined) {
+    server.putRow(u"INSIDELIST_CHANGE_AGENCY"_qs,
+                  {{"ID", "1"}, {"AGENCY_INSIDE_ID", "8"}, {"CHANGE_TYPE", "1"}, {"SERVER_DT", stamp(1)}});
+    server.putRow(u"AGENCY"_qs, {{"ID", "8"}, {"NAME", "Партнёр"}, {"TEL", "111"}, {"SERVER_DT", stamp(2)}});
+    server.putRow(u"DBUSER"_qs, {{"ID", "800"}, {"LOGIN", "FIRST"}, {"AGENCY_ID", "8"}, {"SERVER_DT", stamp(2)}});
+    ASSERT_TRUE(web->LoadMultilisting()) << webLog().toStdString();
+    EXPECT_EQ(text(u"SELECT LOGIN FROM DBUSER WHERE ID=800"_qs), u"FIRST"_qs);
+    EXPECT_EQ(lastBlock(u"DBUSER"_qs)->paramList(u"AGENCY_ID]["_qs), QStringList{u"8"_qs});
+
+    server.putRow(u"DBUSER"_qs, {{"ID", "801"}, {"LOGIN", "SECOND"}, {"AGENCY_ID", "8"}, {"SERVER_DT", stamp(5)}});
+    server.putRow(u"FILIAL"_qs, {{"ID", "81"}, {"NAME", "Новый филиал"}, {"AGENCY_ID", "8"}, {"SERVER_DT", stamp(5)}});
+    server.putRow(u"AGENCY"_qs, {{"ID", "8"}, {"TEL", "222"}, {"SERVER_DT", stamp(5)}});
+    server.putRow(u"DBUSER"_qs, {{"ID", "900"}, {"LOGIN", "STRANGER"}, {"AGENCY_ID", "9"}, {"SERVER_DT", stamp(5)}});
+    server.clearRequests();
+    web = client();
+    ASSERT_TRUE(web->LoadMultilisting()) << webLog().toStdString();
+    for (const char* table : {"AGENCY", "FILIAL", "DBUSER"}) {
+        const SyncBlock* b = lastBlock(QString::fromLatin1(table), u"ALL"_qs);
+        ASSERT_NE(b, nullptr) << table;
+        // The newest stamp of the partners' rows held here (none of a filial yet).
+        EXPECT_EQ(b->param(u"SERVER_DT"_qs), qstrcmp(table, "FILIAL") == 0 ? u"1899-12-30 00:00:00.000"_qs : stamp(2))
+            << table;
+        EXPECT_TRUE(b->paramList(u"AGENCY_ID]["_qs).isEmpty()) << table;
+    }
+    EXPECT_EQ(text(u"SELECT LOGIN FROM DBUSER WHERE ID=801"_qs), u"SECOND"_qs);
+    EXPECT_EQ(text(u"SELECT NAME FROM FILIAL WHERE ID=81"_qs), u"Новый филиал"_qs);
+    EXPECT_EQ(text(u"SELECT TEL FROM AGENCY WHERE ID=8"_qs), u"222"_qs);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM DBUSER WHERE ID=900"_qs), 0); // no partner's
 }
 
 // --- Schema ------------------------------------------------------------------------------------

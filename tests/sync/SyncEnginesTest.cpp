@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -50,7 +51,7 @@ protected:
         ServerUnreachable = false;
         server.setMode(Mode::Stateful);
         server.setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(13, 0)); });
-        EXPECT_TRUE(server.seed(db.db()));
+        EXPECT_TRUE(server.seed(db.db(), false));
         dvtest::clearDemoRecords(db.db());
         fb::Transaction tr(db.db());
         EXPECT_TRUE(ResetLocalChanges(tr));
@@ -64,7 +65,8 @@ protected:
         ServerUnreachable = false;
     }
 
-    std::unique_ptr<TWebTransfer> client() {
+    std::unique_ptr<TWebTransfer> client() { return client(db.db(), u"blob.tmp"_qs); }
+    std::unique_ptr<TWebTransfer> client(fb::Database& database, const QString& blobFile) {
         TSyncContext c;
         c.UserId = kIvanov;
         c.Login = u"IVANOV"_qs;
@@ -78,7 +80,7 @@ protected:
         c.ProgramFolder = dir.path() + u'/';
         c.TempFolder = dir.path() + u"/Temp/"_qs;
         c.FilesFolder = dir.path() + u"/FILES/"_qs;
-        auto w = std::make_unique<TWebTransfer>(db.db(), u"blob.tmp"_qs, false, c);
+        auto w = std::make_unique<TWebTransfer>(database, blobFile, false, c);
         w->StartProgress(u"Тест"_qs, u"Обмен"_qs, QString(), true, 10);
         return w;
     }
@@ -659,6 +661,36 @@ TEST_F(SyncEnginesTest, PhotoLinesWithoutAWebAddressAreSkipped) {
     EXPECT_EQ(PictureFromBytes(bytes(u"SELECT PHOTO_CARD FROM OWN_PHOTO WHERE ID=8"_qs)).size(), QSize(154, 154));
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(webLog().contains(u"file:///etc/passwd"_qs));
+}
+
+// A card's photos and the background update's are fetched at the same time; every photo keeps
+// its own picture (its own size tells it).
+TEST_F(SyncEnginesTest, InteractiveAndBackgroundPhotoDownloadsKeepTheirOwnPictures) {
+    constexpr int kEach = 40;
+    QStringList card, background;
+    for (int id = 1; id <= 2 * kEach; ++id) {
+        exec(u"INSERT INTO OBJECT_PHOTO (ID, DATA_CLASS, OBJECT_ID, PHOTO_TYPE, AGENCY_ID, AGENT_ID) VALUES (%1, 3, "
+             u"%1, 1, 1, 104)"_qs.arg(id));
+        server.putPhoto(id, SolidJpeg(100 + id, 50 + id, id % 2 ? Qt::darkGreen : Qt::darkRed));
+        (id % 2 ? card : background) << QString::number(id) + u'=' + server.photoLink(id);
+    }
+    fb::Database worker;
+    worker.attach(db.params());
+    auto bg = client(worker, u"bg_blob.tmp"_qs);
+    std::thread thread([&] { bg->DownloadPhotos(u"OBJECT_PHOTO"_qs, background.join(u"\r\n"_qs), true); });
+    web->DownloadPhotos(u"OBJECT_PHOTO"_qs, card.join(u"\r\n"_qs), true);
+    thread.join();
+    EXPECT_EQ(web->ResultCode(), wrOK) << webLog().toStdString();
+    EXPECT_EQ(bg->ResultCode(), wrOK) << webLog().toStdString();
+    bg.reset();
+    worker.detach();
+    int wrong = 0;
+    for (int id = 1; id <= 2 * kEach; ++id)
+        wrong += PictureFromBytes(bytes(u"SELECT PHOTO_VIEW FROM OBJECT_PHOTO WHERE ID=%1"_qs.arg(id))).size() !=
+                 QSize(100 + id, 50 + id);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(QDir(dir.path() + u"/Temp/"_qs).entryList({u"file_*"_qs}, QDir::Files).isEmpty())
+        << "the downloads' files go";
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -175,6 +176,140 @@ TEST_F(SyncOperationsTest, FullUpdateFollowsItsStepTable) {
     EXPECT_EQ(texts[clients - 1], u"Выгрузка данных на сервер."_qs);
     EXPECT_TRUE(texts.contains(u"Выгрузка данных о смене прав."_qs));
     EXPECT_FALSE(webLogExists()) << "deleted after a success";
+    EXPECT_TRUE(uploads.isEmpty());
+}
+
+// The other step tables: caption, scale, texts in order, one position per step and the
+// exchanges of the steps in order.
+TEST_F(SyncOperationsTest, OperationsFollowTheirStepTables) {
+    const QString changes = u"Выгрузка изменений."_qs;
+    const QString part = u"Выгрузка изменений. "_qs;
+    const QString loads = u"Загрузка данных. "_qs;
+    const struct {
+        const char* name;
+        std::function<bool(TWebTransfer&)> run;
+        QString caption;
+        int max;
+        QString cancel;
+        QStringList texts;
+        QStringList requests;
+    } cases[] = {
+        {"UploadAllData",
+         [](TWebTransfer& w) { return w.UploadAllData(); },
+         u"Выгрузка данных на сервер"_qs,
+         16,
+         u"Остановить"_qs,
+         {changes, part + u"Удаления."_qs, part + u"Изменение объектов."_qs, part + u"Клиенты."_qs,
+          part + u"Недвижимость."_qs, part + u"Схемы зданий."_qs, part + u"Сообщения."_qs, part + u"Просмотры."_qs,
+          part + u"Автопоиск."_qs, part + u"Объекты созданные из частных объявлений."_qs, part + u"Шаблоны Excel."_qs,
+          part + u"Уровни открытости."_qs, u"Выгрузка данных о смене прав."_qs},
+         {u"DBUSER_LAST_ID:CHECK_SELF"_qs, u"DELETE_DATA:CHECK_SELF"_qs, u"DELETE_DATA:ALL"_qs,
+          u"CHANGE_DATA:CHECK_SELF"_qs, u"CHANGE_DATA:ALL"_qs, u"CONTACT:CHECK_SELF"_qs, u"FLAT:CHECK_SELF"_qs,
+          u"BUILDING_SCHEME:CHECK_SELF"_qs, u"OBJECT_COMMENT:CHECK_SELF"_qs, u"AUTO_MATCH_SWITCH:CHECK_SELF"_qs,
+          u"OBJECT_FROM_OWN:CHECK_SELF"_qs, u"EXCEL_TEMPLATE:CHECK_SELF"_qs, u"PUBLIC_LEVEL:CHECK_SELF"_qs,
+          u"CHANGE_RIGHT:CHECK_SELF"_qs, u"CHANGE_RIGHT:ALL"_qs, u"SERVER_DT:ALL"_qs}},
+        {"LoadAgencyData",
+         [](TWebTransfer& w) { return w.LoadAgencyData(); },
+         u"Загрузка данных агентства"_qs,
+         14,
+         u"Остановить"_qs,
+         {u"Отвязка пользователей от компьютера."_qs, u"Загрузка информации об удалении объектов."_qs,
+          u"Загрузка данных об изменение объектов."_qs, u"Загрузка данных о смене прав."_qs, loads + u"Клиенты."_qs,
+          loads + u"Недвижимость."_qs, loads + u"Схемы зданий."_qs, loads + u"Автопоиск."_qs,
+          loads + u"Шаблоны выгрузки в Excel."_qs, loads + u"Уровни открытости."_qs, loads + u"Сообщения."_qs,
+          loads + u"Просмотры."_qs, loads + u"Объекты созданные из частных объявлений."_qs,
+          u"Загрузка данных о смене прав."_qs},
+         {u"DBUSER_PC_LINK:CHECK_NOT_SELF"_qs, u"DELETE_DATA:ALL"_qs, u"CHANGE_DATA:ALL"_qs, u"CHANGE_RIGHT:ALL"_qs,
+          u"CONTACT:CHECK_NOT_SELF"_qs, u"FLAT:CHECK_NOT_SELF"_qs, u"BUILDING_SCHEME:CHECK_NOT_SELF"_qs,
+          u"AUTO_MATCH_SWITCH:CHECK_NOT_SELF"_qs, u"EXCEL_TEMPLATE:CHECK_NOT_SELF"_qs, u"PUBLIC_LEVEL:ALL"_qs,
+          u"OBJECT_COMMENT:CHECK_NOT_SELF"_qs, u"OBJECT_VIEW_COUNT:ALL"_qs, u"OBJECT_FROM_OWN:ALL"_qs,
+          u"CHANGE_RIGHT:ALL"_qs}},
+        {"UploadChanges with a change",
+         [](TWebTransfer& w) { return w.UploadChanges(); },
+         u"Выгрузка изменений на сервер"_qs,
+         11,
+         u"Остановить"_qs,
+         {changes, part + u"Удаления."_qs, part + u"Изменение объектов."_qs, part + u"Недвижимость."_qs,
+          part + u"Схемы зданий."_qs, part + u"Сообщения."_qs, part + u"Просмотры."_qs, part + u"Автопоиск."_qs,
+          part + u"Объекты созданные из частных объявлений."_qs},
+         // Changes only: no deletion or data change waits, so none is compared.
+         {u"DBUSER_LAST_ID:CHECK_SELF"_qs, u"DELETE_DATA:ALL"_qs, u"CHANGE_DATA:ALL"_qs, u"FLAT:UPDATE"_qs}},
+        {"UploadObjectChanges",
+         [](TWebTransfer& w) { return w.UploadObjectChanges(); },
+         u"Выгрузка изменений на сервер"_qs,
+         2,
+         QString(),
+         {u"Выгрузка изменений на сервер."_qs},
+         {u"FLAT:UPDATE"_qs}},
+        {"DownloadObjectChanges",
+         [](TWebTransfer& w) { return w.DownloadObjectChanges(); },
+         u"Загрузка изменений с сервера"_qs,
+         2,
+         QString(),
+         {u"Загрузка изменений с сервера."_qs},
+         {u"CONTACT:CHECK_NOT_SELF"_qs, u"FLAT:CHECK_NOT_SELF"_qs}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(u"UPDATE FLAT SET LOCAL_CHANGE_TYPE=2, EDIT_DT=CURRENT_TIMESTAMP WHERE ID=%1"_qs.arg(dvtest::demo::kFlat1));
+        server.clearRequests();
+        auto web = client();
+        QStringList texts;
+        QList<int> positions;
+        web->SetOnProgress([&](TProgressChangeKind kind, TProgress& p) {
+            if (kind == pcText && c.texts.contains(p.Text()) && (texts.isEmpty() || texts.last() != p.Text()))
+                texts << p.Text();
+            if (kind == pcPosition && (positions.isEmpty() || positions.last() != p.Position(1)))
+                positions << p.Position(1);
+        });
+        ASSERT_TRUE(c.run(*web)) << web->ResultCode();
+        EXPECT_EQ(web->Progress().Caption(), c.caption);
+        EXPECT_EQ(web->Progress().Max(1), c.max);
+        EXPECT_EQ(web->Progress().CancelCaption(), c.cancel);
+        EXPECT_EQ(texts, c.texts);
+        QList<int> steps;
+        for (int n = 1; n <= c.max; ++n)
+            steps << n;
+        positions.removeAll(0);
+        EXPECT_EQ(positions, steps);
+        EXPECT_TRUE(inOrder(c.requests));
+    }
+}
+
+// The seeded server serves all the demo agency loads: a workstation that has just changed to
+// it keeps its books, users, records and photos through every operation.
+TEST_F(SyncOperationsTest, TheDemoAgencyStaysWholeAgainstTheSeededServer) {
+    const QStringList tables{u"REFERENCE_VIEW_FIELD"_qs, u"REFERENCE"_qs, u"ADDRESS3"_qs, u"DBUSER"_qs,
+                             u"CONFIG_AGENCY"_qs,        u"FLAT"_qs,      u"FLAT_DEMAND"_qs, u"COMMERCE"_qs,
+                             u"CONTACT"_qs,              u"COMPANY"_qs,   u"OBJECT_CONTACT"_qs, u"OWN_FLAT"_qs,
+                             u"EXCEL_TEMPLATE"_qs,       u"PUBLIC_LEVEL"_qs};
+    auto counts = [&] {
+        QStringList out;
+        for (const QString& t : tables)
+            out << t + u'=' + text(u"SELECT COUNT(*) FROM "_qs + t);
+        out << u"photos="_qs + text(u"SELECT COUNT(*) FROM OBJECT_PHOTO WHERE PHOTO_VIEW IS NOT NULL"_qs);
+        return out;
+    };
+    const QStringList before = counts();
+    exec(u"INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('COMMON', 'REPLACE_REFERENCES', 'True')"_qs);
+    const struct {
+        const char* name;
+        std::function<bool(TWebTransfer&)> run;
+    } operations[] = {
+        {"LoadReferences", [](TWebTransfer& w) { return w.LoadReferences(0); }},
+        {"LinkUsersAndRunCommands", [](TWebTransfer& w) { return w.LinkUsersAndRunCommands(); }},
+        {"FullUpdate", [](TWebTransfer& w) { return w.FullUpdate(); }},
+        {"LoadAgencyData", [](TWebTransfer& w) { return w.LoadAgencyData(); }},
+        {"LoadMultilisting", [](TWebTransfer& w) { return w.LoadMultilisting(); }},
+        {"LoadOwnAdverts", [](TWebTransfer& w) { return w.LoadOwnAdverts(); }},
+        {"UploadAllData", [](TWebTransfer& w) { return w.UploadAllData(); }},
+    };
+    for (const auto& op : operations) {
+        auto web = client();
+        EXPECT_TRUE(op.run(*web)) << op.name << ": " << web->ResultCode();
+    }
+    EXPECT_EQ(counts(), before);
+    EXPECT_EQ(text(u"SELECT VAL FROM CONFIG WHERE SECTION='COMMON' AND PARAM='REPLACE_REFERENCES'"_qs), QString());
     EXPECT_TRUE(uploads.isEmpty());
 }
 

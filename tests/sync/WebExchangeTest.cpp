@@ -305,36 +305,54 @@ TEST_F(WebExchangeTest, PostWithoutARequestIsAnOperationError) {
     EXPECT_EQ(web->Progress().Level(), 1);
 }
 
-TEST_F(WebExchangeTest, GetFileWritesTheBodyToTheTemporaryFile) {
+TEST_F(WebExchangeTest, GetFileWritesTheBodyToAFileOfItsOwn) {
     server.setMode(dvtest::FakeSyncServer::Mode::Stateful);
     const QByteArray jpeg("\xFF\xD8\xFF\xE0photo", 9);
     server.putPhoto(11, jpeg);
-    const QString file = context().TempFolder + QStringLiteral("file.tmp");
+    server.putPhoto(13, "other");
 
     web->GetFile(server.photoLink(11));
     EXPECT_EQ(web->ResultCode(), wrOK);
+    const QString file = web->DownloadedFileName();
+    ASSERT_TRUE(file.startsWith(context().TempFolder)) << file.toStdString();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), jpeg);
     f.close();
+    // Another client's download writes elsewhere.
+    auto other = std::make_unique<TWebTransfer>(db.db(), QStringLiteral("bg_blob.tmp"), false, context());
+    other->GetFile(server.photoLink(13));
+    ASSERT_EQ(other->ResultCode(), wrOK);
+    EXPECT_NE(other->DownloadedFileName(), file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), jpeg);
+    f.close();
+    const QString otherFile = other->DownloadedFileName();
+    other.reset();
+    EXPECT_FALSE(QFile::exists(otherFile)) << "a client takes its file along";
 
     web->GetFile(server.photoLink(12));
     EXPECT_EQ(web->ResultCode(), wrNoConnection) << "404";
+    EXPECT_FALSE(QFile::exists(file)) << "the previous download's file goes";
 
     for (const QString& url : {u"file://"_qs + file, u"ftp://127.0.0.1/x"_qs}) {
-        QFile::remove(file);
         web->GetFile(url);
         EXPECT_EQ(web->ResultCode(), wrNoConnection) << url.toStdString();
-        EXPECT_FALSE(QFile::exists(file)) << "a local file is never read";
+        EXPECT_TRUE(web->DownloadedFileName().isEmpty()) << "a local file is never read";
     }
 }
 
 TEST_F(WebExchangeTest, GetFileThatCannotBeWrittenGives16) {
     server.setMode(dvtest::FakeSyncServer::Mode::Stateful);
     server.putPhoto(11, "x");
-    QDir().mkpath(context().TempFolder + QStringLiteral("file.tmp")); // a folder in its place
+    // A file in the place of the temporary folder.
+    QDir(context().TempFolder).removeRecursively();
+    QFile blocker(QDir::cleanPath(context().TempFolder));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     web->GetFile(server.photoLink(11));
     EXPECT_EQ(web->ResultCode(), wrOperationError);
+    EXPECT_TRUE(web->DownloadedFileName().isEmpty());
 }
 
 TEST_F(WebExchangeTest, ResultBoxesShowTheCodesText) {

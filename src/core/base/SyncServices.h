@@ -28,6 +28,10 @@ void SetTransferParts(int send, int small, int medium);
 // once the start-up has finished.
 extern std::atomic<bool> ServerUnreachable;
 
+// CONFIG COMMON/<this> "True": the server changed, and the next reference load replaces the
+// stored books with the new server's.
+inline const QString kReplaceReferencesParam = QStringLiteral("REPLACE_REFERENCES");
+
 // The tables exchanged with the central server, in the order of exchange.
 const QStringList& SyncTableNames();
 

@@ -54,8 +54,8 @@ public:
     bool OpenDataModule();
     // The repeated part from the settings to the login; false: the program ends.
     bool PrepareDatabase();
-    // The server address changed since the last run: the stored reference books go (not
-    // on the first run), and the new address is kept.
+    // The server address changed since the last run: the stored reference books are marked
+    // to be replaced by the next load (not on the first run), and the new address is kept.
     void ApplyServerChange();
     void CreateShellObjects();
     // The start routine; false when the reference books cannot be loaded.

@@ -186,11 +186,13 @@ void TfmDorvantaMain::ApplyServerChange() {
     TProgramSettings& ps = ProgramSettings();
     if (ps.LastUrl == ps.ServerBaseUrl)
         return;
-    // Books of another server do not fit this one; a first run has none to lose.
-    if (!ps.LastUrl.isEmpty())
-        m_dm->DeleteReferences();
+    // Books of another server do not fit this one; a first run has none to lose. They stay
+    // until the new server's replace them: a list cannot work without its field catalogue.
+    const bool replace = !ps.LastUrl.isEmpty();
     ps.LastUrl = ps.ServerBaseUrl;
     try {
+        if (replace)
+            m_dm->SetConfig(QStringLiteral("COMMON"), kReplaceReferencesParam, QStringLiteral("True"));
         m_dm->SetConfig(QStringLiteral("COMMON"), QStringLiteral("LAST_URL"), ps.ServerBaseUrl);
     } catch (const std::exception& e) {
         WriteErrorLog(QString(), &e, true);
