@@ -52,27 +52,34 @@ void TCSVReader::SetText(const QString& text) {
     qsizetype end = text.indexOf(QChar(0));
     if (end < 0)
         end = text.size();
+    m_text = end == text.size() ? text : text.left(end);
     qsizetype begin = 0;
+    const QChar* chars = m_text.constData();
     for (qsizetype i = 0; i < end; ++i) {
-        const QChar c = text.at(i);
+        const QChar c = chars[i];
         if (c != u'\r' && c != u'\n')
             continue;
-        m_lines << text.mid(begin, i - begin);
-        if (c == u'\r' && i + 1 < end && text.at(i + 1) == u'\n')
+        m_lines.push_back({begin, i - begin});
+        if (c == u'\r' && i + 1 < end && chars[i + 1] == u'\n')
             ++i;
         begin = i + 1;
     }
     // A final line break ends the last line; it does not start another.
     if (begin < end)
-        m_lines << text.mid(begin, end - begin);
+        m_lines.push_back({begin, end - begin});
 }
 
 bool TCSVReader::NextLine(QString& text) {
-    if (m_next >= m_lines.size())
+    if (size_t(m_next) >= m_lines.size())
         return false;
-    if (!text.isEmpty())
-        text += QStringLiteral("\r\n");
-    text += m_lines.at(m_next++);
+    const Line line = m_lines[size_t(m_next++)];
+    const QStringView view = QStringView(m_text).mid(line.begin, line.size);
+    if (text.isEmpty()) {
+        text = view.toString();
+        return true;
+    }
+    text += QStringLiteral("\r\n");
+    text += view;
     return true;
 }
 

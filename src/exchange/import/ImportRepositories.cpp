@@ -77,7 +77,7 @@ TekItemValueInt* TImportRepositoryObject::ValueOf(TekItemInt& item, const char* 
 }
 
 double TImportRepositoryObject::Now() {
-    return DateTimeToDays(QDateTime::currentDateTime());
+    return CurrentDays();
 }
 
 // --- clients ------------------------------------------------------------------------------------
