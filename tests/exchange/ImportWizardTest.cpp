@@ -277,7 +277,7 @@ TEST_F(ImportWizardTest, ReadingALargeFileShowsProgressAndCanBeCancelled) {
     EXPECT_EQ(watch.maximum, kRows + 2);
     EXPECT_TRUE(std::is_sorted(watch.shown.begin(), watch.shown.end()));
     EXPECT_GT(watch.shown.first(), 0);
-    EXPECT_LT(watch.shown.last(), kRows + 2);
+    EXPECT_EQ(watch.shown.last(), kRows + 2); // all read before the grid fills
     EXPECT_FALSE(wizard->gaObjectsProgress->isVisible());
     EXPECT_TRUE(wizard->btNext->isEnabled());
     EXPECT_TRUE(wizard->btBack->isEnabled());

@@ -120,20 +120,28 @@ bool TImporter::BuildItems(QTreeView* grid) {
     const int lines = m_reader->LineCount();
     QElapsedTimer sinceShown;
     sinceShown.start();
-    const auto progress = [&](int linesRead) {
-        if ((PreviewLabel || PreviewGauge) && sinceShown.elapsed() >= kPreviewRepaintMs) {
-            if (PreviewGauge) {
-                PreviewGauge->setMaximum(qMax(lines, 1));
-                PreviewGauge->setValue(linesRead);
-            }
-            if (PreviewLabel)
-                PreviewLabel->setText(QStringLiteral("Прочитано строк %1 из %2.").arg(linesRead).arg(lines));
-            QCoreApplication::processEvents();
-            sinceShown.restart();
+    const bool shows = PreviewLabel || PreviewGauge;
+    const auto show = [&](int linesRead) {
+        if (PreviewGauge) {
+            PreviewGauge->setMaximum(qMax(lines, 1));
+            PreviewGauge->setValue(linesRead);
         }
+        if (PreviewLabel)
+            PreviewLabel->setText(QStringLiteral("Прочитано строк %1 из %2.").arg(linesRead).arg(lines));
+        QCoreApplication::processEvents();
+        sinceShown.restart();
+    };
+    const auto progress = [&](int linesRead) {
+        if (shows && sinceShown.elapsed() >= kPreviewRepaintMs)
+            show(linesRead);
         return !m_cancelBuild;
     };
     if (!BuildImportItems(*m_reader, *m_objects, *m_clients, progress))
+        return false;
+    // The grid's rows take a while of their own for a large file.
+    if (shows)
+        show(lines);
+    if (m_cancelBuild)
         return false;
     m_viewer->Refresh();
     return true;
