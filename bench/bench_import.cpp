@@ -3,8 +3,12 @@
 // loop of the same FLAT and CONTACT INSERTs and SET_OBJECT_CONTACT calls, each prepared once,
 // in one transaction. Each run works on a fresh copy of one demo database. Prints both times,
 // their processor times and the ratio; best of three after a warm-up.
+// Before that, the preview of a file of 200 000 flats (the objects page: the check, the reading
+// with its progress shown and the grid painted) against a bare parse of the same file into the
+// same cells, with the peak memory of each and the longest time the page went unpainted.
 //
-//   bench_import [DATABASE [ROUNDS]]   DATABASE: the demo database, made there when missing
+//   bench_import [DATABASE [ROUNDS [preview|save]]]   DATABASE: the demo database, made there
+//   when missing; the third argument runs one of the two alone
 #include "exchange/import/ImportRepositories.h"
 #include "exchange/import/Importer.h"
 
@@ -30,6 +34,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTreeView>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -43,6 +51,9 @@ using namespace Firebird;
 namespace {
 
 constexpr int kRows = 10000;
+// DV_BENCH_PREVIEW_ROWS makes the preview's file smaller (for a profile); 0 leaves it out.
+const int kPreviewRows =
+    qEnvironmentVariableIsSet("DV_BENCH_PREVIEW_ROWS") ? qEnvironmentVariableIntValue("DV_BENCH_PREVIEW_ROWS") : 200000;
 constexpr int kUser = 102; // IVANOV of the demo agency
 int rounds = 3;
 
@@ -72,14 +83,14 @@ void writeAsync(const QString& path) {
     provider->release();
 }
 
-void writeImportFile(const QString& path) {
+void writeImportFile(const QString& path, int rows) {
     const QStringList streets{QStringLiteral("Ленина"), QStringLiteral("Советская"), QStringLiteral("Мира"),
                               QStringLiteral("Садовая улица")};
     QStringList lines{
         QStringLiteral("Квартиры"),
         QStringLiteral("Тип предложения;Улица;Номер дома;Число комнат;Этаж;Площадь;Цена;Имя клиента;"
                        "Телефоны клиента;Комментарий")};
-    for (int i = 0; i < kRows; ++i)
+    for (int i = 0; i < rows; ++i)
         lines << QStringLiteral(
                      "Продажа;%1;%2;%3;%4/9;%5/30/9;%6;Клиент %7;8-9%8-%9-%10, 2-%11-%12;Квартира %7")
                      .arg(streets[i % streets.size()])
@@ -236,6 +247,230 @@ void bareImport(Session& session, const BareRows& rows) {
     tr.commit();
 }
 
+// Peak memory of the process since the last reset, in MB.
+void resetPeakMemory() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+double peakMemoryMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// The longest time the watched widget went without being painted, from restart to stop.
+class PaintGaps : public QObject {
+public:
+    explicit PaintGaps(QWidget* widget) { widget->installEventFilter(this); }
+    void restart() {
+        longest = 0;
+        paints = 0;
+        timer.start();
+    }
+    void stop() { longest = std::max(longest, timer.elapsed()); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            longest = std::max(longest, timer.restart());
+            ++paints;
+        }
+        return false;
+    }
+    qint64 longest = 0;
+    int paints = 0;
+    QElapsedTimer timer;
+};
+
+// The wizard's objects page: the progress of the reading above the grid.
+struct PreviewPage {
+    PreviewPage() {
+        auto* layout = new QVBoxLayout(&window);
+        label = new QLabel(&window);
+        gauge = new QProgressBar(&window);
+        grid = new QTreeView(&window);
+        grid->setUniformRowHeights(true);
+        grid->setRootIsDecorated(false);
+        layout->addWidget(label);
+        layout->addWidget(gauge);
+        layout->addWidget(grid, 1);
+        window.resize(900, 600);
+        window.show();
+    }
+    QWidget window;
+    QLabel* label;
+    QProgressBar* gauge;
+    QTreeView* grid;
+};
+
+// One row of the preview as a plain parse keeps it: the values of the same cells.
+struct BareFlat {
+    bool sale = false;
+    QString offerType, streetName, address, floorText, squaresText, note;
+    qint64 streetId = 0;
+    int building = 0, rooms = 0, floor = 0, floors = 0;
+    double regDate = 0, latitude = 0, longitude = 0, squares[3] = {0, 0, 0}, price = 0, priceM2 = 0;
+    QString clientName, phones[3], phonesText;
+};
+
+// The same file read plainly into the same cells: the text decoded and split, each number
+// converted, the street found in a hash of the city's streets made once, the building's
+// coordinates read by one prepared statement, the display texts joined.
+qsizetype bareParse(Session& session, const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw fb::Error(QStringLiteral("Cannot read ") + file);
+    const QString text = Win1251::decode(f.readAll());
+    const int city = UserSettings().CityId;
+    QHash<QString, std::pair<qint64, QString>> streets; // lower-case name: id, display name
+    fb::Transaction tr(session.dm.Database);
+    {
+        fb::Query q(tr, QStringLiteral("SELECT ID, NAME, ABBR FROM ADDRESS2 WHERE CITY_ID=:CITY_ID and TYPE_ID=9"));
+        q.setParam(QStringLiteral("CITY_ID"), city);
+        q.open();
+        while (q.next())
+            streets.insert(q.field(1).asString().toLower(),
+                           {q.field(0).asInt64(), q.field(2).asString() + u' ' + q.field(1).asString()});
+    }
+    fb::Query building(
+        tr, QStringLiteral("SELECT PARAMS FROM ADDRESS3 WHERE STREET_ID=:S and BUILDING_NUM=:B and LOWER(CORPUS)=''"));
+    const double now = DateTimeToDays(QDateTime::currentDateTime());
+    std::vector<BareFlat> rows;
+    const QList<QStringView> lines = QStringView(text).split(u"\r\n", Qt::SkipEmptyParts);
+    for (qsizetype l = 2; l < lines.size(); ++l) {
+        const QList<QStringView> cells = lines[l].split(u';');
+        BareFlat r;
+        r.regDate = now;
+        r.sale = cells.value(0).trimmed().compare(u"Продажа", Qt::CaseInsensitive) == 0;
+        r.offerType = r.sale ? QStringLiteral("Продажа") : QStringLiteral("Архив");
+        const QString street = cells.value(1).trimmed().toString();
+        QString lower = street.toLower();
+        lower.replace(QStringLiteral(" улица"), QString());
+        const auto found = streets.constFind(lower);
+        r.building = cells.value(2).trimmed().toInt();
+        if (found != streets.cend()) {
+            r.streetId = found->first;
+            r.streetName = street;
+            building.setParam(0, r.streetId);
+            building.setParam(1, r.building);
+            building.open();
+            if (building.next())
+                for (const QStringView item : QStringView(building.field(0).asString()).split(u'|'))
+                    if (item.startsWith(u"1997=")) {
+                        const QList<QStringView> both = item.mid(5).split(u';');
+                        r.latitude = both.value(0).toDouble();
+                        r.longitude = both.value(1).toDouble();
+                    }
+            building.close();
+            r.address = found->second + QStringLiteral(", ") + QString::number(r.building);
+        } else {
+            r.streetName = street;
+            r.address = street + QStringLiteral(", ") + QString::number(r.building);
+        }
+        r.rooms = cells.value(3).trimmed().toInt();
+        const QList<QStringView> floor = cells.value(4).split(u'/');
+        r.floor = floor.value(0).toInt();
+        r.floors = floor.value(1).toInt();
+        r.floorText = QString::number(r.floor) + u'/' + QString::number(r.floors);
+        const QList<QStringView> squares = cells.value(5).split(u'/');
+        QStringList squareTexts;
+        for (int i = 0; i < 3; ++i) {
+            r.squares[i] = squares.value(i).toDouble();
+            squareTexts << QString::number(r.squares[i]);
+        }
+        r.squaresText = squareTexts.join(u'/');
+        r.price = cells.value(6).trimmed().toDouble();
+        r.priceM2 = r.squares[0] != 0 ? r.price / r.squares[0] : 0;
+        r.clientName = cells.value(7).trimmed().toString();
+        const QList<QStringView> phones = cells.value(8).split(u',');
+        QStringList phoneTexts;
+        for (qsizetype i = 0; i < phones.size() && i < 3; ++i) {
+            QString digits;
+            for (const QChar c : phones[i])
+                if (c.isDigit() || c == u'-')
+                    digits += c;
+            r.phones[i] = digits;
+            phoneTexts << digits;
+        }
+        r.phonesText = phoneTexts.join(QStringLiteral(", "));
+        r.note = cells.value(9).trimmed().toString();
+        rows.push_back(std::move(r));
+    }
+    return qsizetype(rows.size());
+}
+
+// The objects page of a file of 200 000 flats: the importer's check and reading with the page's
+// progress shown, the grid filled and painted, against a bare parse of the same file.
+void benchPreview(const QString& database, const QString& file) {
+    writeImportFile(file, kPreviewRows);
+    Session session(database);
+    Times ours, bare;
+    double oursPeak = 0, barePeak = 0, checkMs = 0;
+    qint64 longestGap = 0;
+    int paints = 0;
+    for (int round = 0; round <= rounds; ++round) {
+        {
+            PreviewPage page;
+            PaintGaps gaps(page.gauge);
+            QCoreApplication::processEvents();
+            resetPeakMemory();
+            QElapsedTimer timer;
+            const double cpu = cpuMs();
+            timer.start();
+            auto run = session.importer(file);
+            run->PreviewLabel = page.label;
+            run->PreviewGauge = page.gauge;
+            run->CheckFile();
+            const double checked = double(timer.nsecsElapsed()) / 1e6;
+            gaps.restart();
+            if (!run->BuildItems(page.grid) || run->Objects()->Items().Count() != kPreviewRows)
+                throw fb::Error(QStringLiteral("The preview lost rows"));
+            page.grid->grab();
+            gaps.stop();
+            const double wall = double(timer.nsecsElapsed()) / 1e6;
+            const double used = cpuMs() - cpu;
+            oursPeak = std::max(oursPeak, peakMemoryMb());
+            if (round > 0) {
+                ours.wall = std::min(ours.wall, wall);
+                ours.cpu = std::min(ours.cpu, used);
+                longestGap = std::max(longestGap, gaps.longest);
+                paints = gaps.paints;
+                checkMs = checked;
+            }
+        }
+        {
+            resetPeakMemory();
+            QElapsedTimer timer;
+            const double cpu = cpuMs();
+            timer.start();
+            const qsizetype rows = bareParse(session, file);
+            const double wall = double(timer.nsecsElapsed()) / 1e6;
+            const double used = cpuMs() - cpu;
+            if (rows != kPreviewRows)
+                throw fb::Error(QStringLiteral("The bare parse lost rows"));
+            barePeak = std::max(barePeak, peakMemoryMb());
+            if (round > 0) {
+                bare.wall = std::min(bare.wall, wall);
+                bare.cpu = std::min(bare.cpu, used);
+            }
+        }
+    }
+    std::printf("preview of %d flats (%.1f MB of file): the file check %.0f ms of it; %d repaints of the "
+                "progress, the longest time without one %lld ms\n",
+                kPreviewRows, double(QFileInfo(file).size()) / 1e6, checkMs, paints, longestGap);
+    std::printf("%-8s %10s %10s %10s\n", "", "ms", "cpu ms", "peak MB");
+    std::printf("%-8s %10.1f %10.1f %10.0f\n", "preview", ours.wall, ours.cpu, oursPeak);
+    std::printf("%-8s %10.1f %10.1f %10.0f\n", "bare", bare.wall, bare.cpu, barePeak);
+    std::printf("table|import preview, %d lines|%.1f|%.1f|%.2f|1.5\n", kPreviewRows, ours.wall, bare.wall,
+                ours.cpu / bare.cpu);
+    std::printf("table|import preview: peak memory, MB|%.0f|%.0f|-|400\n", oursPeak, barePeak);
+    std::fflush(stdout);
+    QFile::remove(file);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -248,6 +483,7 @@ int main(int argc, char** argv) {
     path = QFileInfo(path).absoluteFilePath();
     if (app.arguments().size() > 2)
         rounds = std::max(1, app.arguments().at(2).toInt());
+    const QString only = app.arguments().value(3);
     const QDir root(QStringLiteral(DV_SOURCE_ROOT_DEFAULT));
     try {
         if (!QFileInfo::exists(path)) {
@@ -260,7 +496,7 @@ int main(int argc, char** argv) {
         SetErrorLogFolder(dir.path());
         ProgramSettings().AppCode = QStringLiteral("DV");
         const QString file = dir.filePath(QStringLiteral("flats.csv"));
-        writeImportFile(file);
+        writeImportFile(file, kRows);
         const QString copy = dir.filePath(QStringLiteral("run.fdb"));
         const auto fresh = [&] {
             QFile::remove(copy);
@@ -268,6 +504,10 @@ int main(int argc, char** argv) {
                 throw fb::Error(QStringLiteral("Cannot copy ") + path);
         };
         fresh();
+        if (kPreviewRows > 0 && only != u"save")
+            benchPreview(copy, dir.filePath(QStringLiteral("preview.csv")));
+        if (only == u"preview")
+            return 0;
         BareRows rows;
         {
             Session session(copy);

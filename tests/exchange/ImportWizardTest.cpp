@@ -5,10 +5,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -244,6 +249,76 @@ TEST_F(ImportWizardTest, ARangeErrorWhileBuildingEndsOnTheLastPage) {
     EXPECT_FALSE(wizard->btNext->isEnabled());
     EXPECT_FALSE(wizard->btBack->isEnabled());
     EXPECT_EQ(boxes.size(), 1);
+}
+
+// A large file is read with the objects page showing how far the reading is and taking input:
+// a reading let run keeps every row; "Отмена" during the reading stops it and closes the
+// wizard, having written nothing.
+TEST_F(ImportWizardTest, ReadingALargeFileShowsProgressAndCanBeCancelled) {
+    constexpr int kRows = 20000;
+    QStringList lines{QStringLiteral("Квартиры"), QStringLiteral("Тип предложения;Улица;Номер дома;Комментарий")};
+    for (int i = 0; i < kRows; ++i)
+        lines << QStringLiteral("Продажа;Ленина;%1;Строка %2").arg(1 + i % 40).arg(i);
+    Options(DC_FLAT, wizard->rbAdd, File(QStringLiteral("large.csv"), lines));
+    wizard->Next();
+    ASSERT_EQ(Page(), wizard->wpColumns);
+
+    // What the gauge shows each time it is painted, and what to do then.
+    struct Watch : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                const auto* gauge = static_cast<QProgressBar*>(watched);
+                shown << gauge->value();
+                maximum = gauge->maximum();
+                buttonsOff = buttonsOff && !back->isEnabled() && !next->isEnabled();
+                if (onPaint)
+                    onPaint();
+            }
+            return false;
+        }
+        QList<int> shown;
+        int maximum = 0;
+        bool buttonsOff = true;
+        QWidget *back = nullptr, *next = nullptr;
+        std::function<void()> onPaint;
+    } watch;
+    watch.back = wizard->btBack;
+    watch.next = wizard->btNext;
+    wizard->gaObjectsProgress->installEventFilter(&watch);
+
+    wizard->Next();
+    ASSERT_EQ(Page(), wizard->wpObjects);
+    ASSERT_GE(watch.shown.size(), 2);
+    EXPECT_TRUE(watch.buttonsOff);
+    EXPECT_EQ(watch.maximum, kRows + 2);
+    EXPECT_TRUE(std::is_sorted(watch.shown.begin(), watch.shown.end()));
+    EXPECT_GT(watch.shown.first(), 0);
+    EXPECT_EQ(watch.shown.last(), kRows + 2); // all read before the grid fills
+    EXPECT_FALSE(wizard->gaObjectsProgress->isVisible());
+    EXPECT_TRUE(wizard->btNext->isEnabled());
+    EXPECT_TRUE(wizard->btBack->isEnabled());
+    const TImportEstate& objects = *wizard->Importer()->Objects();
+    ASSERT_EQ(objects.Items().Count(), kRows);
+    ASSERT_EQ(wizard->gdImportingObjects->model()->rowCount(), kRows);
+    for (const int row : {0, kRows / 2, kRows - 1}) {
+        const TekItemInt& item = *objects.Items().GetItem(row);
+        EXPECT_EQ(objects.ValueOf(item, QStringLiteral("NOTE_OBJECT"))->GetAsString(),
+                  QStringLiteral("Строка %1").arg(row));
+        EXPECT_EQ(objects.ValueOf(item, QStringLiteral("BUILDING_NUM"))->GetAsInt64(), 1 + row % 40);
+    }
+
+    // Once more, and "Отмена" at the first sight of the progress.
+    wizard->Back();
+    watch.shown.clear();
+    watch.onPaint = [this] { QTimer::singleShot(0, wizard->btCancel, &QPushButton::click); };
+    for (int i = 0; i < 3; ++i)
+        wizard->Next();
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_EQ(wizard->result(), QDialog::Rejected);
+    EXPECT_LT(wizard->Importer()->Objects()->Items().Count(), kRows);
+    EXPECT_EQ(wizard->gdImportingObjects->model()->rowCount(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM FLAT WHERE NOTE_OBJECT STARTING WITH 'Строка'")).toInt(),
+              0);
 }
 
 } // namespace

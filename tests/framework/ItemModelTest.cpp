@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -131,6 +132,28 @@ TEST(ItemValues, DaysAndDateTimes) {
         EXPECT_EQ(DateTimeToDays(r.dt), r.days) << r.days;
     }
     EXPECT_EQ(DateTimeToDays(QDateTime()), 0);
+}
+
+// The cheap current moment is the local one, in zones on either side of UTC (each thread
+// asks its zone afresh).
+TEST(ItemValues, CurrentDaysIsTheLocalMoment) {
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    for (const char* posixZone : {"EAST-10", "WEST+5"}) {
+        qputenv("TZ", posixZone);
+        double before = 0, now = 0, after = 0;
+        std::thread([&] {
+            before = DateTimeToDays(QDateTime::currentDateTime());
+            now = CurrentDays();
+            after = DateTimeToDays(QDateTime::currentDateTime());
+        }).join();
+        EXPECT_LE(before, now) << posixZone;
+        EXPECT_LE(now, after) << posixZone;
+    }
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
 }
 
 TEST(ItemValues, ClearAndIsEmptyOfEveryKind) {

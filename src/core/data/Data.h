@@ -302,10 +302,14 @@ public:
     // The buildings of a street (the filter text) as "number and corpus" lines with their ids;
     // a fill procedure of choice controls. Only string lists are filled; failures reach the caller.
     void FillBuildingList(TFillTarget& target, TIdList* ids, int cityId, quint8 mode, const QString& streetId);
-    // ADDRESS3.PARAMS of the building; empty on failure.
-    QString GetBuildingParams(int streetId, int buildingNum, const QString& corpus);
+    // ADDRESS3.PARAMS of the building; empty on failure. A caller asking for many buildings
+    // gives `kept`, which then holds the statement prepared from one call to the next (it must
+    // go before the data module does).
+    QString GetBuildingParams(int streetId, int buildingNum, const QString& corpus,
+                              std::unique_ptr<fb::Query>* kept = nullptr);
     // False with every value 0 for no street or no building.
-    bool GetBuildingInfo(int streetId, int buildingNum, const QString& corpus, TBuildingParams& params);
+    bool GetBuildingInfo(int streetId, int buildingNum, const QString& corpus, TBuildingParams& params,
+                         std::unique_ptr<fb::Query>* kept = nullptr);
     // "key=value|..." (at most 20 items); EConvertError for a key or value that is no number.
     static TBuildingParams ParseBuildingParams(const QString& text);
     // The map's objects of the ","-listed records as JSON: per record its coordinates "lat,lon"
@@ -352,11 +356,14 @@ public:
     void CountAutoMatchObjects();
 
     // Runs one operation by the convention. body gets a query on the transaction;
-    // commit: commit after the body, roll back on failure.
+    // commit: commit after the body, roll back on failure. `kept`, when given, keeps the
+    // query prepared for the next run of the same text (a failure drops it).
     template <typename R, typename F>
-    static R run(fb::Transaction& tr, bool commit, const QString& sql, R failValue, F&& body);
-    template <typename R, typename F> R read(const QString& sql, R failValue, F&& body) {
-        return run(DBTransaction, false, sql, failValue, std::forward<F>(body));
+    static R run(fb::Transaction& tr, bool commit, const QString& sql, R failValue, F&& body,
+                 std::unique_ptr<fb::Query>* kept = nullptr);
+    template <typename R, typename F>
+    R read(const QString& sql, R failValue, F&& body, std::unique_ptr<fb::Query>* kept = nullptr) {
+        return run(DBTransaction, false, sql, failValue, std::forward<F>(body), kept);
     }
     template <typename R, typename F> R write(const QString& sql, R failValue, F&& body) {
         return run(DBUpdateTransaction, true, sql, failValue, std::forward<F>(body));
@@ -380,19 +387,32 @@ private:
 };
 
 template <typename R, typename F>
-R TDM::run(fb::Transaction& tr, bool commit, const QString& sql, R failValue, F&& body) {
+R TDM::run(fb::Transaction& tr, bool commit, const QString& sql, R failValue, F&& body,
+           std::unique_ptr<fb::Query>* kept) {
     try {
-        fb::Query q(tr, sql);
-        R result = body(q);
-        q.close();
+        std::optional<fb::Query> own;
+        fb::Query* q = nullptr;
+        if (kept) {
+            if (!*kept)
+                *kept = std::make_unique<fb::Query>(tr, sql);
+            q = kept->get();
+        } else {
+            q = &own.emplace(tr, sql);
+        }
+        R result = body(*q);
+        q->close();
         if (commit)
             tr.commit();
         return result;
     } catch (const Exception& e) {
+        if (kept)
+            kept->reset();
         if (commit)
             rollbackQuietly(tr);
         WriteErrorLog(QString(), &e, true);
     } catch (const fb::Error& e) {
+        if (kept)
+            kept->reset();
         if (commit)
             rollbackQuietly(tr);
         WriteErrorLog(QString(), &e, true);

@@ -96,24 +96,28 @@ TBuildingParams TDM::ParseBuildingParams(const QString& text) {
     return p;
 }
 
-QString TDM::GetBuildingParams(int streetId, int buildingNum, const QString& corpus) {
-    return read(QStringLiteral(
-                    "SELECT PARAMS FROM ADDRESS3 WHERE STREET_ID=:STREET_ID and BUILDING_NUM=:BUILDING_NUM "
-                    "and LOWER(CORPUS)=:CORPUS"),
-                QString(), [&](fb::Query& q) {
-                    q.setParam(QStringLiteral("STREET_ID"), streetId);
-                    q.setParam(QStringLiteral("BUILDING_NUM"), buildingNum);
-                    q.setParam(QStringLiteral("CORPUS"), corpus.toLower());
-                    q.open();
-                    return q.next() ? q.field(QStringLiteral("PARAMS")).asString() : QString();
-                });
+QString TDM::GetBuildingParams(int streetId, int buildingNum, const QString& corpus,
+                               std::unique_ptr<fb::Query>* kept) {
+    return read(
+        QStringLiteral("SELECT PARAMS FROM ADDRESS3 WHERE STREET_ID=:STREET_ID and BUILDING_NUM=:BUILDING_NUM "
+                       "and LOWER(CORPUS)=:CORPUS"),
+        QString(),
+        [&](fb::Query& q) {
+            q.setParam(QStringLiteral("STREET_ID"), streetId);
+            q.setParam(QStringLiteral("BUILDING_NUM"), buildingNum);
+            q.setParam(QStringLiteral("CORPUS"), corpus.toLower());
+            q.open();
+            return q.next() ? q.field(QStringLiteral("PARAMS")).asString() : QString();
+        },
+        kept);
 }
 
-bool TDM::GetBuildingInfo(int streetId, int buildingNum, const QString& corpus, TBuildingParams& params) {
+bool TDM::GetBuildingInfo(int streetId, int buildingNum, const QString& corpus, TBuildingParams& params,
+                          std::unique_ptr<fb::Query>* kept) {
     params = TBuildingParams();
     if (streetId == 0 || (buildingNum == 0 && corpus.isEmpty()))
         return false;
-    params = ParseBuildingParams(GetBuildingParams(streetId, buildingNum, corpus));
+    params = ParseBuildingParams(GetBuildingParams(streetId, buildingNum, corpus, kept));
     return true;
 }
 

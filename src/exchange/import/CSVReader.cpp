@@ -53,28 +53,35 @@ void TCSVReader::SetText(const QString& input) {
     const QString text = Win1251::dropUnfit(nul < 0 ? input : input.left(nul));
     m_lines.clear();
     m_next = 0;
-    const qsizetype end = text.size();
+    m_text = text;
+    const qsizetype end = m_text.size();
     qsizetype begin = 0;
+    const QChar* chars = m_text.constData();
     for (qsizetype i = 0; i < end; ++i) {
-        const QChar c = text.at(i);
+        const QChar c = chars[i];
         if (c != u'\r' && c != u'\n')
             continue;
-        m_lines << text.mid(begin, i - begin);
-        if (c == u'\r' && i + 1 < end && text.at(i + 1) == u'\n')
+        m_lines.push_back({begin, i - begin});
+        if (c == u'\r' && i + 1 < end && chars[i + 1] == u'\n')
             ++i;
         begin = i + 1;
     }
     // A final line break ends the last line; it does not start another.
     if (begin < end)
-        m_lines << text.mid(begin, end - begin);
+        m_lines.push_back({begin, end - begin});
 }
 
 bool TCSVReader::NextLine(QString& text) {
-    if (m_next >= m_lines.size())
+    if (size_t(m_next) >= m_lines.size())
         return false;
-    if (!text.isEmpty())
-        text += QStringLiteral("\r\n");
-    text += m_lines.at(m_next++);
+    const Line line = m_lines[size_t(m_next++)];
+    const QStringView view = QStringView(m_text).mid(line.begin, line.size);
+    if (text.isEmpty()) {
+        text = view.toString();
+        return true;
+    }
+    text += QStringLiteral("\r\n");
+    text += view;
     return true;
 }
 

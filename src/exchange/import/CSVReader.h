@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 // A file that cannot be opened for reading, or created for writing.
 DV_DECLARE_EXCEPTION(EFOpenError, Exception)
@@ -53,13 +54,19 @@ public:
 
     const TCSVRow& Row() const { return m_row; }
     int FieldCount() const { return m_fieldCount; }
-    int LinesLeft() const { return int(m_lines.size()) - m_next; }
+    int LineCount() const { return int(m_lines.size()); }
+    int LinesLeft() const { return LineCount() - m_next; }
 
 private:
     bool NextLine(QString& text);
     void AddField(const QString& text, qsizetype from, qsizetype to);
 
-    QStringList m_lines;
+    struct Line {
+        qsizetype begin, size;
+    };
+    // The text held once, its lines as stretches of it.
+    QString m_text;
+    std::vector<Line> m_lines;
     int m_next = 0; // the first line not consumed
     TCSVRow m_row;
     int m_fieldCount = 0;

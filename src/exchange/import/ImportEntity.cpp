@@ -110,11 +110,12 @@ void TImportEntity::Init() {
     m_items.Clear();
     m_current = nullptr;
     CreateFields();
+    m_store.SetKinds(m_fields);
 }
 
 void TImportEntity::ParseRow(const TCSVRow& row) {
     Row = row;
-    m_current = m_items.GetItem(m_items.AddNew(m_fields));
+    m_current = m_items.GetItem(m_items.Add(std::make_unique<TImportItem>(m_store)));
 }
 
 TekItemValueInt* TImportEntity::ValueOf(const TekItemInt& item, const QString& key) const {
@@ -353,5 +354,5 @@ void TImportEntity::ReadRegDate() {
     ReadDate(TImportRole::RegDate, ImportKey::RegDate);
     TekItemValueInt* value = Value(ImportKey::RegDate);
     if (value->GetAsDateTime() == 0)
-        value->SetAsDateTime(DateTimeToDays(QDateTime::currentDateTime()));
+        value->SetAsDateTime(CurrentDays());
 }

@@ -2,6 +2,7 @@
 
 #include "exchange/import/CSVReader.h"
 #include "exchange/import/ImportColumns.h"
+#include "exchange/import/ImportItems.h"
 
 #include "framework/itemlist/ItemList.h"
 
@@ -168,6 +169,7 @@ private:
     const TImportColumnsEstate& m_columns;
     TImportRunParams m_run;
     TImportFields m_fields;
+    TImportItemStore m_store; // outlives the items
     TekItemList m_items;
     TekItemInt* m_current = nullptr;
 };

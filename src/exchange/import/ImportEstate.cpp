@@ -8,6 +8,8 @@
 #include "core/fieldtexts/FieldTexts.h"
 #include "platform/Exceptions.h"
 
+#include "firebird/Query.h"
+
 #include <cmath>
 #include <span>
 #include <utility>
@@ -99,11 +101,12 @@ QString abbreviate(QString text, std::span<const Rule> rules) {
 
 // A building whose stored parameters cannot be read counts as unknown: the object is
 // imported without its coordinates rather than stopping the run.
-bool dataModuleBuildingInfo(int streetId, int buildingNum, const QString& corpus, TBuildingParams& params) {
+bool dataModuleBuildingInfo(int streetId, int buildingNum, const QString& corpus, TBuildingParams& params,
+                            std::unique_ptr<fb::Query>* kept) {
     params = TBuildingParams();
     TDM* dm = TDM::instance();
     try {
-        return dm && dm->GetBuildingInfo(streetId, buildingNum, corpus, params);
+        return dm && dm->GetBuildingInfo(streetId, buildingNum, corpus, params, kept);
     } catch (const Exception& e) {
         WriteErrorLog(e);
         params = TBuildingParams();
@@ -131,9 +134,13 @@ QString AbbreviateStreet(const QString& text) {
 
 // --- fields, saving and links ----------------------------------------------------------------
 
+TImportEstate::~TImportEstate() = default;
+
 void TImportEstate::Init() {
     if (!BuildingInfo)
-        BuildingInfo = dataModuleBuildingInfo;
+        BuildingInfo = [this](int streetId, int buildingNum, const QString& corpus, TBuildingParams& params) {
+            return dataModuleBuildingInfo(streetId, buildingNum, corpus, params, &m_buildingQuery);
+        };
     m_externalIds.clear();
     TImportObject::Init();
     Fields().GetField(Fields().FieldIndex(QStringLiteral("#MLS")))->SetCaption(Columns().GetMlsColumnName());

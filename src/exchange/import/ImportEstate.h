@@ -11,6 +11,9 @@
 #include <memory>
 
 class TIdList;
+namespace fb {
+class Query;
+}
 
 // The spelled-out words of an address shortened as the address books write them; a rule
 // applies when the text ends with its word (letter case aside) and then replaces every
@@ -30,6 +33,7 @@ inline const QString kImportComma = QStringLiteral(", ");
 class TImportEstate : public TImportObject {
 public:
     using TImportObject::TImportObject;
+    ~TImportEstate() override;
 
     // Also names the multilisting display after the column.
     void Init() override;
@@ -54,7 +58,8 @@ public:
     int UpdatedCount = 0;
     int DeletedCount = 0;
 
-    // The address book's data of a building; the data module's by default.
+    // The address book's data of a building; the data module's by default, its statement
+    // kept for the run's rows.
     std::function<bool(int streetId, int buildingNum, const QString& corpus, TBuildingParams& params)>
         BuildingInfo;
 
@@ -86,4 +91,5 @@ protected:
 private:
     std::unique_ptr<TImportRepositoryEstateInt> m_repository;
     QSet<QString> m_externalIds; // case-folded, of the items parsed so far
+    std::unique_ptr<fb::Query> m_buildingQuery;
 };

@@ -639,9 +639,14 @@ std::unique_ptr<TImportContact> CreateImportContact(const TImportColumnsEstate& 
     return contact;
 }
 
-void BuildImportItems(TCSVReader& reader, TImportEstate& objects, TImportContact& clients) {
+bool BuildImportItems(TCSVReader& reader, TImportEstate& objects, TImportContact& clients,
+                      const std::function<bool(int linesRead)>& progress) {
+    constexpr int kRowsPerReport = 32;
     bool first = true;
+    int rows = 0;
     while (reader.ReadRow()) {
+        if (progress && ++rows % kRowsPerReport == 0 && !progress(reader.LineCount() - reader.LinesLeft()))
+            return false;
         const TCSVRow& row = reader.Row();
         if (first) {
             first = false;
@@ -659,4 +664,5 @@ void BuildImportItems(TCSVReader& reader, TImportEstate& objects, TImportContact
         clients.ParseRow(row);
         objects.SetClientIndex(*objects.CurrentItem(), clients.Items().Count() - 1);
     }
+    return true;
 }

@@ -3,6 +3,7 @@
 #include "exchange/import/ImportContact.h"
 #include "exchange/import/ImportEstate.h"
 
+#include <functional>
 #include <memory>
 
 class TCSVReader;
@@ -103,5 +104,8 @@ std::unique_ptr<TImportContact> CreateImportContact(const TImportColumnsEstate& 
 
 // Reads the rows after the header into object and client items: the first of them is
 // skipped when it is the template's description line, a row without any value is skipped,
-// and each object item keeps the position of its client item.
-void BuildImportItems(TCSVReader& reader, TImportEstate& objects, TImportContact& clients);
+// and each object item keeps the position of its client item. `progress`, when given, is
+// told every few rows how many lines of the file are read; answering false stops the reading
+// there, and the function returns false.
+bool BuildImportItems(TCSVReader& reader, TImportEstate& objects, TImportContact& clients,
+                      const std::function<bool(int linesRead)>& progress = {});

@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -78,7 +79,7 @@ TekItemValueInt* TImportRepositoryObject::ValueOf(TekItemInt& item, const char* 
 }
 
 double TImportRepositoryObject::Now() {
-    return DateTimeToDays(QDateTime::currentDateTime());
+    return CurrentDays();
 }
 
 // --- clients ------------------------------------------------------------------------------------
@@ -254,13 +255,22 @@ bool TImportRepositoryEstate::Find(TekItemInt& item) {
     return false;
 }
 
+void TImportRepositoryEstate::Insert(TekItemInt& item) {
+    m_insertedId = 0;
+    TImportRepositoryObject::Insert(item);
+    m_insertedId = ValueOf(item, ImportKey::Id)->GetAsInt64();
+}
+
 QString TImportRepositoryEstate::GetObjectContacts(TekItemInt& item) {
+    const qint64 id = ValueOf(item, ImportKey::Id)->GetAsInt64();
+    if (id != 0 && std::exchange(m_insertedId, 0) == id)
+        return QString();
     fb::Query& q =
         Statement(m_links, QStringLiteral("SELECT oc.CONTACT_ID, oc.CONTACT_STATUS_ID FROM OBJECT_CONTACT oc "
                                           "WHERE oc.DATA_CLASS=:DATA_CLASS and oc.OBJECT_ID=:OBJECT_ID "
                                           "ORDER BY oc.NPP"));
     q.setParam(QStringLiteral("DATA_CLASS"), Run.dataClass);
-    q.setParam(QStringLiteral("OBJECT_ID"), ValueOf(item, ImportKey::Id)->GetAsInt64());
+    q.setParam(QStringLiteral("OBJECT_ID"), id);
     q.open();
     QStringList links;
     while (q.next())

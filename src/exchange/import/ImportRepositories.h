@@ -56,8 +56,9 @@ public:
     ~TImportRepositoryEstate() override;
 
     bool Find(TekItemInt& item) override;
-    void Insert(TekItemInt& item) override { TImportRepositoryObject::Insert(item); }
+    void Insert(TekItemInt& item) override;
     void Update(TekItemInt& item) override { TImportRepositoryObject::Update(item); }
+    // Nothing is read for the object inserted last: no trigger links a new record.
     QString GetObjectContacts(TekItemInt& item) override;
     void SetObjectContacts(TekItemInt& item, const QString& links) override;
     int DeleteOld(const TIdList& exceptIds) override;
@@ -75,6 +76,7 @@ protected:
 private:
     QString m_table;
     std::unique_ptr<fb::Query> m_find, m_links, m_setLinks;
+    qint64 m_insertedId = 0; // of the record inserted last, until its links are read
 };
 
 class TImportRepositoryCommerce final : public TImportRepositoryEstate {

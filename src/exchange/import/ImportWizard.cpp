@@ -241,6 +241,16 @@ void TfmImport::BuildWindow() {
     wpObjects = page("wpObjects");
     {
         auto* l = new QVBoxLayout(wpObjects);
+        // Shown while the file's rows are read.
+        laObjectsProgress = wrappedLabel(wpObjects, QString());
+        laObjectsProgress->setObjectName(QStringLiteral("laObjectsProgress"));
+        laObjectsProgress->hide();
+        l->addWidget(laObjectsProgress);
+        gaObjectsProgress = new QProgressBar(wpObjects);
+        gaObjectsProgress->setObjectName(QStringLiteral("gaObjectsProgress"));
+        gaObjectsProgress->setValue(0);
+        gaObjectsProgress->hide();
+        l->addWidget(gaObjectsProgress);
         gdImportingObjects = new QTreeView(wpObjects);
         gdImportingObjects->setObjectName(QStringLiteral("gdImportingObjects"));
         gdImportingObjects->setRootIsDecorated(false);
@@ -436,6 +446,8 @@ bool TfmImport::CheckOptions() {
     m_importer->ResultsMemo = mmImportResults;
     m_importer->ProgressLabel = laSaveProgress;
     m_importer->ProgressGauge = gaSaveProgress;
+    m_importer->PreviewLabel = laObjectsProgress;
+    m_importer->PreviewGauge = gaObjectsProgress;
     const QString caption = QStringLiteral("Ошибка");
     try {
         m_importer->CheckFile();
@@ -543,7 +555,7 @@ void TfmImport::GoTo(QWidget* page, bool forward) {
 void TfmImport::EnterPage(QWidget* page) {
     try {
         if (page == wpObjects) {
-            m_importer->BuildItems(gdImportingObjects);
+            BuildObjects();
         } else if (page == wpNotSelfObjects) {
             m_importer->CollectNotOwnObjects();
             if (m_importer->NotDeletedText().isEmpty())
@@ -557,6 +569,38 @@ void TfmImport::EnterPage(QWidget* page) {
     } catch (const std::exception& e) {
         Fail(e);
     }
+}
+
+void TfmImport::BuildObjects() {
+    // The window takes input while the rows are read: only "Отмена" may act then.
+    m_building = true;
+    btBack->setEnabled(false);
+    btNext->setEnabled(false);
+    gaObjectsProgress->setValue(0);
+    laObjectsProgress->clear();
+    laObjectsProgress->show();
+    gaObjectsProgress->show();
+    const auto done = [this] {
+        m_building = false;
+        laObjectsProgress->hide();
+        gaObjectsProgress->hide();
+    };
+    bool built = false;
+    try {
+        built = m_importer->BuildItems(gdImportingObjects);
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+    btBack->setEnabled(built);
+    btNext->setEnabled(built);
+}
+
+void TfmImport::reject() {
+    if (m_building && m_importer)
+        m_importer->CancelBuild();
+    TParentedForm::reject();
 }
 
 void TfmImport::Fail(const std::exception& e) {

@@ -70,6 +70,8 @@ public:
     QPushButton* btLoad = nullptr;
     QPlainTextEdit* mmRecognizedColumns = nullptr;
     QPlainTextEdit* mmUnrecognizedColumns = nullptr;
+    QLabel* laObjectsProgress = nullptr;
+    QProgressBar* gaObjectsProgress = nullptr;
     QTreeView* gdImportingObjects = nullptr;
     QPlainTextEdit* mmObjectErrors = nullptr;
     QPlainTextEdit* mmNotSelfObjects = nullptr;
@@ -80,6 +82,9 @@ public:
     QPushButton* btBack = nullptr;
     QPushButton* btNext = nullptr;
     QPushButton* btCancel = nullptr;
+
+    // While the objects are read, stops the reading before the wizard closes.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -98,6 +103,8 @@ private:
     // Shows the page; moving forward runs what entering it does.
     void GoTo(QWidget* page, bool forward);
     void EnterPage(QWidget* page);
+    // Reads the objects into the grid; the buttons stay off when the reading was cancelled.
+    void BuildObjects();
     void Fail(const std::exception& e);
     void ShowFinish();
     QString CheckedToken() const;
@@ -106,6 +113,7 @@ private:
     std::unique_ptr<TImporter> m_importer;
     QString m_errorText;
     bool m_shown = false;
+    bool m_building = false;
 };
 
 // Opens the wizard over the owner's window, modally.

@@ -9,6 +9,7 @@
 #include "firebird/Transaction.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -20,6 +21,8 @@ namespace {
 
 const QColor kWarningColor(255, 255, 128);
 const QColor kErrorColor(255, 128, 128);
+// Well inside the fifth of a second that a window may go without repainting.
+constexpr qint64 kPreviewRepaintMs = 100;
 
 void setMemo(QPlainTextEdit* memo, const QString& text) {
     if (!memo)
@@ -64,7 +67,8 @@ void TImporter::SaveTemplate() {
     SaveImportTemplate(m_fileName, *m_columns);
 }
 
-void TImporter::BuildItems(QTreeView* grid) {
+bool TImporter::BuildItems(QTreeView* grid) {
+    m_cancelBuild = false;
     m_viewer.reset();
     m_objects = CreateImportEstate(*m_columns, m_run);
     m_clients = CreateImportContact(*m_columns, m_run);
@@ -113,8 +117,34 @@ void TImporter::BuildItems(QTreeView* grid) {
                 ->GetAsString();
     };
     SetObjectErrors(QString());
-    BuildImportItems(*m_reader, *m_objects, *m_clients);
+    const int lines = m_reader->LineCount();
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    const bool shows = PreviewLabel || PreviewGauge;
+    const auto show = [&](int linesRead) {
+        if (PreviewGauge) {
+            PreviewGauge->setMaximum(qMax(lines, 1));
+            PreviewGauge->setValue(linesRead);
+        }
+        if (PreviewLabel)
+            PreviewLabel->setText(QStringLiteral("Прочитано строк %1 из %2.").arg(linesRead).arg(lines));
+        QCoreApplication::processEvents();
+        sinceShown.restart();
+    };
+    const auto progress = [&](int linesRead) {
+        if (shows && sinceShown.elapsed() >= kPreviewRepaintMs)
+            show(linesRead);
+        return !m_cancelBuild;
+    };
+    if (!BuildImportItems(*m_reader, *m_objects, *m_clients, progress))
+        return false;
+    // The grid's rows take a while of their own for a large file.
+    if (shows)
+        show(lines);
+    if (m_cancelBuild)
+        return false;
     m_viewer->Refresh();
+    return true;
 }
 
 void TImporter::CollectNotOwnObjects() {

@@ -39,8 +39,12 @@ public:
     // The kind's template (EFCreateError when the file cannot be written).
     void SaveTemplate();
     // Parses the rows after the header into the grid (a grid of the importer's own when none
-    // is given). ERangeError for a cell with more values than a split allows.
-    void BuildItems(QTreeView* grid = nullptr);
+    // is given). ERangeError for a cell with more values than a split allows. With preview
+    // controls set, they show how far the reading is and the window repaints and takes input
+    // every tenth of a second; CancelBuild from there stops the reading, and BuildItems then
+    // returns false with the items read so far and the grid left empty.
+    bool BuildItems(QTreeView* grid = nullptr);
+    void CancelBuild() { m_cancelBuild = true; }
     // The objects that the run may not delete, with their codes in the not-deleted text.
     void CollectNotOwnObjects();
     // Deletes the objects the mode replaces, writes the objects, their clients and the links,
@@ -63,8 +67,8 @@ public:
 
     fb::Transaction* Transaction = nullptr;
     QPointer<QPlainTextEdit> ErrorMemo, NotDeletedMemo, ResultsMemo;
-    QPointer<QLabel> ProgressLabel;
-    QPointer<QProgressBar> ProgressGauge;
+    QPointer<QLabel> ProgressLabel, PreviewLabel;
+    QPointer<QProgressBar> ProgressGauge, PreviewGauge;
 
 private:
     void SetProgress(const QString& text, int position, int maximum = -1);
@@ -79,6 +83,7 @@ private:
     std::unique_ptr<QTreeView> m_ownGrid;
     std::unique_ptr<TDVVSTItemListViewer> m_viewer;
     bool m_wrongKind = false;
+    bool m_cancelBuild = false;
     TIdList m_protectedIds;
     QString m_notDeleted, m_results, m_objectErrors;
 };

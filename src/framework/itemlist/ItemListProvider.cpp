@@ -116,20 +116,22 @@ fb::Query& TekFIBItemListProvider::CurrentQuery() const {
 
 void TekFIBItemListProvider::Prepare(const QString& sql) {
     m_query = nullptr;
+    m_fieldParams = nullptr;
     m_once.reset();
     if (!m_tr)
         throw EInvalidOperation(QStringLiteral("The provider has no transaction"));
     if (KeepStatements) {
-        std::unique_ptr<fb::Query>& kept = m_kept[sql];
-        if (kept) {
-            kept->clearParams();
-            if (&kept->transaction() != m_tr)
-                kept->setTransaction(*m_tr);
+        KeptStatement& kept = m_kept[sql];
+        if (kept.query) {
+            kept.query->clearParams();
+            if (&kept.query->transaction() != m_tr)
+                kept.query->setTransaction(*m_tr);
         } else {
-            kept = std::make_unique<fb::Query>(*m_tr, sql);
-            kept->setAutoStart(true);
+            kept.query = std::make_unique<fb::Query>(*m_tr, sql);
+            kept.query->setAutoStart(true);
         }
-        m_query = kept.get();
+        m_query = kept.query.get();
+        m_fieldParams = &kept.fieldParams;
         return;
     }
     m_once = std::make_unique<fb::Query>(*m_tr, sql);
@@ -166,6 +168,7 @@ void TekFIBItemListProvider::Finish() {
     if (m_query)
         m_query->close();
     m_query = nullptr;
+    m_fieldParams = nullptr;
     m_once.reset();
 }
 
@@ -237,28 +240,38 @@ void TekFIBItemListProvider::ReadReturned(TekItemInt& item) {
 }
 
 void TekFIBItemListProvider::SetParams(TekItemInt& item) {
-    const fb::Query& q = CurrentQuery();
+    fb::Query& q = CurrentQuery();
+    // A statement run for many items finds its parameters by name once.
+    std::vector<int> found;
+    std::vector<int>& params = m_fieldParams ? *m_fieldParams : found;
+    if (params.size() != size_t(FieldList->Count())) {
+        params.clear();
+        for (int i = 0; i < FieldList->Count(); ++i)
+            params.push_back(q.paramIndex(FieldList->GetField(i)->GetName()));
+    }
     for (int i = 0; i < FieldList->Count(); ++i) {
-        const TekItemFieldInt* field = FieldList->GetField(i);
-        const QString name = field->GetName();
-        if (!q.hasParam(name))
+        const int param = params[size_t(i)];
+        if (param < 0)
             continue;
         const TekItemValueInt* value = item.GetValue(i);
-        switch (field->GetDataKind()) {
+        switch (FieldList->GetField(i)->GetDataKind()) {
         case ekString:
-            SetParamString(name, value->GetAsString());
+            q.setParam(param, value->GetAsString());
             break;
         case ekInteger:
-            SetParamInt64(name, value->GetAsInt64());
+            q.setParam(param, value->GetAsInt64());
             break;
         case ekFloat:
-            SetParamFloat(name, value->GetAsFloat());
+            q.setParam(param, value->GetAsFloat());
             break;
         case ekBoolean:
-            SetParamBoolean(name, value->GetAsBoolean());
+            q.setParam(param, value->GetAsBoolean());
             break;
         case ekDateTime:
-            SetParamDateTime(name, value->GetAsDateTime());
+            if (const double days = value->GetAsDateTime(); days == 0)
+                q.setParam(param, QVariant());
+            else
+                q.setParam(param, DaysToDateTime(days));
             break;
         default:
             break;

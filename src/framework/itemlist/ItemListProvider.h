@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace fb {
 class Query;
@@ -143,10 +144,17 @@ protected:
 private:
     void Prepare(const QString& sql);
 
+    // A kept statement with the index of each field's parameter (-1: none), found once.
+    struct KeptStatement {
+        std::unique_ptr<fb::Query> query;
+        std::vector<int> fieldParams;
+    };
+
     fb::Transaction* m_tr = nullptr;
     fb::Query* m_query = nullptr; // the statement being run
+    std::vector<int>* m_fieldParams = nullptr; // its kept parameter indexes, when kept
     std::unique_ptr<fb::Query> m_once;
-    std::map<QString, std::unique_ptr<fb::Query>> m_kept; // by SQL text
+    std::map<QString, KeptStatement> m_kept; // by SQL text
 };
 
 // A database provider with every event and text set; any of them may be empty.

@@ -144,11 +144,13 @@ QModelIndexList ItemTreeModel::match(const QModelIndex& start, int role, const Q
     return found;
 }
 
-void ItemTreeModel::beginRebuild(int columns) {
+void ItemTreeModel::beginRebuild(int columns, int rows) {
     beginResetModel();
     m_rebuilding = true;
     m_root.children.clear();
     m_nodes.clear();
+    m_nodes.reserve(rows);
+    m_root.children.reserve(size_t(rows));
     m_columns = columns;
     if (m_sortColumn >= m_columns)
         m_sortColumn = -1;

@@ -48,7 +48,8 @@ public:
     int sortColumn() const { return m_sortColumn; }
 
     // The viewer's side.
-    void beginRebuild(int columns);
+    // rows: how many items are coming, for the room made ahead.
+    void beginRebuild(int columns, int rows = 0);
     void endRebuild();
     void setAlignments(const QList<Qt::Alignment>& alignments) { m_alignments = alignments; }
     ItemNode* nodeOf(const TekItemInt* item) const { return m_nodes.value(item); }

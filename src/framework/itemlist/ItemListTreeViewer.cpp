@@ -161,7 +161,7 @@ void TekVSTItemListViewer::MakeColumns() {
 }
 
 void TekVSTItemListViewer::Rebuild() {
-    m_model->beginRebuild(Columns().Count());
+    m_model->beginRebuild(Columns().Count(), ItemList->Count());
     if (AutoColumns)
         MakeColumns();
     for (int i = 0; i < ItemList->Count(); ++i)

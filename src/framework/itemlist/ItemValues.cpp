@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -45,6 +46,20 @@ double DateTimeToDays(const QDateTime& value) {
     const double days = double(kDayZero.daysTo(value.date()));
     const double fraction = double(value.time().msecsSinceStartOfDay()) / double(kMsPerDay);
     return days >= 0 ? days + fraction : days - fraction;
+}
+
+double CurrentDays() {
+    // The local offset cannot change inside a second; the zone's rules are read again for the
+    // next one.
+    static thread_local qint64 second = std::numeric_limits<qint64>::min();
+    static thread_local qint64 offsetMs = 0;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms / 1000 != second) {
+        second = ms / 1000;
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc()) * 1000;
+    }
+    // The local wall clock held as UTC: the same date and time without another zone lookup.
+    return DateTimeToDays(QDateTime::fromMSecsSinceEpoch(ms + offsetMs, Qt::UTC));
 }
 
 QDateTime DaysToDateTime(double days) {

@@ -7,6 +7,9 @@
 // Date-times as days since 30.12.1899, the time as fraction (the fraction of a day
 // before that date counts forward from its midnight). An invalid date-time is 0.
 double DateTimeToDays(const QDateTime& value);
+// DateTimeToDays of the current local date-time, cheap enough for every row of a long run:
+// the offset from UTC is asked of the time zone once a second.
+double CurrentDays();
 QDateTime DaysToDateTime(double days);
 // The workstation's date-and-time text: the short date, then the long time unless the
 // value is exactly midnight.

@@ -1,0 +1,196 @@
+#include "exchange/import/ImportItems.h"
+
+#include "framework/itemlist/ItemValues.h"
+#include "platform/Exceptions.h"
+
+#include <QString>
+
+#include <cstring>
+
+namespace {
+
+template <typename T> T readAt(const char* at) {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+template <typename T> void append(std::vector<char>& out, T v) {
+    const char* bytes = reinterpret_cast<const char*>(&v);
+    out.insert(out.end(), bytes, bytes + sizeof v);
+}
+
+// The bytes of an entry's payload.
+size_t payloadSize(quint8 kind, const char* at) {
+    switch (kind) {
+    case ekBoolean:
+        return 0;
+    case ekString:
+        return sizeof(quint32) + size_t(readAt<quint32>(at)) * sizeof(char16_t);
+    default:
+        return sizeof(quint64);
+    }
+}
+
+bool isZero(double v) {
+    return readAt<quint64>(reinterpret_cast<const char*>(&v)) == 0;
+}
+
+// The value's entry, unless it is cleared.
+void packValue(std::vector<char>& out, quint16 field, quint8 kind, const TekItemValueInt& value) {
+    switch (kind) {
+    case ekString: {
+        const QString text = value.GetAsString();
+        if (text.isNull())
+            return;
+        append(out, field);
+        append(out, quint32(text.size()));
+        const char* bytes = reinterpret_cast<const char*>(text.utf16());
+        out.insert(out.end(), bytes, bytes + text.size() * qsizetype(sizeof(char16_t)));
+        return;
+    }
+    case ekBoolean:
+        if (value.GetAsBoolean())
+            append(out, field);
+        return;
+    case ekInteger:
+        if (const qint64 v = value.GetAsInt64(); v != 0) {
+            append(out, field);
+            append(out, v);
+        }
+        return;
+    default: {
+        const double v = kind == ekFloat ? value.GetAsFloat() : value.GetAsDateTime();
+        if (!isZero(v)) {
+            append(out, field);
+            append(out, v);
+        }
+        return;
+    }
+    }
+}
+
+void unpackValue(const char* at, quint8 kind, TekItemValueInt& value) {
+    switch (kind) {
+    case ekString: {
+        const auto size = qsizetype(readAt<quint32>(at));
+        if (size == 0) {
+            value.SetAsString(QStringLiteral(""));
+            return;
+        }
+        QString text(size, Qt::Uninitialized);
+        std::memcpy(text.data(), at + sizeof(quint32), size_t(size) * sizeof(char16_t));
+        value.SetAsString(text);
+        return;
+    }
+    case ekBoolean:
+        value.SetAsBoolean(true);
+        return;
+    case ekInteger:
+        value.SetAsInt64(readAt<qint64>(at));
+        return;
+    case ekFloat:
+        value.SetAsFloat(readAt<double>(at));
+        return;
+    default:
+        value.SetAsDateTime(readAt<double>(at));
+        return;
+    }
+}
+
+} // namespace
+
+// --- TImportItemStore ------------------------------------------------------------------------
+
+void TImportItemStore::SetKinds(const TekItemFieldListInt& fields) {
+    m_kinds.clear();
+    for (int i = 0; i < fields.Count(); ++i)
+        m_kinds.push_back(fields.GetField(i)->GetDataKind());
+}
+
+void TImportItemStore::Opened(TImportItem* item) {
+    TImportItem* oldest = m_open[size_t(m_next)];
+    m_open[size_t(m_next)] = item;
+    m_next = (m_next + 1) % kOpenItems;
+    if (oldest)
+        oldest->Pack();
+}
+
+void TImportItemStore::Closed(const TImportItem* item) {
+    for (TImportItem*& open : m_open)
+        if (open == item)
+            open = nullptr;
+}
+
+// --- TImportItem -------------------------------------------------------------------------------
+
+TImportItem::TImportItem(TImportItemStore& store) : m_store(store) {}
+
+TImportItem::~TImportItem() {
+    if (m_values)
+        m_store.Closed(this);
+}
+
+TekItemValueInt* TImportItem::GetValue(int fieldIndex) const {
+    if (fieldIndex < 0 || fieldIndex >= m_store.FieldCount())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(fieldIndex));
+    if (!m_values) {
+        m_store.Opened(const_cast<TImportItem*>(this));
+        m_values = std::make_unique<std::unique_ptr<TekItemValueInt>[]>(size_t(m_store.FieldCount()));
+    }
+    std::unique_ptr<TekItemValueInt>& slot = m_values[size_t(fieldIndex)];
+    if (slot)
+        return slot.get();
+    const quint8 kind = m_store.Kind(fieldIndex);
+    slot = CreateItemValue(kind);
+    const char* at = m_packed.get();
+    const char* end = at + m_size;
+    while (at < end) {
+        const auto field = readAt<quint16>(at);
+        at += sizeof(quint16);
+        if (field == fieldIndex) {
+            unpackValue(at, kind, *slot);
+            break;
+        }
+        if (field > fieldIndex)
+            break;
+        at += payloadSize(m_store.Kind(field), at);
+    }
+    return slot.get();
+}
+
+void TImportItem::AddValue(std::unique_ptr<TekItemValueInt> value) {
+    value->AssignTo(*GetValue(m_added));
+    ++m_added;
+}
+
+void TImportItem::Pack() const {
+    if (!m_values)
+        return;
+    m_store.Closed(this);
+    std::vector<char>& out = m_store.m_work;
+    out.clear();
+    const char* at = m_packed.get();
+    const char* end = at + m_size;
+    for (int field = 0; field < m_store.FieldCount(); ++field) {
+        const quint8 kind = m_store.Kind(field);
+        // The packed entry of the field, when there is one, is where the reading stands.
+        const char* entry = nullptr;
+        size_t entrySize = 0;
+        if (at < end && readAt<quint16>(at) == field) {
+            entry = at;
+            entrySize = sizeof(quint16) + payloadSize(kind, at + sizeof(quint16));
+            at += entrySize;
+        }
+        if (const TekItemValueInt* value = m_values[size_t(field)].get())
+            packValue(out, quint16(field), kind, *value);
+        else if (entry)
+            out.insert(out.end(), entry, entry + entrySize);
+    }
+    m_values.reset();
+    if (out.size() != m_size)
+        m_packed = out.empty() ? nullptr : std::make_unique_for_overwrite<char[]>(out.size());
+    if (!out.empty())
+        std::memcpy(m_packed.get(), out.data(), out.size());
+    m_size = quint32(out.size());
+}

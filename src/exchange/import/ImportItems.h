@@ -1,0 +1,69 @@
+#pragma once
+
+#include "framework/itemlist/ItemListInt.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class TImportItem;
+
+// What the items of one import entity share: their fields' data kinds and the few items
+// whose values are open. A file of a few hundred thousand rows makes as many items of some
+// hundred fields each, most of them never set; held as value objects they would take
+// gigabytes, so an item keeps only its set values, packed, and opens a value when it is asked
+// for. The store must outlive its items.
+class TImportItemStore {
+public:
+    // Items whose values stay open at once: the value pointers of an item stay valid until
+    // this many other items of the store have opened theirs.
+    static constexpr int kOpenItems = 16;
+
+    // The kinds of the fields, in field order; only while the store has no items.
+    void SetKinds(const TekItemFieldListInt& fields);
+    int FieldCount() const { return int(m_kinds.size()); }
+    quint8 Kind(int field) const { return m_kinds[size_t(field)]; }
+
+private:
+    friend class TImportItem;
+    // The item opens its values; the one open longest is packed to make room.
+    void Opened(TImportItem* item);
+    void Closed(const TImportItem* item);
+
+    std::vector<quint8> m_kinds;
+    std::array<TImportItem*, kOpenItems> m_open{};
+    int m_next = 0;           // the ring's slot to use next
+    std::vector<char> m_work; // the packing's scratch
+};
+
+// One row of an import entity. Its values are those of the framework's items (a cleared value
+// of the field's kind until set); GetValue opens them.
+class TImportItem : public TekItemInt {
+public:
+    explicit TImportItem(TImportItemStore& store);
+    ~TImportItem() override;
+    TImportItem(const TImportItem&) = delete;
+    TImportItem& operator=(const TImportItem&) = delete;
+
+    // EListError outside the store's fields.
+    TekItemValueInt* GetValue(int fieldIndex) const override;
+    bool GetChanged() const override { return m_changed; }
+    void SetChanged(bool changed) override { m_changed = changed; }
+    // The values take the fields in order, as the framework's items do.
+    void AddValue(std::unique_ptr<TekItemValueInt> value) override;
+
+    // Writes the open values into the packed block and frees them.
+    void Pack() const;
+
+private:
+    TImportItemStore& m_store;
+    // Entries in field order, each the field's number (2 bytes) and, by its kind, nothing
+    // (true), 8 bytes (a number) or a length (4 bytes) and UTF-16 text. Cleared values have
+    // no entry; an empty text that is not null has one of length 0.
+    mutable std::unique_ptr<char[]> m_packed;
+    mutable quint32 m_size = 0;
+    // One slot per field while open, else null.
+    mutable std::unique_ptr<std::unique_ptr<TekItemValueInt>[]> m_values;
+    int m_added = 0;
+    bool m_changed = false;
+};
