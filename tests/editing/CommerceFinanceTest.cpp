@@ -33,8 +33,8 @@ class FakeFields : public IFinanceFields {
 public:
     std::map<R, double> numbers;
     std::map<R, QLineEdit*> edits;
-    int priceCurrency = kPriceCurrencyRub;
-    int rentCurrency = kRentCurrencyRub;
+    int priceCurrency = refid::PriceRouble;
+    int rentCurrency = refid::RentRouble;
     std::map<TFinanceUnit, int> units{
         {TFinanceUnit::Price, kMetre}, {TFinanceUnit::Rent, kMetre}, {TFinanceUnit::Ground, kMetre}};
     QStringList unitTexts{"Квадратный метр", "Сотка", "Гектар"};
@@ -209,7 +209,7 @@ TEST_F(CommerceFinanceTest, FullAndUnitPricesFollowEachOtherThroughTheArea) {
          [](FakeFields& f) {
              f.numbers[R::SquareHouseMin] = 3;
              f.rentCurrency = kOtherCurrency;
-             f.period = kRentPeriodYear;
+             f.period = refid::RentPerYear;
          },
          {{R::RentFull, 100000}},
          I::RentFullTyped,
@@ -307,15 +307,15 @@ TEST_F(CommerceFinanceTest, CommissionAmountAndPercentFollowEachOther) {
     const Case cases[] = {
         {"rent by the year, 50 % in roubles: 2.5 thousands, the half to the even 2",
          0,
-         kRentCurrencyRub,
-         kRentPeriodYear,
+         refid::RentRouble,
+         refid::RentPerYear,
          {{R::RentFull, 60000}, {R::CommissionRentPercent, 50}},
          I::CommissionRentPercentTyped,
          {{R::CommissionRent, 2000}}},
         {"the same in another currency: to tens",
          0,
          kOtherCurrency,
-         kRentPeriodYear,
+         refid::RentPerYear,
          {{R::RentFull, 60000}, {R::CommissionRentPercent, 50}},
          I::CommissionRentPercentTyped,
          {{R::CommissionRent, 2500}}},
@@ -334,7 +334,7 @@ TEST_F(CommerceFinanceTest, CommissionAmountAndPercentFollowEachOther) {
          I::CommissionSaleTyped,
          {{R::CommissionSalePercent, 12}}},
         {"with a currency: one decimal, 12.25 to the even 12.2",
-         kPriceCurrencyRub,
+         refid::PriceRouble,
          0,
          kMonth,
          {{R::PriceFull, 2000}, {R::CommissionSale, 245}},
@@ -349,7 +349,7 @@ TEST_F(CommerceFinanceTest, CommissionAmountAndPercentFollowEachOther) {
          {{R::CommissionSalePercent, 12.8}}},
         // Divided first, 29 / 2000 × 100 is a hair above 1.45 and would round to 1.5.
         {"a decimal half stays a half: 1.45 to 1.4",
-         kPriceCurrencyRub,
+         refid::PriceRouble,
          0,
          kMonth,
          {{R::PriceFull, 2000}, {R::CommissionSale, 29}},
@@ -358,12 +358,12 @@ TEST_F(CommerceFinanceTest, CommissionAmountAndPercentFollowEachOther) {
         {"the amount of a rent by the year refers to a month",
          0,
          kOtherCurrency,
-         kRentPeriodYear,
+         refid::RentPerYear,
          {{R::RentFull, 60000}, {R::CommissionRent, 1250}},
          I::CommissionRentTyped,
          {{R::CommissionRentPercent, 25}}},
         {"a base of 0 leaves the percentage",
-         kPriceCurrencyRub,
+         refid::PriceRouble,
          0,
          kMonth,
          {{R::CommissionSale, 245}, {R::CommissionSalePercent, 7}},
@@ -384,7 +384,7 @@ TEST_F(CommerceFinanceTest, CommissionAmountAndPercentFollowEachOther) {
          I::PriceFullTyped,
          {{R::CommissionSale, 120000}, {R::CommissionIntSale, 12000}}},
         {"in roubles the amounts are whole thousands",
-         kPriceCurrencyRub,
+         refid::PriceRouble,
          0,
          kMonth,
          {{R::PriceFull, 4150000}, {R::CommissionSalePercent, 3}},

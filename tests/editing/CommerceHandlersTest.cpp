@@ -81,15 +81,15 @@ TEST(CommerceHandlersTest, PurposeFlagsCountCheckedAndMixedNodes) {
     };
     const Case cases[] = {
         {"none", {}, {}},
-        {"land only", {kPurposeGround}, {.IsGround = true, .GroundOnly = true}},
-        {"land and production", {kPurposeGround, kPurposeProduction},
+        {"land only", {refid::PurposeGround}, {.IsGround = true, .GroundOnly = true}},
+        {"land and production", {refid::PurposeGround, refid::PurposeProduction},
          {.IsGround = true, .GroundOnly = false, .IsPurpose1006 = true}},
-        {"complex", {kPurposeComplex}, {}},
+        {"complex", {refid::PurposeComplex}, {}},
     };
     for (const Case& c : cases) {
         QTreeView tree;
         TTreeViewParam param(&tree);
-        for (const qint64 id : {kPurposeProduction, kPurposeComplex, kPurposeGround})
+        for (const qint64 id : {refid::PurposeProduction, refid::PurposeComplex, refid::PurposeGround})
             param.AddItem(nullptr, QString::number(id), id);
         for (const qint64 id : c.ticked)
             param.SetChecked(true, id);
@@ -98,7 +98,7 @@ TEST(CommerceHandlersTest, PurposeFlagsCountCheckedAndMixedNodes) {
     // A parent whose children are partly ticked shows mixed: it counts as ticked.
     QTreeView tree;
     TTreeViewParam param(&tree, TTreeCheckKind::CheckBox, true);
-    TTreeViewNode* parent = param.AddItem(nullptr, QStringLiteral("Земля"), kPurposeGround);
+    TTreeViewNode* parent = param.AddItem(nullptr, QStringLiteral("Земля"), refid::PurposeGround);
     param.AddItem(parent, QStringLiteral("a"), 5001);
     param.AddItem(parent, QStringLiteral("b"), 5002);
     param.SetChecked(true, 5001);

@@ -135,8 +135,8 @@ TEST_F(EditCommerceTest, LandOnlyPurposeSwitchesPlacingAreasAndUnits) {
     Choose("cbSQUARE_GROUND_UNIT_ID", 1178);
     Purposes({1009, 2000});
     EXPECT_FALSE(form->GroundOnly);
-    EXPECT_EQ(B("cbPRICE_M2_UNIT_ID")->GetId(), kUnitSquareMetre);
-    EXPECT_EQ(B("cbRENT_M2_UNIT_ID")->GetId(), kUnitSquareMetre);
+    EXPECT_EQ(B("cbPRICE_M2_UNIT_ID")->GetId(), refid::SquareMetre);
+    EXPECT_EQ(B("cbRENT_M2_UNIT_ID")->GetId(), refid::SquareMetre);
     EXPECT_FALSE(Enabled("cbPRICE_M2_UNIT_ID"));
     EXPECT_TRUE(Enabled("gbPlacing"));
 

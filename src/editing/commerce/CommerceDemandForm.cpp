@@ -1,5 +1,6 @@
 // The form of the commerce demand editor: its groups, frames and bound controls in navigator
 // order, and the enable and visibility rules of its UpdateControls.
+#include "core/base/ReferenceIds.h"
 #include "editing/commerce/EditCommerceDemand.h"
 
 #include "editing/base/EditDataObject.h"
@@ -14,8 +15,6 @@ namespace {
 
 using K = TRowKind;
 
-constexpr qint64 kWanted = 1194;
-constexpr qint64 kByAgreement = 1459;
 
 const TfmEditCommerceDemand& demand(const TEditFormKind& form) {
     return static_cast<const TfmEditCommerceDemand&>(form);
@@ -421,10 +420,10 @@ const std::vector<TControlRule>& TfmEditCommerceDemand::Rules() const {
         {.Controls = {"tvINSIDE_BUILDING_IDS"}, .When = Enabled("gbPlacing") && Ticked("ckPLACING_INSIDE_BUILDING")},
         {.Controls = {"edObject_Floor_Min", "edObject_Floor_Max"}, .When = !demandGroundOnly(), .Effect = E::Shown},
         updateDemandGroup("gbPlacing"),
-        {.Controls = {"cbWater_Id"}, .When = IdIs("cbWATER_WANT_ID", kWanted)},
+        {.Controls = {"cbWater_Id"}, .When = IdIs("cbWATER_WANT_ID", refid::Wanted)},
         {.Controls = {"ckWater_Reserve", "laWater_Id"}, .When = Enabled("cbWater_Id")},
-        {.Controls = {"cbSewerage_Id", "laSewerage_Id"}, .When = IdIs("cbSEWERAGE_WANT_ID", kWanted)},
-        {.Controls = {"cbGas_Id", "laGas_Id"}, .When = IdIs("cbGAS_WANT_ID", kWanted)},
+        {.Controls = {"cbSewerage_Id", "laSewerage_Id"}, .When = IdIs("cbSEWERAGE_WANT_ID", refid::Wanted)},
+        {.Controls = {"cbGas_Id", "laGas_Id"}, .When = IdIs("cbGAS_WANT_ID", refid::Wanted)},
         {.Controls = {"edLift_Passenger_Weight", "laLift_Passenger", "laLift_Passenger_unit"},
          .When = Ticked("ckLift_Passenger")},
         {.Controls = {"edLift_Cargo_Weight", "laLift_Cargo", "laLift_Cargo_unit"}, .When = Ticked("ckLift_Cargo")},
@@ -484,7 +483,7 @@ const std::vector<TControlRule>& TfmEditCommerceDemand::Rules() const {
         {.Controls = {"dtINT_AGREEMENT_FINISH_DT", "edINT_AGREEMENT_NUM", "dtINT_AGREEMENT_WRITE_DT", "gdIntDogFiles",
                       "laINT_AGREEMENT_NUM", "laINT_AGREEMENT_WRITE_DT", "laINT_AGREEMENT_FINISH_DT",
                       "laINT_AGREEMENT_FINISH_DT_from", "laIntDogFiles"},
-         .When = Enabled("cbINT_CONDITIONS_ID") && IdIs("cbINT_CONDITIONS_ID", kByAgreement)},
+         .When = Enabled("cbINT_CONDITIONS_ID") && IdIs("cbINT_CONDITIONS_ID", refid::ByAgreement)},
         {.Controls = {"edCommission_Int_Sale", "edCommission_Int_Sale_Procent", "laCommission_Int_Sale",
                       "laCommission_Int_Sale_Currency", "laCommission_Int_Sale_Procent",
                       "laCommission_Int_Sale_Procent_unit"},

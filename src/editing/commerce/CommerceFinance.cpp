@@ -409,8 +409,8 @@ int TCommerceFinance::FullDigits(TPricePair pair) const {
     if (id == 0)
         return 0;
     if (l.Currency == TFinanceSide::Price)
-        return id == kPriceCurrencyRub ? 4 : 3;
-    return id == kRentCurrencyRub ? 3 : 2;
+        return id == refid::PriceRouble ? 4 : 3;
+    return id == refid::RentRouble ? 3 : 2;
 }
 
 int TCommerceFinance::UnitDigits(TPricePair pair) const {
@@ -418,9 +418,9 @@ int TCommerceFinance::UnitDigits(TPricePair pair) const {
     const int id = m_fields.CurrencyId(l.Currency);
     if (id == 0)
         return 0;
-    if (l.Currency == TFinanceSide::Price || id == kRentCurrencyRub)
+    if (l.Currency == TFinanceSide::Price || id == refid::RentRouble)
         return 1;
-    return m_fields.CheckedRentPeriodId() == kRentPeriodYear ? 2 : 1;
+    return m_fields.CheckedRentPeriodId() == refid::RentPerYear ? 2 : 1;
 }
 
 int TCommerceFinance::PercentDigits(TCommissionPair pair, bool amountPrimary) const {
@@ -429,7 +429,7 @@ int TCommerceFinance::PercentDigits(TCommissionPair pair, bool amountPrimary) co
         return 0;
     if (amountPrimary)
         return -1;
-    return id == kPriceCurrencyRub || id == kRentCurrencyRub ? 3 : 1;
+    return id == refid::PriceRouble || id == refid::RentRouble ? 3 : 1;
 }
 
 void TCommerceFinance::LinkFullAndUnitPrice(TPricePair pair, bool fullPrimary) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/ReferenceIds.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -136,11 +138,6 @@ enum class TFinanceInput {
     // combos already.
     GroundOnlyChanged,
 };
-
-// Reference ids the arithmetic tests.
-constexpr int kPriceCurrencyRub = 1172;
-constexpr int kRentCurrencyRub = 1180;
-constexpr int kRentPeriodYear = 1176;
 
 class TCommerceFinance {
 public:

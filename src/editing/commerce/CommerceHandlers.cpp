@@ -450,11 +450,11 @@ TPurposeFlags PurposeFlagsOf(const QTreeView* purposeTree) {
     model->ForEach([&](TTreeViewNode* node) {
         if (node->State == Qt::Unchecked)
             return;
-        if (node->Data.Id == kPurposeGround)
+        if (node->Data.Id == refid::PurposeGround)
             flags.IsGround = true;
         else
             other = true;
-        if (node->Data.Id == kPurposeProduction)
+        if (node->Data.Id == refid::PurposeProduction)
             flags.IsPurpose1006 = true;
     });
     flags.GroundOnly = flags.IsGround && !other;
@@ -474,7 +474,7 @@ void SwitchGroundUnits(QWidget* window, TEditData& data, bool groundOnly, TComme
             else if (auto* c = qobject_cast<QComboBox*>(combo))
                 c->setCurrentIndex(position);
         } else if (unit) {
-            unit->SetId(kUnitSquareMetre);
+            unit->SetId(refid::SquareMetre);
         }
     }
     finance.Input(TFinanceInput::GroundOnlyChanged);

@@ -5,6 +5,7 @@
 // and urgent boxes of both deals, the intermediary chosen from the clients, the dates of the
 // intermediary agreement and the flags of the purpose tree.
 
+#include "core/base/ReferenceIds.h"
 #include "editing/commerce/CommerceFinance.h"
 #include "framework/edit/EditWidgets.h"
 
@@ -22,12 +23,8 @@ class QTreeView;
 class TEditData;
 class TEditDataObject;
 
-// Reference ids the commerce editors test.
-constexpr qint64 kPurposeProduction = 1006;
+// The purpose the commerce editors take when none is ticked.
 constexpr qint64 kPurposeDefault = 1007;
-constexpr qint64 kPurposeComplex = 1008;
-constexpr qint64 kPurposeGround = 1009;
-constexpr qint64 kUnitSquareMetre = 1177;
 
 // The controls of a form by their component names (letter case ignored, so that "edPrice_m2" and
 // "edPrice_M2" both find the edit); none for a name the form does not have.

@@ -238,12 +238,12 @@ void TfmEditCommerce::BindKindFields() {
 
 bool TfmEditCommerce::IsComplexPurpose() const {
     auto* tree = dynamic_cast<TDVTreeView*>(Binding(QStringLiteral("tvPurpose_IDS")));
-    return tree && tree->Param->IsChecked(kPurposeComplex);
+    return tree && tree->Param->IsChecked(refid::PurposeComplex);
 }
 
 void TfmEditCommerce::SetComplexPurpose() {
     if (auto* tree = dynamic_cast<TDVTreeView*>(Binding(QStringLiteral("tvPurpose_IDS")))) {
-        tree->Param->SetChecked(true, kPurposeComplex);
+        tree->Param->SetChecked(true, refid::PurposeComplex);
         tree->SetModified(true);
     }
 }
@@ -316,8 +316,8 @@ void TfmEditCommerce::showComplexNote() {
 void TfmEditCommerce::guardComplexPurpose() {
     // A member of a complex cannot be a complex itself: its complex purpose stays as it is.
     if (auto* tree = dynamic_cast<TDVTreeView*>(Binding(QStringLiteral("tvPurpose_IDS"))))
-        if (tree->Param->FindNode(kPurposeComplex))
-            tree->Param->SetItemDisabled(ComplexId != 0, kPurposeComplex);
+        if (tree->Param->FindNode(refid::PurposeComplex))
+            tree->Param->SetItemDisabled(ComplexId != 0, refid::PurposeComplex);
 }
 
 // --- Handlers -------------------------------------------------------------------------------------
@@ -357,7 +357,7 @@ void TfmEditCommerce::laComplexNoteDblClick() {
 void TfmEditCommerce::tvPurpose_IDSChecked(TTreeViewNode* node) {
     const TPurposeFlags before{IsGround, GroundOnly, IsPurpose1006};
     bool reloaded = false;
-    if (node && node->Data.Id == kPurposeComplex && ComplexId == 0) {
+    if (node && node->Data.Id == refid::PurposeComplex && ComplexId == 0) {
         ReloadComplexList();
         reloaded = true;
     }
@@ -435,7 +435,7 @@ void TfmEditCommerce::KindAfterLoad() {
     if (!GroundOnly)
         for (const char* name : {"cbPRICE_M2_UNIT_ID", "cbRENT_M2_UNIT_ID"})
             if (TDVControl* unit = Binding(QLatin1String(name)); unit && unit->GetId() == 0)
-                unit->InternalSetId(kUnitSquareMetre);
+                unit->InternalSetId(refid::SquareMetre);
     loadFloors();
     m_finance->Load([&ds](const QString& field) {
         const int i = ds.FieldIndex(field);
@@ -485,7 +485,7 @@ bool TfmEditCommerce::ValidateFrames(bool publish) {
             setValue(qPrintable(s + QStringLiteral("_M2_MAX_RECOMEND")), QStringLiteral("0"));
         }
     }
-    if (data.GetComboId(Control(QStringLiteral("cbPay_Form_Id"))) != 1112)
+    if (data.GetComboId(Control(QStringLiteral("cbPay_Form_Id"))) != refid::PartlyCash)
         if (auto* cash = Control<QLineEdit>(QStringLiteral("edCash_Part")); cash && !cash->text().isEmpty())
             setValue("CASH_PART", QString());
     if (empty("edIntermediary_Name"))

@@ -1,6 +1,7 @@
 // The form of the commercial offer editor: its rows (groups, frames, headings and bound controls)
 // and the ordered rules of its UpdateControls.
 
+#include "core/base/ReferenceIds.h"
 #include "editing/commerce/EditCommerce.h"
 
 #include "editing/base/EditDataObject.h"
@@ -486,8 +487,8 @@ const std::vector<TControlRule>& TfmEditCommerce::Rules() const {
             {.Controls = {"edBUSINESS_TYPE", "laBUSINESS_TYPE"}, .When = Ticked("ckWITH_BUSINESS")},
             {.Controls = {"ckIn_Complex"}, .When = Ticked(sale) || Ticked(rent) || Ticked(archive)},
             {.Controls = {"acWithdraw"}, .When = !Ticked(archive)},
-            {.Controls = {"dtRENT_UNTIL_DT", "laRENT_UNTIL_DT"}, .When = IdIs("cbSTATUS_ID", 1744), .Effect = E::Enable},
-            {.Controls = {"dtRENT_UNTIL_DT"}, .When = IdIs("cbSTATUS_ID", 1744), .Effect = E::HideRow},
+            {.Controls = {"dtRENT_UNTIL_DT", "laRENT_UNTIL_DT"}, .When = IdIs("cbSTATUS_ID", refid::RentedUntil), .Effect = E::Enable},
+            {.Controls = {"dtRENT_UNTIL_DT"}, .When = IdIs("cbSTATUS_ID", refid::RentedUntil), .Effect = E::HideRow},
             {.Controls = {"gbComplex", "laComplexNote", "gdComplexObjects"},
              .When = complexPurpose() || Ticked("ckIn_Complex")},
             {.Controls = {"btAddComplexObject"}, .When = complexPurpose()},
@@ -595,7 +596,7 @@ const std::vector<TControlRule>& TfmEditCommerce::Rules() const {
             {.Controls = {"edFact_Sale", "laFact_Sale", "laFact_Sale_Currency", "edFact_Rent", "laFact_Rent",
                           "laFact_Rent_Currency", "edFact_Profit", "laFact_Profit", "laFact_Profit_Currency"},
              .When = Ticked(archive)},
-            {.Controls = {"edCash_Part", "laCash_Part"}, .When = IdIs("cbPay_Form_Id", 1112)},
+            {.Controls = {"edCash_Part", "laCash_Part"}, .When = IdIs("cbPay_Form_Id", refid::PartlyCash)},
             {.Controls = {"edINT_POSSIBLE_PROCENT", "edINT_POSSIBLE_COMMISSION", "edINT_POSSIBLE_NOTE",
                           "laINT_POSSIBLE_COMMISSION", "laINT_POSSIBLE_COMMISSION_Currency", "laINT_POSSIBLE_PROCENT",
                           "laINT_POSSIBLE_PROCENT_unit", "laINT_POSSIBLE_NOTE"},
@@ -606,7 +607,7 @@ const std::vector<TControlRule>& TfmEditCommerce::Rules() const {
             {.Controls = {"dtINT_AGREEMENT_FINISH_DT", "edINT_AGREEMENT_NUM", "dtINT_AGREEMENT_WRITE_DT", "gdIntDogFiles",
                           "laINT_AGREEMENT_NUM", "laINT_AGREEMENT_WRITE_DT", "laINT_AGREEMENT_FINISH_DT",
                           "laINT_AGREEMENT_FINISH_DT_from", "laIntDogFiles"},
-             .When = Enabled("cbINT_CONDITIONS_ID") && IdIs("cbINT_CONDITIONS_ID", 1459)},
+             .When = Enabled("cbINT_CONDITIONS_ID") && IdIs("cbINT_CONDITIONS_ID", refid::ByAgreement)},
             {.Controls = {"edCommission_Int_Sale", "edCommission_Int_Sale_Procent", "laCommission_Int_Sale",
                           "laCommission_Int_Sale_Currency", "laCommission_Int_Sale_Procent",
                           "laCommission_Int_Sale_Procent_unit"},

@@ -1,5 +1,6 @@
 #include "editing/contacts/ContactLists.h"
 
+#include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/TextUtils.h"
 #include "core/data/CurrentUser.h"
@@ -30,9 +31,9 @@ public:
 };
 
 // The five selects of one side, joined by UNION, each through the kind's note procedure.
-QString notesSelect(const int (&classes)[5], const char* const (&procedures)[5]) {
+QString notesSelect(const std::array<DataClass, 5>& classes, const char* const (&procedures)[5]) {
     QString sql;
-    for (int i = 0; i < 5; ++i) {
+    for (size_t i = 0; i < classes.size(); ++i) {
         if (i > 0)
             sql += QStringLiteral("UNION ");
         sql += QStringLiteral("SELECT OC.data_class, oc.object_id, OC.contact_status_id, n.note_str FROM "
@@ -169,7 +170,7 @@ void readNotes(fb::Transaction& tr, const QString& sql, qint64 contactId, TRelat
 } // namespace
 
 QString TContactObjectList::Select() {
-    return notesSelect({1, 3, 5, 7, 9},
+    return notesSelect(kOfferDataClasses,
                        {"get_commerce_note", "get_flat_note", "get_house_note", "get_garage_note", "get_land_note"});
 }
 
@@ -178,8 +179,10 @@ void TContactObjectList::Read(fb::Transaction& tr) {
 }
 
 QString TContactDemandList::Select() {
-    return notesSelect({2, 4, 6, 8, 10}, {"get_commerce_demand_note", "get_flat_demand_note", "get_house_demand_note",
-                                          "get_garage_demand_note", "get_land_demand_note"});
+    return notesSelect(
+        {DC_COMMERCE_DEMAND, DC_FLAT_DEMAND, DC_HOUSE_DEMAND, DC_GARAGE_DEMAND, DC_LAND_DEMAND},
+        {"get_commerce_demand_note", "get_flat_demand_note", "get_house_demand_note",
+         "get_garage_demand_note", "get_land_demand_note"});
 }
 
 void TContactDemandList::Read(fb::Transaction& tr) {

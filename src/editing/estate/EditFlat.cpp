@@ -1,5 +1,6 @@
 #include "editing/estate/EditFlat.h"
 
+#include "core/base/ReferenceIds.h"
 #include "core/data/Buildings.h"
 #include "core/data/ReferenceStrings.h"
 #include "editing/base/EditDataObject.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr qint64 kRentUntilStatus = 1744;
 const QString kSale = QStringLiteral("ckActive_Sale");
 const QString kRent = QStringLiteral("ckActive_Rent");
 
@@ -262,7 +262,7 @@ std::vector<TControlRule> flatRules() {
          .When = Ticked("ckNew_Building") && ItemsAtLeast("cbDEVELOPER_ID", 2),
          .Effect = E::HideRow},
         {.Controls = {"acWithdraw"}, .When = !Ticked("ckActive_Not")},
-        {.Controls = {"dtRENT_UNTIL_DT", "laRENT_UNTIL_DT"}, .When = IdIs("cbSTATUS_ID", kRentUntilStatus),
+        {.Controls = {"dtRENT_UNTIL_DT", "laRENT_UNTIL_DT"}, .When = IdIs("cbSTATUS_ID", refid::RentedUntil),
          .Effect = E::EnableRow},
         {.Controls = {"laRoom_Count"}, .When = Resort(), .Effect = E::Caption, .TextOn = "Число спален:",
          .TextOff = "Число комнат:"},

@@ -1,7 +1,9 @@
 #include "editing/estate/EditFormEstate.h"
 
 #include "core/base/AutoMatchHook.h"
+#include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -54,7 +56,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("ESTATE_WINDOW_SIZE");
-constexpr qint64 kRouble = 1172;
 
 TDM* dataModule() {
     return TDM::instance();
@@ -125,7 +126,7 @@ private:
 TEditFormEstate::TEditFormEstate(TFormManager* manager, bool takeOverMode, quint8 sourceByte, qint64 id,
                                  qint64 cloneSourceId, DataClass dataClass, const TRecordSource& source)
     : TEditFormObject(manager, QStringLiteral("ESTATE"), takeOverMode, sourceByte, id, cloneSourceId,
-                      quint8(dataClass % 2 == 1 ? 1 : 2), dataClass, source, EditDataOf<TEditDataEstate>()) {
+                      quint8(IsOfferDataClass(dataClass) ? 1 : 2), dataClass, source, EditDataOf<TEditDataEstate>()) {
     resize(int(1000 * ScaleFactor()), int(700 * ScaleFactor()));
 }
 
@@ -788,7 +789,7 @@ void TEditFormEstate::UpdateDealGreyStates() {
         const TEditDataSet& ds = DataSet();
         bool saleGrey = false;
         bool rentGrey = false;
-        if (dc == 1 || dc == 2 || dc % 2 == 1) {
+        if (dc == DC_COMMERCE || dc == DC_COMMERCE_DEMAND || IsOfferDataClass(dc)) {
             saleGrey = !amountEmpty(ds, "PRICE_FULL");
             rentGrey = !amountEmpty(ds, "RENT_FULL");
         } else {
@@ -824,7 +825,7 @@ bool TEditFormEstate::CheckPrice(QComboBox* currency, QWidget* priceEdit, double
                                  QWidget* secondEdit) {
     if (!IsNewRecord() || !currency || !priceEdit)
         return true;
-    if (EditData()->GetComboId(currency) != kRouble)
+    if (EditData()->GetComboId(currency) != refid::PriceRouble)
         return true;
     const double price = numberOf(priceEdit);
     if (price == 0 || (price >= min && price <= max))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/DataClasses.h"
 #include "editing/base/EditFormObject.h"
 #include "editing/base/EstateEditor.h"
 
@@ -208,7 +209,7 @@ protected:
     bool ShowStep() override;
 
 private:
-    bool IsOfferClass() const { return GetDataClass() % 2 == 1; }
+    bool IsOfferClass() const { return IsOfferDataClass(GetDataClass()); }
     void SetupNavigator();
     void SetupClientToolbar();
     void SetupAutoMatchToolbar();

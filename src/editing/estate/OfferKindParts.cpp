@@ -28,7 +28,7 @@ std::vector<TKindRow> StatusRows() {
 
 TControlRule RentUntilRule() {
     return {.Controls = {"dtRENT_UNTIL_DT", "laRENT_UNTIL_DT"},
-            .When = when::IdIs("cbSTATUS_ID", kRentUntilStatus),
+            .When = when::IdIs("cbSTATUS_ID", refid::RentedUntil),
             .Effect = TRuleEffect::EnableRow};
 }
 

@@ -3,6 +3,7 @@
 // Rows and rules that the house, garage and land offer editors share: the status with its
 // rent-until date, the electricity block and the plot area with its unit and conversion label.
 
+#include "core/base/ReferenceIds.h"
 #include "editing/estate/KindTable.h"
 
 #include <vector>
@@ -10,9 +11,6 @@
 class TEditFormKind;
 
 namespace offerparts {
-
-// The status whose record is let until a date.
-inline constexpr qint64 kRentUntilStatus = 1744;
 
 // "Статус:" and "В аренде до (сл):" (cleared while unavailable).
 std::vector<TKindRow> StatusRows();

@@ -1,5 +1,7 @@
 #include "editing/frames/FinancialFrames.h"
 
+#include "core/base/DataClasses.h"
+#include "core/base/ReferenceIds.h"
 #include "core/data/ReferenceStrings.h"
 #include "editing/base/EditDataObject.h"
 #include "editing/base/EstateEditor.h"
@@ -24,7 +26,6 @@
 
 namespace {
 
-constexpr qint64 kRouble = 1172;
 constexpr qint64 kDailyRent = 1267;
 const QString kSale = QStringLiteral("ckActive_Sale");
 const QString kRent = QStringLiteral("ckActive_Rent");
@@ -77,7 +78,7 @@ double PriceRoundingStep(qint64 currencyId, bool fullPriceDrives) {
         return 1;
     if (fullPriceDrives)
         return 10;
-    return currencyId == kRouble ? 10000 : 1000;
+    return currencyId == refid::PriceRouble ? 10000 : 1000;
 }
 
 bool RecalcPriceValues(TPriceRecalc& v) {
@@ -356,7 +357,7 @@ TfrObjectIntermediary::TfrObjectIntermediary(QWidget* panel, qint64 id, DataClas
     ckINT_POSSIBLE = new QCheckBox(QStringLiteral("Возможен раздел комиссии при совместной сделке"), this);
     ckINT_POSSIBLE->setObjectName(QStringLiteral("ckINT_POSSIBLE"));
     AddEditLine(this, {ckINT_POSSIBLE});
-    laINT_POSSIBLE_COMMISSION = NewCaption(dataClass % 2 == 0 ? QStringLiteral("Доля агента продавца")
+    laINT_POSSIBLE_COMMISSION = NewCaption(IsDemandDataClass(dataClass) ? QStringLiteral("Доля агента продавца")
                                                               : QStringLiteral("Доля агента покупателя:"),
                                            this, "laINT_POSSIBLE_COMMISSION");
     edINT_POSSIBLE_COMMISSION = newSpin(this, "edINT_POSSIBLE_COMMISSION");

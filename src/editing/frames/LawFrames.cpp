@@ -1,5 +1,6 @@
 #include "editing/frames/LawFrames.h"
 
+#include "core/base/ReferenceIds.h"
 #include "core/data/ReferenceStrings.h"
 #include "editing/base/EditDataObject.h"
 #include "editing/base/EstateEditor.h"
@@ -27,8 +28,6 @@
 
 namespace {
 
-constexpr qint64 kAuction = 1183;
-constexpr qint64 kBidding = 1184;
 constexpr qint64 kTermAgreement = 1153;
 constexpr qint64 kTermAgreementNonExclusive = 1154;
 constexpr qint64 kRentedLand = 1403;
@@ -484,7 +483,7 @@ void TfrObjectLaw::UpdateControls() {
         data.SetControlVisible(edPROJECT_DECLARATION_LINK, !isNew);
         data.SetControlVisible(cbREALIZATION_WAY_ID, !isNew);
     }
-    const bool auction = isOneOf(comboId(data, cbREALIZATION_WAY_ID), kAuction, kBidding);
+    const bool auction = isOneOf(comboId(data, cbREALIZATION_WAY_ID), refid::Auction, refid::Bidding);
     EnableChildControls(pnAuction, auction);
     data.SetControlVisible(edAUCTION_INITIAL_PRICE, !auction);
     if (dc == DC_HOUSE || dc == DC_GARAGE || dc == DC_LAND) {

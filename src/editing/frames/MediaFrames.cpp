@@ -1,5 +1,6 @@
 #include "editing/frames/MediaFrames.h"
 
+#include "core/base/DataClasses.h"
 #include "editing/base/EditDataObject.h"
 #include "editing/base/EstateEditor.h"
 #include "editing/base/ScrollNavigator.h"
@@ -229,7 +230,7 @@ TfrObjectNote::TfrObjectNote(QWidget* panel, qint64 id, DataClass dataClass, fb:
 }
 
 void TfrObjectNote::BindFields() {
-    const bool offer = GetDataClass() % 2 == 1;
+    const bool offer = IsOfferDataClass(GetDataClass());
     SetControlHandler(mmNOTE_WEB, TControlEventKind::Change, [this](QObject*) { mmNOTE_WEBChange(); });
     SetControlHandler(mmNOTE_EXCEL, TControlEventKind::Change, [this](QObject*) { mmNOTE_EXCELChange(); });
     TFrameField special{mmspecial_conditions, "SPECIAL_CONDITIONS", {}, QStringLiteral("Особые условия")};
@@ -262,7 +263,7 @@ void TfrObjectNote::mmNOTE_EXCELChange() {
 
 void TfrObjectNote::mmNOTE_WEBChange() {
     QString text = QStringLiteral("символов: %1").arg(mmNOTE_WEB->toPlainText().size());
-    if (GetDataClass() % 2 == 1)
+    if (IsOfferDataClass(GetDataClass()))
         text += QStringLiteral(" (минимум 50)");
     laNoteWebLength->setText(text);
 }

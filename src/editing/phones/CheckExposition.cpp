@@ -133,7 +133,7 @@ void TfmCheckExposition::Start(bool ask) {
 void TfmCheckExposition::showItem() {
     const TekItemInt& item = *m_items.GetItem(m_index);
     laCount->setText(QStringLiteral("Объект/заявка %1 из %2").arg(m_index + 1).arg(Count()));
-    btDeactivate->setText(QStringLiteral("Снять ") + (ItemDataClass(m_index) % 2 == 1
+    btDeactivate->setText(QStringLiteral("Снять ") + (IsOfferDataClass(ItemDataClass(m_index))
                                                           ? QStringLiteral("предложение")
                                                           : QStringLiteral("заявку")));
     laObjectNote->setText(item.GetValue(fiNoteStr)->GetAsString());
