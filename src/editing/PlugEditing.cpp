@@ -49,9 +49,8 @@ void PlugEditingIntoCore() {
     SetObjectListServices(std::move(lists));
 
     TFormFactories factories = FormFactories();
-    factories.ObjectAllowEdit = ObjectAllowEdit;
+    factories.ObjectAllowEdit = ObjectAllowDirectEdit;
     factories.ObjectAllowChangeRight = ObjectAllowChangeRight;
-    factories.ObjectEditAccess = ObjectEditAccess;
     SetFormFactories(std::move(factories));
 
     RegisterRecordEditing();

@@ -175,10 +175,12 @@ TEST_F(EditFormObjectTest, AColleaguesFlatOpensOnlyByTakingItsRightsOver) {
 TEST_F(EditFormObjectTest, AFailedTakeOverLeavesNoWindowAndNoPendingTransfer) {
     Login(kAdmin);
     transferWorks = false;
-    EXPECT_THROW(Open(kFlat1, true), EChangeRightError);
+    EXPECT_EQ(Open(kFlat1, true), nullptr);
+    EXPECT_EQ(boxes, QStringList{"Ошибка: При передаче прав на объект произошла ошибка!"});
     EXPECT_FALSE(AnyEditorWindow());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CHANGE_RIGHT WHERE OBJECT_ID=%1").arg(kFlat1)), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT AGENT_ID FROM FLAT WHERE ID=%1").arg(kFlat1)), kIvanov);
+    EXPECT_EQ(Count(QStringLiteral("SELECT TO_AGENT_ID FROM FLAT WHERE ID=%1").arg(kFlat1)), 0);
 }
 
 TEST_F(EditFormObjectTest, ANewRecordLivesWhileItsWindowIsOpenAndClosingAsksForChanges) {

@@ -153,15 +153,15 @@ TViewFormBase* TFormManager::ShowView(QWidget* owner, DataClass dataClass, int s
 TEditFormBase* TFormManager::OpenEditForm(QWidget* opener, DataClass dataClass, qint64 id, bool takeOver) {
     if (id != 0) {
         TDM* dm = TDM::instance();
-        const auto& access = factories().ObjectEditAccess;
-        const TEditAccess may =
-            dm && access ? access(dm->DBTransaction, dataClass, CurrentUser().Id, id) : TEditAccess::None;
-        if (may == TEditAccess::None || (may == TEditAccess::TakeOver && !takeOver)) {
+        const TFormFactories& f = factories();
+        const int user = CurrentUser().Id;
+        auto allowed = [&](const auto& right) {
+            return dm && right && right(dm->DBTransaction, dataClass, user, id);
+        };
+        if (!allowed(f.ObjectAllowEdit) && (!takeOver || !allowed(f.ObjectAllowChangeRight))) {
             OpenCard(opener, dataClass, id);
             return nullptr;
         }
-        // The editor takes the rights over exactly when they must be taken to edit the record.
-        takeOver = may == TEditAccess::TakeOver;
     }
     auto* form = static_cast<TEditFormBase*>(FindForm(EditKind, dataClass, id));
     const bool created = !form;

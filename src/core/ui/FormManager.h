@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/base/DataClasses.h"
-#include "core/base/EditAccess.h"
 #include "core/data/Buildings.h"
 #include "core/ui/DVForm.h"
 
@@ -104,8 +103,8 @@ struct TFormFactories {
                                            int agencyId, int flatNumber)>
         CreateBuildingScheme;
 
-    // Record editing's rights on one record.
-    std::function<TEditAccess(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id)> ObjectEditAccess;
+    // Record editing's rights on one record: whether the user edits it as he stands, and whether
+    // he may pass its rights on (and so edit it by taking it over).
     std::function<bool(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id)> ObjectAllowEdit;
     std::function<bool(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id)>
         ObjectAllowChangeRight;
@@ -153,9 +152,9 @@ public:
     // The list view of the data class, made current and refreshed with the sub-class; another
     // current view is closed. The owner defaults to the main window.
     TViewFormBase* ShowView(QWidget* owner, DataClass dataClass, int subKind, bool refresh);
-    // The record's edit window; without the right to edit it the card opens instead and the
-    // answer is none. A record the user edits only by taking it over opens in its editor when
-    // takeOver is asked (the editor takes the rights over), else in its card.
+    // The record's edit window; a record the user may not edit as he stands opens in its card
+    // instead and the answer is none, unless takeOver is asked and he may take its rights over
+    // (the editor then takes them).
     TEditFormBase* OpenEditForm(QWidget* opener, DataClass dataClass, qint64 id, bool takeOver);
     // Always a new edit window, started from the source record (none: 0, 0).
     TEditFormBase* OpenNewEditForm(QWidget* opener, DataClass dataClass, qint64 sourceId,

@@ -212,8 +212,7 @@ void TfmChoiceCompany::acEditExecute() {
     if (id == 0)
         return;
     // A company the user edits only by taking it over opens in its card, whose "Редактировать" does.
-    if (ObjectEditAccess(ViewData()->DataSet().transaction(), DC_COMPANY, CurrentUser().Id, id) ==
-        TEditAccess::Direct) {
+    if (ObjectAllowDirectEdit(ViewData()->DataSet().transaction(), DC_COMPANY, CurrentUser().Id, id)) {
         if (EditCompanyModal(this, id) != 0)
             ViewData()->RefreshRecord(id, true);
     } else if (TFormManager* manager = TFormManager::instance()) {

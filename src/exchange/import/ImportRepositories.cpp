@@ -7,7 +7,6 @@
 #include "core/base/IdList.h"
 #include "core/base/TextUtils.h"
 #include "core/data/Data.h"
-#include "core/data/NewRecordDefaults.h"
 #include "framework/itemlist/ItemValues.h"
 #include "platform/Exceptions.h"
 
@@ -178,37 +177,22 @@ TImportRepositoryEstate::TImportRepositoryEstate(fb::Transaction& tr, TImportEst
         params << u':' + c;
         sets << c + QStringLiteral("=:") + c;
     }
-    // A new record starts from the user's defaults where the file has no column of its own.
-    QStringList defaultColumns, defaultParams;
-    auto defaults = std::make_shared<std::vector<std::pair<QString, QVariant>>>();
-    for (auto& [field, value] : NewRecordDefaults(entity.Run().dataClass))
-        if (!all.contains(field)) {
-            defaultColumns << QStringLiteral(", ") + field;
-            defaultParams << QStringLiteral(", :DEFAULT_") + field;
-            defaults->emplace_back(field, value);
-        }
     InsertSQL =
         QStringLiteral("INSERT INTO ") + m_table +
         QStringLiteral(" (AGENT_ID, FILIAL_ID, AGENCY_ID, EDIT_AGENT_ID, REG_DT, EDIT_DT, ") +
-        all.join(QStringLiteral(", ")) + defaultColumns.join(QString()) +
+        all.join(QStringLiteral(", ")) +
         QStringLiteral(") VALUES (:DBUSER_ID, :FILIAL_ID, :AGENCY_ID, :DBUSER_ID, :REG_DT, :EDIT_DT, ") +
-        params.join(QStringLiteral(", ")) + defaultParams.join(QString()) + QStringLiteral(") RETURNING ID");
+        params.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING ID");
     UpdateSQL = QStringLiteral("UPDATE ") + m_table +
                 QStringLiteral(" SET EDIT_AGENT_ID=:DBUSER_ID, EDIT_DT=:EDIT_DT, ") +
                 sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID=:ID");
-    OnInsertParams = [this, defaults](TekItemInt& item) {
+    OnInsertParams = [this](TekItemInt& item) {
         SetParamInt64(QStringLiteral("FILIAL_ID"), Run.filialId);
         SetParamInt64(QStringLiteral("AGENCY_ID"), Run.agencyId);
         SetParamInt64(QStringLiteral("DBUSER_ID"), Run.userId);
         SetParamDateTime(QStringLiteral("EDIT_DT"), Now());
         SetParamString(QStringLiteral("IMPORT_TOKEN"), Run.key);
         SetImportingId(item);
-        for (const auto& [field, value] : *defaults) {
-            if (value.typeId() == QMetaType::QString)
-                SetParamString(QStringLiteral("DEFAULT_") + field, value.toString());
-            else
-                SetParamInt64(QStringLiteral("DEFAULT_") + field, value.toLongLong());
-        }
     };
     OnUpdateParams = [this](TekItemInt& item) {
         SetParamInt64(QStringLiteral("DBUSER_ID"), Run.userId);

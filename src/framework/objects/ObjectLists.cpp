@@ -19,10 +19,8 @@ void RegisterObjectLists() {
         return others ? others(manager, owner, dataClass) : nullptr;
     };
     if (!factories.ObjectAllowEdit)
-        factories.ObjectAllowEdit = ObjectAllowEdit;
+        factories.ObjectAllowEdit = ObjectAllowDirectEdit;
     if (!factories.ObjectAllowChangeRight)
         factories.ObjectAllowChangeRight = ObjectAllowChangeRight;
-    if (!factories.ObjectEditAccess)
-        factories.ObjectEditAccess = ObjectEditAccess;
     SetFormFactories(std::move(factories));
 }

@@ -147,5 +147,9 @@ TEditAccess ObjectEditAccess(fb::Transaction& tr, DataClass dataClass, int userI
     return TEditAccess::None;
 }
 
+bool ObjectAllowDirectEdit(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id) {
+    return ObjectEditAccess(tr, dataClass, userId, id) == TEditAccess::Direct;
+}
+
 void SetObjectListServices(TObjectListServices s) { services() = std::move(s); }
 const TObjectListServices& ObjectListServices() { return services(); }

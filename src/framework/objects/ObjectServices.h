@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/base/DataClasses.h"
-#include "core/base/EditAccess.h"
 
 #include <QList>
 #include <QString>
@@ -53,11 +52,17 @@ bool ChangeObjectsRights(fb::Transaction& tr, int userId, int receiverId, const 
 // The ALLOW_EDIT and ALLOW_CHANGE_RIGHT answers of one record; false when the query fails.
 bool ObjectAllowEdit(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id);
 bool ObjectAllowChangeRight(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id);
+// How a user may edit a record: not at all (its card opens instead), as he stands, or only after
+// taking its rights over.
+enum class TEditAccess { None, Direct, TakeOver };
 // How the user may edit the record, the one rule of the window manager and the edit windows: its
 // agent, and a colleague it is shared with, edit it as they stand; a boss who may pass its rights
 // on edits another agent's record by taking it over; nobody while a transfer of it waits. None
 // when a query fails (logged).
 TEditAccess ObjectEditAccess(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id);
+// Whether the user edits the record as he stands (ObjectEditAccess is Direct): the window
+// manager's edit right, so that it opens the card wherever the editor would ask for a take-over.
+bool ObjectAllowDirectEdit(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id);
 
 // What the object lists call of the subsystems above them. The program's start-up plugs the
 // real ones in; the rights calls start as the database's procedures, the others as nothing: no
