@@ -2,6 +2,7 @@
 // шаблону" → the demo template, with the workbook read back.
 #include "DemoProgram.h"
 
+#include "core/data/PublicLevels.h"
 #include "core/ui/MainServices.h"
 #include "exchange/excel/ExcelApp.h"
 #include "sync/publish/PublishWindows.h"
@@ -30,8 +31,9 @@ protected:
         };
         SetExcelEnvironment(e);
     }
-    // The codes in column A of the first sheet of the template's workbook, run from the menu.
-    QStringList exportedCodes() {
+    // The rows of the first sheet of the template's workbook, run from the menu, each as the
+    // texts of its columns A to G joined by " | "; empty rows are left out.
+    QStringList exportedRows() {
         catchWorkbooks();
         opened.clear();
         window->miPrintExcelTemplate->actions().value(0)->trigger();
@@ -40,13 +42,32 @@ protected:
             return {QStringLiteral("no workbook")};
         const QJsonObject book = dvtest::readXlsx(opened.first());
         const QJsonObject cells = book[QStringLiteral("sheets")].toArray()[0][QStringLiteral("cells")].toObject();
-        QStringList codes;
+        QStringList rows;
         for (int row = 1; row <= 20; ++row) {
-            const QString v = cells[QStringLiteral("A%1").arg(row)][QStringLiteral("value")].toString();
-            if (v.startsWith(QStringLiteral("Кв-")))
-                codes << v;
+            QStringList texts;
+            for (char column = 'A'; column <= 'G'; ++column)
+                texts << cells[QStringLiteral("%1%2").arg(QLatin1Char(column)).arg(row)][QStringLiteral("value")]
+                             .toString()
+                             .trimmed();
+            if (!texts.join(QString()).isEmpty())
+                rows << texts.join(QStringLiteral(" | "));
         }
+        return rows;
+    }
+    // The codes in column A of the first sheet.
+    QStringList exportedCodes() {
+        QStringList codes;
+        for (const QString& row : exportedRows())
+            if (row.startsWith(QStringLiteral("Кв-")))
+                codes << row.section(QStringLiteral(" | "), 0, 0);
         return codes;
+    }
+    // The exported row of the flat with that code.
+    static std::string rowOf(const QStringList& rows, const QString& code) {
+        for (const QString& row : rows)
+            if (row.startsWith(code + QStringLiteral(" | ")))
+                return row.toStdString();
+        return "no row of " + code.toStdString();
     }
     // The submenu of the menu's item with that caption.
     static QMenu* submenu(QMenu* menu, const QString& caption) {
@@ -140,6 +161,35 @@ TEST_F(TemplateMenuTest, APublicationMarkKeepsTheRecordInTheExportOfEveryUser) {
     window.reset();
     start("IVANOV", "agent1");
     EXPECT_EQ(exportedCodes(), all);
+}
+
+// The openness levels read at login are brought up to date by the export: a record put on a level
+// that arrived later (another agent's, through the synchronisation) keeps its cells, and a field
+// withdrawn from the web since is no longer exported.
+TEST_F(TemplateMenuTest, TheExportReadsOpennessLevelsThatChangedAfterTheLogin) {
+    start("ADMIN", "admin");
+    ASSERT_EQ(exportedCodes(), (QStringList{"Кв-1", "Кв-5", "Кв-2"}));
+    // What IVANOV's computer sends meanwhile: a web level of his own for his flat, marked for a
+    // partner site; and the agency's web level no longer discloses the note.
+    sql("INSERT INTO PUBLIC_LEVEL (ID, DATA_CLASS, AGENCY_ID, FILIAL_ID, AGENT_ID, NAME, FIELD_IDS) "
+        "SELECT 1020000190, 3, 1, 0, 102, 'Сайт Иванова', FIELD_IDS FROM PUBLIC_LEVEL WHERE ID=1010000033");
+    sql("UPDATE FLAT SET PUBLIC_LEVEL_WEB_ID=1020000190, PUBLISH_PARTNER_IDS='1661' WHERE ID=1020000108");
+    sql("UPDATE PUBLIC_LEVEL SET FIELD_IDS=REPLACE(FIELD_IDS, '|308|', '|') WHERE ID=1010000033");
+    ASSERT_EQ(scalar("SELECT POSITION('308' IN FIELD_IDS) FROM PUBLIC_LEVEL WHERE ID=1010000033"), "0");
+
+    const TPublicLevel* agencyLevel = TPublicLevelList::instance()->FindById(1010000033);
+    ASSERT_NE(agencyLevel, nullptr);
+    const QStringList admin = exportedRows();
+    // Open cards and lists keep pointers into the list: the level stays the same object.
+    EXPECT_EQ(TPublicLevelList::instance()->FindById(1010000033), agencyLevel);
+    EXPECT_EQ(rowOf(admin, "Кв-1"),
+              "Кв-1 | ул. Ленина, 10, Центральный р-н | 5 400 000 руб. |  | Продажа | Демо: квартира, продажа | "
+              "+7 913 000-00-00");
+    EXPECT_EQ(rowOf(admin, "Кв-5"),
+              "Кв-5 | ул. Лесной, 14, Ленинский р-н | 5 400 000 руб. |  | Продажа |  | +7 913 000-00-00");
+    window.reset();
+    start("IVANOV", "agent1");
+    EXPECT_EQ(exportedRows().join(u'\n').toStdString(), admin.join(u'\n').toStdString());
 }
 
 // The templates cannot be read again (after the templates window): the generic error box, the

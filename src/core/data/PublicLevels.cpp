@@ -57,6 +57,30 @@ TPublicLevel* TPublicLevelList::Add() {
     return m_items.back().get();
 }
 
+void TPublicLevelList::read(int dataClass, const std::function<void(std::unique_ptr<TPublicLevel>)>& take) {
+    fb::Query q(m_tr);
+    if (dataClass != 0) {
+        q.setSql(QStringLiteral("SELECT pl.id, pl.data_class, pl.name, pl.agent_id, '' public_fields FROM "
+                                "public_level pl WHERE pl.data_class=:DATA_CLASS and pl.AGENCY_ID IN (0, "
+                                ":AGENCY_ID) ORDER BY pl.name"));
+        q.setParam(QStringLiteral("DATA_CLASS"), dataClass);
+        q.setParam(QStringLiteral("AGENCY_ID"), CurrentUser().AgencyId);
+    } else {
+        q.setSql(QStringLiteral("SELECT pl.id, pl.data_class, '' name, 0 agent_id, plf.public_fields FROM "
+                                "public_level pl LEFT JOIN get_public_level_fields(pl.id) plf ON 1=1"));
+    }
+    q.open();
+    while (q.next()) {
+        auto l = std::make_unique<TPublicLevel>();
+        l->ID = q.field(QStringLiteral("ID")).asInt64();
+        l->DATA_CLASS = q.field(QStringLiteral("DATA_CLASS")).asInt();
+        l->NAME = q.field(QStringLiteral("NAME")).asString();
+        l->AGENT_ID = q.field(QStringLiteral("AGENT_ID")).asInt();
+        l->Fields = QLatin1Char('|') + q.field(QStringLiteral("PUBLIC_FIELDS")).asString() + QLatin1Char('|');
+        take(std::move(l));
+    }
+}
+
 void TPublicLevelList::Load(int dataClass, QTreeWidget* grid) {
     m_dataClass = dataClass;
     m_error = false;
@@ -64,30 +88,7 @@ void TPublicLevelList::Load(int dataClass, QTreeWidget* grid) {
     if (grid)
         m_grid = grid;
     try {
-        fb::Query q(m_tr);
-        if (dataClass != 0) {
-            q.setSql(
-                QStringLiteral("SELECT pl.id, pl.data_class, pl.name, pl.agent_id, '' public_fields FROM "
-                               "public_level pl WHERE pl.data_class=:DATA_CLASS and pl.AGENCY_ID IN (0, "
-                               ":AGENCY_ID) ORDER BY pl.name"));
-            q.setParam(QStringLiteral("DATA_CLASS"), dataClass);
-            q.setParam(QStringLiteral("AGENCY_ID"), CurrentUser().AgencyId);
-        } else {
-            q.setSql(
-                QStringLiteral("SELECT pl.id, pl.data_class, '' name, 0 agent_id, plf.public_fields FROM "
-                               "public_level pl LEFT JOIN get_public_level_fields(pl.id) plf ON 1=1"));
-        }
-        q.open();
-        while (q.next()) {
-            auto l = std::make_unique<TPublicLevel>();
-            l->ID = q.field(QStringLiteral("ID")).asInt64();
-            l->DATA_CLASS = q.field(QStringLiteral("DATA_CLASS")).asInt();
-            l->NAME = q.field(QStringLiteral("NAME")).asString();
-            l->AGENT_ID = q.field(QStringLiteral("AGENT_ID")).asInt();
-            l->Fields =
-                QLatin1Char('|') + q.field(QStringLiteral("PUBLIC_FIELDS")).asString() + QLatin1Char('|');
-            m_items.push_back(std::move(l));
-        }
+        read(dataClass, [this](std::unique_ptr<TPublicLevel> l) { m_items.push_back(std::move(l)); });
     } catch (const Exception& e) {
         m_error = true;
         WriteErrorLog(QString(), &e, true);
@@ -122,6 +123,28 @@ void TPublicLevelList::Reload(qint64 id) {
         m_grid->setCurrentItem(row);
         row->setSelected(true);
         break;
+    }
+}
+
+void TPublicLevelList::Refresh() {
+    m_error = false;
+    std::vector<std::unique_ptr<TPublicLevel>> stored;
+    try {
+        read(m_dataClass, [&](std::unique_ptr<TPublicLevel> l) { stored.push_back(std::move(l)); });
+    } catch (const Exception& e) {
+        m_error = true;
+        WriteErrorLog(QString(), &e, true);
+        return;
+    } catch (const fb::Error& e) {
+        m_error = true;
+        WriteErrorLog(QString(), &e, true);
+        return;
+    }
+    for (auto& l : stored) {
+        if (TPublicLevel* known = FindById(l->ID))
+            *known = *l;
+        else
+            m_items.push_back(std::move(l));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,12 +54,19 @@ public:
     void Load(int dataClass, QTreeWidget* grid = nullptr);
     // Loads again with the same DataClass and grid and selects the level (0: the selected one).
     void Reload(qint64 id = 0);
+    // Brings the list up to the table without freeing a level: levels added since are appended,
+    // the others take their stored names and fields, so that pointers into the list stay valid.
+    // A failure is logged and leaves the list as it was.
+    void Refresh();
     // The level of the grid's current row; nullptr without grid or current row.
     TPublicLevel* Selected() const;
     // Deletes the selected level from the table (committed at once); the list stays as it is.
     void DeleteSelected();
 
 private:
+    // Reads the levels of the DataClass; each row goes to the handler.
+    void read(int dataClass, const std::function<void(std::unique_ptr<TPublicLevel>)>& take);
+
     fb::Transaction& m_tr;
     std::vector<std::unique_ptr<TPublicLevel>> m_items;
     int m_dataClass = 0;

@@ -111,6 +111,10 @@ void TExcelExport::ExportTemplate(qint64 templateId) {
         progress.Start(QStringLiteral("Экспорт данных в Excel"), QStringLiteral("Создание документа Excel"),
                        1, false);
         m_templateId = templateId;
+        // The levels read at login miss the ones that arrived or changed since (the settings, the
+        // synchronisation): a record on such a level would lose every field cell.
+        if (TPublicLevelList* levels = TPublicLevelList::instance())
+            levels->Refresh();
         fb::DataSet query(*m_tr);
 
         m_sections->Load(templateId);
