@@ -1,7 +1,7 @@
-// The program's start up to its login dialog against a bare Qt Widgets program that shows a
-// dialog of the same widgets (bench_start_bare). Both run on the offscreen platform with their
-// phases marked (DV_START_PHASES); the program ends as soon as its dialog is on screen
-// (DV_EXIT_AT_LOGIN). It runs the program of the build's run folder on the demo agency (the
+// The program's start up to its login dialog against a bare Qt Widgets program that attaches the
+// same database through the same client library and shows a dialog of the same widgets
+// (bench_start_bare). Both run on the offscreen platform with their phases marked
+// (DV_START_PHASES); the program ends as soon as its dialog is on screen (DV_EXIT_AT_LOGIN). It runs the program of the build's run folder on the demo agency (the
 // database and ini file are made there when missing, as `make run` makes them), with a
 // runtime folder of its own, so that a running copy of the program is left alone. Prints the
 // phases of the best run of each, wall clock from the start of the process and its processor
@@ -131,10 +131,10 @@ int main(int argc, char** argv) {
         PrintPhases("bare Qt Widgets dialog (best run)", bestBare);
         std::printf("start to the login dialog: ours %.1f ms (cpu %.1f), bare %.1f ms (cpu %.1f)\n",
                     bestOurs.shownWall(), oursCpu, bestBare.shownWall(), bareCpu);
-        std::printf("start ratio: %.2f (cpu %.2f), goal 1.5\n", bestOurs.shownWall() / bestBare.shownWall(),
+        std::printf("start ratio: %.2f (cpu %.2f), goal 1.3\n", bestOurs.shownWall() / bestBare.shownWall(),
                     oursCpu / bareCpu);
         // The line of `make bench`'s table: name, ours, bare, ratio of processor time, goal.
-        std::printf("table|start to the login dialog|%.1f|%.1f|%.2f|1.5\n", bestOurs.shownWall(), bestBare.shownWall(),
+        std::printf("table|start to the login dialog|%.1f|%.1f|%.2f|1.3\n", bestOurs.shownWall(), bestBare.shownWall(),
                     oursCpu / bareCpu);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_start: %s\n", e.what());

@@ -1,6 +1,10 @@
-// The bare side of bench_start: a Qt Widgets program that shows a dialog of the login
-// dialog's widgets (two labels and edits in a grid, two link labels, OK and "Отмена", fixed
-// size) and ends as soon as it is on screen, marking its phases as the program does.
+// The bare side of bench_start: a Qt Widgets program that attaches the demo database of its
+// working folder through Firebird's client library (the embedded engine, as the program does:
+// SYSDBA, UTF8, dialect 3), then shows a dialog of the login dialog's widgets (two labels and
+// edits in a grid, two link labels, OK and "Отмена", fixed size) and ends as soon as it is on
+// screen, marking its phases as the program does.
+#include <firebird/Interface.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
@@ -12,6 +16,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -26,12 +32,42 @@ void mark(const char* name) {
     std::fflush(stderr);
 }
 
+// The attachment, or none after the engine's message on the standard error.
+Firebird::IAttachment* attachDemo(Firebird::IMaster* master) {
+    Firebird::ThrowStatusWrapper status(master->getStatus());
+    try {
+        char cwd[4096];
+        const std::string path = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/demo.fdb";
+        Firebird::IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status, Firebird::IXpbBuilder::DPB,
+                                                                                nullptr, 0);
+        dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
+        Firebird::IProvider* provider = master->getDispatcher();
+        Firebird::IAttachment* attachment =
+            provider->attachDatabase(&status, path.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        dpb->dispose();
+        provider->release();
+        return attachment;
+    } catch (const Firebird::FbException& e) {
+        char text[1024];
+        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+        std::fprintf(stderr, "bench_start_bare: %s\n", text);
+        return nullptr;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     mark("main");
     QApplication app(argc, argv);
     mark("application");
+    Firebird::IMaster* master = Firebird::fb_get_master_interface();
+    Firebird::IAttachment* attachment = attachDemo(master);
+    if (!attachment)
+        return 1;
+    mark("database open");
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Авторизация"));
     dialog.setFixedSize(387, 293);
@@ -63,5 +99,7 @@ int main(int argc, char** argv) {
     dialog.show();
     QCoreApplication::processEvents();
     mark("login dialog shown");
+    Firebird::ThrowStatusWrapper status(master->getStatus());
+    attachment->detach(&status);
     return 0;
 }

@@ -9,8 +9,10 @@
 
 #include <curl/curl.h>
 
+#include <dlfcn.h>
+
 #include <memory>
-#include <mutex>
+#include <type_traits>
 
 void THttpForm::AddField(const QString& name, const QString& value) {
     m_parts.append({name, Win1251::encode(value), {}, {}});
@@ -59,9 +61,76 @@ QString shownUrl(const QUrl& url) {
     return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
-void ensureGlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, with the two dozen libraries it brings (TLS, Kerberos, LDAP, SSH...), is loaded with the
+// first transfer rather than with the program: the start up to the login dialog needs none of
+// them.
+struct TCurl {
+    CURLcode (*global_init)(long);
+    CURL* (*easy_init)();
+    void (*easy_cleanup)(CURL*);
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    CURLcode (*easy_perform)(CURL*);
+    const char* (*easy_strerror)(CURLcode);
+    curl_mime* (*mime_init)(CURL*);
+    void (*mime_free)(curl_mime*);
+    curl_mimepart* (*mime_addpart)(curl_mime*);
+    CURLcode (*mime_name)(curl_mimepart*, const char*);
+    CURLcode (*mime_data)(curl_mimepart*, const char*, size_t);
+    CURLcode (*mime_filename)(curl_mimepart*, const char*);
+    CURLcode (*mime_type)(curl_mimepart*, const char*);
+    curl_slist* (*slist_append)(curl_slist*, const char*);
+    void (*slist_free_all)(curl_slist*);
+};
+
+// Loaded and initialised once; none, with the loader's reason, when the library is missing or
+// lacks a routine.
+const TCurl* loadCurl(QString* error) {
+    static QString failure;
+    static const TCurl* const loaded = []() -> const TCurl* {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            failure = QString::fromLocal8Bit(dlerror());
+            return nullptr;
+        }
+        static TCurl api;
+        bool complete = true;
+        const auto resolve = [&](auto& routine, const char* name) {
+            routine = reinterpret_cast<std::remove_reference_t<decltype(routine)>>(dlsym(library, name));
+            if (!routine && complete) {
+                complete = false;
+                failure = QStringLiteral("libcurl has no %1").arg(QLatin1String(name));
+            }
+        };
+        resolve(api.global_init, "curl_global_init");
+        resolve(api.easy_init, "curl_easy_init");
+        resolve(api.easy_cleanup, "curl_easy_cleanup");
+        resolve(api.easy_setopt, "curl_easy_setopt");
+        resolve(api.easy_getinfo, "curl_easy_getinfo");
+        resolve(api.easy_perform, "curl_easy_perform");
+        resolve(api.easy_strerror, "curl_easy_strerror");
+        resolve(api.mime_init, "curl_mime_init");
+        resolve(api.mime_free, "curl_mime_free");
+        resolve(api.mime_addpart, "curl_mime_addpart");
+        resolve(api.mime_name, "curl_mime_name");
+        resolve(api.mime_data, "curl_mime_data");
+        resolve(api.mime_filename, "curl_mime_filename");
+        resolve(api.mime_type, "curl_mime_type");
+        resolve(api.slist_append, "curl_slist_append");
+        resolve(api.slist_free_all, "curl_slist_free_all");
+        if (!complete)
+            return nullptr;
+        api.global_init(CURL_GLOBAL_DEFAULT);
+        return &api;
+    }();
+    if (!loaded && error)
+        *error = failure;
+    return loaded;
+}
+
+// The library of a transfer under way (loaded by its start).
+const TCurl& libcurl() {
+    return *loadCurl(nullptr);
 }
 
 bool isRedirect(long status) {
@@ -133,12 +202,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         t->hopStarted = true;
         long status = 0;
         char* location = nullptr;
-        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(t->curl, CURLINFO_REDIRECT_URL, &location);
+        libcurl().easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+        libcurl().easy_getinfo(t->curl, CURLINFO_REDIRECT_URL, &location);
         t->hopIsRedirect = isRedirect(status) && location;
         if (!t->hopIsRedirect) {
             curl_off_t length = -1;
-            curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            libcurl().easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             t->beginReceive(length > 0 ? qint64(length) : 0);
         }
     }
@@ -166,7 +235,7 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, cur
     }
     if (t->readTimeOut > 0) {
         curl_off_t connected = 0;
-        curl_easy_getinfo(t->curl, CURLINFO_CONNECT_TIME_T, &connected);
+        libcurl().easy_getinfo(t->curl, CURLINFO_CONNECT_TIME_T, &connected);
         if (connected == 0 || dlnow != t->movedDown || ulnow != t->movedUp) {
             t->movedDown = dlnow;
             t->movedUp = ulnow;
@@ -201,30 +270,32 @@ QByteArray utf8(const QString& s) {
 } // namespace
 
 void THttpClient::perform(const QString& url, const THttpForm* form, const QByteArray* encoded, QIODevice& answer) {
-    ensureGlobalInit();
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    QString missing;
+    if (!loadCurl(&missing))
+        throw EHttpError(QStringLiteral("Cannot load the HTTP library: ") + missing, EHttpError::Kind::Failed);
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(libcurl().easy_init(), libcurl().easy_cleanup);
     if (!curl)
         throw EHttpError(QStringLiteral("Cannot create an HTTP client"), EHttpError::Kind::Failed);
     CURL* h = curl.get();
 
-    std::unique_ptr<curl_mime, void (*)(curl_mime*)> mime(nullptr, curl_mime_free);
+    std::unique_ptr<curl_mime, void (*)(curl_mime*)> mime(nullptr, libcurl().mime_free);
     if (form) {
-        mime.reset(curl_mime_init(h));
+        mime.reset(libcurl().mime_init(h));
         for (const THttpForm::Part& p : form->Parts()) {
-            curl_mimepart* part = curl_mime_addpart(mime.get());
-            curl_mime_name(part, utf8(p.Name).constData());
-            curl_mime_data(part, p.Value.constData(), size_t(p.Value.size()));
+            curl_mimepart* part = libcurl().mime_addpart(mime.get());
+            libcurl().mime_name(part, utf8(p.Name).constData());
+            libcurl().mime_data(part, p.Value.constData(), size_t(p.Value.size()));
             if (!p.FileName.isEmpty())
-                curl_mime_filename(part, utf8(p.FileName).constData());
+                libcurl().mime_filename(part, utf8(p.FileName).constData());
             if (!p.ContentType.isEmpty())
-                curl_mime_type(part, utf8(p.ContentType).constData());
+                libcurl().mime_type(part, utf8(p.ContentType).constData());
         }
-        curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+        libcurl().easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
     } else if (encoded) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(encoded->size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, encoded->constData());
+        libcurl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(encoded->size()));
+        libcurl().easy_setopt(h, CURLOPT_POSTFIELDS, encoded->constData());
     } else {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        libcurl().easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
 
     for (const QString& header : m_settings.Headers) {
@@ -233,15 +304,15 @@ void THttpClient::perform(const QString& url, const THttpForm* form, const QByte
             throw EHttpError(QStringLiteral("A request header is malformed"), EHttpError::Kind::Refused);
     }
     struct curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Expect:");
+    headers = libcurl().slist_append(headers, "Cache-Control: no-cache");
+    headers = libcurl().slist_append(headers, "Expect:");
     if (m_settings.Http10)
-        headers = curl_slist_append(headers, "Connection: close");
+        headers = libcurl().slist_append(headers, "Connection: close");
     if (encoded)
-        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+        headers = libcurl().slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
     for (const QString& header : m_settings.Headers)
-        headers = curl_slist_append(headers, utf8(header).constData());
-    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(headers, curl_slist_free_all);
+        headers = libcurl().slist_append(headers, utf8(header).constData());
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(headers, libcurl().slist_free_all);
 
     const QByteArray proxyHost = utf8(m_settings.Proxy.Host);
     const QByteArray proxyUser = utf8(m_settings.Proxy.UserName);
@@ -253,31 +324,31 @@ void THttpClient::perform(const QString& url, const THttpForm* form, const QByte
     t.sending = form != nullptr || encoded != nullptr;
     char error[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, ""); // every compression libcurl can inflate
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    libcurl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    libcurl().easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+    libcurl().easy_setopt(h, CURLOPT_ACCEPT_ENCODING, ""); // every compression libcurl can inflate
+    libcurl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    libcurl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    libcurl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    libcurl().easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+    libcurl().easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    libcurl().easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    libcurl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    libcurl().easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    libcurl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     // An empty proxy text switches the proxy off, environment variables included.
-    curl_easy_setopt(h, CURLOPT_PROXY, proxyHost.constData());
+    libcurl().easy_setopt(h, CURLOPT_PROXY, proxyHost.constData());
     if (!m_settings.Proxy.Host.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_PROXYPORT, long(m_settings.Proxy.Port));
+        libcurl().easy_setopt(h, CURLOPT_PROXYPORT, long(m_settings.Proxy.Port));
         if (!m_settings.Proxy.UserName.isEmpty()) {
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+            libcurl().easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            libcurl().easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
         }
     }
     if (m_settings.Http10)
-        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+        libcurl().easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     if (m_settings.ConnectTimeOut > 0)
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_settings.ConnectTimeOut));
+        libcurl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_settings.ConnectTimeOut));
     // The read time-out is an inactivity limit, never a total one: an answer that keeps
     // moving is never cut, one that stops moving for that long is (see onProgress).
     t.readTimeOut = m_settings.ReadTimeOut;
@@ -301,10 +372,10 @@ void THttpClient::perform(const QString& url, const THttpForm* form, const QByte
             if (left <= 0)
                 throw EHttpError(QStringLiteral("The request took longer than %1 ms").arg(t.totalTimeOut),
                                  EHttpError::Kind::OverLimit);
-            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
+            libcurl().easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
         }
         const QByteArray urlBytes = target.toEncoded();
-        curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
+        libcurl().easy_setopt(h, CURLOPT_URL, urlBytes.constData());
         t.hopStarted = false;
         t.hopIsRedirect = false;
         t.received = -1;
@@ -312,7 +383,7 @@ void THttpClient::perform(const QString& url, const THttpForm* form, const QByte
         t.sinceMove.start();
         error[0] = 0;
 
-        const CURLcode rc = curl_easy_perform(h);
+        const CURLcode rc = libcurl().easy_perform(h);
         t.sending = false;
         if (t.cancelled)
             throw EHttpError(QStringLiteral("The transfer was cancelled"), EHttpError::Kind::Cancelled);
@@ -328,21 +399,21 @@ void THttpClient::perform(const QString& url, const THttpForm* form, const QByte
         // Once connected, the only time-out curl itself keeps is the total one; its clock can end
         // it a moment before ours reads the limit, which must not pass for a time-out to repeat.
         curl_off_t connectedAfter = 0;
-        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+        libcurl().easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
         if (t.overdue || (rc == CURLE_OPERATION_TIMEDOUT && t.totalTimeOut > 0 &&
                           (connectedAfter > 0 || t.sinceStart.elapsed() >= t.totalTimeOut)))
             throw EHttpError(QStringLiteral("The request took longer than %1 ms").arg(t.totalTimeOut),
                              EHttpError::Kind::OverLimit);
         if (rc != CURLE_OK) {
             const QString detail =
-                (error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(rc))).trimmed();
+                (error[0] ? QString::fromUtf8(error) : QString::fromUtf8(libcurl().easy_strerror(rc))).trimmed();
             throw EHttpError(detail, rc == CURLE_OPERATION_TIMEDOUT ? EHttpError::Kind::TimedOut
                                                                     : EHttpError::Kind::Failed);
         }
         long status = 0;
         char* location = nullptr;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+        libcurl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        libcurl().easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
         if (isRedirect(status) && location) {
             if (hop >= m_settings.MaxRedirects)
                 throw EHttpError(QStringLiteral("Too many redirects"), EHttpError::Kind::Failed, int(status));
@@ -357,7 +428,7 @@ void THttpClient::perform(const QString& url, const THttpForm* form, const QByte
         if (!t.receiveBegun)
             t.beginReceive(0);
         curl_off_t total = 0;
-        curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &total);
+        libcurl().easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &total);
         t.receivedSoFar(total);
         if (OnWorkEnd)
             OnWorkEnd(Direction::Receive);
