@@ -553,9 +553,9 @@ int main(int argc, char** argv) {
         std::printf("%-8s %10s %10s\n", "", "ms", "cpu ms");
         std::printf("%-8s %10.1f %10.1f\n", "import", ours.wall, ours.cpu);
         std::printf("%-8s %10.1f %10.1f\n", "bare", bare.wall, bare.cpu);
-        std::printf("ratio %.2f, of processor time %.2f (goal 2 or less)\n", ours.wall / bare.wall,
+        std::printf("ratio %.2f, of processor time %.2f (goal 1.3 or less)\n", ours.wall / bare.wall,
                     ours.cpu / bare.cpu);
-        std::printf("table|import: 10 000 flats, mode 0|%.1f|%.1f|%.2f|2\n", ours.wall, bare.wall,
+        std::printf("table|import: 10 000 flats, mode 0|%.1f|%.1f|%.2f|1.3\n", ours.wall, bare.wall,
                     ours.cpu / bare.cpu);
         return 0;
     } catch (const std::exception& e) {

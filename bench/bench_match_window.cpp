@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
                     static_cast<long long>(sum));
         std::printf("tabs  ours %9.1f ms (cpu %9.1f)  bare %9.1f ms (cpu %9.1f)  ratio %.2f (cpu %.2f)\n", ours.wall,
                     ours.cpu, bare.wall, bare.cpu, ours.wall / bare.wall, ours.cpu / bare.cpu);
-        std::printf("table|match window: Мои + Агентства|%.1f|%.1f|%.2f|2\n", ours.wall, bare.wall,
+        std::printf("table|match window: Мои + Агентства|%.1f|%.1f|%.2f|1.3\n", ours.wall, bare.wall,
                     ours.cpu / bare.cpu);
         TPublicLevelList::setInstance(nullptr);
         TReferenceList::setInstance(nullptr);

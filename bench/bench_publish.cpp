@@ -203,10 +203,10 @@ void BareSave(fb::Database& db, const TObjectPublishList& objects) {
     tr.commit();
 }
 
-void Print(const char* what, const Times& ours, const Times& bare, const char* table) {
+void Print(const char* what, const Times& ours, const Times& bare, const char* table, const char* goal) {
     std::printf("%-6s ours %9.1f ms (cpu %9.1f)  bare %9.1f ms (cpu %9.1f)  ratio %.2f (cpu %.2f)\n", what,
                 ours.wall, ours.cpu, bare.wall, bare.cpu, ours.wall / bare.wall, ours.cpu / bare.cpu);
-    std::printf("table|%s|%.1f|%.1f|%.2f|1.5\n", table, ours.wall, bare.wall, ours.cpu / bare.cpu);
+    std::printf("table|%s|%.1f|%.1f|%.2f|%s\n", table, ours.wall, bare.wall, ours.cpu / bare.cpu, goal);
 }
 
 } // namespace
@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
                 std::printf("load: %d offers, %d rows of flats for sale in the editor (checksum %lld)\n",
                             objects, rows, static_cast<long long>(sum));
         }
-        Print("load", ours, bare, "publish: load 20 000 offers + editor");
+        Print("load", ours, bare, "publish: load 20 000 offers + editor", "1.15");
 
         // (2) Save of 5 000 changed marks.
         TObjectPublishList list;
@@ -317,7 +317,7 @@ int main(int argc, char** argv) {
             }
         }
         std::printf("save: %d changed offers\n", total);
-        Print("save", saveOurs, saveBare, "publish: save 5 000 marks");
+        Print("save", saveOurs, saveBare, "publish: save 5 000 marks", "1.5");
         dm.Database.executeImmediate(QStringLiteral("DELETE FROM CHANGE_DATA"));
         TPublicLevelList::setInstance(nullptr);
         TReferenceList::setInstance(nullptr);

@@ -92,15 +92,16 @@ void check(bool ok, const char* what) {
         throw fb::Error(QString::fromLatin1(what));
 }
 
-void report(const char* name, const char* tableName, const Times& bare, const Times& engine, int rows) {
+void report(const char* name, const char* tableName, const Times& bare, const Times& engine, int rows,
+            const char* goal) {
     std::printf("%s\n", name);
     std::printf("  %-8s %10s %10s %12s\n", "", "ms", "cpu ms", "rows/s");
     std::printf("  %-8s %10.1f %10.1f %12.0f\n", "bare", bare.wall, bare.cpu, rows / bare.wall * 1000.0);
     std::printf("  %-8s %10.1f %10.1f %12.0f\n", "engine", engine.wall, engine.cpu,
                 rows / engine.wall * 1000.0);
-    std::printf("  ratio %.2f, of processor time %.2f (goal 1.5 or less)\n", engine.wall / bare.wall,
-                engine.cpu / bare.cpu);
-    std::printf("table|%s|%.1f|%.1f|%.2f|1.5\n", tableName, engine.wall, bare.wall, engine.cpu / bare.cpu);
+    std::printf("  ratio %.2f, of processor time %.2f (goal %s or less)\n", engine.wall / bare.wall,
+                engine.cpu / bare.cpu, goal);
+    std::printf("table|%s|%.1f|%.1f|%.2f|%s\n", tableName, engine.wall, bare.wall, engine.cpu / bare.cpu, goal);
 }
 
 } // namespace
@@ -272,10 +273,10 @@ int main(int argc, char** argv) {
 
         if (doUpload)
             report("(a) upload of 10 000 changed flats with their contacts", "sync: upload, 10 000 flats",
-                   bareUp, engineUp, kUploadFlats);
+                   bareUp, engineUp, kUploadFlats, "1.15");
         if (doDownload)
             report("(b) by-stamp download of 50 000 flats", "sync: download, 50 000 flats", bareDown,
-                   engineDown, kDownloadRows);
+                   engineDown, kDownloadRows, "1.5");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_sync_engines: %s\n", e.what());

@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
                 worstBare = bare;
             }
         }
-        std::printf("table|terrorist check, 20 000 entries (ms, longest case)|%.1f|%.1f|%.2f|100 ms\n",
+        std::printf("table|terrorist check, 20 000 entries (ms, longest case)|%.1f|%.1f|%.2f|1.3\n",
                     worst.wall, worstBare.wall, worst.cpu / worstBare.cpu);
         return 0;
     } catch (const std::exception& e) {

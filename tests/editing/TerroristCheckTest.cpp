@@ -94,9 +94,10 @@ TEST(TerroristSqlTest, EveryWordMustBeAWholeWordOfTheSameEntry) {
     EXPECT_EQ(
         BuildTerroristSql(tsPersonPassport, {"45", "06", "123456"}, true),
         "SELECT ID, NAME, BIRTH_DATE, PASSPORT FROM TERRORIST WHERE PERSON_TYPE IN (2,4) and DELETED = 0"
-        " and (PASSPORT CONTAINING :WORD_0 and udf_is_word_present(:WORD_0, PASSPORT, :DELIMETERS) = 1)"
-        " and (PASSPORT CONTAINING :WORD_1 and udf_is_word_present(:WORD_1, PASSPORT, :DELIMETERS) = 1)"
-        " and (PASSPORT CONTAINING :WORD_2 and udf_is_word_present(:WORD_2, PASSPORT, :DELIMETERS) = 1)"
+        " and PASSPORT CONTAINING :WORD_0 and PASSPORT CONTAINING :WORD_1 and PASSPORT CONTAINING :WORD_2"
+        " and udf_is_word_present(:WORD_0, PASSPORT, :DELIMETERS) = 1"
+        " and udf_is_word_present(:WORD_1, PASSPORT, :DELIMETERS) = 1"
+        " and udf_is_word_present(:WORD_2, PASSPORT, :DELIMETERS) = 1"
         " ROWS 1 TO 1");
     EXPECT_EQ(
         BuildTerroristSql(tsCompanyName, {}, false),

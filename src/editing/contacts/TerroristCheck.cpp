@@ -68,13 +68,12 @@ QString BuildTerroristSql(quint8 kind, const QStringList& words, bool oneRow) {
     QString sql =
         QStringLiteral("SELECT ID, NAME, BIRTH_DATE, PASSPORT FROM TERRORIST WHERE PERSON_TYPE IN (") +
         TerroristPersonTypes(kind) + QStringLiteral(") and DELETED = 0");
-    // A whole word is also a substring: the engine's own CONTAINING drops most entries before the
-    // slower whole-word function runs, with the same result.
+    // A whole word is also a substring: the engine's own CONTAINING of every word drops most
+    // entries before the slower whole-word function runs on any of them, with the same result.
     for (int n = 0; n < words.size(); ++n)
-        sql += QStringLiteral(
-                   " and (%2 CONTAINING :WORD_%1 and udf_is_word_present(:WORD_%1, %2, :DELIMETERS) = 1)")
-                   .arg(n)
-                   .arg(column);
+        sql += QStringLiteral(" and %2 CONTAINING :WORD_%1").arg(n).arg(column);
+    for (int n = 0; n < words.size(); ++n)
+        sql += QStringLiteral(" and udf_is_word_present(:WORD_%1, %2, :DELIMETERS) = 1").arg(n).arg(column);
     if (words.isEmpty())
         sql += QStringLiteral(" and (1=0)");
     if (oneRow)

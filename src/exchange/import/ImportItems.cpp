@@ -116,6 +116,25 @@ void TImportItemStore::Opened(TImportItem* item) {
         oldest->Pack();
 }
 
+std::unique_ptr<TekItemValueInt> TImportItemStore::TakeValue(quint8 kind) {
+    std::vector<std::unique_ptr<TekItemValueInt>>& spare = m_spare[kind % m_spare.size()];
+    if (spare.empty())
+        return CreateItemValue(kind);
+    std::unique_ptr<TekItemValueInt> value = std::move(spare.back());
+    spare.pop_back();
+    return value;
+}
+
+void TImportItemStore::GiveBack(quint8 kind, std::unique_ptr<TekItemValueInt> value) {
+    // Enough for the open items of a few hundred fields; the rest go.
+    constexpr size_t kMostSpare = 4096;
+    std::vector<std::unique_ptr<TekItemValueInt>>& spare = m_spare[kind % m_spare.size()];
+    if (spare.size() < kMostSpare) {
+        value->Clear();
+        spare.push_back(std::move(value));
+    }
+}
+
 void TImportItemStore::Closed(const TImportItem* item) {
     for (TImportItem*& open : m_open)
         if (open == item)
@@ -142,7 +161,7 @@ TekItemValueInt* TImportItem::GetValue(int fieldIndex) const {
     if (slot)
         return slot.get();
     const quint8 kind = m_store.Kind(fieldIndex);
-    slot = CreateItemValue(kind);
+    slot = m_store.TakeValue(kind);
     const char* at = m_packed.get();
     const char* end = at + m_size;
     while (at < end) {
@@ -182,10 +201,12 @@ void TImportItem::Pack() const {
             entrySize = sizeof(quint16) + payloadSize(kind, at + sizeof(quint16));
             at += entrySize;
         }
-        if (const TekItemValueInt* value = m_values[size_t(field)].get())
+        if (std::unique_ptr<TekItemValueInt>& value = m_values[size_t(field)]) {
             packValue(out, quint16(field), kind, *value);
-        else if (entry)
+            m_store.GiveBack(kind, std::move(value));
+        } else if (entry) {
             out.insert(out.end(), entry, entry + entrySize);
+        }
     }
     m_values.reset();
     if (out.size() != m_size)

@@ -30,7 +30,12 @@ private:
     void Opened(TImportItem* item);
     void Closed(const TImportItem* item);
 
+    // A cleared value of the kind, one packed before when there is one.
+    std::unique_ptr<TekItemValueInt> TakeValue(quint8 kind);
+    void GiveBack(quint8 kind, std::unique_ptr<TekItemValueInt> value);
+
     std::vector<quint8> m_kinds;
+    std::array<std::vector<std::unique_ptr<TekItemValueInt>>, 8> m_spare; // by kind
     std::array<TImportItem*, kOpenItems> m_open{};
     int m_next = 0;           // the ring's slot to use next
     std::vector<char> m_work; // the packing's scratch

@@ -22,7 +22,7 @@ namespace {
 const QColor kWarningColor(255, 255, 128);
 const QColor kErrorColor(255, 128, 128);
 // Well inside the fifth of a second that a window may go without repainting.
-constexpr qint64 kPreviewRepaintMs = 100;
+constexpr qint64 kPreviewRepaintMs = 50;
 
 void setMemo(QPlainTextEdit* memo, const QString& text) {
     if (!memo)
@@ -122,12 +122,13 @@ bool TImporter::BuildItems(QTreeView* grid) {
     sinceShown.start();
     const bool shows = PreviewLabel || PreviewGauge;
     const auto show = [&](int linesRead) {
+        // The label first: the gauge may repaint the moment its value changes.
+        if (PreviewLabel)
+            PreviewLabel->setText(QStringLiteral("Прочитано строк %1 из %2.").arg(linesRead).arg(lines));
         if (PreviewGauge) {
             PreviewGauge->setMaximum(qMax(lines, 1));
             PreviewGauge->setValue(linesRead);
         }
-        if (PreviewLabel)
-            PreviewLabel->setText(QStringLiteral("Прочитано строк %1 из %2.").arg(linesRead).arg(lines));
         QCoreApplication::processEvents();
         sinceShown.restart();
     };

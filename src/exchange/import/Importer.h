@@ -41,7 +41,7 @@ public:
     // Parses the rows after the header into the grid (a grid of the importer's own when none
     // is given). ERangeError for a cell with more values than a split allows. With preview
     // controls set, they show how far the reading is and the window repaints and takes input
-    // every tenth of a second; CancelBuild from there stops the reading, and BuildItems then
+    // every twentieth of a second; CancelBuild from there stops the reading, and BuildItems then
     // returns false with the items read so far and the grid left empty.
     bool BuildItems(QTreeView* grid = nullptr);
     void CancelBuild() { m_cancelBuild = true; }
