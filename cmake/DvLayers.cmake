@@ -3,7 +3,7 @@
 # its name, the targets it links directly and its sources, taken from its own
 # target_link_libraries, so that the check cannot drift from the links.
 function(_dv_layers_collect dir)
-    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    dv_targets_below(${dir} targets)
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
         if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|INTERFACE_LIBRARY|EXECUTABLE)$")
@@ -41,10 +41,6 @@ function(_dv_layers_collect dir)
         list(JOIN own "," own)
         list(JOIN files "," files)
         set_property(GLOBAL APPEND PROPERTY DV_LAYER_ROWS "${target}|${own}|${files}")
-    endforeach()
-    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    foreach(sub IN LISTS subdirs)
-        _dv_layers_collect(${sub})
     endforeach()
 endfunction()
 

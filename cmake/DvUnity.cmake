@@ -5,7 +5,7 @@
 # `static`) would meet in a batch: the same name twice does not compile, and two functions of
 # one name become an overload set that can quietly take each other's calls.
 function(_dv_unity_collect dir)
-    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    dv_targets_below(${dir} targets)
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
         get_target_property(unity ${target} UNITY_BUILD)
@@ -32,10 +32,6 @@ function(_dv_unity_collect dir)
             file(CONFIGURE OUTPUT ${list} CONTENT "${text}\n")
             set_property(GLOBAL APPEND PROPERTY DV_UNITY_LISTS ${list})
         endif()
-    endforeach()
-    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-    foreach(sub IN LISTS subdirs)
-        _dv_unity_collect(${sub})
     endforeach()
 endfunction()
 
