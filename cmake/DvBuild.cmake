@@ -46,3 +46,43 @@ if(DV_UNITY)
     set(CMAKE_UNITY_BUILD ON)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE ${DV_UNITY_BATCH})
 endif()
+
+# The library of one sub-folder of a subsystem: dv_<subsystem>_<folder> from the folder's .cpp
+# files (and EXTRA sources), linking LINKS publicly.
+function(dv_folder_library subsystem folder)
+    cmake_parse_arguments(L "" "" "LINKS;EXTRA" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    add_library(dv_${subsystem}_${folder} STATIC ${sources} ${L_EXTRA})
+    target_include_directories(dv_${subsystem}_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(dv_${subsystem}_${folder} PUBLIC ${L_LINKS})
+endfunction()
+
+# Every target made so far in a folder and the folders below it, each folder's own first.
+function(dv_targets_below dir out)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+        dv_targets_below(${sub} below)
+        list(APPEND targets ${below})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# A target's sources whose names match a pattern, as absolute paths; generated files and
+# generator expressions left out.
+function(dv_target_files target pattern out)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(files "")
+    foreach(source IN LISTS sources)
+        if(source MATCHES "\\$<" OR NOT source MATCHES "${pattern}")
+            continue()
+        endif()
+        get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+        string(FIND "${source}" "${CMAKE_BINARY_DIR}/" generated)
+        if(NOT generated EQUAL 0)
+            list(APPEND files ${source})
+        endif()
+    endforeach()
+    set(${out} ${files} PARENT_SCOPE)
+endfunction()

@@ -7,6 +7,7 @@
 #include "cards/PhotoStrip.h"
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -712,7 +713,7 @@ void TCardFormEstateObject::RunLineBlock(const QString& key) {
     else if (key == QLatin1String("Auction")) {
         // Read whatever the level shows: the lines themselves follow the level.
         const qint64 way = intField(QStringLiteral("REALIZATION_WAY_ID"));
-        if (way == 1183 || way == 1184)
+        if (way == refid::Auction || way == refid::Bidding)
             BuildLines(kAuctionLines);
     } else if (key == QLatin1String("OfferTail"))
         BuildLines(kOfferTail);

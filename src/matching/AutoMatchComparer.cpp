@@ -1,5 +1,6 @@
 #include "matching/AutoMatchComparer.h"
 
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/References.h"
 #include "matching/AutoMatchSource.h"
@@ -166,7 +167,7 @@ TCriterionResult CompareRangesOverlap(double dMin, double dMax, double oMin, dou
 TCriterionResult CompareWant(qint64 d, qint64 o) {
     if (o > 0)
         return Passed(1);
-    return d != WantedId ? Passed(0) : Failed();
+    return d != refid::Wanted ? Passed(0) : Failed();
 }
 
 TCriterionResult CompareFloorLimit(qint64 limit, qint64 floor, qint64 buildingFloor) {
@@ -174,19 +175,19 @@ TCriterionResult CompareFloorLimit(qint64 limit, qint64 floor, qint64 buildingFl
         return Passed(0);
     bool passed = false;
     switch (limit) {
-    case 1245: // not the first floor
+    case refid::FloorNotFirst: // not the first floor
         passed = floor != 1;
         break;
-    case 1246: // not the last floor
+    case refid::FloorNotLast: // not the last floor
         passed = floor != buildingFloor;
         break;
-    case 1342: // neither the first nor the last
+    case refid::FloorNeitherFirstNorLast: // neither the first nor the last
         passed = floor != 1 && floor != buildingFloor;
         break;
-    case 1343: // the first floor only
+    case refid::FloorFirstOnly: // the first floor only
         passed = floor == 1;
         break;
-    case 1344: // the last floor only
+    case refid::FloorLastOnly: // the last floor only
         passed = floor == buildingFloor || buildingFloor == 0;
         break;
     default:

@@ -37,8 +37,6 @@ DV_DECLARE_EXCEPTION(EMainValueError, Exception)
 // one by ×1.1.
 namespace AutoMatchRules {
 
-constexpr int WantedId = 1194;
-
 // An id-list text ("|"-separated ids) is empty when it is empty, "0", or holds a "-".
 bool IsEmptyIdList(const QString& list);
 // Whether one "|"-separated part of the list is exactly the id's decimal text.

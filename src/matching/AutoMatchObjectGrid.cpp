@@ -29,10 +29,6 @@ bool IsAdvertTab(int source) {
     return source >= msPrivate && source <= msAgencies;
 }
 
-bool IsDemandClass(int dataClass) {
-    return dataClass >= 1 && dataClass <= 10 && dataClass % 2 == 0;
-}
-
 QString DateText(const QDateTime& time) {
     return time.isValid() ? time.date().toString(SystemFormatSettings().shortDateFormat) : QString();
 }
@@ -166,7 +162,7 @@ void TAutoMatchObjectGridFormater::Setup(int matchDataClass, int operation, int 
     for (int i = 0; i < kMatchGridColumns; ++i)
         Captions[size_t(i)] = QString::fromUtf8(kColumns[i].caption);
     Captions[0] = advertTab ? QStringLiteral("Дата добавления") : QStringLiteral("Дата редактирования");
-    if (IsDemandClass(matchDataClass)) {
+    if (IsDemandDataClass(matchDataClass)) {
         Captions[16] = QStringLiteral("Бюджет");
         Captions[18] = QStringLiteral("Бюджет");
     }
@@ -183,7 +179,7 @@ void TAutoMatchObjectGridFormater::Setup(int matchDataClass, int operation, int 
             Visible[size_t(c)] = true;
     };
     show({operation == 1 ? 16 : 18, 0});
-    if (IsDemandClass(matchDataClass))
+    if (IsDemandDataClass(matchDataClass))
         show({2, 5, 6, 7, 20});
     else
         show({1, 6, 7, 8});

@@ -3,13 +3,14 @@
 // The match rows of every kind: estate offers, estate demands and private adverts, each
 // built from the values its builder reads (named after the columns, in reading order).
 
+#include "core/base/ReferenceIds.h"
 #include "matching/AutoMatchObject.h"
 
 // Entries that the amounts and areas of private adverts are always given in.
 namespace OwnAdvertUnits {
-constexpr int PriceCurrency = 1172; // book 31
-constexpr int RentCurrency = 1180;  // book 34
-constexpr int GroundUnit = 1178;    // book 33
+constexpr int PriceCurrency = refid::PriceRouble;
+constexpr int RentCurrency = refid::RentRouble;
+constexpr int GroundUnit = refid::Sotka;
 } // namespace OwnAdvertUnits
 
 // Offers ------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "matching/AutoMatchSource.h"
 
+#include "core/base/DataClasses.h"
 #include "core/base/IdList.h"
 #include "core/data/ProgramSettings.h"
 
@@ -47,7 +48,7 @@ void FillMatchSources(TIdList& list, bool withPrivate, bool withAdvertKinds) {
 }
 
 DataClass GetEstateMatchDataClass(DataClass dataClass) {
-    return GetDataClassKind(dataClass) == 1 ? DataClass(dataClass + 1) : DataClass(dataClass - 1);
+    return CounterpartDataClass(dataClass);
 }
 
 DataClass GetOwnMatchDataClass(DataClass dataClass) {

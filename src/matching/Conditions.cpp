@@ -1,5 +1,6 @@
 #include "matching/Conditions.h"
 
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/References.h"
 
@@ -146,7 +147,7 @@ QString TCrossingRangeCondition::GetEmptyCheckText() const {
 
 TWantCondition::TWantCondition(std::unique_ptr<TConditionParamId> param)
     : TCustomCondition(std::move(param), false) {
-    AllowEmpty = Id().Value != WantedId;
+    AllowEmpty = Id().Value != refid::Wanted;
 }
 
 QString TWantCondition::GetConditionText() const {
@@ -185,15 +186,15 @@ QString TObjectDeliveryCondition::GetConditionText() const {
 QString TObjectFloorLimitCondition::GetConditionText() const {
     const QString& name = Id().Name;
     switch (Id().Value) {
-    case 1245:
+    case refid::FloorNotFirst:
         return QStringLiteral("%1 <> 1").arg(name);
-    case 1246:
+    case refid::FloorNotLast:
         return QStringLiteral("%1 <> BUILDING_FLOOR").arg(name);
-    case 1342:
+    case refid::FloorNeitherFirstNorLast:
         return QStringLiteral("(%1 <> 1) and (%1 <> BUILDING_FLOOR)").arg(name);
-    case 1343:
+    case refid::FloorFirstOnly:
         return QStringLiteral("%1 = 1").arg(name);
-    case 1344:
+    case refid::FloorLastOnly:
         return QStringLiteral("(%1 = BUILDING_FLOOR) or (BUILDING_FLOOR = 0)").arg(name);
     default:
         return {};

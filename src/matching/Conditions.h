@@ -230,11 +230,9 @@ private:
     }
 };
 
-// A feature count above 0; only the wish 1194 ("wanted") rejects a count of 0.
+// A feature count above 0; only the wish "Нужно" (refid::Wanted) rejects a count of 0.
 class TWantCondition : public TCustomCondition {
 public:
-    static constexpr int WantedId = 1194;
-
     explicit TWantCondition(std::unique_ptr<TConditionParamId> param);
     QString GetConditionText() const override;
     QString GetEmptyCheckText() const override;

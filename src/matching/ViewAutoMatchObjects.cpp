@@ -1,6 +1,7 @@
 #include "matching/ViewAutoMatchObjects.h"
 
 #include "core/base/AutoMatchHook.h"
+#include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -47,10 +48,6 @@ fb::Database& programDatabase() {
     if (!dm)
         throw EInvalidOperation(QStringLiteral("The match window needs the data module"));
     return dm->Database;
-}
-
-bool isOffer(DataClass dataClass) {
-    return GetDataClassKind(dataClass) == 1;
 }
 
 // A header no lower than the form's: its captions have room for a second line.
@@ -244,7 +241,7 @@ void TfmViewAutoMatchObjects::showEvent(QShowEvent* event) {
 }
 
 void TfmViewAutoMatchObjects::DoShow() {
-    const bool offer = isOffer(GetDataClass());
+    const bool offer = IsOfferDataClass(GetDataClass());
     acReturn->setText(offer ? QStringLiteral("Назад в объект") : QStringLiteral("Назад в заявку"));
     SetCommandPicture(acReturn, offer ? 48 : 51);
     QString number = QString::number(m_objectId);

@@ -3,6 +3,7 @@
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/Progress.h"
+#include "core/base/ReferenceIds.h"
 #include "core/base/ServerLink.h"
 #include "core/base/SyncServices.h"
 #include "core/data/CurrentUser.h"
@@ -837,7 +838,7 @@ bool TfmConfig::afterLoad() {
     return logged([&] {
         if (TTreeViewParam* currency = m_params->FindByControl(tvCurrency_Id)->TreeParam()) {
             const std::pair<qint64, const char*> captions[3] = {
-                {1172, "рубли (р.)"}, {1173, "доллары ($)"}, {1174, "евро (€)"}};
+                {refid::PriceRouble, "рубли (р.)"}, {refid::PriceDollar, "доллары ($)"}, {refid::PriceEuro, "евро (€)"}};
             for (const auto& [id, caption] : captions)
                 if (TTreeViewNode* node = currency->FindNode(id))
                     node->Data.Caption = text(caption);
@@ -919,13 +920,16 @@ bool TfmConfig::afterSave() {
         const int user = CurrentUser().Id;
         if (m_currencyChanged) {
             const qint64 currency = m_params->FindByControl(tvCurrency_Id)->CurrentId();
-            const int rent = currency == 1172 ? 1180 : currency == 1173 ? 1181 : currency == 1174 ? 1182 : 0;
+            const int rent = currency == refid::PriceRouble  ? refid::RentRouble
+                             : currency == refid::PriceDollar ? refid::RentDollar
+                             : currency == refid::PriceEuro   ? refid::RentEuro
+                                                              : 0;
             m_dm.SetUserConfig(user, kDefault, QStringLiteral("RENT_CURRENCY_ID"), QString::number(rent));
         }
         bool ok = true;
         if (m_objectAccessChanged && ckSET_OBJECT_ACCESS_AGENT_IDS->isChecked()) {
             const QString ids = m_params->FindByControl(cbOBJECT_ACCESS_AGENT_IDS)->Value();
-            for (int dc : {1, 3, 5, 7, 9})
+            for (int dc : kOfferDataClasses)
                 ok = m_dm.SetAccessAgentIds(dc, ids) && ok;
         }
         if (m_demandAccessChanged && ckSET_DEMAND_ACCESS_AGENT_IDS->isChecked()) {

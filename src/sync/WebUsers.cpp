@@ -209,7 +209,7 @@ void TWebTransfer::SendOwnAdvertMark(int dataClass, int markType, const QString&
     m_resultCode = wrOK;
     WriteWebLogHeader(withBase(u"Посылка уведомления о неправильном частном объявлении ["_s));
     try {
-        if (dataClass < DC_OWN_COMMERCE || dataClass > DC_OWN_LAND || dataClass % 2 == 0)
+        if (!IsOwnEstateDataClass(dataClass))
             throw EInvalidArgument(u"Не частное объявление: класс "_s + QString::number(dataClass));
         const QChar value(WebProtocol::ValueSeparator);
         BeginRequest();

@@ -1,6 +1,7 @@
 // The flat, house, garage and land demand editors as the program registers them, on the demo's
 // demands of IVANOV: the wishes asked about or required, the rules of the form, what the save
-// writes and which changes count for matching.
+// writes and which changes count for matching; and that the rules of every kind editor name only
+// controls of its window.
 #include "EditingFixture.h"
 
 #include "core/ui/FormManager.h"
@@ -8,6 +9,7 @@
 #include "editing/base/EditDataObject.h"
 #include "editing/base/EditFrame.h"
 #include "editing/estate/EditFormEstate.h"
+#include "editing/estate/EditFormKind.h"
 #include "framework/edit/EditWidgets.h"
 
 #include <QAction>
@@ -372,4 +374,16 @@ TEST_F(DemandEditorsTest, ANewDemandOfEachKindGetsItsIdAndCodeAndWithoutDealsIsS
         delete form;
     }
     EXPECT_EQ(errorLog(), QString());
+}
+
+// A rule passes over a name the window lacks, so a misspelt name in any editor's table would
+// leave its control without the rule and nothing would say so.
+TEST_F(DemandEditorsTest, EveryNameInTheRulesOfEveryEstateAndCommerceEditorIsAControlOfIt) {
+    for (DataClass dc = DC_COMMERCE; dc <= DC_LAND_DEMAND; ++dc) {
+        SCOPED_TRACE(DataClassToTableName(dc).toStdString());
+        auto* form = dynamic_cast<TEditFormKind*>(manager->OpenNewEditForm(nullptr, dc, 0, 0));
+        ASSERT_NE(form, nullptr) << errorLog().toStdString();
+        EXPECT_EQ(form->UnknownRuleNames(), QStringList());
+        delete form;
+    }
 }

@@ -237,37 +237,3 @@ TEST(KindSourceTest, TheRecordSelectKeepsTheKindsSpellingOfTableNoteAndKey) {
     EXPECT_TRUE(demand.Sql.endsWith(QStringLiteral("om.OBJECT_ID=m.ID\nWHERE m.id = :ID")));
     EXPECT_EQ(demand.TableName, QStringLiteral("LAND_DEMAND"));
 }
-
-namespace {
-
-class KindRuleNamesTest : public EditingTest {
-protected:
-    void SetUp() override {
-        EditingTest::SetUp();
-        PlugEditingIntoCore();
-        manager = std::make_unique<TFormManager>(&window, nullptr, nullptr, nullptr, nullptr);
-    }
-    void TearDown() override {
-        manager.reset();
-        SetFormFactories({});
-        EditingTest::TearDown();
-    }
-
-    QWidget window;
-    std::unique_ptr<TFormManager> manager;
-};
-
-} // namespace
-
-// A rule passes over a name the window lacks, so a misspelt name in any editor's table would
-// leave its control without the rule and nothing would say so.
-TEST_F(KindRuleNamesTest, EveryNameInTheRulesOfEveryEstateAndCommerceEditorIsAControlOfIt) {
-    for (DataClass dc = DC_COMMERCE; dc <= DC_LAND_DEMAND; ++dc) {
-        SCOPED_TRACE(DataClassToTableName(dc).toStdString());
-        QPointer<QWidget> opened(manager->OpenNewEditForm(nullptr, dc, 0, 0));
-        auto* form = dynamic_cast<TEditFormKind*>(opened.data());
-        ASSERT_NE(form, nullptr) << errorLog().toStdString();
-        EXPECT_EQ(form->UnknownRuleNames(), QStringList());
-        delete opened.data();
-    }
-}

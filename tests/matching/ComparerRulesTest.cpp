@@ -1,6 +1,7 @@
 #include "support/Printers.h"
 
 #include "MatchingFixture.h"
+#include "core/base/ReferenceIds.h"
 #include "matching/AutoMatchComparer.h"
 
 #include <gtest/gtest.h>
@@ -156,8 +157,8 @@ TEST(ComparerRules, NamesOfReferenceEntries) {
 TEST(ComparerRules, WantsFloorsBuildingsAreas) {
     check({
         {"feature present", CompareWant(0, 2), kPass1},
-        {"wanted and present", CompareWant(WantedId, 1), kPass1},
-        {"wanted and absent", CompareWant(WantedId, 0), kFail},
+        {"wanted and present", CompareWant(refid::Wanted, 1), kPass1},
+        {"wanted and absent", CompareWant(refid::Wanted, 0), kFail},
         {"other wish, absent", CompareWant(1195, 0), kPass0},
         {"1245 first floor", CompareFloorLimit(1245, 1, 9), kFail},
         {"1245 second floor", CompareFloorLimit(1245, 2, 9), kPass0},

@@ -1,3 +1,4 @@
+#include "core/base/ReferenceIds.h"
 #include "core/fieldtexts/FieldTexts.h"
 #include "core/fieldtexts/FieldTextsInternal.h"
 
@@ -129,8 +130,8 @@ QString GetLandDemandTypeStr(const TFieldRow& row) {
 // Status, purposes, class, delivery, house type -----------------------------------------
 
 QString GetStatusStr(const TFieldRow& row) {
-    QString text = GetRefFieldName(row, 123, QStringLiteral("STATUS_ID"));
-    if (row.Int(QStringLiteral("STATUS_ID")) == 1744) {
+    QString text = GetRefFieldName(row, refkind::ObjectStatus, QStringLiteral("STATUS_ID"));
+    if (row.Int(QStringLiteral("STATUS_ID")) == refid::RentedUntil) {
         const QString until = row.Text(QStringLiteral("RENT_UNTIL_DT"));
         if (!until.isEmpty())
             text += QStringLiteral(" до ") + until;

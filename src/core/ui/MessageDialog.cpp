@@ -1,5 +1,6 @@
 #include "core/ui/MessageDialog.h"
 
+#include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/Data.h"
 #include "core/ui/FormManager.h"
@@ -200,19 +201,15 @@ int ShowMessageDlgCheck(QWidget* owner, const QString& text, const QString& capt
 
 namespace {
 
-bool isOffer(DataClass dataClass) {
-    return GetDataClassKind(dataClass) == 1;
-}
-
 QString recordWord(DataClass dataClass) {
-    return isOffer(dataClass) ? QStringLiteral("предложение") : QStringLiteral("заявку");
+    return IsOfferDataClass(dataClass) ? QStringLiteral("предложение") : QStringLiteral("заявку");
 }
 
 } // namespace
 
 QString TfmDeleteOwnMessage::NoticeText(DataClass dataClass) {
     return QStringLiteral("Объявление, из которого ") +
-           (isOffer(dataClass) ? QStringLiteral("был создан этот объект")
+           (IsOfferDataClass(dataClass) ? QStringLiteral("был создан этот объект")
                                : QStringLiteral("была создана эта заявка")) +
            QStringLiteral(" убрано оператором из базы данных частных объявлений.");
 }

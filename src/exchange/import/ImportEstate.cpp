@@ -2,6 +2,7 @@
 
 #include "core/base/ErrorLog.h"
 #include "core/base/IdList.h"
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/Data.h"
 #include "core/data/References.h"
@@ -434,7 +435,7 @@ void TImportEstate::ReadCommission() {
         return;
     Value("INT_POSSIBLE")->SetAsBoolean(true);
     const QString amountText =
-        amount != 0 ? FloatToTextTrimmed(amount, 2) + NBSP + GetRefAbbr(ObjectCity(), 31, 1172) : QString();
+        amount != 0 ? FloatToTextTrimmed(amount, 2) + NBSP + GetRefAbbr(ObjectCity(), refkind::PriceCurrency, refid::PriceRouble) : QString();
     QString percentText = percent != 0 ? FloatToTextTrimmed(percent, 2) + u'%' : QString();
     if (!amountText.isEmpty() && !percentText.isEmpty())
         percentText = u'(' + percentText + u')';

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/ReferenceIds.h"
 #include "exchange/import/ImportContact.h"
 #include "exchange/import/ImportEstate.h"
 
@@ -10,8 +11,8 @@ class TCSVReader;
 
 // Fixed values the row parsers set.
 namespace ImportIds {
-constexpr int PriceCurrency = 1172; // also the currency of the commission amount
-constexpr int RentCurrency = 1180;
+constexpr int PriceCurrency = refid::PriceRouble; // also the currency of the commission amount
+constexpr int RentCurrency = refid::RentRouble;
 constexpr int RentPeriodMonth = 1175;       // commerce, garages, land
 constexpr int RentPeriodLivingMonth = 1265; // flats, houses
 constexpr int UnitSquareMetre = 1177;

@@ -1,5 +1,6 @@
 #include "exchange/template/ExcelColumnEditor.h"
 
+#include "core/base/ReferenceIds.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/References.h"
 #include "exchange/template/ExcelListTrees.h"
@@ -22,10 +23,10 @@ namespace {
 
 // The books of prices whose first unit list offers thousands of roubles: the negative id of
 // their rouble entry stands for it and is stored as the rouble with a divisor of 1000.
-constexpr int kPriceBook = 31;
-constexpr int kPriceBook2 = 34;
-constexpr qint64 kThousandRoubles = -1172;
-constexpr qint64 kThousandRoubles2 = -1180;
+constexpr int kPriceBook = refkind::PriceCurrency;
+constexpr int kPriceBook2 = refkind::RentCurrency;
+constexpr qint64 kThousandRoubles = -refid::PriceRouble;
+constexpr qint64 kThousandRoubles2 = -refid::RentRouble;
 constexpr double kThousand = 1000;
 
 bool hasThousands(int book) {

@@ -1,5 +1,6 @@
 #include "framework/adverts/ViewOwn.h"
 
+#include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/IdList.h"
 #include "core/data/Data.h"
@@ -34,10 +35,6 @@ void appendCondition(QString& text, const QString& part) {
     if (!text.isEmpty())
         text += QStringLiteral(" and ");
     text += part;
-}
-
-bool isOwn(DataClass dataClass) {
-    return dataClass >= DC_OWN_COMMERCE && dataClass <= DC_OWN_LAND && dataClass % 2 == 1;
 }
 
 } // namespace
@@ -198,7 +195,7 @@ void RegisterOwnLists() {
     TFormFactories factories = FormFactories();
     auto others = factories.CreateView;
     factories.CreateView = [others](TFormManager& manager, QWidget* owner, DataClass dataClass) -> TViewFormBase* {
-        if (isOwn(dataClass))
+        if (IsOwnEstateDataClass(dataClass))
             return CreateViewOwn(manager, owner, dataClass, manager.RecordCountLabel());
         return others ? others(manager, owner, dataClass) : nullptr;
     };

@@ -1,5 +1,6 @@
 #include "framework/filterform/FilterExtensions.h"
 
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/Data.h"
 #include "core/data/References.h"
@@ -231,19 +232,19 @@ void TFloorLimitExtention::GetValue(QString& value, QString& sql) {
     const qint64 id = Item->Ids->GetId(i);
     value = QString::number(id);
     switch (id) {
-    case 1245:
+    case refid::FloorNotFirst:
         sql = QStringLiteral("OBJECT_FLOOR<>1 and OBJECT_FLOOR<>0");
         break;
-    case 1246:
+    case refid::FloorNotLast:
         sql = QStringLiteral("OBJECT_FLOOR<>BUILDING_FLOOR");
         break;
-    case 1342:
+    case refid::FloorNeitherFirstNorLast:
         sql = QStringLiteral("OBJECT_FLOOR<>1 and OBJECT_FLOOR<>BUILDING_FLOOR");
         break;
-    case 1343:
+    case refid::FloorFirstOnly:
         sql = QStringLiteral("OBJECT_FLOOR=1");
         break;
-    case 1344:
+    case refid::FloorLastOnly:
         sql = QStringLiteral("OBJECT_FLOOR=BUILDING_FLOOR and OBJECT_FLOOR<>0");
         break;
     default:

@@ -30,12 +30,10 @@
 
 namespace {
 
-bool isEstate(DataClass dataClass) { return dataClass >= DC_COMMERCE && dataClass <= DC_LAND_DEMAND; }
-
 int newPicture(DataClass dataClass) {
     if (dataClass == DC_CONTACT)
         return 20;
-    if (isEstate(dataClass) && dataClass % 2 == 0)
+    if (IsDemandDataClass(dataClass))
         return 8;
     return dataClass == DC_COMMERCE ? 13 : 5;
 }
@@ -163,7 +161,7 @@ TViewFormObject::TViewFormObject(TFormManager* ownerList, QWidget* owner, DataCl
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Only the contacts by category have groups to open.
     grid->setRootIsDecorated(false);
-    if (isEstate(dataClass))
+    if (IsEstateDataClass(dataClass))
         connect(PopupMenu(), &QMenu::aboutToShow, this, &TViewFormObject::UpdatePopupItems);
 
     m_newAction = AddToolbarItem(ButtonsBar(), -1, QStringLiteral("Создать"), newPicture(dataClass),
@@ -183,7 +181,7 @@ TViewFormObject::TViewFormObject(TFormManager* ownerList, QWidget* owner, DataCl
 
     AddCardButton();
 
-    if (isEstate(dataClass)) {
+    if (IsEstateDataClass(dataClass)) {
         const bool offer = GetDataClassKind(dataClass) == 1;
         m_withdrawItem = AddPopupMenuItem(PopupMenu(), -1, nullptr,
                                           offer ? QStringLiteral("Снять предложение") : QStringLiteral("Снять заявку"),
@@ -315,7 +313,7 @@ void TViewFormObject::TransferRights() {
         return;
     }
     const int allowed = int(changes.size());
-    if (isEstate(dc)) {
+    if (IsEstateDataClass(dc)) {
         TObjectRights related;
         if (!services.GetRelatedObjectsRights ||
             !services.GetRelatedObjectsRights(related, dm->DBUpdateTransaction, dc, transferred.join(u'|'), user, 0)) {

@@ -75,8 +75,6 @@ constexpr LoadColumn kLoadColumns[] = {
     {"AGREEMENT_ID", false, ""},
 };
 
-constexpr quint8 kOfferClasses[] = {1, 3, 5, 7, 9};
-
 QString col(const TFieldRow& row, const char* name) {
     return row.Text(QString::fromLatin1(name));
 }
@@ -161,10 +159,10 @@ QString TObjectPublishProvider::LoadSql(bool byFilial) {
         "WITH SITE_ADVERT_INFO (DATA_CLASS, OBJECT_ID, SITE_INFO) AS (SELECT DATA_CLASS, OBJECT_ID, "
         "LIST(SITE_ID || '=' || COALESCE(OPERATION, 0) || '=' || COALESCE(UDF_DATE_TO_STR(SERVER_DT, "
         "'%d.%m.%Y %H:%M:%S'), ''), '|') FROM TIRMALON_SITE_ADVERT GROUP BY DATA_CLASS, OBJECT_ID) ");
-    for (quint8 dc : kOfferClasses) {
+    for (quint8 dc : kOfferDataClasses) {
         const QString dcText = QString::number(dc);
         const QString marker = u'|' + dcText + u'|';
-        if (dc != kOfferClasses[0])
+        if (dc != kOfferDataClasses[0])
             sql += QStringLiteral(" UNION ALL ");
         sql += QStringLiteral("SELECT CAST(") + dcText + QStringLiteral(" AS SMALLINT) DATA_CLASS");
         for (const LoadColumn& c : kLoadColumns) {
