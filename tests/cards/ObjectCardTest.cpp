@@ -2,6 +2,7 @@
 // detail lines, the object card's toolbar, the transfer of rights and the contact and company
 // cards, on the demo agency with the records of fixtures/.
 #include "support/DemoIds.h"
+#include "support/StandInForms.h"
 #include "support/TestDatabase.h"
 
 #include "cards/CardContact.h"
@@ -445,6 +446,12 @@ TEST_F(ObjectCardTest, TheToolbarCommandsOpenTheirWindowsAndCloseTheCard) {
     factories.CreateAutoMatch = [this](TFormManager&, DataClass dc, bool fromCard, qint64 id) -> TAutoMatchFormBase* {
         opened << QStringLiteral("match %1 %2 %3").arg(dc).arg(id).arg(fromCard);
         return nullptr;
+    };
+    // The card closes only when an editor really opened.
+    factories.CreateEditForm = [this](TFormManager& m, DataClass dc, bool, DataClass, qint64, qint64 id)
+        -> TEditFormBase* {
+        opened << QStringLiteral("edit %1 %2").arg(dc).arg(id);
+        return new dvtest::StandInEdit(m, dc, id);
     };
     SetFormFactories(factories);
     TMainServices mainServices = MainServices();
