@@ -121,6 +121,19 @@ TEST_F(ImportRunTest, ReplacingByExternalIdsUpdatesOwnObjectsAndKeepsOthersAndAR
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM OBJECT_CONTACT")).toInt(), links);
 }
 
+// A new object carries what one saved from an editor does: IVANOV's name and work phone from the
+// users book as its agent, and his default openness level for colleagues (the demo's
+// "Коллегам агентства" of flats), so that they see it in their lists.
+TEST_F(ImportRunTest, ANewObjectCarriesItsAgentAndTheUsersDefaultOpenness) {
+    auto run = Import(File(QStringLiteral("own.csv"), {QStringLiteral("Квартиры"), kHeader,
+                                                       QStringLiteral("OWN-1;Продажа;2;100;")}),
+                      0);
+    ASSERT_EQ(run->Objects()->InsertedCount, 1) << run->ResultsText().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT AGENT_ID, AGENT_NAME, AGENT_PHONE, PUBLIC_LEVEL_AGENT_ID FROM FLAT "
+                                  "WHERE IMPORTING_ID='own-1'")),
+              QStringLiteral("102|Иванов С.П.|+7 (3852) 20-30-42|1010000013"));
+}
+
 // The code page's undefined byte (0x98), which the database refuses to take, is dropped as the
 // file is read: the row imports with the rest of its text.
 TEST_F(ImportRunTest, AByteTheDatabaseCannotHoldIsDroppedFromTheFile) {

@@ -7,6 +7,7 @@
 #include "core/base/IdList.h"
 #include "core/base/TextUtils.h"
 #include "core/data/Data.h"
+#include "core/data/NewRecordDefaults.h"
 #include "framework/itemlist/ItemValues.h"
 #include "platform/Exceptions.h"
 
@@ -18,6 +19,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -43,6 +45,13 @@ const QStringList kHeadTailColumnNames = {
     QStringLiteral("INT_POSSIBLE"),
     QStringLiteral("INT_POSSIBLE_COMMISSION"),
     QStringLiteral("INT_POSSIBLE_PROCENT"),
+};
+
+// Of a new record's defaults, those the import writes besides the file's columns.
+const QSet<QString> kStampedFields = {
+    QStringLiteral("PUBLIC_LEVEL_AGENT_ID"), QStringLiteral("PUBLIC_LEVEL_WEB_ID"),
+    QStringLiteral("PUBLIC_LEVEL_MLS_ID"),   QStringLiteral("AGENT_NAME"),
+    QStringLiteral("AGENT_PHONE"),
 };
 
 QStringList words(const char* text) {
@@ -177,22 +186,38 @@ TImportRepositoryEstate::TImportRepositoryEstate(fb::Transaction& tr, TImportEst
         params << u':' + c;
         sets << c + QStringLiteral("=:") + c;
     }
+    // A new record carries what one saved from an editor does: the user's default openness
+    // levels, so colleagues see what they disclose, and his name and work phone as its agent.
+    QStringList insertColumns = all, insertParams = params;
+    auto stamped = std::make_shared<std::vector<std::pair<QString, QVariant>>>();
+    for (auto& [field, value] : NewRecordDefaults(entity.Run().dataClass))
+        if (kStampedFields.contains(field) && !all.contains(field)) {
+            insertColumns << field;
+            insertParams << u':' + field;
+            stamped->emplace_back(field, value);
+        }
     InsertSQL =
         QStringLiteral("INSERT INTO ") + m_table +
         QStringLiteral(" (AGENT_ID, FILIAL_ID, AGENCY_ID, EDIT_AGENT_ID, REG_DT, EDIT_DT, ") +
-        all.join(QStringLiteral(", ")) +
+        insertColumns.join(QStringLiteral(", ")) +
         QStringLiteral(") VALUES (:DBUSER_ID, :FILIAL_ID, :AGENCY_ID, :DBUSER_ID, :REG_DT, :EDIT_DT, ") +
-        params.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING ID");
+        insertParams.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING ID");
     UpdateSQL = QStringLiteral("UPDATE ") + m_table +
                 QStringLiteral(" SET EDIT_AGENT_ID=:DBUSER_ID, EDIT_DT=:EDIT_DT, ") +
                 sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ID=:ID");
-    OnInsertParams = [this](TekItemInt& item) {
+    OnInsertParams = [this, stamped](TekItemInt& item) {
         SetParamInt64(QStringLiteral("FILIAL_ID"), Run.filialId);
         SetParamInt64(QStringLiteral("AGENCY_ID"), Run.agencyId);
         SetParamInt64(QStringLiteral("DBUSER_ID"), Run.userId);
         SetParamDateTime(QStringLiteral("EDIT_DT"), Now());
         SetParamString(QStringLiteral("IMPORT_TOKEN"), Run.key);
         SetImportingId(item);
+        for (const auto& [field, value] : *stamped) {
+            if (value.typeId() == QMetaType::QString)
+                SetParamString(field, value.toString());
+            else
+                SetParamInt64(field, value.toLongLong());
+        }
     };
     OnUpdateParams = [this](TekItemInt& item) {
         SetParamInt64(QStringLiteral("DBUSER_ID"), Run.userId);
