@@ -448,10 +448,12 @@ TEST_F(ObjectCardTest, TheToolbarCommandsOpenTheirWindowsAndCloseTheCard) {
         return nullptr;
     };
     // The card closes only when an editor really opened.
-    factories.CreateEditForm = [this](TFormManager& m, DataClass dc, bool, DataClass, qint64, qint64 id)
+    QPointer<TEditFormBase> editor;
+    factories.CreateEditForm = [this, &editor](TFormManager& m, DataClass dc, bool, DataClass, qint64, qint64 id)
         -> TEditFormBase* {
         opened << QStringLiteral("edit %1 %2").arg(dc).arg(id);
-        return new dvtest::StandInEdit(m, dc, id);
+        editor = new dvtest::StandInEdit(m, dc, id);
+        return editor;
     };
     SetFormFactories(factories);
     TMainServices mainServices = MainServices();
@@ -514,6 +516,9 @@ TEST_F(ObjectCardTest, TheToolbarCommandsOpenTheirWindowsAndCloseTheCard) {
     EXPECT_EQ(opened, (QStringList{QStringLiteral("match 3 %1 1").arg(kFlat1),
                                    QStringLiteral("messages 3 %1").arg(kPetrovaFlat),
                                    QStringLiteral("edit 3 %1").arg(kPetrovaFlat)}));
+    ASSERT_FALSE(editor.isNull());
+    editor->close();
+    delete editor.data();
     SetMainServices(mainServices);
 }
 
