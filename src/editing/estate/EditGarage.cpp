@@ -1,5 +1,6 @@
 #include "editing/estate/EditGarage.h"
 
+#include "core/base/ReferenceIds.h"
 #include "editing/base/EditDataObject.h"
 #include "editing/base/EditFrame.h"
 #include "editing/estate/OfferKindParts.h"
@@ -23,7 +24,7 @@ std::vector<TKindRow> garageRows() {
         {.Kind = K::Check, .Name = "ckUrgent_Rent", .Field = "URGENT_RENT", .Caption = "Срочная", .Flags = shown | line},
         {.Kind = K::Check, .Name = "ckActive_Not", .Field = "ACTIVE_NOT", .Caption = "Архив"},
         {.Kind = K::OneChoiceTree, .Name = "tvGarage_Type_Id", .Field = "GARAGE_TYPE_ID", .Caption = "Вид гаража:",
-         .Ref = 77, .Flags = KF::Ask | shown},
+         .Ref = refkind::GarageType, .Flags = KF::Ask | shown},
     };
     for (TKindRow& row : offerparts::StatusRows())
         rows.push_back(std::move(row));
@@ -31,7 +32,7 @@ std::vector<TKindRow> garageRows() {
     const std::vector<TKindRow> position{
         {.Kind = K::Group, .Name = "gbPosition", .Caption = "Расположение"},
         {.Kind = K::OneChoiceTree, .Name = "tvPLACING_TYPE_ID", .Field = "PLACING_TYPE_ID",
-         .Caption = "Вид размещения:", .Ref = 78, .Flags = shown},
+         .Caption = "Вид размещения:", .Ref = refkind::GaragePlacement, .Flags = shown},
         // A basement is below 0; the floor may also stay empty.
         {.Kind = K::Integer, .Name = "edOBJECT_FLOOR", .Field = "OBJECT_FLOOR", .Caption = "Этаж расположения объекта:",
          .Flags = shown},
@@ -64,11 +65,11 @@ std::vector<TKindRow> garageRows() {
          .Flags = nn | shown},
 
         {.Kind = K::Group, .Name = "gbTechnicalCharacteristics", .Caption = "Технические характеристики"},
-        {.Kind = K::Combo, .Name = "cbCELLAR_ID", .Field = "CELLAR_ID", .Caption = "Погреб:", .Ref = 79, .Dash = true,
+        {.Kind = K::Combo, .Name = "cbCELLAR_ID", .Field = "CELLAR_ID", .Caption = "Погреб:", .Ref = refkind::Cellar, .Dash = true,
          .Flags = shown},
         {.Kind = K::Combo, .Name = "cbREPAIR_PIT_ID", .Field = "REPAIR_PIT_ID",
-         .Caption = "Индивидуальная смотровая яма:", .Ref = 80, .Dash = true, .Flags = shown},
-        {.Kind = K::Combo, .Name = "cbGATE_TYPE_ID", .Field = "GATE_TYPE_ID", .Caption = "Тип ворот:", .Ref = 81,
+         .Caption = "Индивидуальная смотровая яма:", .Ref = refkind::InspectionPit, .Dash = true, .Flags = shown},
+        {.Kind = K::Combo, .Name = "cbGATE_TYPE_ID", .Field = "GATE_TYPE_ID", .Caption = "Тип ворот:", .Ref = refkind::Gates,
          .Dash = true, .Flags = shown},
         {.Kind = K::Heading, .Name = "laCommunications", .Field = "SG_COMMUNICATIONS", .Caption = "Коммуникации ",
          .Flags = KF::SubNode},
@@ -78,46 +79,46 @@ std::vector<TKindRow> garageRows() {
         rows.push_back(std::move(row));
 
     const std::vector<TKindRow> tail{
-        {.Kind = K::Combo, .Name = "cbHEAT_ID", .Field = "HEAT_ID", .Caption = "Теплоснабжение:", .Ref = 82,
+        {.Kind = K::Combo, .Name = "cbHEAT_ID", .Field = "HEAT_ID", .Caption = "Теплоснабжение:", .Ref = refkind::GarageHeating,
          .Dash = true, .Flags = shown},
-        {.Kind = K::Combo, .Name = "cbVENTILATION_ID", .Field = "VENTILATION_ID", .Caption = "Вентиляция:", .Ref = 92,
+        {.Kind = K::Combo, .Name = "cbVENTILATION_ID", .Field = "VENTILATION_ID", .Caption = "Вентиляция:", .Ref = refkind::GarageVentilation,
          .Dash = true},
         {.Kind = K::Combo, .Name = "cbSIGNALIZING_ID", .Field = "SIGNALIZING_ID", .Caption = "Охранная сигнализация:",
-         .Ref = 83, .Dash = true},
+         .Ref = refkind::GarageAlarm, .Dash = true},
         {.Kind = K::Combo, .Name = "cbVIDEO_TRACKING_ID", .Field = "VIDEO_TRACKING_ID", .Caption = "Видеонаблюдение:",
-         .Ref = 84, .Dash = true},
+         .Ref = refkind::VideoSurveillance, .Dash = true},
         {.Kind = K::Combo, .Name = "cbFIRE_SIGNALIZING_ID", .Field = "FIRE_SIGNALIZING_ID",
-         .Caption = "Противопожарная сигнализация:", .Ref = 85, .Dash = true},
+         .Caption = "Противопожарная сигнализация:", .Ref = refkind::FireAlarm, .Dash = true},
         {.Kind = K::Combo, .Name = "cbFIRE_PREVENTION_ID", .Field = "FIRE_PREVENTION_ID",
-         .Caption = "Система пожаротушения:", .Ref = 86, .Dash = true},
+         .Caption = "Система пожаротушения:", .Ref = refkind::GarageFireExtinguishing, .Dash = true},
         {.Kind = K::Heading, .Name = "laConstructions", .Field = "SG_CONSTRUCTIONS", .Caption = "Конструкции строения ",
          .Flags = KF::SubNode},
         {.Kind = K::Combo, .Name = "cbMaterial_Wall_Id", .Field = "MATERIAL_WALL_ID",
-         .Caption = "Материал наружных стен:", .Ref = 3, .Dash = true, .Flags = shown},
+         .Caption = "Материал наружных стен:", .Ref = refkind::WallMaterial, .Dash = true, .Flags = shown},
         {.Kind = K::Combo, .Name = "cbMaterial_Ceiling_Id", .Field = "MATERIAL_CEILING_ID",
-         .Caption = "Материал перекрытий:", .Ref = 62, .Dash = true, .Flags = shown},
+         .Caption = "Материал перекрытий:", .Ref = refkind::FloorSlabs, .Dash = true, .Flags = shown},
         {.Kind = K::Heading, .Name = "laObjectState", .Field = "SG_OBJECT_STATE", .Caption = "Состояние объекта ",
          .Flags = KF::SubNode},
-        {.Kind = K::Combo, .Name = "cbState_Id", .Field = "STATE_ID", .Caption = "Состояние:", .Ref = 5, .Dash = true},
+        {.Kind = K::Combo, .Name = "cbState_Id", .Field = "STATE_ID", .Caption = "Состояние:", .Ref = refkind::Condition, .Dash = true},
         {.Kind = K::Integer, .Name = "edBuild_Year", .Field = "BUILD_YEAR", .Caption = "Год постройки:", .Flags = nn},
         {.Kind = K::Integer, .Name = "edWearout", .Field = "WEAROUT", .Caption = "Процент износа:", .Flags = nn | line},
 
         {.Kind = K::Group, .Name = "gbPlacing", .Caption = "Обстановка, расположение"},
         {.Kind = K::Combo, .Name = "cbTERRITORY_SECURITY_ID", .Field = "TERRITORY_SECURITY_ID",
-         .Caption = "Охрана территории:", .Ref = 87, .Dash = true, .Flags = shown},
+         .Caption = "Охрана территории:", .Ref = refkind::SiteSecurity, .Dash = true, .Flags = shown},
         {.Kind = K::Combo, .Name = "cbPUBLIC_REPAIR_PIT_ID", .Field = "PUBLIC_REPAIR_PIT_ID",
-         .Caption = "Общая смотровая яма:", .Ref = 88, .Dash = true, .Flags = shown},
+         .Caption = "Общая смотровая яма:", .Ref = refkind::SharedInspectionPit, .Dash = true, .Flags = shown},
         {.Kind = K::Combo, .Name = "cbAUTO_SERVICE_ID", .Field = "AUTO_SERVICE_ID", .Caption = "Автосервис в кооперативе:",
-         .Ref = 89, .Dash = true},
+         .Ref = refkind::CarService, .Dash = true},
         {.Kind = K::Combo, .Name = "cbAUTO_WASHING_ID", .Field = "AUTO_WASHING_ID", .Caption = "Автомойка в кооперативе:",
-         .Ref = 90, .Dash = true},
+         .Ref = refkind::CarWash, .Dash = true},
         {.Kind = K::Heading, .Name = "laRoad", .Field = "SG_ROAD", .Caption = "Дорожные условия "},
         {.Kind = K::Combo, .Name = "cbROAD_COVERING_INSIDE_ID", .Field = "ROAD_COVERING_INSIDE_ID",
-         .Caption = "Покрытие проездов в кооперативе:", .Ref = 25, .Dash = true, .Flags = shown},
+         .Caption = "Покрытие проездов в кооперативе:", .Ref = refkind::RoadSurface, .Dash = true, .Flags = shown},
         {.Kind = K::Combo, .Name = "cbroad_covering_id", .Field = "ROAD_COVERING_ID",
-         .Caption = "Покрытие дорог на подъезде к кооперативу:", .Ref = 25, .Dash = true},
+         .Caption = "Покрытие дорог на подъезде к кооперативу:", .Ref = refkind::RoadSurface, .Dash = true},
         {.Kind = K::Combo, .Name = "cbroad_state_id", .Field = "ROAD_STATE_ID", .Caption = "Состояние покрытия дорог:",
-         .Ref = 26, .Dash = true},
+         .Ref = refkind::RoadCondition, .Dash = true},
     };
     rows.insert(rows.end(), tail.begin(), tail.end());
     return TEditFormOffer::WithOfferFrames(std::move(rows));

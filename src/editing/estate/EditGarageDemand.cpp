@@ -1,5 +1,7 @@
 #include "editing/estate/EditGarageDemand.h"
 
+#include "core/base/ReferenceIds.h"
+
 TfmEditGarageDemand::TfmEditGarageDemand(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id,
                                          qint64 cloneSourceId)
     : TEditFormDemand(manager, takeOver, sourceByte, id, cloneSourceId, DC_GARAGE_DEMAND) {
@@ -16,8 +18,8 @@ const std::vector<TKindRow>& TfmEditGarageDemand::Rows() const {
         std::vector<TKindRow> r = DealRows();
         // clang-format off
         r.insert(r.end(), {
-            {.Kind = K::CheckTree, .Name = "tvGarage_Type_Ids", .Field = "GARAGE_TYPE_IDS", .Caption = "Вид гаража:", .Ref = 77, .Flags = KF::Ask | KF::Shown, .LabelName = "laGarage_Type_Ids"},
-            {.Kind = K::CheckTree, .Name = "tvPlacing_Type_Ids", .Field = "PLACING_TYPE_IDS", .Caption = "Вид размещения:", .Ref = 78, .Flags = KF::Shown},
+            {.Kind = K::CheckTree, .Name = "tvGarage_Type_Ids", .Field = "GARAGE_TYPE_IDS", .Caption = "Вид гаража:", .Ref = refkind::GarageType, .Flags = KF::Ask | KF::Shown, .LabelName = "laGarage_Type_Ids"},
+            {.Kind = K::CheckTree, .Name = "tvPlacing_Type_Ids", .Field = "PLACING_TYPE_IDS", .Caption = "Вид размещения:", .Ref = refkind::GaragePlacement, .Flags = KF::Shown},
             LocationRow(true),
             {.Kind = K::Group, .Name = "gbSize", .Caption = "Размеры"},
             {.Kind = K::Decimal, .Name = "edSIZE_X", .Field = "SIZE_X", .Caption = "Ширина (не менее):", .Flags = KF::NonNegative | KF::Shown, .Unit = "м"},
@@ -31,27 +33,27 @@ const std::vector<TKindRow>& TfmEditGarageDemand::Rows() const {
             {.Kind = K::Integer, .Name = "edCAR_COUNT_MIN", .Field = "CAR_COUNT_MIN", .Caption = "от", .Flags = KF::SameLine | KF::NonNegative | KF::Shown},
             {.Kind = K::Integer, .Name = "edCAR_COUNT_MAX", .Field = "CAR_COUNT_MAX", .Caption = "до", .Flags = KF::SameLine | KF::NonNegative | KF::Shown},
             {.Kind = K::Group, .Name = "gbTechnicalCharacteristics", .Caption = "Технические характеристики"},
-            {.Kind = K::Combo, .Name = "cbCELLAR_WANT_ID", .Field = "CELLAR_WANT_ID", .Caption = "Наличие погреба:", .Ref = 37, .Dash = true, .Flags = KF::Shown},
-            {.Kind = K::Combo, .Name = "cbREPAIR_PIT_WANT_ID", .Field = "REPAIR_PIT_WANT_ID", .Caption = "Наличие индивидуальной смотровой ямы:", .Ref = 37, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbCELLAR_WANT_ID", .Field = "CELLAR_WANT_ID", .Caption = "Наличие погреба:", .Ref = refkind::Requirement, .Dash = true, .Flags = KF::Shown},
+            {.Kind = K::Combo, .Name = "cbREPAIR_PIT_WANT_ID", .Field = "REPAIR_PIT_WANT_ID", .Caption = "Наличие индивидуальной смотровой ямы:", .Ref = refkind::Requirement, .Dash = true},
             {.Kind = K::Heading, .Name = "laCommunications", .Field = "SG_COMMUNICATIONS", .Caption = "Наличие коммуникаций ", .Flags = KF::SubNode},
             {.Kind = K::Label, .Name = "laElectro", .Caption = "Электроснабжение:", .Flags = KF::Unbound},
             {.Kind = K::Label, .Name = "laElectro_Voltage", .Caption = "Напряжение:", .Flags = KF::SameLine | KF::Unbound},
             {.Kind = K::Radio, .Name = "rbElectro_Voltage_1", .Field = "ELECTRO_VOLTAGE", .Caption = "220", .Flags = KF::SameLine | KF::Shown},
             {.Kind = K::Radio, .Name = "rbElectro_Voltage_2", .Caption = "380", .Flags = KF::Unbound | KF::SameLine, .Unit = "В"},
             {.Kind = K::Decimal, .Name = "edElectro_Power", .Field = "ELECTRO_POWER", .Caption = "Мощность не менее:", .Flags = KF::NonNegative | KF::Shown, .Unit = "кВт"},
-            {.Kind = K::Combo, .Name = "cbHeat_WANT_Id", .Field = "HEAT_WANT_ID", .Caption = "Теплоснабжение:", .Ref = 37, .Dash = true, .Flags = KF::Shown},
-            {.Kind = K::Combo, .Name = "cbVENTILATION_WANT_ID", .Field = "VENTILATION_WANT_ID", .Caption = "Вентиляция:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbSIGNALIZING_WANT_ID", .Field = "SIGNALIZING_WANT_ID", .Caption = "Охранная сигнализация:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbVIDEO_TRACKING_WANT_ID", .Field = "VIDEO_TRACKING_WANT_ID", .Caption = "Видеонаблюдение:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbFIRE_SIGNALIZING_WANT_ID", .Field = "FIRE_SIGNALIZING_WANT_ID", .Caption = "Противопожарная сигнализация:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbFIRE_PREVENTION_WANT_ID", .Field = "FIRE_PREVENTION_WANT_ID", .Caption = "Система пожаротушения:", .Ref = 37, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbHeat_WANT_Id", .Field = "HEAT_WANT_ID", .Caption = "Теплоснабжение:", .Ref = refkind::Requirement, .Dash = true, .Flags = KF::Shown},
+            {.Kind = K::Combo, .Name = "cbVENTILATION_WANT_ID", .Field = "VENTILATION_WANT_ID", .Caption = "Вентиляция:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbSIGNALIZING_WANT_ID", .Field = "SIGNALIZING_WANT_ID", .Caption = "Охранная сигнализация:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbVIDEO_TRACKING_WANT_ID", .Field = "VIDEO_TRACKING_WANT_ID", .Caption = "Видеонаблюдение:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbFIRE_SIGNALIZING_WANT_ID", .Field = "FIRE_SIGNALIZING_WANT_ID", .Caption = "Противопожарная сигнализация:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbFIRE_PREVENTION_WANT_ID", .Field = "FIRE_PREVENTION_WANT_ID", .Caption = "Система пожаротушения:", .Ref = refkind::Requirement, .Dash = true},
             {.Kind = K::Heading, .Name = "laObjectState", .Field = "SG_OBJECT_STATE", .Caption = "Состояние объекта ", .Flags = KF::SubNode},
-            {.Kind = K::Combo, .Name = "cbState_Id", .Field = "STATE_ID", .Caption = "Состояние: не менее чем:", .Ref = 5, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbState_Id", .Field = "STATE_ID", .Caption = "Состояние: не менее чем:", .Ref = refkind::Condition, .Dash = true},
             {.Kind = K::Group, .Name = "gbPlacing", .Caption = "Обстановка, расположение"},
-            {.Kind = K::Combo, .Name = "cbTERRITORY_SECURITY_WANT_ID", .Field = "TERRITORY_SECURITY_WANT_ID", .Caption = "Охрана территории:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbPUBLIC_REPAIR_PIT_WANT_ID", .Field = "PUBLIC_REPAIR_PIT_WANT_ID", .Caption = "Общая смотровая яма:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbAUTO_SERVICE_WANT_ID", .Field = "AUTO_SERVICE_WANT_ID", .Caption = "Автосервис в кооперативе:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbAUTO_WASHING_WANT_ID", .Field = "AUTO_WASHING_WANT_ID", .Caption = "Автомойка в кооперативе:", .Ref = 37, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbTERRITORY_SECURITY_WANT_ID", .Field = "TERRITORY_SECURITY_WANT_ID", .Caption = "Охрана территории:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbPUBLIC_REPAIR_PIT_WANT_ID", .Field = "PUBLIC_REPAIR_PIT_WANT_ID", .Caption = "Общая смотровая яма:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbAUTO_SERVICE_WANT_ID", .Field = "AUTO_SERVICE_WANT_ID", .Caption = "Автосервис в кооперативе:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbAUTO_WASHING_WANT_ID", .Field = "AUTO_WASHING_WANT_ID", .Caption = "Автомойка в кооперативе:", .Ref = refkind::Requirement, .Dash = true},
         });
         // clang-format on
         return WithDemandFrames(std::move(r));

@@ -1,5 +1,7 @@
 #include "editing/estate/EditHouseDemand.h"
 
+#include "core/base/ReferenceIds.h"
+
 TfmEditHouseDemand::TfmEditHouseDemand(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id,
                                        qint64 cloneSourceId)
     : TEditFormDemand(manager, takeOver, sourceByte, id, cloneSourceId, DC_HOUSE_DEMAND) {
@@ -16,7 +18,7 @@ const std::vector<TKindRow>& TfmEditHouseDemand::Rows() const {
         std::vector<TKindRow> r = DealRows();
         // clang-format off
         r.insert(r.end(), {
-            {.Kind = K::CheckTree, .Name = "tvHouse_Type_Ids", .Field = "HOUSE_TYPE_IDS", .Caption = "Тип дома:", .Ref = 64, .Flags = KF::Ask | KF::Shown, .LabelName = "laHouse_Type_Ids"},
+            {.Kind = K::CheckTree, .Name = "tvHouse_Type_Ids", .Field = "HOUSE_TYPE_IDS", .Caption = "Тип дома:", .Ref = refkind::HouseType, .Flags = KF::Ask | KF::Shown, .LabelName = "laHouse_Type_Ids"},
             LocationRow(true),
             {.Kind = K::Group, .Name = "gbSize", .Caption = "Размеры дома и участка"},
             {.Kind = K::Label, .Name = "laROOM_COUNT", .Caption = "Число жилых комнат:", .Flags = KF::Unbound},
@@ -38,34 +40,34 @@ const std::vector<TKindRow>& TfmEditHouseDemand::Rows() const {
             {.Kind = K::Decimal, .Name = "edSQUARE_GROUND_MAX", .Field = "SQUARE_GROUND_MAX", .Caption = "до", .Flags = KF::SameLine | KF::NonNegative | KF::Shown},
             {.Kind = K::Combo, .Name = "cbSQUARE_GROUND_UNIT_ID", .Field = "SQUARE_GROUND_UNIT_ID", .Flags = KF::SameLine | KF::Shown, .Message = "Единица площади", .Fill = &TReferenceStrings::FillSquareUnits},
             {.Kind = K::Group, .Name = "gbBuildings", .Caption = "Постройки"},
-            {.Kind = K::Combo, .Name = "cbBATH_HOUSE_WANT_ID", .Field = "BATH_HOUSE_WANT_ID", .Caption = "Баня:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbSWIMMING_POOL_WANT_ID", .Field = "SWIMMING_POOL_WANT_ID", .Caption = "Бассейн:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbGARAGE_WANT_ID", .Field = "GARAGE_WANT_ID", .Caption = "Гараж:", .Ref = 37, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbBATH_HOUSE_WANT_ID", .Field = "BATH_HOUSE_WANT_ID", .Caption = "Баня:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbSWIMMING_POOL_WANT_ID", .Field = "SWIMMING_POOL_WANT_ID", .Caption = "Бассейн:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbGARAGE_WANT_ID", .Field = "GARAGE_WANT_ID", .Caption = "Гараж:", .Ref = refkind::Requirement, .Dash = true},
             {.Kind = K::Integer, .Name = "edCAR_PARK_COUNT", .Field = "CAR_PARK_COUNT", .Caption = "Количество мест под автомобили не менее:", .Flags = KF::NonNegative},
-            {.Kind = K::Combo, .Name = "cbTERRACE_WANT_ID", .Field = "TERRACE_WANT_ID", .Caption = "Терасса:", .Ref = 37, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbTERRACE_WANT_ID", .Field = "TERRACE_WANT_ID", .Caption = "Терасса:", .Ref = refkind::Requirement, .Dash = true},
             {.Kind = K::Group, .Name = "gbTechnicalCharacteristics", .Caption = "Технические характеристики"},
             {.Kind = K::Heading, .Name = "laCommunications", .Field = "SG_COMMUNICATIONS", .Caption = "Наличие коммуникаций ", .Flags = KF::SubNode},
-            {.Kind = K::Combo, .Name = "cbPHONE_WANT_ID", .Field = "PHONE_WANT_ID", .Caption = "Телефон:", .Ref = 37, .Dash = true},
-            {.Kind = K::CheckList, .Name = "cbStove_ids", .Field = "STOVE_IDS", .Caption = "Кухонная плита:", .Ref = 122, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbCABLE_TV_WANT_ID", .Field = "CABLE_TV_WANT_ID", .Caption = "Кабельное ТВ:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbSATELLITE_TV_WANT_ID", .Field = "SATELLITE_TV_WANT_ID", .Caption = "Спутниковое ТВ:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbINTERNET_WANT_ID", .Field = "INTERNET_WANT_ID", .Caption = "Интернет:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbGAS_WANT_ID", .Field = "GAS_WANT_ID", .Caption = "Газопровод:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbSIGNALIZING_WANT_ID", .Field = "SIGNALIZING_WANT_ID", .Caption = "Охранная сигнализация:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbFIRE_PREVENTION_WANT_ID", .Field = "FIRE_PREVENTION_WANT_ID", .Caption = "Противопожарная сигнализация:", .Ref = 37, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbTOILET_WANT_ID", .Field = "TOILET_WANT_ID", .Caption = "Санузел в доме:", .Ref = 37, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbPHONE_WANT_ID", .Field = "PHONE_WANT_ID", .Caption = "Телефон:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::CheckList, .Name = "cbStove_ids", .Field = "STOVE_IDS", .Caption = "Кухонная плита:", .Ref = refkind::Stove, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbCABLE_TV_WANT_ID", .Field = "CABLE_TV_WANT_ID", .Caption = "Кабельное ТВ:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbSATELLITE_TV_WANT_ID", .Field = "SATELLITE_TV_WANT_ID", .Caption = "Спутниковое ТВ:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbINTERNET_WANT_ID", .Field = "INTERNET_WANT_ID", .Caption = "Интернет:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbGAS_WANT_ID", .Field = "GAS_WANT_ID", .Caption = "Газопровод:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbSIGNALIZING_WANT_ID", .Field = "SIGNALIZING_WANT_ID", .Caption = "Охранная сигнализация:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbFIRE_PREVENTION_WANT_ID", .Field = "FIRE_PREVENTION_WANT_ID", .Caption = "Противопожарная сигнализация:", .Ref = refkind::Requirement, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbTOILET_WANT_ID", .Field = "TOILET_WANT_ID", .Caption = "Санузел в доме:", .Ref = refkind::Requirement, .Dash = true},
             {.Kind = K::Label, .Name = "laElectro", .Caption = "Электроснабжение:", .Flags = KF::Unbound},
             {.Kind = K::Label, .Name = "laElectro_Voltage", .Caption = "Напряжение:", .Flags = KF::SameLine | KF::Unbound},
             {.Kind = K::Radio, .Name = "rbElectro_Voltage_1", .Field = "ELECTRO_VOLTAGE", .Caption = "220", .Flags = KF::SameLine},
             {.Kind = K::Radio, .Name = "rbElectro_Voltage_2", .Caption = "380", .Flags = KF::Unbound | KF::SameLine, .Unit = "В"},
             {.Kind = K::Decimal, .Name = "edElectro_Power", .Field = "ELECTRO_POWER", .Caption = "Мощность не менее:", .Flags = KF::NonNegative, .Unit = "кВт"},
-            {.Kind = K::CheckList, .Name = "cbHEAT_IDS", .Field = "HEAT_IDS", .Caption = "Теплоснабжение:", .Ref = 68, .Dash = true},
-            {.Kind = K::CheckList, .Name = "cbWATER_IDS", .Field = "WATER_IDS", .Caption = "Водоснабжение:", .Ref = 75, .Dash = true},
-            {.Kind = K::CheckList, .Name = "cbSEWERAGE_IDS", .Field = "SEWERAGE_IDS", .Caption = "Канализация:", .Ref = 70, .Dash = true},
+            {.Kind = K::CheckList, .Name = "cbHEAT_IDS", .Field = "HEAT_IDS", .Caption = "Теплоснабжение:", .Ref = refkind::HouseHeating, .Dash = true},
+            {.Kind = K::CheckList, .Name = "cbWATER_IDS", .Field = "WATER_IDS", .Caption = "Водоснабжение:", .Ref = refkind::Water, .Dash = true},
+            {.Kind = K::CheckList, .Name = "cbSEWERAGE_IDS", .Field = "SEWERAGE_IDS", .Caption = "Канализация:", .Ref = refkind::HouseSewerage, .Dash = true},
             {.Kind = K::Heading, .Name = "laObjectState", .Field = "SG_OBJECT_STATE", .Caption = "Состояние объекта ", .Flags = KF::SubNode},
-            {.Kind = K::Combo, .Name = "cbState_Id", .Field = "STATE_ID", .Caption = "Состояние: не менее чем:", .Ref = 5, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbState_Id", .Field = "STATE_ID", .Caption = "Состояние: не менее чем:", .Ref = refkind::Condition, .Dash = true},
             {.Kind = K::Group, .Name = "gbPlacing", .Caption = "Обстановка, расположение"},
-            {.Kind = K::Combo, .Name = "cbSEASCAPE_WANT_ID", .Field = "SEASCAPE_WANT_ID", .Caption = "Вид на море:", .Ref = 37, .Dash = true, .Flags = KF::Clear},
+            {.Kind = K::Combo, .Name = "cbSEASCAPE_WANT_ID", .Field = "SEASCAPE_WANT_ID", .Caption = "Вид на море:", .Ref = refkind::Requirement, .Dash = true, .Flags = KF::Clear},
         });
         // clang-format on
         return WithDemandFrames(std::move(r));

@@ -1,5 +1,6 @@
 #include "editing/estate/EditLand.h"
 
+#include "core/base/ReferenceIds.h"
 #include "editing/base/EditDataObject.h"
 #include "editing/base/EditFrame.h"
 #include "editing/estate/OfferKindParts.h"
@@ -27,7 +28,7 @@ std::vector<TKindRow> landRows() {
         {.Kind = K::Check, .Name = "ckActive_Rent", .Field = "ACTIVE_RENT", .Caption = "Аренда", .Flags = shown},
         {.Kind = K::Check, .Name = "ckUrgent_Rent", .Field = "URGENT_RENT", .Caption = "Срочная", .Flags = shown | line},
         {.Kind = K::OneChoiceTree, .Name = "tvLand_Type_Id", .Field = "LAND_TYPE_ID", .Caption = "Тип участка:",
-         .Ref = 94, .Flags = KF::Ask | shown},
+         .Ref = refkind::PlotType, .Flags = KF::Ask | shown},
         {.Kind = K::Check, .Name = "ckActive_Not", .Field = "ACTIVE_NOT", .Caption = "Архив"},
     };
     for (TKindRow& row : offerparts::StatusRows())
@@ -53,7 +54,7 @@ std::vector<TKindRow> landRows() {
         {.Kind = K::Group, .Name = "gbBuildings", .Caption = "Постройки"},
         {.Kind = K::Heading, .Name = "laLivingBuildings", .Field = "SG_LIVING_BUILDINGS", .Caption = "Жилые постройки "},
         {.Kind = K::OneChoiceTree, .Name = "tvLIVING_BUILDING_ID", .Field = "LIVING_BUILDING_ID",
-         .Caption = "Тип постройки:", .Ref = 95, .Dash = true, .Flags = shown},
+         .Caption = "Тип постройки:", .Ref = refkind::PlotBuilding, .Dash = true, .Flags = shown},
         {.Kind = K::Integer, .Name = "edROOM_COUNT", .Field = "ROOM_COUNT", .Caption = "Число жилых комнат:",
          .Flags = nn},
         {.Kind = K::Integer, .Name = "edBUILDING_FLOOR", .Field = "BUILDING_FLOOR",
@@ -67,12 +68,12 @@ std::vector<TKindRow> landRows() {
         {.Kind = K::Decimal, .Name = "edSQUARE_UTILITY", .Field = "SQUARE_UTILITY",
          .Caption = "Площадь подсобных помещений:", .Flags = nn, .Unit = "кв.м."},
         {.Kind = K::Combo, .Name = "cbMATERIAL_WALL_ID", .Field = "MATERIAL_WALL_ID", .Caption = "Материал стен:",
-         .Ref = 3, .Dash = true},
-        {.Kind = K::CheckList, .Name = "cbHEAT_IDS", .Field = "HEAT_IDS", .Caption = "Отопление:", .Ref = 68,
+         .Ref = refkind::WallMaterial, .Dash = true},
+        {.Kind = K::CheckList, .Name = "cbHEAT_IDS", .Field = "HEAT_IDS", .Caption = "Отопление:", .Ref = refkind::HouseHeating,
          .Dash = true, .Flags = shown},
-        {.Kind = K::Combo, .Name = "cbSewerage_Id", .Field = "SEWERAGE_ID", .Caption = "Канализация:", .Ref = 70,
+        {.Kind = K::Combo, .Name = "cbSewerage_Id", .Field = "SEWERAGE_ID", .Caption = "Канализация:", .Ref = refkind::HouseSewerage,
          .Dash = true},
-        {.Kind = K::Combo, .Name = "cbState_Id", .Field = "STATE_ID", .Caption = "Состояние:", .Ref = 5, .Dash = true},
+        {.Kind = K::Combo, .Name = "cbState_Id", .Field = "STATE_ID", .Caption = "Состояние:", .Ref = refkind::Condition, .Dash = true},
         {.Kind = K::Heading, .Name = "laOtherBuildings", .Field = "SG_OTHER_BUILDINGS",
          .Caption = "Хозяйственные постройки "},
         {.Kind = K::Check, .Name = "ckBATH_HOUSE", .Field = "BATH_HOUSE", .Caption = "Баня", .Flags = shown},
@@ -91,7 +92,7 @@ std::vector<TKindRow> landRows() {
         rows.push_back(std::move(row));
 
     const std::vector<TKindRow> tail{
-        {.Kind = K::Combo, .Name = "cbWATER_ID", .Field = "WATER_ID", .Caption = "Водоснабжение:", .Ref = 69,
+        {.Kind = K::Combo, .Name = "cbWATER_ID", .Field = "WATER_ID", .Caption = "Водоснабжение:", .Ref = refkind::HouseWaterSupply,
          .Dash = true, .Flags = shown},
         {.Kind = K::Check, .Name = "ckWATER_BASIN", .Field = "WATER_BASIN",
          .Caption = "Возможность водозабора из ближайшего водоема"},
@@ -117,19 +118,19 @@ std::vector<TKindRow> landRows() {
         {.Kind = K::Integer, .Name = "edREMOTE_FOREST", .Field = "REMOTE_FOREST",
          .Caption = "Удаленность от лесного массива:", .Flags = nn, .Unit = "м"},
         {.Kind = K::Combo, .Name = "cbFOREST_COVER_ID", .Field = "FOREST_COVER_ID",
-         .Caption = "Наличие лесопосадок на участке:", .Ref = 96, .Dash = true},
+         .Caption = "Наличие лесопосадок на участке:", .Ref = refkind::Forest, .Dash = true},
         {.Kind = K::Heading, .Name = "laRoad", .Field = "SG_ROAD", .Caption = "Дорожные условия "},
         {.Kind = K::Integer, .Name = "edREMOTE_HIGHWAY", .Field = "REMOTE_HIGHWAY",
          .Caption = "Удаленность участка от автотрассы:", .Flags = nn, .Unit = "м"},
         {.Kind = K::Combo, .Name = "cbroad_covering_id", .Field = "ROAD_COVERING_ID",
-         .Caption = "Покрытие подъездной дороги:", .Ref = 25, .Dash = true, .Flags = shown},
+         .Caption = "Покрытие подъездной дороги:", .Ref = refkind::RoadSurface, .Dash = true, .Flags = shown},
         {.Kind = K::Combo, .Name = "cbroad_state_id", .Field = "ROAD_STATE_ID", .Caption = "Состояние покрытия дорог:",
-         .Ref = 26, .Dash = true},
+         .Ref = refkind::RoadCondition, .Dash = true},
         {.Kind = K::Combo, .Name = "cbROAD_WINTER_ID", .Field = "ROAD_WINTER_ID",
-         .Caption = "Возможность проезда зимой:", .Ref = 97, .Dash = true, .Flags = shown},
+         .Caption = "Возможность проезда зимой:", .Ref = refkind::WinterAccess, .Dash = true, .Flags = shown},
         {.Kind = K::Heading, .Name = "laSettlement", .Field = "SG_SETTLEMENT", .Caption = "Территория поселения "},
         {.Kind = K::Combo, .Name = "cbSETTLEMENT_TYPE_ID", .Field = "SETTLEMENT_TYPE_ID",
-         .Caption = "Вид территории поселения:", .Ref = 98, .Dash = true, .Flags = shown},
+         .Caption = "Вид территории поселения:", .Ref = refkind::SettlementType, .Dash = true, .Flags = shown},
     };
     rows.insert(rows.end(), tail.begin(), tail.end());
     return TEditFormOffer::WithOfferFrames(std::move(rows));

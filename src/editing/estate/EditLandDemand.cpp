@@ -1,5 +1,7 @@
 #include "editing/estate/EditLandDemand.h"
 
+#include "core/base/ReferenceIds.h"
+
 TfmEditLandDemand::TfmEditLandDemand(TFormManager* manager, bool takeOver, quint8 sourceByte, qint64 id,
                                      qint64 cloneSourceId)
     : TEditFormDemand(manager, takeOver, sourceByte, id, cloneSourceId, DC_LAND_DEMAND) {
@@ -15,7 +17,7 @@ const std::vector<TKindRow>& TfmEditLandDemand::Rows() const {
         std::vector<TKindRow> r = DealRows();
         // clang-format off
         r.insert(r.end(), {
-            {.Kind = K::CheckTree, .Name = "tvLand_Type_Ids", .Field = "LAND_TYPE_IDS", .Caption = "Тип участка:", .Ref = 94, .Flags = KF::Ask | KF::Shown, .LabelName = "laLand_Type_Ids"},
+            {.Kind = K::CheckTree, .Name = "tvLand_Type_Ids", .Field = "LAND_TYPE_IDS", .Caption = "Тип участка:", .Ref = refkind::PlotType, .Flags = KF::Ask | KF::Shown, .LabelName = "laLand_Type_Ids"},
             LocationFields(),
             {.Kind = K::Group, .Name = "gbSize", .Caption = "Размеры"},
             {.Kind = K::Label, .Name = "laSquare_Ground", .Caption = "Площадь:", .Flags = KF::Unbound},
@@ -24,9 +26,9 @@ const std::vector<TKindRow>& TfmEditLandDemand::Rows() const {
             {.Kind = K::Combo, .Name = "cbSQUARE_GROUND_UNIT_ID", .Field = "SQUARE_GROUND_UNIT_ID", .Flags = KF::SameLine | KF::Shown, .Message = "Единица площади", .Fill = &TReferenceStrings::FillSquareUnits},
             LocationRow(false),
             {.Kind = K::Group, .Name = "gbBuildings", .Caption = "Постройки"},
-            {.Kind = K::CheckTree, .Name = "tvLIVING_BUILDING_IDS", .Field = "LIVING_BUILDING_IDS", .Caption = "Жилые постройки:", .Ref = 95, .Dash = true, .Flags = KF::Shown},
-            {.Kind = K::Combo, .Name = "cbHeat_Want_Id", .Field = "HEAT_WANT_ID", .Caption = "Отопление:", .Ref = 37, .Dash = true, .Flags = KF::Shown},
-            {.Kind = K::Combo, .Name = "cbState_Id", .Field = "STATE_ID", .Caption = "Состояние: не менее чем:", .Ref = 5, .Dash = true},
+            {.Kind = K::CheckTree, .Name = "tvLIVING_BUILDING_IDS", .Field = "LIVING_BUILDING_IDS", .Caption = "Жилые постройки:", .Ref = refkind::PlotBuilding, .Dash = true, .Flags = KF::Shown},
+            {.Kind = K::Combo, .Name = "cbHeat_Want_Id", .Field = "HEAT_WANT_ID", .Caption = "Отопление:", .Ref = refkind::Requirement, .Dash = true, .Flags = KF::Shown},
+            {.Kind = K::Combo, .Name = "cbState_Id", .Field = "STATE_ID", .Caption = "Состояние: не менее чем:", .Ref = refkind::Condition, .Dash = true},
             {.Kind = K::Label, .Name = "laOutbuildings", .Caption = "Хозяйственные постройки:", .Flags = KF::Unbound},
             {.Kind = K::Check, .Name = "ckBATH_HOUSE", .Field = "BATH_HOUSE", .Caption = "Баня", .Flags = KF::SameLine},
             {.Kind = K::Check, .Name = "ckSWIMMING_POOL", .Field = "SWIMMING_POOL", .Caption = "Бассейн", .Flags = KF::SameLine},
@@ -37,15 +39,15 @@ const std::vector<TKindRow>& TfmEditLandDemand::Rows() const {
             {.Kind = K::Radio, .Name = "rbElectro_Voltage_1", .Field = "ELECTRO_VOLTAGE", .Caption = "220", .Flags = KF::SameLine | KF::Shown},
             {.Kind = K::Radio, .Name = "rbElectro_Voltage_2", .Caption = "380", .Flags = KF::Unbound | KF::SameLine, .Unit = "В"},
             {.Kind = K::Decimal, .Name = "edElectro_Power", .Field = "ELECTRO_POWER", .Caption = "Мощность не менее:", .Flags = KF::NonNegative | KF::Shown, .Unit = "кВт"},
-            {.Kind = K::Combo, .Name = "cbWATER_WANT_ID", .Field = "WATER_WANT_ID", .Caption = "Водоснабжение:", .Ref = 37, .Dash = true, .Flags = KF::Shown},
+            {.Kind = K::Combo, .Name = "cbWATER_WANT_ID", .Field = "WATER_WANT_ID", .Caption = "Водоснабжение:", .Ref = refkind::Requirement, .Dash = true, .Flags = KF::Shown},
             {.Kind = K::Group, .Name = "gbPlacing", .Caption = "Обстановка, расположение"},
-            {.Kind = K::Combo, .Name = "cbSEASCAPE_WANT_ID", .Field = "SEASCAPE_WANT_ID", .Caption = "Вид на море:", .Ref = 37, .Dash = true, .Flags = KF::Clear | KF::Shown},
+            {.Kind = K::Combo, .Name = "cbSEASCAPE_WANT_ID", .Field = "SEASCAPE_WANT_ID", .Caption = "Вид на море:", .Ref = refkind::Requirement, .Dash = true, .Flags = KF::Clear | KF::Shown},
             {.Kind = K::Heading, .Name = "laRoad", .Field = "SG_ROAD", .Caption = "Дорожные условия "},
             {.Kind = K::Integer, .Name = "edREMOTE_HIGHWAY", .Field = "REMOTE_HIGHWAY", .Caption = "Удаленность участка от автотрассы не более:", .Flags = KF::NonNegative, .Unit = "м"},
-            {.Kind = K::CheckList, .Name = "cbROAD_COVERING_IDS", .Field = "ROAD_COVERING_IDS", .Caption = "Покрытие подъездной дороги:", .Ref = 25, .Dash = true},
-            {.Kind = K::Combo, .Name = "cbROAD_WINTER_WANT_ID", .Field = "ROAD_WINTER_WANT_ID", .Caption = "Возможность проезда зимой:", .Ref = 37, .Dash = true, .Flags = KF::Shown},
+            {.Kind = K::CheckList, .Name = "cbROAD_COVERING_IDS", .Field = "ROAD_COVERING_IDS", .Caption = "Покрытие подъездной дороги:", .Ref = refkind::RoadSurface, .Dash = true},
+            {.Kind = K::Combo, .Name = "cbROAD_WINTER_WANT_ID", .Field = "ROAD_WINTER_WANT_ID", .Caption = "Возможность проезда зимой:", .Ref = refkind::Requirement, .Dash = true, .Flags = KF::Shown},
             {.Kind = K::Heading, .Name = "laSettlement", .Field = "SG_SETTLEMENT", .Caption = "Территория поселения "},
-            {.Kind = K::CheckList, .Name = "cbSETTLEMENT_TYPE_IDS", .Field = "SETTLEMENT_TYPE_IDS", .Caption = "Вид территории поселения:", .Ref = 98, .Dash = true},
+            {.Kind = K::CheckList, .Name = "cbSETTLEMENT_TYPE_IDS", .Field = "SETTLEMENT_TYPE_IDS", .Caption = "Вид территории поселения:", .Ref = refkind::SettlementType, .Dash = true},
         });
         // clang-format on
         return WithDemandFrames(std::move(r));

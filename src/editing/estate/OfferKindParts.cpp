@@ -1,5 +1,6 @@
 #include "editing/estate/OfferKindParts.h"
 
+#include "core/base/ReferenceIds.h"
 #include "core/data/ReferenceStrings.h"
 #include "editing/base/EditDataObject.h"
 #include "editing/estate/AreaUnits.h"
@@ -20,7 +21,7 @@ const QString kTransfer = QStringLiteral("laSquare_Ground_Transfer");
 
 std::vector<TKindRow> StatusRows() {
     return {
-        {.Kind = K::Combo, .Name = "cbSTATUS_ID", .Field = "STATUS_ID", .Caption = "Статус:", .Ref = 123, .Dash = true},
+        {.Kind = K::Combo, .Name = "cbSTATUS_ID", .Field = "STATUS_ID", .Caption = "Статус:", .Ref = refkind::ObjectStatus, .Dash = true},
         {.Kind = K::Date, .Name = "dtRENT_UNTIL_DT", .Field = "RENT_UNTIL_DT", .Caption = "В аренде до (сл):",
          .Flags = KF::Clear},
     };
