@@ -1,5 +1,6 @@
 #include "cards/ObjectView.h"
 
+#include "core/base/DataClasses.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
 
@@ -24,7 +25,7 @@ TObjectOwner ReadObjectOwner(fb::Transaction& tr, DataClass dataClass, qint64 id
 
 void RecordObjectView(fb::Transaction& tr, DataClass dataClass, int agencyId, qint64 id, int filialId, int userId,
                       int viewInterface) {
-    const bool recorded = (dataClass >= 1 && dataClass <= 10) || (dataClass >= 21 && dataClass <= 29);
+    const bool recorded = IsEstateDataClass(dataClass) || IsOwnEstateDataClass(dataClass);
     if (!recorded)
         return;
     const TObjectOwner owner = ReadObjectOwner(tr, dataClass, id);

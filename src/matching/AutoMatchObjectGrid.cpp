@@ -166,11 +166,11 @@ void TAutoMatchObjectGridFormater::Setup(int matchDataClass, int operation, int 
         Captions[16] = QStringLiteral("Бюджет");
         Captions[18] = QStringLiteral("Бюджет");
     }
-    if (matchDataClass == 1)
+    if (matchDataClass == DC_COMMERCE)
         Captions[3] = QStringLiteral("Назначение");
-    else if (matchDataClass == 7)
+    else if (matchDataClass == DC_GARAGE)
         Captions[3] = QStringLiteral("Вид гаража");
-    else if (matchDataClass == 9)
+    else if (matchDataClass == DC_LAND)
         Captions[3] = QStringLiteral("Тип участка");
 
     Visible.fill(false);
@@ -637,7 +637,7 @@ int TAutoMatchObjectViewer::CompareDefault(const TAutoMatchObject& a, const TAut
 
 QString TAutoMatchObjectViewer::ContactText(const TAutoMatchObject& row) const {
     const int dataClass = row.MatchDataClass();
-    const bool estate = dataClass >= 1 && dataClass <= 10;
+    const bool estate = IsEstateDataClass(dataClass);
     if (!estate || row.ObjectAgentId() == CurrentUser().Id)
         return row.GetContactStr();
     const TReferenceList* refs = TReferenceList::instance();

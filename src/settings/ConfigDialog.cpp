@@ -489,7 +489,7 @@ void TfmConfig::buildPages(QVBoxLayout* pages) {
         *defaults[k] = d;
         auto* dv = new QVBoxLayout(d);
         for (int dc : {kind.offer, kind.demand}) {
-            auto* box = new QGroupBox(dc % 2 ? QStringLiteral("Объекты") : QStringLiteral("Заявки"), d);
+            auto* box = new QGroupBox(IsOfferDataClass(dc) ? QStringLiteral("Объекты") : QStringLiteral("Заявки"), d);
             auto* f = new QFormLayout(box);
             const QString table = DataClassToTableName(DataClass(dc));
             for (const char* channel : {"_AGENT", "_WEB", "_MLS"}) {
@@ -934,8 +934,8 @@ bool TfmConfig::afterSave() {
         }
         if (m_demandAccessChanged && ckSET_DEMAND_ACCESS_AGENT_IDS->isChecked()) {
             const QString ids = m_params->FindByControl(cbDEMAND_ACCESS_AGENT_IDS)->Value();
-            for (int dc : {2, 4, 6, 8, 10})
-                ok = m_dm.SetAccessAgentIds(dc, ids) && ok;
+            for (DataClass offer : kOfferDataClasses)
+                ok = m_dm.SetAccessAgentIds(CounterpartDataClass(offer), ids) && ok;
         }
         m_objectAccessChanged = m_demandAccessChanged = false;
         if (m_objectAllTicked)

@@ -510,13 +510,14 @@ bool TWebTransfer::ApplyAccessAgentIds(TTableChangesList& list, bool commit) {
                 const TTableChanges& t = list.GetItem(i);
                 if (t.Ids.isEmpty() || !kRightTables.contains(t.TableName))
                     continue;
-                const bool offer = TableNameToDataClass(t.TableName) % 2 == 1;
+                // Clients and companies take the offers' list, as every class but a demand.
+                const bool demand = IsDemandDataClass(TableNameToDataClass(t.TableName));
                 fb::Query q(m_transaction, u"UPDATE "_s + t.TableName +
                                                u" SET ACCESS_AGENT_IDS=:IDS, EDIT_DT=dateadd(1 second to EDIT_DT) "
                                                u"WHERE ID=:ID"_s);
                 q.prepare();
                 for (qint64 id : t.Ids.ids()) {
-                    q.setParam(u"IDS"_s, offer ? offers : demands);
+                    q.setParam(u"IDS"_s, demand ? demands : offers);
                     q.setParam(u"ID"_s, id);
                     q.execute();
                 }

@@ -1,5 +1,6 @@
 #include "core/data/Data.h"
 
+#include "core/base/DataClasses.h"
 #include "core/data/Backup.h"
 #include "core/data/ProgramSettings.h"
 #include "core/data/QueryThread.h"
@@ -135,7 +136,7 @@ QString TDM::GetObjectNumberText(qint64 id) const {
 }
 
 QString TDM::GetObjectIdText(int dataClass, qint64 id) const {
-    if ((dataClass >= 1 && dataClass <= 11) || dataClass == 13)
+    if (IsEstateDataClass(dataClass) || dataClass == DC_CONTACT || dataClass == DC_COMPANY)
         return GetObjectNumberText(id);
     return QString::number(id);
 }

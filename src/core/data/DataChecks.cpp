@@ -2,6 +2,7 @@
 // switches. The checks answer true when they fail: a failed check counts as a duplicate.
 #include "core/data/Data.h"
 
+#include "core/base/DataClasses.h"
 #include "core/data/DataInternal.h"
 #include "platform/MessageBox.h"
 
@@ -183,7 +184,7 @@ bool TDM::IsAutoMatchVisible(fb::Transaction& tr, int dataClass, qint64 id) {
             if (!q.next())
                 return false;
             const TCurrentUser& u = CurrentUser();
-            const bool demand = dataClass % 2 == 0;
+            const bool demand = IsDemandDataClass(dataClass);
             if (!q.field(QStringLiteral("SWITCH_ON")).asBool() && !demand)
                 return false;
             const int agency = q.field(QStringLiteral("AGENCY_ID")).asInt();

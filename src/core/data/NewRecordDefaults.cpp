@@ -1,5 +1,6 @@
 #include "core/data/NewRecordDefaults.h"
 
+#include "core/base/DataClasses.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 #include "core/data/References.h"
@@ -16,14 +17,14 @@ std::vector<std::pair<QString, QVariant>> NewRecordDefaults(DataClass dataClass)
     };
     const TUserSettings& settings = UserSettings();
     const bool commerce = dataClass == DC_COMMERCE || dataClass == DC_COMMERCE_DEMAND;
-    const bool offer = dataClass % 2 == 1;
+    const bool demand = IsDemandDataClass(dataClass);
     addId("REGION_ID", settings.RegionId);
     addId("CITY_ID", settings.CityId);
     addId("PRICE_CURRENCY_ID", settings.PriceCurrencyId);
     addId("RENT_CURRENCY_ID", settings.RentCurrencyId);
     addId("RENT_PERIOD_ID", commerce ? settings.CommerceRentPeriodId : settings.LivingRentPeriodId);
     addId("SQUARE_GROUND_UNIT_ID", settings.SquareGroundUnitId);
-    addText("ACCESS_AGENT_IDS", offer ? settings.ObjectAccessAgentIds : settings.DemandAccessAgentIds);
+    addText("ACCESS_AGENT_IDS", demand ? settings.DemandAccessAgentIds : settings.ObjectAccessAgentIds);
 
     const int user = CurrentUser().Id;
     if (TDM* dm = TDM::instance()) {

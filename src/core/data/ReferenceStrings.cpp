@@ -207,13 +207,13 @@ void TReferenceStrings::FillDealKinds(int dataClass, TFillTarget& target, TIdLis
         if (ids)
             ids->Add(id);
     };
-    if (dataClass == 3 || dataClass == 5)
+    if (dataClass == DC_FLAT || dataClass == DC_HOUSE)
         add(QStringLiteral("Обмен"), 3);
-    if (dataClass == 3) {
+    if (dataClass == DC_FLAT) {
         add(QStringLiteral("Новостройки"), 4);
         add(QStringLiteral("Под нежилое"), 5);
     }
-    if (dataClass == 1)
+    if (dataClass == DC_COMMERCE)
         add(QStringLiteral("С действующим бизнесом"), 6);
 }
 

@@ -1,3 +1,4 @@
+#include "core/base/DataClasses.h"
 #include "core/base/ObjectLink.h"
 #include "core/data/CurrentUser.h"
 #include "core/fieldtexts/FieldTexts.h"
@@ -10,10 +11,6 @@ namespace {
 
 using TRowText = QString (*)(const TFieldRow&);
 using TDispatch = std::function<QString(const TFieldRow&, DataClass, quint8, const TExcelColumn*)>;
-
-bool isOdd(DataClass dc) {
-    return dc % 2 == 1;
-}
 
 // One formatter for every data class.
 TDispatch all(TRowText f) {
@@ -31,9 +28,10 @@ TDispatch byClass(std::initializer_list<std::pair<DataClass, TRowText>> table) {
     };
 }
 
-TDispatch oddOrOther(TRowText odd, TRowText other) {
-    return [odd, other](const TFieldRow& row, DataClass dc, quint8, const TExcelColumn*) {
-        return isOdd(dc) ? odd(row) : other(row);
+// Clients, companies and private adverts take the offer's text.
+TDispatch offerOrDemand(TRowText offer, TRowText demand) {
+    return [offer, demand](const TFieldRow& row, DataClass dc, quint8, const TExcelColumn*) {
+        return IsDemandDataClass(dc) ? demand(row) : offer(row);
     };
 }
 
@@ -53,78 +51,115 @@ QString companyN(const TFieldRow& row, int n) {
 const QHash<QString, TDispatch>& objectTable() {
     static const QHash<QString, TDispatch> table = [] {
         QHash<QString, TDispatch> t;
-        t.insert(QStringLiteral("OFFER_TYPE_STR"),
-                 byClass({{1, GetCommerceOfferTypeStr}, {3, GetFlatOfferTypeStr}, {5, GetHouseOfferTypeStr},
-                          {7, GetGarageOfferTypeStr}, {9, GetLandOfferTypeStr}}));
-        t.insert(QStringLiteral("DEMAND_TYPE_STR"),
-                 byClass({{2, GetCommerceDemandTypeStr}, {4, GetFlatDemandTypeStr}, {6, GetHouseDemandTypeStr},
-                          {8, GetGarageDemandTypeStr}, {10, GetLandDemandTypeStr}}));
-        t.insert(QStringLiteral("PURPOSE_STR"),
-                 byClass({{1, GetCommercePurposeStr}, {2, GetCommerceDemandPurposeStr}}));
-        t.insert(QStringLiteral("LOCATION_STR"),
-                 byClass({{1, GetCommerceLocationStr}, {2, GetCommerceDemandLocationStr}, {7, GetGarageLocationStr},
-                          {9, GetLandLocationStr}}));
-        t.insert(QStringLiteral("CITY_STR"), oddOrOther(GetOfferCityStr, GetDemandCityStr));
-        t.insert(QStringLiteral("ADDRESS_STR"), oddOrOther(GetOfferAddressStr, GetDemandAddressStr));
-        t.insert(QStringLiteral("ROOM_COUNT_STR"),
-                 byClass({{3, GetFlatRoomCountStr}, {4, GetFlatDemandRoomCountStr}, {6, GetHouseDemandRoomCountStr}}));
+        t.insert(QStringLiteral("OFFER_TYPE_STR"), byClass({{DC_COMMERCE, GetCommerceOfferTypeStr},
+                                                            {DC_FLAT, GetFlatOfferTypeStr},
+                                                            {DC_HOUSE, GetHouseOfferTypeStr},
+                                                            {DC_GARAGE, GetGarageOfferTypeStr},
+                                                            {DC_LAND, GetLandOfferTypeStr}}));
+        t.insert(QStringLiteral("DEMAND_TYPE_STR"), byClass({{DC_COMMERCE_DEMAND, GetCommerceDemandTypeStr},
+                                                             {DC_FLAT_DEMAND, GetFlatDemandTypeStr},
+                                                             {DC_HOUSE_DEMAND, GetHouseDemandTypeStr},
+                                                             {DC_GARAGE_DEMAND, GetGarageDemandTypeStr},
+                                                             {DC_LAND_DEMAND, GetLandDemandTypeStr}}));
+        t.insert(QStringLiteral("PURPOSE_STR"), byClass({{DC_COMMERCE, GetCommercePurposeStr},
+                                                         {DC_COMMERCE_DEMAND, GetCommerceDemandPurposeStr}}));
+        t.insert(QStringLiteral("LOCATION_STR"), byClass({{DC_COMMERCE, GetCommerceLocationStr},
+                                                          {DC_COMMERCE_DEMAND, GetCommerceDemandLocationStr},
+                                                          {DC_GARAGE, GetGarageLocationStr},
+                                                          {DC_LAND, GetLandLocationStr}}));
+        t.insert(QStringLiteral("CITY_STR"), offerOrDemand(GetOfferCityStr, GetDemandCityStr));
+        t.insert(QStringLiteral("ADDRESS_STR"), offerOrDemand(GetOfferAddressStr, GetDemandAddressStr));
+        t.insert(QStringLiteral("ROOM_COUNT_STR"), byClass({{DC_FLAT, GetFlatRoomCountStr},
+                                                            {DC_FLAT_DEMAND, GetFlatDemandRoomCountStr},
+                                                            {DC_HOUSE_DEMAND, GetHouseDemandRoomCountStr}}));
         t.insert(QStringLiteral("SQUARE_HOUSE_STR"),
                  withExport(GetCommerceSquareHouseExportStr,
-                            byClass({{1, GetCommerceSquareHouseStr}, {2, GetCommerceDemandSquareHouseStr},
-                                     {4, GetDemandSquareHouseStr}, {6, GetDemandSquareHouseStr}})));
+                            byClass({{DC_COMMERCE, GetCommerceSquareHouseStr},
+                                     {DC_COMMERCE_DEMAND, GetCommerceDemandSquareHouseStr},
+                                     {DC_FLAT_DEMAND, GetDemandSquareHouseStr},
+                                     {DC_HOUSE_DEMAND, GetDemandSquareHouseStr}})));
         t.insert(QStringLiteral("SQUARE_GROUND_STR"),
                  withExport(GetCommerceSquareGroundExportStr,
-                            byClass({{1, GetCommerceSquareGroundStr}, {2, GetDemandSquareGroundStr},
-                                     {6, GetDemandSquareGroundStr}, {10, GetDemandSquareGroundStr},
-                                     {5, GetSquareGroundStr}, {9, GetSquareGroundStr}})));
-        t.insert(QStringLiteral("FLOOR_STR"), byClass({{3, GetFlatFloorStr}, {4, GetFlatDemandFloorStr},
-                                                        {5, GetHouseFloorStr}, {7, GetGarageFloorStr}}));
+                            byClass({{DC_COMMERCE, GetCommerceSquareGroundStr},
+                                     {DC_COMMERCE_DEMAND, GetDemandSquareGroundStr},
+                                     {DC_HOUSE_DEMAND, GetDemandSquareGroundStr},
+                                     {DC_LAND_DEMAND, GetDemandSquareGroundStr},
+                                     {DC_HOUSE, GetSquareGroundStr},
+                                     {DC_LAND, GetSquareGroundStr}})));
+        t.insert(QStringLiteral("FLOOR_STR"), byClass({{DC_FLAT, GetFlatFloorStr},
+                                                       {DC_FLAT_DEMAND, GetFlatDemandFloorStr},
+                                                       {DC_HOUSE, GetHouseFloorStr},
+                                                       {DC_GARAGE, GetGarageFloorStr}}));
         t.insert(QStringLiteral("OBJECT_FLOOR_STR"),
-                 byClass({{1, GetCommerceObjectFloorStr}, {2, GetCommerceDemandObjectFloorStr},
-                          {7, GetGarageObjectFloorStr}}));
+                 byClass({{DC_COMMERCE, GetCommerceObjectFloorStr},
+                          {DC_COMMERCE_DEMAND, GetCommerceDemandObjectFloorStr},
+                          {DC_GARAGE, GetGarageObjectFloorStr}}));
         t.insert(QStringLiteral("BUILDING_FLOOR_STR"),
-                 byClass({{1, GetCommerceBuildingFloorStr}, {4, GetFlatDemandBuildingFloorStr}}));
+                 byClass({{DC_COMMERCE, GetCommerceBuildingFloorStr},
+                          {DC_FLAT_DEMAND, GetFlatDemandBuildingFloorStr}}));
         t.insert(QStringLiteral("PLACING_FEATURES_STR"),
-                 byClass({{1, GetCommercePlacingFeaturesStr}, {2, GetCommerceDemandPlacingFeaturesStr}}));
-        t.insert(QStringLiteral("PHONE_STR"), byClass({{1, GetCommercePhoneStr}, {3, GetFlatPhoneStr}}));
+                 byClass({{DC_COMMERCE, GetCommercePlacingFeaturesStr},
+                          {DC_COMMERCE_DEMAND, GetCommerceDemandPlacingFeaturesStr}}));
+        t.insert(QStringLiteral("PHONE_STR"),
+                 byClass({{DC_COMMERCE, GetCommercePhoneStr}, {DC_FLAT, GetFlatPhoneStr}}));
         t.insert(QStringLiteral("ELECTRO_STR"),
                  [](const TFieldRow& row, DataClass dc, quint8, const TExcelColumn*) {
                      if (dc == DC_COMMERCE)
                          return GetCommerceElectroStr(row);
-                     return isOdd(dc) ? GetOfferElectroStr(row) : GetDemandElectroStr(row);
+                     return IsDemandDataClass(dc) ? GetDemandElectroStr(row) : GetOfferElectroStr(row);
                  });
-        t.insert(QStringLiteral("HEAT_STR"), byClass({{1, GetCommerceHeatStr}, {2, GetCommerceDemandHeatStr}}));
-        t.insert(QStringLiteral("WATER_STR"),
-                 byClass({{1, GetCommerceWaterStr}, {2, GetCommerceDemandWaterStr}, {9, GetLandWaterStr}}));
+        t.insert(QStringLiteral("HEAT_STR"), byClass({{DC_COMMERCE, GetCommerceHeatStr},
+                                                      {DC_COMMERCE_DEMAND, GetCommerceDemandHeatStr}}));
+        t.insert(QStringLiteral("WATER_STR"), byClass({{DC_COMMERCE, GetCommerceWaterStr},
+                                                       {DC_COMMERCE_DEMAND, GetCommerceDemandWaterStr},
+                                                       {DC_LAND, GetLandWaterStr}}));
         t.insert(QStringLiteral("REFRIGERATOR_STR"),
-                 oddOrOther(GetCommerceRefrigeratorStr, GetCommerceDemandRefrigeratorStr));
+                 offerOrDemand(GetCommerceRefrigeratorStr, GetCommerceDemandRefrigeratorStr));
         t.insert(QStringLiteral("SERVICE_BUILDING_STR"),
-                 byClass({{9, GetLandServiceBuildingStr}, {10, GetLandDemandServiceBuildingStr}}));
+                 byClass({{DC_LAND, GetLandServiceBuildingStr},
+                          {DC_LAND_DEMAND, GetLandDemandServiceBuildingStr}}));
         t.insert(QStringLiteral("PRICE_FULL_STR"),
-                 byClass({{1, GetOfferPriceFullStr}, {3, GetOfferPriceFullStr}, {5, GetOfferPriceFullStr},
-                          {7, GetOfferPriceFullStr}, {9, GetOfferPriceFullStr}, {2, GetCommerceDemandPriceFullStr},
-                          {4, GetDemandPriceFullStr}, {6, GetDemandPriceFullStr}, {8, GetDemandPriceFullStr},
-                          {10, GetDemandPriceFullStr}}));
+                 byClass({{DC_COMMERCE, GetOfferPriceFullStr},
+                          {DC_FLAT, GetOfferPriceFullStr},
+                          {DC_HOUSE, GetOfferPriceFullStr},
+                          {DC_GARAGE, GetOfferPriceFullStr},
+                          {DC_LAND, GetOfferPriceFullStr},
+                          {DC_COMMERCE_DEMAND, GetCommerceDemandPriceFullStr},
+                          {DC_FLAT_DEMAND, GetDemandPriceFullStr},
+                          {DC_HOUSE_DEMAND, GetDemandPriceFullStr},
+                          {DC_GARAGE_DEMAND, GetDemandPriceFullStr},
+                          {DC_LAND_DEMAND, GetDemandPriceFullStr}}));
         t.insert(QStringLiteral("PRICE_M2_STR"),
                  withExport(GetCommercePriceM2ExportStr,
-                            byClass({{1, GetCommercePriceM2Str}, {2, GetCommerceDemandPriceM2Str},
-                                     {3, GetFlatPriceM2Str}})));
+                            byClass({{DC_COMMERCE, GetCommercePriceM2Str},
+                                     {DC_COMMERCE_DEMAND, GetCommerceDemandPriceM2Str},
+                                     {DC_FLAT, GetFlatPriceM2Str}})));
         t.insert(QStringLiteral("PRICE_FULL_RECOMEND_STR"),
-                 byClass({{1, GetCommercePriceFullRecomendStr}, {2, GetCommerceDemandPriceFullRecomendStr}}));
+                 byClass({{DC_COMMERCE, GetCommercePriceFullRecomendStr},
+                          {DC_COMMERCE_DEMAND, GetCommerceDemandPriceFullRecomendStr}}));
         t.insert(QStringLiteral("PRICE_M2_RECOMEND_STR"),
-                 byClass({{1, GetCommercePriceM2RecomendStr}, {2, GetCommerceDemandPriceM2RecomendStr}}));
-        t.insert(QStringLiteral("RENT_FULL_STR"),
-                 byClass({{1, GetOfferRentFullStr}, {7, GetOfferRentFullStr}, {9, GetOfferRentFullStr},
-                          {2, GetCommerceDemandRentFullStr}, {3, GetLivingRentFullStr}, {5, GetLivingRentFullStr},
-                          {4, GetLivingDemandRentFullStr}, {6, GetLivingDemandRentFullStr},
-                          {8, GetDemandRentFullStr}, {10, GetDemandRentFullStr}}));
+                 byClass({{DC_COMMERCE, GetCommercePriceM2RecomendStr},
+                          {DC_COMMERCE_DEMAND, GetCommerceDemandPriceM2RecomendStr}}));
+        t.insert(QStringLiteral("RENT_FULL_STR"), byClass({{DC_COMMERCE, GetOfferRentFullStr},
+                                                           {DC_GARAGE, GetOfferRentFullStr},
+                                                           {DC_LAND, GetOfferRentFullStr},
+                                                           {DC_COMMERCE_DEMAND, GetCommerceDemandRentFullStr},
+                                                           {DC_FLAT, GetLivingRentFullStr},
+                                                           {DC_HOUSE, GetLivingRentFullStr},
+                                                           {DC_FLAT_DEMAND, GetLivingDemandRentFullStr},
+                                                           {DC_HOUSE_DEMAND, GetLivingDemandRentFullStr},
+                                                           {DC_GARAGE_DEMAND, GetDemandRentFullStr},
+                                                           {DC_LAND_DEMAND, GetDemandRentFullStr}}));
         t.insert(QStringLiteral("RENT_M2_STR"),
                  withExport(GetCommerceRentM2ExportStr,
-                            byClass({{1, GetCommerceRentM2Str}, {2, GetCommerceDemandRentM2Str}})));
+                            byClass({{DC_COMMERCE, GetCommerceRentM2Str},
+                                     {DC_COMMERCE_DEMAND, GetCommerceDemandRentM2Str}})));
         t.insert(QStringLiteral("RENT_FULL_RECOMEND_STR"),
-                 byClass({{1, GetCommerceRentFullRecomendStr}, {2, GetCommerceDemandRentFullRecomendStr}}));
+                 byClass({{DC_COMMERCE, GetCommerceRentFullRecomendStr},
+                          {DC_COMMERCE_DEMAND, GetCommerceDemandRentFullRecomendStr}}));
         t.insert(QStringLiteral("RENT_M2_RECOMEND_STR"),
-                 byClass({{1, GetCommerceRentM2RecomendStr}, {2, GetCommerceDemandRentM2RecomendStr}}));
+                 byClass({{DC_COMMERCE, GetCommerceRentM2RecomendStr},
+                          {DC_COMMERCE_DEMAND, GetCommerceDemandRentM2RecomendStr}}));
         for (int n = 1; n <= 5; ++n)
             t.insert(QStringLiteral("COMPANY_%1_STR").arg(n),
                      [n](const TFieldRow& row, DataClass, quint8, const TExcelColumn*) { return companyN(row, n); });

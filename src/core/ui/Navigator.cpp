@@ -2,6 +2,7 @@
 
 #include "core/ui/ProgramLook.h"
 
+#include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -29,10 +30,6 @@ int nodeCount(const QTreeWidgetItem* node) {
     return node->data(0, TDataClassNavigator::CountRole).toInt();
 }
 
-bool isOwnClass(int dataClass) {
-    return dataClass >= 21 && dataClass <= 29;
-}
-
 // The flag table covers data classes 1-29 and sub-kinds 0-16.
 bool* expandFlag(const QTreeWidgetItem* node) {
     const int dc = nodeClass(node);
@@ -45,7 +42,7 @@ bool* expandFlag(const QTreeWidgetItem* node) {
 } // namespace
 
 QString TDataClassNavigator::NodeText(DataClass dataClass, int subKind) {
-    const bool offer = dataClass % 2 == 1;
+    const bool offer = IsOfferDataClass(dataClass);
     switch (subKind) {
     case 0:
         return DataClassSectionCaption(dataClass);
@@ -155,30 +152,30 @@ void TDataClassNavigator::rebuild(SectionDataClass section) {
     };
     switch (section) {
     case SECTION_COMMERCE:
-        first = addWithChildren(nullptr, 1, 1, {2, 3, 4});
-        addWithChildren(nullptr, 2, 1, {2, 3, 4});
+        first = addWithChildren(nullptr, DC_COMMERCE, 1, {2, 3, 4});
+        addWithChildren(nullptr, DC_COMMERCE_DEMAND, 1, {2, 3, 4});
         break;
     case SECTION_LIVING:
-        for (DataClass offer : {3, 5, 7, 9}) {
+        for (DataClass offer : {DC_FLAT, DC_HOUSE, DC_GARAGE, DC_LAND}) {
             QTreeWidgetItem* group = addNode(nullptr, offer, 0);
             QTreeWidgetItem* objects = addWithChildren(group, offer, 1, {2, 3, 4});
-            addWithChildren(group, DataClass(offer + 1), 1, {2, 3, 4});
-            if (offer == 3)
+            addWithChildren(group, CounterpartDataClass(offer), 1, {2, 3, 4});
+            if (offer == DC_FLAT)
                 first = objects;
         }
         break;
     case SECTION_CONTACTS: {
-        QTreeWidgetItem* contacts = addNode(nullptr, 11, 0);
-        first = addNode(contacts, 11, 9);
-        addNode(contacts, 11, 6);
-        addNode(contacts, 11, 7);
-        addNode(nullptr, 13, 8);
+        QTreeWidgetItem* contacts = addNode(nullptr, DC_CONTACT, 0);
+        first = addNode(contacts, DC_CONTACT, 9);
+        addNode(contacts, DC_CONTACT, 6);
+        addNode(contacts, DC_CONTACT, 7);
+        addNode(nullptr, DC_COMPANY, 8);
         break;
     }
     case SECTION_OWN:
-        for (DataClass own : {23, 25, 27, 29, 21}) {
+        for (DataClass own : {DC_OWN_FLAT, DC_OWN_HOUSE, DC_OWN_GARAGE, DC_OWN_LAND, DC_OWN_COMMERCE}) {
             QTreeWidgetItem* kind = addWithChildren(nullptr, own, 0, {11, 12, 14, 15});
-            if (own == 23)
+            if (own == DC_OWN_FLAT)
                 first = kind->child(0);
         }
         break;
@@ -240,7 +237,7 @@ void TDataClassNavigator::SelectCurrent() {
     }
     m_refresh = false;
     RefreshCounts();
-    if (isOwnClass(m_currentDataClass))
+    if (IsOwnEstateDataClass(m_currentDataClass))
         showNonEmptyNodes();
 }
 

@@ -1,5 +1,7 @@
 #include "core/ui/ProgramLook.h"
 
+#include "core/base/DataClasses.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -173,13 +175,13 @@ void ReleaseButtonAfterMenu(QToolButton* button) {
 }
 
 int NodePicture(int dataClass) {
-    if (dataClass == 1 || dataClass == 2)
+    if (dataClass == DC_COMMERCE || dataClass == DC_COMMERCE_DEMAND)
         return PicCommerce;
-    if (dataClass >= 3 && dataClass <= 10)
+    if (dataClass >= DC_FLAT && dataClass <= DC_LAND_DEMAND)
         return PicLiving;
-    if (dataClass == 11)
+    if (dataClass == DC_CONTACT)
         return PicContacts;
-    if (dataClass == 13)
+    if (dataClass == DC_COMPANY)
         return PicCompanies;
     return PicAdverts;
 }

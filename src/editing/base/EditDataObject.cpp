@@ -1,5 +1,6 @@
 #include "editing/base/EditDataObject.h"
 
+#include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -130,7 +131,7 @@ void TEditDataObject::NewId() {
 // TEditDataEstate -------------------------------------------------------------------------
 
 int TEditDataEstate::ConfirmRequired(const QString& missingFields) {
-    TDVControl* mls = DataClass % 2 == 1 ? FindByField(QStringLiteral("PUBLISH_MLS")) : nullptr;
+    TDVControl* mls = IsOfferDataClass(DataClass) ? FindByField(QStringLiteral("PUBLISH_MLS")) : nullptr;
     if (!mls || mls->GetValue() != QLatin1String("1"))
         return TEditData::ConfirmRequired(missingFields);
     const auto answer = ShowSystemMessageBox(

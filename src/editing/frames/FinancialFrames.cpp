@@ -68,7 +68,9 @@ void mark(TDVControl* control, quint8 bits) {
 
 // The rent periods of dwellings (book 44) or of the other kinds (book 32).
 TFillProc rentPeriodFill(DataClass dc) {
-    return TReferenceStrings::Generic(dc == 3 || dc == 4 || dc == 5 || dc == 6 ? 44 : 32);
+    return TReferenceStrings::Generic(dc == DC_FLAT || dc == DC_FLAT_DEMAND || dc == DC_HOUSE || dc == DC_HOUSE_DEMAND
+                                          ? refkind::LivingRentPeriod
+                                          : refkind::CommerceRentPeriod);
 }
 
 } // namespace

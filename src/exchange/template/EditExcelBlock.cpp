@@ -1,6 +1,8 @@
 #include "exchange/template/EditExcelBlock.h"
 
+#include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
+#include "core/base/ReferenceIds.h"
 #include "core/data/Data.h"
 #include "core/data/References.h"
 #include "core/data/ReferenceStrings.h"
@@ -39,14 +41,16 @@ const char* const kSelect = "SELECT B.*, S.DATA_CLASS FROM EXCEL_BLOCK B\n"
 // Where a condition applies besides the sheet's kind.
 enum class TWhere { Anywhere, City, Region };
 
-constexpr unsigned kinds(std::initializer_list<int> dataClasses) {
-    unsigned bits = 0;
-    for (const int c : dataClasses)
-        bits |= 1u << c;
-    return bits;
+constexpr unsigned kindBit(DataClass dataClass) {
+    return 1u << dataClass;
 }
 
-constexpr unsigned kAllKinds = kinds({1, 3, 5, 7, 9});
+constexpr unsigned kAllKinds = [] {
+    unsigned bits = 0;
+    for (const DataClass c : kOfferDataClasses)
+        bits |= kindBit(c);
+    return bits;
+}();
 
 TFilterFill offerTypes(int dataClass) {
     return TReferenceStrings::DealKindsFill(dataClass);
@@ -83,18 +87,18 @@ struct TBlockCondition {
 const TBlockCondition kConditions[] = {
     {kAllKinds, TWhere::Anywhere, TFilterControlKind::ComboBox, "cbOfferType", "", u"Тип предложения:", "OFFER_TYPE", 1,
      &offerTypes},
-    {kinds({3}), TWhere::Anywhere, TFilterControlKind::SpinEdit, "edRoomFrom", "edRoomTo", u"Количество комнат:",
+    {kindBit(DC_FLAT), TWhere::Anywhere, TFilterControlKind::SpinEdit, "edRoomFrom", "edRoomTo", u"Количество комнат:",
      "ROOM_COUNT", 5, nullptr, u"от", u"до"},
-    {kinds({3}), TWhere::Anywhere, TFilterControlKind::CheckBox, "cbCommunal", "", u"Комнаты в коммуналке", "IN_COMMUNAL",
+    {kindBit(DC_FLAT), TWhere::Anywhere, TFilterControlKind::CheckBox, "cbCommunal", "", u"Комнаты в коммуналке", "IN_COMMUNAL",
      1, nullptr, u"", u"", true},
-    {kinds({3}), TWhere::Anywhere, TFilterControlKind::CheckTree, "tvType", "", u"Тип:", "FLAT_TYPE_ID", 6, &book<41>},
-    {kinds({5}), TWhere::Anywhere, TFilterControlKind::CheckTree, "tvType", "", u"Тип:", "HOUSE_TYPE_ID", 6, &book<64>},
-    {kinds({9}), TWhere::Anywhere, TFilterControlKind::CheckTree, "tvType", "", u"Тип:", "LAND_TYPE_ID", 6, &book<94>},
+    {kindBit(DC_FLAT), TWhere::Anywhere, TFilterControlKind::CheckTree, "tvType", "", u"Тип:", "FLAT_TYPE_ID", 6, &book<refkind::FlatType>},
+    {kindBit(DC_HOUSE), TWhere::Anywhere, TFilterControlKind::CheckTree, "tvType", "", u"Тип:", "HOUSE_TYPE_ID", 6, &book<refkind::HouseType>},
+    {kindBit(DC_LAND), TWhere::Anywhere, TFilterControlKind::CheckTree, "tvType", "", u"Тип:", "LAND_TYPE_ID", 6, &book<refkind::PlotType>},
     {kAllKinds, TWhere::Region, TFilterControlKind::CheckTree, "tvSubregion", "", u"Район региона:", "SUBREGION_ID", 6,
      &subregions},
     {kAllKinds, TWhere::City, TFilterControlKind::CheckTree, "tvDistrict", "", u"Район города:", "DISTRICT_ID", 6,
      &book<RefKind::Districts>},
-    {kinds({1}), TWhere::Anywhere, TFilterControlKind::CheckTree, "tvPurpose", "", u"Назначение:", "PURPOSE_IDS", 6,
+    {kindBit(DC_COMMERCE), TWhere::Anywhere, TFilterControlKind::CheckTree, "tvPurpose", "", u"Назначение:", "PURPOSE_IDS", 6,
      &purposes},
 };
 

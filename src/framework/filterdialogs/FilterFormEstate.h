@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/DataClasses.h"
 #include "framework/filterdialogs/FilterFrames.h"
 #include "framework/filterform/FilterForm.h"
 #include "framework/filterform/FilterItemTable.h"
@@ -51,7 +52,7 @@ public:
     void SetLocationParent(QComboBox* region, QComboBox* city);
     void UpdateControls() override;
 
-    bool IsDemand() const { return DataClass % 2 == 0; }
+    bool IsDemand() const { return IsDemandDataClass(DataClass); }
     quint8 Section() const { return SubClass; }
 
     // The item of a field; nullptr when none.

@@ -61,7 +61,7 @@ public:
     TFilterFrameObject(QWidget* panel, TFilterFormEstate* dialog, DataClass dataClass);
     const DataClass FrameDataClass;
     // The demand frames differ from the offer ones in fields and panels.
-    bool IsDemand() const { return FrameDataClass % 2 == 0; }
+    bool IsDemand() const { return IsDemandDataClass(FrameDataClass); }
     // The offer class of the same estate kind (1, 3, 5, 7, 9).
     DataClass OfferClass() const { return IsDemand() ? DataClass(FrameDataClass - 1) : FrameDataClass; }
 };

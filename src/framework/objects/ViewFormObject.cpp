@@ -330,7 +330,7 @@ void TViewFormObject::TransferRights() {
             continue;
         if (c.DataClass == DC_CONTACT)
             ++clients;
-        else if (c.DataClass % 2)
+        else if (IsOfferDataClass(c.DataClass))
             ++objects;
         else
             ++demands;
