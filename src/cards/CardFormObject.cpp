@@ -6,6 +6,7 @@
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/ObjectLink.h"
+#include "core/base/ReferenceIds.h"
 #include "core/base/SyncServices.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -62,7 +63,7 @@ constexpr quint16 kService = clwScreenOnly | clwViewerScope;
 const TCardLine kAgentLines[] = {
     {.Adder = TCardLineAdder::Group, .Caption = "Контакты", .When = clwDocumentOnly},
     // The caption's fifth letter is a Latin c, as the program has always shown it.
-    {.Adder = TCardLineAdder::Reference, .Name = "AGENCY_ID", .Caption = "Агентcтво:", .ReferenceKind = 1010,
+    {.Adder = TCardLineAdder::Reference, .Name = "AGENCY_ID", .Caption = "Агентcтво:", .ReferenceKind = RefKind::Agencies,
      .ReferenceAttribute = 4, .When = clwNotForeignPdf},
     {.Name = "AGENT_NAME_STR", .Caption = "Агент:"},
     {.Adder = TCardLineAdder::Object, .Name = "AGENT_PHONE_WORK_STR", .Caption = "Телефон:",
@@ -78,16 +79,16 @@ const TCardLine kServiceLines[] = {
     {.Adder = TCardLineAdder::Boolean, .Name = "PUBLISH_MLS", .Caption = "{MLS}", .TrueText = "{MLS_SHOW}",
      .When = kService},
     {.Adder = TCardLineAdder::Reference, .Name = "PROMOTION_ID", .Caption = "Выделение в рекламе:",
-     .ReferenceKind = 126, .ReferenceAttribute = 4, .When = kService | clwOffer},
+     .ReferenceKind = refkind::Promotion, .ReferenceAttribute = 4, .When = kService | clwOffer},
     {.Adder = TCardLineAdder::Object, .Name = "PUBLISH_STR", .Caption = "Публикация", .ObjectName = "PUBLISH_STR",
      .ObjectKey = "Publications", .When = kService},
     {.Name = "EXCEL_TEMPLATE_STR", .Caption = "Выгружать в шаблоны Excel:", .When = kService | clwOffer},
     {.Adder = TCardLineAdder::Reference, .Name = "PUBLIC_LEVEL_AGENT_ID", .Caption = "Уровень открытости для агентов:",
-     .ReferenceKind = 2003, .ReferenceAttribute = 4, .When = kService},
+     .ReferenceKind = RefKind::PublicLevels, .ReferenceAttribute = 4, .When = kService},
     {.Adder = TCardLineAdder::Reference, .Name = "PUBLIC_LEVEL_WEB_ID", .Caption = "Уровень открытости в интернет:",
-     .ReferenceKind = 2003, .ReferenceAttribute = 4, .When = kService},
+     .ReferenceKind = RefKind::PublicLevels, .ReferenceAttribute = 4, .When = kService},
     {.Adder = TCardLineAdder::Reference, .Name = "PUBLIC_LEVEL_MLS_ID", .Caption = "Уровень открытости в {MLS}:",
-     .ReferenceKind = 2003, .ReferenceAttribute = 4, .When = kService},
+     .ReferenceKind = RefKind::PublicLevels, .ReferenceAttribute = 4, .When = kService},
     {.Adder = TCardLineAdder::Reference, .Name = "ACCESS_AGENT_IDS", .Caption = "Подробная информация открыта для:",
      .ReferenceKind = RefKind::Users, .ReferenceAttribute = 4, .When = kService},
 };

@@ -8,10 +8,12 @@
 #include "cards/PhotoGallery.h"
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
+#include "core/base/ReferenceIds.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 #include "core/data/Pictures.h"
 #include "core/data/ProgramSettings.h"
+#include "core/data/References.h"
 #include "core/fieldtexts/FieldRow.h"
 #include "core/fieldtexts/FieldTexts.h"
 #include "core/ui/MainServices.h"
@@ -51,8 +53,8 @@ constexpr quint32 kOwnG = CardKind(DC_OWN_GARAGE);
 constexpr quint32 kOwnL = CardKind(DC_OWN_LAND);
 
 // Client statuses of the new record's client: the owner of an offer, the buyer of a demand.
-constexpr qint64 kOwnerStatus = 1189;
-constexpr qint64 kBuyerStatus = 1198;
+constexpr qint64 kOwnerStatus = refid::ClientSeller;
+constexpr qint64 kBuyerStatus = refid::ClientBuyer;
 
 constexpr TCardLine G(const char* caption) {
     return {.Adder = TCardLineAdder::Group, .Caption = caption};
@@ -70,7 +72,7 @@ constexpr TCardLine kOwnLines[] = {
     only(kOwnF, big(F("ROOM_COUNT", "", "комн."))),
     only(kOwnF, B("IN_COMMUNAL", "", "Комнаты в коммуналке")),
     big(F("LOCATION_STR")),
-    inl(R("METRO_ID", "Метро:", 1005)),
+    inl(R("METRO_ID", "Метро:", RefKind::Metro)),
     only(kOwnC, inl(F("SQUARE_HOUSE", "Площадь помещений", "кв.м."))),
     only(kOwnF, inl(F("SQUARE_STR", "Площадь:", "кв.м."))),
     only(kOwnF, inl(F("FLOOR_STR", "Этаж:"))),
@@ -80,10 +82,10 @@ constexpr TCardLine kOwnLines[] = {
     only(kOwnH | kOwnG | kOwnL, big(F("PRICE", "", "р."))),
     big(F("RENT_STR")),
     K("MapItems"),
-    only(kOwnC, R("PURPOSE_IDS", "Назначение:", 1)),
+    only(kOwnC, R("PURPOSE_IDS", "Назначение:", refkind::Purpose)),
     only(kOwnF, B("NEW_BUILDING", " ", "Новостройка")),
     only(kOwnF, F("ROOM_COUNT_TOTAL", "Всего комнат в квартире:")),
-    only(kOwnF, R("FLAT_TYPE_ID", "Тип квартиры:", 41)),
+    only(kOwnF, R("FLAT_TYPE_ID", "Тип квартиры:", refkind::FlatType)),
     only(kOwnF, B("WITH_FURNITURE", " ", "Мебель")),
     only(kOwnF, B("WITH_HOUSEHOLD_TECHNIQUE", " ", "Бытовая техника")),
     only(kOwnH, F("ROOM_COUNT", "Число комнат:")),

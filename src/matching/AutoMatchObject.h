@@ -4,6 +4,7 @@
 // with the stored state of the match. Every row answers the same accessors; a row class
 // fills those its kind of record has and leaves the others empty.
 
+#include "core/base/ReferenceIds.h"
 #include "matching/AutoMatchObjectFields.h"
 
 #include <QDateTime>
@@ -16,10 +17,10 @@
 
 // Entries of the match status (124) and result (125) books that the row's rules know.
 namespace MatchState {
-constexpr int StatusShowing = 1737;
-constexpr int ResultInteresting = 1741;
-constexpr int ResultSpam = 1742;
-constexpr int ResultNotApplicable = 1770;
+constexpr int StatusShowing = refid::MatchShowing;
+constexpr int ResultInteresting = refid::MatchInteresting;
+constexpr int ResultSpam = refid::MatchSpam;
+constexpr int ResultNotApplicable = refid::MatchNotApplicable;
 } // namespace MatchState
 
 // The values of one dataset row that every match row is built from, named after the

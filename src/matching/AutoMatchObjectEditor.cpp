@@ -1,5 +1,6 @@
 #include "matching/AutoMatchObjectEditor.h"
 
+#include "core/base/ReferenceIds.h"
 #include "editing/phones/CloudPbx.h"
 #include "framework/choice/DefaultStringEdit.h"
 #include "matching/AutoMatchObject.h"
@@ -14,9 +15,9 @@
 namespace {
 
 // The entries of the match state that the buttons and the call dialog set.
-constexpr int kStatusInWork = 1772;
-constexpr int kStatusCalled = 1732;
-constexpr int kStatusNew = 1731;
+constexpr int kStatusInWork = refid::MatchInWork;
+constexpr int kStatusCalled = refid::MatchCalled;
+constexpr int kStatusNew = refid::MatchNew;
 
 enum { btInWork, btNotApplicable, btSpam };
 

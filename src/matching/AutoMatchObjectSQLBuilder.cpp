@@ -1,6 +1,7 @@
 #include "matching/AutoMatchObjectSQLBuilder.h"
 
 #include "core/base/DataClasses.h"
+#include "core/base/ReferenceIds.h"
 #include "matching/AutoMatchObject.h"
 #include "matching/AutoMatchSource.h"
 #include "matching/Conditions.h"
@@ -11,7 +12,7 @@
 namespace {
 
 // The result that the button "Спам" sets ("Не подходит" sets MatchState::ResultNotApplicable).
-const QString kResultSpam = QStringLiteral("1742");
+const QString kResultSpam = QString::number(refid::MatchSpam);
 
 const QString kContactFields = QStringLiteral(
     "cn.contact_str, cn.contact_name, cn.contact_company, cn.contact_phone_work, cn.contact_phone_mobile, "

@@ -700,11 +700,11 @@ void TfmConfig::addBindings() {
         l.Add(csUserConfig, kDefault, QStringLiteral("SET_OBJECT_ACCESS_AGENT_IDS"), ckSET_OBJECT_ACCESS_AGENT_IDS);
         l.Add(csUserConfig, kDefault, QStringLiteral("SET_DEMAND_ACCESS_AGENT_IDS"), ckSET_DEMAND_ACCESS_AGENT_IDS);
         l.Add(csUserConfig, kDefault, QStringLiteral("SECTION"), rbSection1, &RS::FillSections);
-        l.AddRadioTree(csUserConfig, kDefault, QStringLiteral("PRICE_CURRENCY_ID"), tvCurrency_Id, RS::Generic(31));
+        l.AddRadioTree(csUserConfig, kDefault, QStringLiteral("PRICE_CURRENCY_ID"), tvCurrency_Id, RS::Generic(refkind::PriceCurrency));
         l.AddRadioTree(csUserConfig, kDefault, QStringLiteral("LIVING_RENT_PERIOD_ID"), tvLiving_Rent_Period_Id,
-                       RS::Generic(44));
+                       RS::Generic(refkind::LivingRentPeriod));
         l.AddRadioTree(csUserConfig, kDefault, QStringLiteral("COMMERCE_RENT_PERIOD_ID"), tvCommerce_Rent_Period_Id,
-                       RS::Generic(32));
+                       RS::Generic(refkind::CommerceRentPeriod));
         l.AddRadioTree(csUserConfig, kDefault, QStringLiteral("SQUARE_GROUND_UNIT_ID"), tvSquare_Ground_Unit_id,
                        &RS::FillSquareUnits);
         if (!ProgramSettings().SimplifiedAddressMode) {
@@ -1050,7 +1050,7 @@ void TfmConfig::rebuildPublishTree() {
         return;
     p->Refill(0, 0);
     TTreeViewParam* tree = p->TreeParam();
-    tree->DeleteItem(1663); // the multi-listing network is no site to choose
+    tree->DeleteItem(refid::MultiListing); // the multi-listing network is no site to choose
     const int nodes = tree->Model()->NodeCount();
     const int rowHeight = tvPUBLISH_PARTNER_IDS->sizeHintForRow(0) > 0 ? tvPUBLISH_PARTNER_IDS->sizeHintForRow(0)
                                                                          : ScaleValue(18);

@@ -134,6 +134,8 @@ namespace refid {
 constexpr int PurposeProduction = 1006; // (1006, 0, 1, 1, 'Производственное')
 constexpr int PurposeComplex = 1008;    // (1008, 0, 1, 5, 'Имущественный комплекс')
 constexpr int PurposeGround = 1009;     // (1009, 0, 1, 6, 'Земельный участок')
+// The purpose a commercial record takes when none is ticked: in the server's book, not the demo's.
+constexpr int PurposeDefault = 1007; // no row
 // Currencies of the price (kind 31) and of the rent (kind 34).
 constexpr int PriceRouble = 1172; // (1172, 0, 31, 1, 'руб.')
 constexpr int PriceDollar = 1173; // (1173, 0, 31, 2, '$')
@@ -141,8 +143,11 @@ constexpr int PriceEuro = 1174;   // (1174, 0, 31, 3, '€')
 constexpr int RentRouble = 1180;  // (1180, 0, 34, 1, 'руб.')
 constexpr int RentDollar = 1181;  // (1181, 0, 34, 2, '$')
 constexpr int RentEuro = 1182;    // (1182, 0, 34, 3, '€')
-// The rent period "в год" (kind 32).
-constexpr int RentPerYear = 1176; // (1176, 0, 32, 2, 'в год')
+// Rent periods of commerce, garages and land (kind 32) and of flats and houses (kind 44).
+constexpr int RentPerMonth = 1175;       // (1175, 0, 32, 1, 'в месяц')
+constexpr int RentPerYear = 1176;        // (1176, 0, 32, 2, 'в год')
+constexpr int LivingRentPerMonth = 1265; // (1265, 0, 44, 1, 'в месяц')
+constexpr int LivingRentPerDay = 1267;   // (1267, 0, 44, 3, 'в сутки')
 // Area units (kind 33).
 constexpr int SquareMetre = 1177; // (1177, 0, 33, 1, 'Квадратный метр')
 constexpr int Sotka = 1178;       // (1178, 0, 33, 2, 'Сотка')
@@ -153,6 +158,31 @@ constexpr int Bidding = 1184; // (1184, 0, 35, 3, 'Торги')
 constexpr int Wanted = 1194; // (1194, 0, 37, 1, 'Нужно')
 // The form of payment "Частично наличными" (kind 17).
 constexpr int PartlyCash = 1112; // (1112, 0, 17, 2, 'Частично наличными')
+// Placement features of commercial premises (kind 18).
+constexpr int InResidentialBuilding = 1116;    // (1116, 0, 18, 2, 'В жилом доме')
+constexpr int InNonResidentialBuilding = 1117; // (1117, 0, 18, 3, 'В нежилом здании')
+// Parking of commerce (kind 23) and of dwellings (kind 58).
+constexpr int ParkingCanBeArranged = 1134; // (1134, 0, 23, 3, 'Есть возможность организовать')
+constexpr int GarageCooperativeNearby = 1346; // (1346, 0, 58, 3, 'Гаражный кооператив рядом')
+// Agreements with a term (kind 27).
+constexpr int ExclusiveForTerm = 1153;    // (1153, 0, 27, 2, 'Эксклюзивный на срок')
+constexpr int NonExclusiveForTerm = 1154; // (1154, 0, 27, 3, 'Неэксклюзивный на срок')
+// Statuses of a record's client (kind 36).
+constexpr int ClientSeller = 1189; // (1189, 0, 36, 1, 'Продавец')
+constexpr int ClientOwner = 1190;  // (1190, 0, 36, 2, 'Собственник')
+constexpr int ClientBuyer = 1198;  // (1198, 0, 36, 3, 'Покупатель')
+// The house type "Часть дома" (kind 64).
+constexpr int HousePart = 1364; // (1364, 0, 64, 4, 'Часть дома')
+// Land held on lease (kind 71).
+constexpr int LandRented = 1403;    // (1403, 0, 71, 2, 'Аренда')
+constexpr int LandSubrented = 1404; // (1404, 0, 71, 3, 'Субаренда')
+// The plot type "ЛПХ" (kind 94).
+constexpr int PlotSmallholding = 1461; // (1461, 0, 94, 3, 'ЛПХ')
+// The multi-listing network among the partner sites (kind 114, city books).
+constexpr int MultiListing = 1663; // (1663, 5401, 114, 3, 'Мультилистинг')
+// "Есть" of the cadastral passport (kind 115) and of the minor owners (kind 118).
+constexpr int CadastralPassportExists = 1671; // (1671, 0, 115, 1, 'Есть')
+constexpr int MinorOwnersExist = 1677;        // (1677, 0, 118, 1, 'Есть')
 // The intermediary's conditions "По договору" (kind 93).
 constexpr int ByAgreement = 1459; // (1459, 0, 93, 1, 'По договору')
 // The floor wishes of a demand (kind 40).
@@ -161,6 +191,16 @@ constexpr int FloorNotLast = 1246;             // (1246, 0, 40, 2, 'Не пос�
 constexpr int FloorNeitherFirstNorLast = 1342; // (1342, 0, 40, 3, 'Не первый и не последний')
 constexpr int FloorFirstOnly = 1343;           // (1343, 0, 40, 4, 'Только первый')
 constexpr int FloorLastOnly = 1344;            // (1344, 0, 40, 5, 'Только последний')
-// The object status "Сдан до" (kind 123), which asks for the date the rent ends.
-constexpr int RentedUntil = 1744; // (1744, 0, 123, 4, 'Сдан до')
+// Object statuses (kind 123); "Сдан до" asks for the date the rent ends.
+constexpr int Booked = 1713;       // (1713, 0, 123, 2, 'Забронирован')
+constexpr int UnderDeposit = 1714; // (1714, 0, 123, 3, 'В задатке')
+constexpr int RentedUntil = 1744;  // (1744, 0, 123, 4, 'Сдан до')
+// Statuses (kind 124) and results (kind 125) of a matched record.
+constexpr int MatchNew = 1731;           // (1731, 0, 124, 1, 'Новый')
+constexpr int MatchCalled = 1732;        // (1732, 0, 124, 2, 'Звонок')
+constexpr int MatchShowing = 1737;       // (1737, 0, 124, 3, 'Показ')
+constexpr int MatchInWork = 1772;        // (1772, 0, 124, 4, 'В работе')
+constexpr int MatchInteresting = 1741;   // (1741, 0, 125, 1, 'Интересно')
+constexpr int MatchSpam = 1742;          // (1742, 0, 125, 2, 'Спам')
+constexpr int MatchNotApplicable = 1770; // (1770, 0, 125, 3, 'Не подходит')
 } // namespace refid

@@ -1,6 +1,7 @@
 // Buildings of the address book, their stored parameters, and the import tokens in use.
 #include "core/data/Data.h"
 
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/References.h"
 
@@ -50,10 +51,10 @@ TBuildingParams TDM::ParseBuildingParams(const QString& text) {
         const int key = toInt(eq < 0 ? items[i] : items[i].left(eq));
         const QString value = eq < 0 ? QString() : items[i].mid(eq + 1);
         switch (key) {
-        case 41:
+        case refkind::FlatType:
             p.FLAT_TYPE_ID = toInt(value);
             break;
-        case 43:
+        case refkind::HouseMaterial:
             p.BUILDING_MATERIAL_ID = toInt(value);
             break;
         case 1999:
@@ -62,28 +63,28 @@ TBuildingParams TDM::ParseBuildingParams(const QString& text) {
         case 1998:
             p.CEILING_HEIGHT = toFloat(value, false);
             break;
-        case 1004:
+        case RefKind::Districts:
             p.DISTRICT_ID = toInt(value);
             break;
-        case 1005:
+        case RefKind::Metro:
             p.METRO_ID = toInt(value);
             break;
-        case 1012:
+        case RefKind::MicroDistricts:
             p.MICRO_DISTRICT_ID = toInt(value);
             break;
-        case 1013:
+        case RefKind::LiveComplexes:
             p.LIVE_COMPLEX_ID = toInt(value);
             break;
-        case 1014:
+        case RefKind::TradeOfficeCenters:
             p.TRADE_OFFICE_CENTER_ID = toInt(value);
             break;
-        case 1015:
+        case RefKind::GarageCooperatives:
             p.GARAGE_COOPERATIVE_ID = toInt(value);
             break;
-        case 1016:
+        case RefKind::LandCooperatives:
             p.LAND_COOPERATIVE_ID = toInt(value);
             break;
-        case 1021:
+        case RefKind::Developers:
             p.DEVELOPER_ID = toInt(value);
             break;
         case 1997:

@@ -1,5 +1,7 @@
 #include "core/base/PhoneEraser.h"
+#include "core/base/ReferenceIds.h"
 #include "core/data/CurrentUser.h"
+#include "core/data/References.h"
 #include "core/fieldtexts/FieldTexts.h"
 #include "core/fieldtexts/FieldTextsInternal.h"
 
@@ -58,8 +60,8 @@ QString GetContactNameStr(const TFieldRow& row) {
 
 QString GetCompanyNameStr(const TFieldRow& row) {
     return QStringLiteral("Показывать как: ") + row.Text(QStringLiteral("NAME_AS")) + CRLF +
-           GetRefFieldNames(row, 104, QStringLiteral("BUSINESS_TYPE_IDS")) + CRLF +
-           GetRefFieldNames(row, 104, QStringLiteral("BUSINESS_SUBTYPE_IDS")) + CRLF +
+           GetRefFieldNames(row, refkind::BusinessKind, QStringLiteral("BUSINESS_TYPE_IDS")) + CRLF +
+           GetRefFieldNames(row, refkind::BusinessKind, QStringLiteral("BUSINESS_SUBTYPE_IDS")) + CRLF +
            row.Text(QStringLiteral("BUSINESS_SPECIALIZATION"));
 }
 

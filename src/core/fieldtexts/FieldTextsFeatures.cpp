@@ -1,4 +1,6 @@
+#include "core/base/ReferenceIds.h"
 #include "core/data/CurrentUser.h"
+#include "core/data/References.h"
 #include "core/fieldtexts/FieldTexts.h"
 #include "core/fieldtexts/FieldTextsInternal.h"
 
@@ -108,7 +110,7 @@ QString GetDemandElectroStr(const TFieldRow& row) {
 }
 
 QString GetCommerceRefrigeratorStr(const TFieldRow& row) {
-    QString text = name(row, 102, "REFRIGERATOR_ID");
+    QString text = name(row, refkind::Refrigeration, "REFRIGERATOR_ID");
     if (text.isEmpty())
         return text;
     Join(text, FormatFloatRange(QStringLiteral("Температурный режим: "), QStringLiteral("°C"),
@@ -121,7 +123,7 @@ QString GetCommerceRefrigeratorStr(const TFieldRow& row) {
 }
 
 QString GetCommerceDemandRefrigeratorStr(const TFieldRow& row) {
-    QString text = name(row, 37, "REFRIGERATOR_WANT_ID");
+    QString text = name(row, refkind::Requirement, "REFRIGERATOR_WANT_ID");
     if (text.isEmpty())
         return text;
     Join(text, FormatFloatRange(QStringLiteral("Температурный режим: "), QStringLiteral("°C"),
@@ -157,15 +159,15 @@ QString GetCommercePlacingFeaturesStr(const TFieldRow& row) {
     const qint64 feature = row.Int(QStringLiteral("PLACING_FEATURES_ID"));
     if (feature == 0)
         return {};
-    if (feature == 1116) {
-        QString text = name(row, 20, "PLACING_TYPE2_ID");
+    if (feature == refid::InResidentialBuilding) {
+        QString text = name(row, refkind::PlacementType2, "PLACING_TYPE2_ID");
         Join(text, QStringLiteral("С отдельным входом"));
-        Join(text, name(row, 19, "PLACING_TYPE_ID"));
+        Join(text, name(row, refkind::PlacementType, "PLACING_TYPE_ID"));
         return text;
     }
-    QString text = name(row, 18, "PLACING_FEATURES_ID");
-    if (feature == 1117) {
-        const QString inside = names(row, 73, "INSIDE_BUILDING_IDS");
+    QString text = name(row, refkind::PlacementFeatures, "PLACING_FEATURES_ID");
+    if (feature == refid::InNonResidentialBuilding) {
+        const QString inside = names(row, refkind::InsideBuilding, "INSIDE_BUILDING_IDS");
         if (!inside.isEmpty())
             text += QStringLiteral(" (") + inside + u')';
     }
@@ -182,7 +184,7 @@ QString GetCommerceDemandPlacingFeaturesStr(const TFieldRow& row) {
     }
     if (Flag(row, "PLACING_INSIDE_BUILDING")) {
         Join(text, QStringLiteral("Помещение внутри здания"));
-        const QString inside = names(row, 73, "INSIDE_BUILDING_IDS");
+        const QString inside = names(row, refkind::InsideBuilding, "INSIDE_BUILDING_IDS");
         if (!inside.isEmpty())
             text += QStringLiteral(" (") + inside + u')';
     }
@@ -219,41 +221,41 @@ QString GetFlatPhoneStr(const TFieldRow& row) {
 }
 
 QString GetCommerceHeatStr(const TFieldRow& row) {
-    return withBracket(names(row, 6, "HEAT_IDS"), Flag(row, "HEAT_CONTROL"),
+    return withBracket(names(row, refkind::Heating, "HEAT_IDS"), Flag(row, "HEAT_CONTROL"),
                        QStringLiteral("(Регулируемый температурный режим)"));
 }
 
 QString GetCommerceDemandHeatStr(const TFieldRow& row) {
-    return withBracket(name(row, 37, "HEAT_WANT_ID"), Flag(row, "HEAT_CONTROL"),
+    return withBracket(name(row, refkind::Requirement, "HEAT_WANT_ID"), Flag(row, "HEAT_CONTROL"),
                        QStringLiteral("(Регулируемый температурный режим)"));
 }
 
 QString GetCommerceWaterStr(const TFieldRow& row) {
-    return withBracket(name(row, 7, "WATER_ID"), Flag(row, "WATER_RESERVE"), QStringLiteral("(Резервная скважина)"));
+    return withBracket(name(row, refkind::WaterSupply, "WATER_ID"), Flag(row, "WATER_RESERVE"), QStringLiteral("(Резервная скважина)"));
 }
 
 QString GetLandWaterStr(const TFieldRow& row) {
-    QString text = name(row, 69, "WATER_ID");
+    QString text = name(row, refkind::HouseWaterSupply, "WATER_ID");
     JoinIf(text, Flag(row, "WATER_BASIN"), QStringLiteral("Возможность водозабора из ближайшего водоема"));
     return text;
 }
 
 QString GetCommerceDemandWaterStr(const TFieldRow& row) {
-    QString text = name(row, 37, "WATER_WANT_ID");
-    Join(text, name(row, 74, "WATER_ID"));
+    QString text = name(row, refkind::Requirement, "WATER_WANT_ID");
+    Join(text, name(row, refkind::WaterSupplyRequirement, "WATER_ID"));
     return withBracket(text, Flag(row, "WATER_RESERVE"), QStringLiteral("(Резервная скважина)"));
 }
 
 QString GetSewerageStr(const TFieldRow& row) {
-    return ConcatDelimited(name(row, 37, "SEWERAGE_WANT_ID"), name(row, 8, "SEWERAGE_ID"), QStringLiteral(", "));
+    return ConcatDelimited(name(row, refkind::Requirement, "SEWERAGE_WANT_ID"), name(row, refkind::Sewerage, "SEWERAGE_ID"), QStringLiteral(", "));
 }
 
 QString GetGasStr(const TFieldRow& row) {
-    return ConcatDelimited(name(row, 37, "GAS_WANT_ID"), name(row, 10, "GAS_ID"), QStringLiteral(", "));
+    return ConcatDelimited(name(row, refkind::Requirement, "GAS_WANT_ID"), name(row, refkind::Gas, "GAS_ID"), QStringLiteral(", "));
 }
 
 QString GetDoorFrontStr(const TFieldRow& row) {
-    return ConcatDelimited(name(row, 52, "DOOR_FRONT_ID"), names(row, 53, "DOOR_FRONT_MATERIAL_IDS"),
+    return ConcatDelimited(name(row, refkind::FrontDoor, "DOOR_FRONT_ID"), names(row, refkind::DoorMaterial, "DOOR_FRONT_MATERIAL_IDS"),
                            QStringLiteral(", "));
 }
 
@@ -286,7 +288,7 @@ QString GetBalconyStr(const TFieldRow& row) {
     const qint64 loggias = row.Int(QStringLiteral("LOGGIA_COUNT"));
     if (loggias != 0)
         Join(text, QStringLiteral("лоджий: ") + IntText(loggias));
-    Join(text, names(row, 100, "BALCONY_ARRANGEMENT_IDS"));
+    Join(text, names(row, refkind::Balcony, "BALCONY_ARRANGEMENT_IDS"));
     return text;
 }
 
@@ -332,7 +334,7 @@ QString GetLandDemandServiceBuildingStr(const TFieldRow& row) {
 QString GetRealroadStr(const TFieldRow& row) {
     if (row.Int(QStringLiteral("REALROAD_ID")) == 0)
         return {};
-    QString text = name(row, 21, "REALROAD_ID");
+    QString text = name(row, refkind::RailwaySiding, "REALROAD_ID");
     if (Flag(row, "REALROAD_NOT_ACTIVE"))
         text += QStringLiteral(", Недействующие");
     if (Flag(row, "PANDUS"))
@@ -360,7 +362,7 @@ QString GetRealroadFullStr(const TFieldRow& row) {
 }
 
 QString GetParkingStr(const TFieldRow& row) {
-    QString text = names(row, 23, "PARKING_IDS");
+    QString text = names(row, refkind::Parking, "PARKING_IDS");
     QString kinds;
     JoinIf(kinds, Flag(row, "PARKING_UNDERGROUND"), QStringLiteral("Подземная"));
     JoinIf(kinds, Flag(row, "PARKING_MANY_FLOOR"), QStringLiteral("Многоярусная"));
@@ -379,9 +381,9 @@ QString GetTrafficCapacityStr(const TFieldRow& row) {
 // Contract and deal ---------------------------------------------------------------------
 
 QString GetAgreementStr(const TFieldRow& row) {
-    QString text = name(row, 27, "AGREEMENT_ID");
+    QString text = name(row, refkind::Agreement, "AGREEMENT_ID");
     const qint64 kind = row.Int(QStringLiteral("AGREEMENT_ID"));
-    if (kind == 1153 || kind == 1154) {
+    if (kind == refid::ExclusiveForTerm || kind == refid::NonExclusiveForTerm) {
         AppendDelimited(text, row.Text(QStringLiteral("AGREEMENT_NUM")), QStringLiteral(" № "));
         const QDateTime written = row.DateTime(QStringLiteral("AGREEMENT_WRITE_DT"));
         if (written.isValid())
@@ -391,7 +393,7 @@ QString GetAgreementStr(const TFieldRow& row) {
 }
 
 QString GetGroundStateStr(const TFieldRow& row) {
-    QString text = name(row, 71, "GROUND_STATE_ID");
+    QString text = name(row, refkind::LandStatus, "GROUND_STATE_ID");
     const QString period = row.Text(QStringLiteral("GROUND_RENT_PERIOD"));
     if (!period.isEmpty())
         text += QStringLiteral(" (") + period + u')';

@@ -40,7 +40,7 @@ QString floatRange(const TFieldRow& row, const char* prefix, const QString& suff
 }
 
 QString unitSign(const TFieldRow& row) {
-    return GetRefFieldAbbr(row, 33, QStringLiteral("SQUARE_GROUND_UNIT_ID"));
+    return GetRefFieldAbbr(row, refkind::AreaUnit, QStringLiteral("SQUARE_GROUND_UNIT_ID"));
 }
 
 QString sizeXY(const TFieldRow& row, const QString& prefix) {
@@ -151,8 +151,8 @@ QString GetCommerceDemandPurposeStr(const TFieldRow& row) {
 }
 
 QString GetCommerceDemandClassStr(const TFieldRow& row) {
-    return FormatRange(GetRefFieldName(row, 2, QStringLiteral("CLASS_MIN_ID")),
-                       GetRefFieldName(row, 2, QStringLiteral("CLASS_MAX_ID")));
+    return FormatRange(GetRefFieldName(row, refkind::ObjectClass, QStringLiteral("CLASS_MIN_ID")),
+                       GetRefFieldName(row, refkind::ObjectClass, QStringLiteral("CLASS_MAX_ID")));
 }
 
 QString GetDeliveryStr(const TFieldRow& row) {
@@ -172,7 +172,7 @@ QString GetHouseTypeStr(const TFieldRow& row) {
     const QString part = row.Text(QStringLiteral("HOUSE_PART"));
     if (!part.isEmpty())
         return part + QStringLiteral(" Частного дома");
-    return GetRefFieldName(row, 64, QStringLiteral("HOUSE_TYPE_ID"));
+    return GetRefFieldName(row, refkind::HouseType, QStringLiteral("HOUSE_TYPE_ID"));
 }
 
 // Rooms ---------------------------------------------------------------------------------
@@ -347,7 +347,7 @@ QString GetCommerceBuildingFloorStr(const TFieldRow& row) {
 
 QString GetCommerceDemandObjectFloorStr(const TFieldRow& row) {
     QString text = GetCommerceObjectFloorStr(row);
-    AppendDelimited(text, GetRefFieldName(row, 38, QStringLiteral("OBJECT_FLOOR_LIMIT_ID")), QStringLiteral(" "));
+    AppendDelimited(text, GetRefFieldName(row, refkind::CommerceFloorRequirement, QStringLiteral("OBJECT_FLOOR_LIMIT_ID")), QStringLiteral(" "));
     return text;
 }
 
@@ -365,7 +365,7 @@ QString GetFlatFloorFullStr(const TFieldRow& row) {
 }
 
 QString GetFlatDemandFloorStr(const TFieldRow& row) {
-    QString text = GetRefFieldName(row, 40, QStringLiteral("OBJECT_FLOOR_LIMIT_ID"));
+    QString text = GetRefFieldName(row, refkind::FloorRestriction, QStringLiteral("OBJECT_FLOOR_LIMIT_ID"));
     const qint64 floor = row.Int(QStringLiteral("OBJECT_FLOOR"));
     if (floor != 0)
         Join(text, QStringLiteral("не выше ") + IntText(floor) + QStringLiteral(" этажа"));

@@ -1,3 +1,5 @@
+#include "core/base/ReferenceIds.h"
+#include "core/data/References.h"
 #include "core/fieldtexts/FieldTexts.h"
 #include "core/fieldtexts/FieldTextsInternal.h"
 
@@ -5,21 +7,15 @@ using namespace FieldTextsInternal;
 
 namespace {
 
-constexpr int kSaleCurrency = 31;
-constexpr int kRentCurrency = 34;
-constexpr int kCommercePeriod = 32;
-constexpr int kLivingPeriod = 44;
-constexpr int kAreaUnit = 33;
-constexpr qint64 kSquareMetre = 1177;
 
 const QString kZa = NBSP + QStringLiteral("за") + NBSP;
 
 QString priceSign(const TFieldRow& row) {
-    return GetRefFieldAbbr(row, kSaleCurrency, QStringLiteral("PRICE_CURRENCY_ID"));
+    return GetRefFieldAbbr(row, refkind::PriceCurrency, QStringLiteral("PRICE_CURRENCY_ID"));
 }
 
 QString rentSign(const TFieldRow& row) {
-    return GetRefFieldAbbr(row, kRentCurrency, QStringLiteral("RENT_CURRENCY_ID"));
+    return GetRefFieldAbbr(row, refkind::RentCurrency, QStringLiteral("RENT_CURRENCY_ID"));
 }
 
 QString periodName(const TFieldRow& row, int kind) {
@@ -35,7 +31,7 @@ QString amountWithPeriod(int city, qint64 currencyId, qint64 periodId, double am
     if (amount == 0)
         return {};
     QString text = Num(amount);
-    AppendDelimited(text, GetRefAbbr(city, kRentCurrency, currencyId), NBSP);
+    AppendDelimited(text, GetRefAbbr(city, refkind::RentCurrency, currencyId), NBSP);
     AppendDelimited(text, GetRefName(city, periodKind, periodId), NBSP);
     return text;
 }
@@ -48,8 +44,8 @@ QString rangeWithSuffix(const TFieldRow& row, const QString& minColumn, const QS
 // The per-area tail: currency sign, "за" and the unit unless it is the square metre.
 QString perAreaTail(const TFieldRow& row, const QString& sign, const QString& unitColumn) {
     QString tail = NBSP + sign;
-    if (row.Int(unitColumn) != kSquareMetre)
-        tail += kZa + GetRefFieldAbbr(row, kAreaUnit, unitColumn);
+    if (row.Int(unitColumn) != refid::SquareMetre)
+        tail += kZa + GetRefFieldAbbr(row, refkind::AreaUnit, unitColumn);
     return tail;
 }
 
@@ -87,7 +83,7 @@ QString commerceRentM2(const TFieldRow& row, const QString& minColumn, const QSt
     if (number.isEmpty())
         return {};
     return number + perAreaTail(row, rentSign(row), QStringLiteral("RENT_M2_UNIT_ID")) + NBSP +
-           periodName(row, kCommercePeriod);
+           periodName(row, refkind::CommerceRentPeriod);
 }
 
 QString commerceDemandRentM2(const TFieldRow& row, const QString& column) {
@@ -95,7 +91,7 @@ QString commerceDemandRentM2(const TFieldRow& row, const QString& column) {
     if (v == 0)
         return {};
     return Num(v) + perAreaTail(row, rentSign(row), QStringLiteral("RENT_M2_UNIT_ID")) + NBSP +
-           periodName(row, kCommercePeriod);
+           periodName(row, refkind::CommerceRentPeriod);
 }
 
 QString rentFull(const TFieldRow& row, const QString& column, int periodKind) {
@@ -141,8 +137,8 @@ QString saleAndRent(const QString& sale, const QString& rent) {
 
 QString auctionAmount(const TFieldRow& row, const QString& column) {
     const qint64 currency = row.Int(QStringLiteral("AUCTION_CURRENCY_ID"));
-    const double product = row.Float(column) * double(Refs().GetValueInt(row.Tag(), kSaleCurrency, currency, rfVAL));
-    return amountWithSign(product, GetRefAbbr(row.Tag(), kSaleCurrency, currency));
+    const double product = row.Float(column) * double(Refs().GetValueInt(row.Tag(), refkind::PriceCurrency, currency, rfVAL));
+    return amountWithSign(product, GetRefAbbr(row.Tag(), refkind::PriceCurrency, currency));
 }
 
 QString joinedExportNumbers(const TFieldRow& row, double min, double max) {
@@ -154,20 +150,20 @@ QString joinedExportNumbers(const TFieldRow& row, double min, double max) {
 } // namespace
 
 QString FormatPriceAmount(int city, qint64 currencyId, double amount) {
-    return amountWithSign(amount, GetRefAbbr(city, kSaleCurrency, currencyId));
+    return amountWithSign(amount, GetRefAbbr(city, refkind::PriceCurrency, currencyId));
 }
 
 QString FormatCommerceRentAmount(int city, qint64 currencyId, qint64 periodId, double amount) {
-    return amountWithPeriod(city, currencyId, periodId, amount, kCommercePeriod);
+    return amountWithPeriod(city, currencyId, periodId, amount, refkind::CommerceRentPeriod);
 }
 
 QString FormatLivingRentAmount(int city, qint64 currencyId, qint64 periodId, double amount) {
-    return amountWithPeriod(city, currencyId, periodId, amount, kLivingPeriod);
+    return amountWithPeriod(city, currencyId, periodId, amount, refkind::LivingRentPeriod);
 }
 
 void ConvertAmount(const TFieldRow& row, double& value, const QString& unitColumn, int kind, qint64 targetId,
                    double divisor, bool invert) {
-    if (kind == kSaleCurrency || kind == kRentCurrency)
+    if (kind == refkind::PriceCurrency || kind == refkind::RentCurrency)
         kind = RefKind::Currencies;
     const auto rate = [&](qint64 id) {
         double r = Refs().GetValueFloat(0, kind, id, rfVAL);
@@ -266,23 +262,23 @@ QString GetCommerceDemandRentM2Str(const TFieldRow& row) {
 }
 
 QString GetOfferRentFullStr(const TFieldRow& row) {
-    return rentFull(row, QStringLiteral("RENT_FULL"), kCommercePeriod);
+    return rentFull(row, QStringLiteral("RENT_FULL"), refkind::CommerceRentPeriod);
 }
 
 QString GetLivingRentFullStr(const TFieldRow& row) {
-    return rentFull(row, QStringLiteral("RENT_FULL"), kLivingPeriod);
+    return rentFull(row, QStringLiteral("RENT_FULL"), refkind::LivingRentPeriod);
 }
 
 QString GetCommerceDemandRentFullStr(const TFieldRow& row) {
-    return rentFull(row, QStringLiteral("RENT_FULL"), kCommercePeriod);
+    return rentFull(row, QStringLiteral("RENT_FULL"), refkind::CommerceRentPeriod);
 }
 
 QString GetLivingDemandRentFullStr(const TFieldRow& row) {
-    return rentRange(row, kLivingPeriod);
+    return rentRange(row, refkind::LivingRentPeriod);
 }
 
 QString GetDemandRentFullStr(const TFieldRow& row) {
-    return rentRange(row, kCommercePeriod);
+    return rentRange(row, refkind::CommerceRentPeriod);
 }
 
 QString GetCommerceRentFullRecomendStr(const TFieldRow& row) {
@@ -294,7 +290,7 @@ QString GetCommerceRentM2RecomendStr(const TFieldRow& row) {
 }
 
 QString GetCommerceDemandRentFullRecomendStr(const TFieldRow& row) {
-    return rentFull(row, QStringLiteral("RENT_FULL_RECOMEND"), kCommercePeriod);
+    return rentFull(row, QStringLiteral("RENT_FULL_RECOMEND"), refkind::CommerceRentPeriod);
 }
 
 QString GetCommerceDemandRentM2RecomendStr(const TFieldRow& row) {
@@ -426,13 +422,13 @@ QString GetCommercePriceM2ExportStr(const TFieldRow& row, const TExcelColumn& co
         for (double* v : {&min, &max}) {
             ConvertAmount(row, *v, column.UNIT_FIELD_NAME, column.UNIT_REF_ID, column.RECALC_UNIT_ID, column.DIV_BY,
                           false);
-            ConvertAmount(row, *v, QStringLiteral("PRICE_M2_UNIT_ID"), kAreaUnit, kSquareMetre, 0, true);
+            ConvertAmount(row, *v, QStringLiteral("PRICE_M2_UNIT_ID"), refkind::AreaUnit, refid::SquareMetre, 0, true);
         }
     }
     QString text = joinedExportNumbers(row, min, max);
     if (column.USE_UNIT && !text.isEmpty())
-        text += NBSP + GetRefFieldName(row, kSaleCurrency, QStringLiteral("PRICE_CURRENCY_ID")) + kZa +
-                GetRefFieldAbbr(row, kAreaUnit, QStringLiteral("PRICE_M2_UNIT_ID"));
+        text += NBSP + GetRefFieldName(row, refkind::PriceCurrency, QStringLiteral("PRICE_CURRENCY_ID")) + kZa +
+                GetRefFieldAbbr(row, refkind::AreaUnit, QStringLiteral("PRICE_M2_UNIT_ID"));
     return text;
 }
 
@@ -446,13 +442,13 @@ QString GetCommerceRentM2ExportStr(const TFieldRow& row, const TExcelColumn& col
             ConvertAmount(row, *v, column.UNIT_FIELD_NAME, column.UNIT_REF_ID, column.RECALC_UNIT_ID, column.DIV_BY,
                           false);
             ConvertAmount(row, *v, column.UNIT2_FIELD_NAME, column.UNIT2_REF_ID, column.RECALC_UNIT2_ID, 0, true);
-            ConvertAmount(row, *v, QStringLiteral("RENT_M2_UNIT_ID"), kAreaUnit, kSquareMetre, 0, true);
+            ConvertAmount(row, *v, QStringLiteral("RENT_M2_UNIT_ID"), refkind::AreaUnit, refid::SquareMetre, 0, true);
         }
     }
     QString text = joinedExportNumbers(row, min, max);
     if (column.USE_UNIT && !text.isEmpty())
-        text += NBSP + GetRefFieldName(row, kRentCurrency, QStringLiteral("RENT_CURRENCY_ID")) + kZa +
-                GetRefFieldAbbr(row, kAreaUnit, QStringLiteral("RENT_M2_UNIT_ID")) + NBSP +
-                periodName(row, kCommercePeriod);
+        text += NBSP + GetRefFieldName(row, refkind::RentCurrency, QStringLiteral("RENT_CURRENCY_ID")) + kZa +
+                GetRefFieldAbbr(row, refkind::AreaUnit, QStringLiteral("RENT_M2_UNIT_ID")) + NBSP +
+                periodName(row, refkind::CommerceRentPeriod);
     return text;
 }

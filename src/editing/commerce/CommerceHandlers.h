@@ -24,7 +24,7 @@ class TEditData;
 class TEditDataObject;
 
 // The purpose the commerce editors take when none is ticked.
-constexpr qint64 kPurposeDefault = 1007;
+constexpr qint64 kPurposeDefault = refid::PurposeDefault;
 
 // The controls of a form by their component names (letter case ignored, so that "edPrice_m2" and
 // "edPrice_M2" both find the edit); none for a name the form does not have.

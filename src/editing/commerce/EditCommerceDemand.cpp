@@ -1,6 +1,7 @@
 #include "editing/commerce/EditCommerceDemand.h"
 
 #include "core/base/ErrorLog.h"
+#include "core/base/ReferenceIds.h"
 #include "core/data/ProgramSettings.h"
 #include "editing/commerce/CommerceHandlers.h"
 #include "editing/base/EditDataObject.h"
@@ -28,7 +29,7 @@
 namespace {
 
 // "Есть возможность организовать": a demand asks for parking that is there.
-constexpr qint64 kParkingToArrange = 1134;
+constexpr qint64 kParkingToArrange = refid::ParkingCanBeArranged;
 constexpr int kAgreementFiles = 3;
 
 const QString kFloorHint =

@@ -8,7 +8,7 @@
 namespace {
 
 // The parking entry that a flat demand cannot wish for.
-constexpr qint64 kParkingNotForDemands = 1346;
+constexpr qint64 kParkingNotForDemands = refid::GarageCooperativeNearby;
 
 } // namespace
 

@@ -1032,7 +1032,7 @@ void TEditFormEstate::ChangeRight(int receiverId) {
         if (settings.ShowChangeRightObjectContact) {
             const QString accusative = DataClassNameAccusative(dc);
             const QString genitive = DataClassNameGenitive(dc);
-            const QString receiver = References().GetValueText(0, 1007, receiverId, rfNAME);
+            const QString receiver = References().GetValueText(0, RefKind::Users, receiverId, rfNAME);
             const QString text =
                 QStringLiteral("Передача прав на ") + accusative + u' ' + dm->GetObjectNumberText(id) +
                 QStringLiteral(" пользователю ") + receiver + QStringLiteral(".\r\n\r\n") + QStringLiteral("Внимание! У ") +

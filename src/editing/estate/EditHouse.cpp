@@ -18,7 +18,7 @@
 namespace {
 
 // The house type that allows a share of a house.
-constexpr qint64 kHousePartType = 1364;
+constexpr qint64 kHousePartType = refid::HousePart;
 const QString kHousePart = QStringLiteral("edHOUSE_PART");
 
 using K = TRowKind;

@@ -11,7 +11,7 @@
 namespace {
 
 // The land type of a plot with a dwelling: the building's area and levels are asked for.
-constexpr qint64 kLandWithHouse = 1461;
+constexpr qint64 kLandWithHouse = refid::PlotSmallholding;
 
 using K = TRowKind;
 

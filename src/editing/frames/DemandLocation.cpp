@@ -1,5 +1,6 @@
 #include "editing/frames/DemandLocation.h"
 
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/Data.h"
 #include "core/data/References.h"
@@ -238,13 +239,13 @@ QList<TLocationBinding> TfrDemandLocation::Bindings() const {
         garage,
         land,
         {edaddress_note, "ADDRESS_NOTE", {}, false, 0, 0, all},
-        {cbFIRST_LINE_WANT_ID, "FIRST_LINE_WANT_ID", RS::Generic(37), false, 0, 0, kCommerceD},
+        {cbFIRST_LINE_WANT_ID, "FIRST_LINE_WANT_ID", RS::Generic(refkind::Requirement), false, 0, 0, kCommerceD},
         {edAVAILABLE_BUS, "AVAILABLE_BUS", {}, false, dcfNonNegative, 0, kCommerceD | kFlatsD | kHousesD | kLandD},
         {edAVAILABLE_METRO, "AVAILABLE_METRO", {}, true, dcfNonNegative, 0, kCommerceD | kFlatsD | kHousesD},
         {edAVAILABLE_BUS_TO_METRO, "AVAILABLE_BUS_TO_METRO", {}, true, dcfNonNegative, 0,
          kCommerceD | kFlatsD | kHousesD},
         {laAvailability, {}, {}, false, 0, 0, kCommerceD | kFlatsD | kHousesD | kLandD},
-        {tvZone_IDS, "ZONE_IDS", RS::Generic(39), false, 0, 0, kCommerceD},
+        {tvZone_IDS, "ZONE_IDS", RS::Generic(refkind::Zone), false, 0, 0, kCommerceD},
         {laZone, {}, {}, false, 0, 0, kCommerceD},
     };
 }
@@ -620,7 +621,7 @@ TfrDemandLocationSmall::TfrDemandLocationSmall(QWidget* panel, qint64 id, DataCl
 QList<TLocationBinding> TfrDemandLocationSmall::Bindings() const {
     const TKinds all = kAllKinds;
     const TKinds notGarages = kDemands & ~kGaragesD;
-    const TFillProc yesNo = TReferenceStrings::Generic(37);
+    const TFillProc yesNo = TReferenceStrings::Generic(refkind::Requirement);
     return {
         {tvDistrict_IDS, "DISTRICT_IDS", TReferenceStrings::Generic(RefKind::Districts), false, 0, all, all},
         {edADDRESS_NOTE, "ADDRESS_NOTE", {}, false, 0, all, all},

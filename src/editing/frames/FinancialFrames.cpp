@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr qint64 kDailyRent = 1267;
 const QString kSale = QStringLiteral("ckActive_Sale");
 const QString kRent = QStringLiteral("ckActive_Rent");
 
@@ -187,18 +186,18 @@ void TfrObjectFinancial::BindFields() {
         {
             {edPrice_Full, "PRICE_FULL", {}, CaptionOf(laPrice_Full), false, dcfNonNegative, true},
             {edPRICE_M2, "PRICE_M2", {}, CaptionOf(laPRICE_M2), false, dcfNonNegative, true, Flats},
-            {cbPrice_Currency_Id, "PRICE_CURRENCY_ID", TReferenceStrings::Generic(31), "Валюта цены", false, 0, true},
+            {cbPrice_Currency_Id, "PRICE_CURRENCY_ID", TReferenceStrings::Generic(refkind::PriceCurrency), "Валюта цены", false, 0, true},
             {edRent_Full, "RENT_FULL", {}, CaptionOf(laRent_Full), false, dcfNonNegative, true},
-            {cbRent_Currency_Id, "RENT_CURRENCY_ID", TReferenceStrings::Generic(34), "Валюта арендной ставки", false,
+            {cbRent_Currency_Id, "RENT_CURRENCY_ID", TReferenceStrings::Generic(refkind::RentCurrency), "Валюта арендной ставки", false,
              0, true},
             {tvRent_Period_Id, "RENT_PERIOD_ID", rentPeriodFill(dc), "Период аренды", false, 0, true},
             {edRENT_PAY_PERIOD, "RENT_PAY_PERIOD", {}, CaptionOf(laRENT_PAY_PERIOD), false, dcfNonNegative},
             {edRENT_TERM, "RENT_TERM", {}, CaptionOf(laRENT_TERM), false, dcfNonNegative},
             {edRENT_DEPOSIT, "RENT_DEPOSIT", {}, CaptionOf(laRENT_DEPOSIT), false, dcfNonNegative},
             {edRENT_PREPAY_MONTH, "RENT_PREPAY_MONTH", {}, CaptionOf(laRENT_PREPAY_MONTH), false, dcfNonNegative},
-            {cbRENT_COMMUNAL_PAYMENT_ID, "RENT_COMMUNAL_PAYMENT_ID", TReferenceStrings::Generic(105),
+            {cbRENT_COMMUNAL_PAYMENT_ID, "RENT_COMMUNAL_PAYMENT_ID", TReferenceStrings::Generic(refkind::UtilityPayments),
              CaptionOf(laRENT_COMMUNAL_PAYMENT_ID), false, 0, false, communal},
-            {cbRENT_COMMUNAL_METERS_ID, "RENT_COMMUNAL_METERS_ID", TReferenceStrings::Generic(127),
+            {cbRENT_COMMUNAL_METERS_ID, "RENT_COMMUNAL_METERS_ID", TReferenceStrings::Generic(refkind::Meters),
              CaptionOf(laRENT_COMMUNAL_METERS_ID), false, 0, false, communal},
             {edRENT_COMMUNAL_AMOUNT, "RENT_COMMUNAL_AMOUNT", {}, CaptionOf(laRENT_COMMUNAL_AMOUNT), false,
              dcfNonNegative, false, communal},
@@ -234,7 +233,7 @@ void TfrObjectFinancial::UpdateControls() {
                        laRENT_COMMUNAL_METERS_ID, edRENT_COMMUNAL_AMOUNT, laRENT_COMMUNAL_AMOUNT,
                        laRENT_COMMUNAL_AMOUNT_Currency});
     const TDVControl* period = data.FindByControl(tvRent_Period_Id);
-    const bool daily = period && period->GetId() == kDailyRent;
+    const bool daily = period && period->GetId() == refid::LivingRentPerDay;
     EnableChain(edRent_Full->isEnabled() && !daily, {edRENT_PAY_PERIOD, laRENT_PAY_PERIOD, laRENT_PAY_PERIOD_Unit,
                                                      edRENT_TERM, laRENT_TERM, laRENT_TERM_Unit});
     EnableChain(edRent_Full->isEnabled(), {edRENT_DEPOSIT, laRENT_DEPOSIT, laRENT_DEPOSIT_Currency,
@@ -461,14 +460,14 @@ void TfrDemandFinancial::BindFields() {
         {
             {edPRICE_FULL_MIN, "PRICE_FULL_MIN", {}, CaptionOf(laPRICE_FULL), false, dcfNonNegative, true},
             {edPRICE_FULL_MAX, "PRICE_FULL_MAX", {}, CaptionOf(laPRICE_FULL), false, dcfNonNegative, true},
-            {cbPrice_Currency_Id, "PRICE_CURRENCY_ID", TReferenceStrings::Generic(31), "Валюта цены", false, 0, true},
+            {cbPrice_Currency_Id, "PRICE_CURRENCY_ID", TReferenceStrings::Generic(refkind::PriceCurrency), "Валюта цены", false, 0, true},
             {edRENT_FULL_MIN, "RENT_FULL_MIN", {}, QStringLiteral("Арендная ставка:"), false, dcfNonNegative, true},
             {edRENT_FULL_MAX, "RENT_FULL_MAX", {}, QStringLiteral("Арендная ставка:"), false, dcfNonNegative, true},
-            {cbRent_Currency_Id, "RENT_CURRENCY_ID", TReferenceStrings::Generic(34), "Валюта арендной ставки", false,
+            {cbRent_Currency_Id, "RENT_CURRENCY_ID", TReferenceStrings::Generic(refkind::RentCurrency), "Валюта арендной ставки", false,
              0, true},
             {tvRent_Period_Id, "RENT_PERIOD_ID", rentPeriodFill(dc), "Период аренды", false, 0, true},
             {SG_INSIDELIST, QString()},
-            {cbPAYMENT_SOURCE_IDS, "PAYMENT_SOURCE_IDS", TReferenceStrings::Generic(121), "Источник оплаты:"},
+            {cbPAYMENT_SOURCE_IDS, "PAYMENT_SOURCE_IDS", TReferenceStrings::Generic(refkind::PaymentSource), "Источник оплаты:"},
             {ckDEAL_DEADLINE_UNDEFINED, "DEAL_DEADLINE_UNDEFINED", {}, ckDEAL_DEADLINE_UNDEFINED->text()},
             {dtDEAL_DEADLINE_DT, "DEAL_DEADLINE_DT", {}, "Сроки сделки:", true},
         },

@@ -28,12 +28,6 @@
 
 namespace {
 
-constexpr qint64 kTermAgreement = 1153;
-constexpr qint64 kTermAgreementNonExclusive = 1154;
-constexpr qint64 kRentedLand = 1403;
-constexpr qint64 kSubrentedLand = 1404;
-constexpr qint64 kPassportExists = 1671;
-constexpr qint64 kMinorOwners = 1677;
 
 template <class W> W* named(W* widget, const char* name, int width = 0) {
     widget->setObjectName(QLatin1String(name));
@@ -165,7 +159,7 @@ TAgreementBlock::~TAgreementBlock() = default;
 
 std::vector<TFrameField> TAgreementBlock::Rows() {
     std::vector<TFrameField> rows;
-    rows.push_back({cbAgreement_id, "AGREEMENT_ID", TReferenceStrings::Generic(27), CaptionOf(laAgreement_id)});
+    rows.push_back({cbAgreement_id, "AGREEMENT_ID", TReferenceStrings::Generic(refkind::Agreement), CaptionOf(laAgreement_id)});
     rows.push_back({dtAgreement_finish_Dt, "AGREEMENT_FINISH_DT", {}, CaptionOf(laAgreement_finish_Dt), true});
     rows.push_back({edAgreement_Num, "AGREEMENT_NUM", {}, CaptionOf(laAgreement_Num), true});
     rows.push_back({dtAGREEMENT_WRITE_DT, "AGREEMENT_WRITE_DT", {}, CaptionOf(laAGREEMENT_WRITE_DT), true});
@@ -177,7 +171,7 @@ std::vector<TFrameField> TAgreementBlock::Rows() {
 
 void TAgreementBlock::UpdateControls(TEditDataEstate& data) {
     dtAgreement_finish_Dt->setEnabled(
-        isOneOf(comboId(data, cbAgreement_id), kTermAgreement, kTermAgreementNonExclusive));
+        isOneOf(comboId(data, cbAgreement_id), refid::ExclusiveForTerm, refid::NonExclusiveForTerm));
     const bool term = dtAgreement_finish_Dt->isEnabled();
     for (QWidget* w : {static_cast<QWidget*>(edAgreement_Num), static_cast<QWidget*>(dtAGREEMENT_WRITE_DT),
                        static_cast<QWidget*>(laAgreement_Num), static_cast<QWidget*>(laAGREEMENT_WRITE_DT),
@@ -487,16 +481,16 @@ void TfrObjectLaw::UpdateControls() {
     EnableChildControls(pnAuction, auction);
     data.SetControlVisible(edAUCTION_INITIAL_PRICE, !auction);
     if (dc == DC_HOUSE || dc == DC_GARAGE || dc == DC_LAND) {
-        const bool rented = isOneOf(comboId(data, cbground_state_id), kRentedLand, kSubrentedLand);
+        const bool rented = isOneOf(comboId(data, cbground_state_id), refid::LandRented, refid::LandSubrented);
         edGROUND_RENT_PERIOD->setEnabled(rented);
         laGROUND_RENT_PERIOD->setEnabled(rented);
     }
     Agreement->UpdateControls(data);
-    const bool passport = comboId(data, cbCADASTRAL_PASSPORT_ID) == kPassportExists;
+    const bool passport = comboId(data, cbCADASTRAL_PASSPORT_ID) == refid::CadastralPassportExists;
     cbCADASTRAL_PASSPORT_TYPE_ID->setEnabled(passport);
     laCADASTRAL_PASSPORT_TYPE_ID->setEnabled(passport);
     if (dc == DC_FLAT || dc == DC_HOUSE || dc == DC_LAND) {
-        const bool minors = comboId(data, cbCHILD_OWNER_ID) == kMinorOwners;
+        const bool minors = comboId(data, cbCHILD_OWNER_ID) == refid::MinorOwnersExist;
         for (QWidget* w : {laCHILD_OWNER_AGE, laCHILD_OWNER_From, laCHILD_OWNER_To, laCHILD_OWNER_Years,
                            laCHILD_REGISTER_AGE, laCHILD_REGISTER_From, laCHILD_REGISTER_To, laCHILD_REGISTER_Years,
                            laGUARDIANSHIP_ORDER_ID})

@@ -1,6 +1,7 @@
 #include "editing/frames/LocationSmallFrame.h"
 
 #include "core/data/ReferenceStrings.h"
+#include "core/data/References.h"
 #include "editing/base/EditDataObject.h"
 #include "editing/base/EstateEditor.h"
 #include "editing/base/ScrollNavigator.h"
@@ -149,7 +150,7 @@ void TfrObjectLocationSmall::BindFields() {
     BindFrameFields(
         FrameEditData(this), GetDataClass(),
         {
-            {cbDistrict_Id, "DISTRICT_ID", TReferenceStrings::Generic(1004), CaptionOf(laDistrict_Id), true, 0, true},
+            {cbDistrict_Id, "DISTRICT_ID", TReferenceStrings::Generic(RefKind::Districts), CaptionOf(laDistrict_Id), true, 0, true},
             {edADDRESS_NOTE, "ADDRESS_NOTE", {}, CaptionOf(laADDRESS_NOTE), false, 0, true},
             {edMAP_WEBLINK, "MAP_WEBLINK", {}, CaptionOf(laMAP_WEBLINK)},
             {ckFirst_Line, "FIRST_LINE", {}, ckFirst_Line->text(), false, 0, true, Commerce},

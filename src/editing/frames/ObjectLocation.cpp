@@ -1,5 +1,6 @@
 #include "editing/frames/ObjectLocation.h"
 
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/Data.h"
 #include "core/data/References.h"
@@ -257,7 +258,7 @@ QList<TLocationBinding> TfrObjectLocation::Bindings() const {
         {edAVAILABLE_BUS_TO_METRO, "AVAILABLE_BUS_TO_METRO", {}, true, dcfNonNegative, 0,
          kCommerce | kFlats | kHouses},
         {laAvailability, {}, {}, false, 0, 0, kCommerce | kFlats | kHouses | kLand},
-        {tvZone_ID, "ZONE_ID", RS::Generic(39), false, 0, 0, kCommerce},
+        {tvZone_ID, "ZONE_ID", RS::Generic(refkind::Zone), false, 0, 0, kCommerce},
         {laZone, {}, {}, false, 0, 0, kCommerce},
     };
 }

@@ -1,5 +1,6 @@
 #include "editing/frames/ObjectOptions.h"
 
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/ProgramSettings.h"
@@ -204,7 +205,7 @@ void TfrObjectOptions::BindFields() {
             {SG_PUBLICATION, QString()},
             {ckPUBLISH_NOT, "PUBLISH_NOT", {}, CaptionOf(laPUBLISH_NOT)},
             {ckPublish_MLS, "PUBLISH_MLS", {}, CaptionOf(laPublish_MLS), true, 0, true},
-            {cbPromotion_Id, "PROMOTION_ID", TReferenceStrings::Generic(126), CaptionOf(laPromotion_Id), false, 0,
+            {cbPromotion_Id, "PROMOTION_ID", TReferenceStrings::Generic(refkind::Promotion), CaptionOf(laPromotion_Id), false, 0,
              false, Offers},
             {tvPUBLISH_PARTNER_IDS, "PUBLISH_PARTNER_IDS", PartnerSitesFill(dc), CaptionOf(laPUBLISH_PARTNER_IDS)},
             {tvEXCEL_TEMPLATE_IDS, "EXCEL_TEMPLATE_IDS", ExcelTemplatesFill(dc), CaptionOf(laEXCEL_TEMPLATE_IDS),

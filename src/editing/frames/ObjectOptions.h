@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/ReferenceIds.h"
 #include "editing/base/EditFrame.h"
 #include "framework/edit/DVControl.h"
 
@@ -19,7 +20,7 @@ class TfrObjectOptions : public TEditFrameEstate {
     Q_OBJECT
 public:
     // The partner site that stands for the multilisting.
-    static constexpr qint64 kMultiListingSite = 1663;
+    static constexpr qint64 kMultiListingSite = refid::MultiListing;
 
     TfrObjectOptions(QWidget* panel, qint64 id, DataClass dataClass, fb::Transaction& transaction);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/ReferenceIds.h"
 #include "exchange/import/ImportEntity.h"
 #include "exchange/import/ImportRepository.h"
 
@@ -24,7 +25,7 @@ QString AbbreviateSubregion(const QString& text);
 QString AbbreviateStreet(const QString& text);
 
 // The contact status of the link between an imported object and its client.
-constexpr int kImportContactStatus = 1190;
+constexpr int kImportContactStatus = refid::ClientOwner;
 
 // The delimiter of the parts of a display text and of the values left unrecognized.
 inline const QString kImportComma = QStringLiteral(", ");

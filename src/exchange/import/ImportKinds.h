@@ -13,13 +13,13 @@ class TCSVReader;
 namespace ImportIds {
 constexpr int PriceCurrency = refid::PriceRouble; // also the currency of the commission amount
 constexpr int RentCurrency = refid::RentRouble;
-constexpr int RentPeriodMonth = 1175;       // commerce, garages, land
-constexpr int RentPeriodLivingMonth = 1265; // flats, houses
-constexpr int UnitSquareMetre = 1177;
-constexpr int UnitHundredth = 1178; // "сотка", of land
-constexpr int PurposeDefault = 1007;
-constexpr int PurposeLand = 1009;
-constexpr int HouseTypePrivate = 1364; // the type whose part of the house is read
+constexpr int RentPeriodMonth = refid::RentPerMonth;             // commerce, garages, land
+constexpr int RentPeriodLivingMonth = refid::LivingRentPerMonth; // flats, houses
+constexpr int UnitSquareMetre = refid::SquareMetre;
+constexpr int UnitHundredth = refid::Sotka; // "сотка", of land
+constexpr int PurposeDefault = refid::PurposeDefault;
+constexpr int PurposeLand = refid::PurposeGround;
+constexpr int HouseTypePrivate = refid::HousePart; // the type whose part of the house is read
 } // namespace ImportIds
 
 // Commercial property (DataClass 1).

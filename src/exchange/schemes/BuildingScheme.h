@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/ReferenceIds.h"
 #include "core/data/Buildings.h"
 
 #include <QString>
@@ -13,8 +14,8 @@
 enum TBuildingFlatState : quint8 { bfsSold = 0, bfsOnSale = 1, bfsBooked = 2, bfsDeposit = 3 };
 
 // The statuses that book a flat or take a deposit on it.
-constexpr int kFlatStatusBooked = 1713;
-constexpr int kFlatStatusDeposit = 1714;
+constexpr int kFlatStatusBooked = refid::Booked;
+constexpr int kFlatStatusDeposit = refid::UnderDeposit;
 
 // The values of one flat offer of the agency at the scheme's address.
 struct TBuildingFlatValues {

@@ -1,6 +1,7 @@
 #include "framework/adverts/FilterOwn.h"
 
 #include "core/base/ErrorLog.h"
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -135,7 +136,7 @@ TfmFilterOwn::TfmFilterOwn(QWidget* owner, TFilterValueList* values, quint8 data
     column->addStretch();
 
     // The rows in the order the items register.
-    addRows(district, {tree(QStringLiteral("tvDistrict"), {}, QStringLiteral("DISTRICT_IDS"), Generic(1004))});
+    addRows(district, {tree(QStringLiteral("tvDistrict"), {}, QStringLiteral("DISTRICT_IDS"), Generic(RefKind::Districts))});
     tvDistrict = findChild<QTreeView*>(QStringLiteral("tvDistrict"));
     addRows(exchange, {Check(QStringLiteral("ckSALE"), QStringLiteral("NOT_EXCHANGE"), QStringLiteral("Кроме обменов")),
                        Check(QStringLiteral("ckEXCHANGE"), QStringLiteral("EXCHANGE"), QStringLiteral("С обменом"))});
@@ -162,13 +163,13 @@ TfmFilterOwn::TfmFilterOwn(QWidget* owner, TFilterValueList* values, quint8 data
                        QStringLiteral("Комнаты в коммуналке")),
                  Check(QStringLiteral("ckNOT_IN_COMMUNAL"), QStringLiteral("NOT_IN_COMMUNAL"),
                        QStringLiteral("Кроме комнат в коммуналке"), 2)});
-        addRows(flatType, {tree(QStringLiteral("tvFLAT_TYPE_ID"), {}, QStringLiteral("FLAT_TYPE_ID"), Generic(41))});
+        addRows(flatType, {tree(QStringLiteral("tvFLAT_TYPE_ID"), {}, QStringLiteral("FLAT_TYPE_ID"), Generic(refkind::FlatType))});
         addRows(flatSquare, {withUnit(Range(QStringLiteral("SQUARE_HOUSE"), QStringLiteral("Общая площадь:")), kSquareMetres),
                              withUnit(Range(QStringLiteral("SQUARE_LIVING"), QStringLiteral("Жилая площадь:")), kSquareMetres),
                              withUnit(Range(QStringLiteral("SQUARE_KITCHEN"), QStringLiteral("Площадь кухни:")), kSquareMetres)});
         addRows(flatFloor,
                 {{.Control = K::ComboBox, .Name = QStringLiteral("cbFlat_Floor_Limit"),
-                  .Field = QStringLiteral("FLOOR_LIMIT"), .Kind = 7, .Fill = Generic(40),
+                  .Field = QStringLiteral("FLOOR_LIMIT"), .Kind = 7, .Fill = Generic(refkind::FloorRestriction),
                   .Extension = [](const TFilterBuildContext& c) -> std::unique_ptr<TFilterEditExtension> {
                       return std::make_unique<TFloorLimitExtention>(
                           c.Get<QComboBox>(QStringLiteral("cbFlat_Floor_Limit")));
@@ -375,8 +376,8 @@ void TfmFilterOwn::RegisterItems() {
                 RegisterFilterItems(items, table.Panel, table.Rows, SubClass);
     };
     registerTable(QStringLiteral("pnDistrict"));
-    items.AddEdit(Metro, nullptr, QStringLiteral("METRO_ID"), {}, {}, Generic(1005), 6, false);
-    items.AddEdit(Streets, nullptr, QStringLiteral("STREET_ID"), {}, {}, Generic(1006), 6, false);
+    items.AddEdit(Metro, nullptr, QStringLiteral("METRO_ID"), {}, {}, Generic(RefKind::Metro), 6, false);
+    items.AddEdit(Streets, nullptr, QStringLiteral("STREET_ID"), {}, {}, Generic(RefKind::Streets), 6, false);
     registerTable(QStringLiteral("pnExchange"));
     registerTable(QStringLiteral("pnNoAdvert"));
     if (hasBuilding())

@@ -1,6 +1,7 @@
 #include "framework/adverts/InViewFilterOwn.h"
 
 #include "core/data/ReferenceStrings.h"
+#include "core/data/References.h"
 #include "framework/filterform/FilterExtensions.h"
 
 #include <QCheckBox>
@@ -37,7 +38,7 @@ void TInViewFilterFormOwn::AddDistrict(QLineEdit* edit, QLabel* label) {
     if (!edit)
         return;
     Items().AddEdit(edit, nullptr, QStringLiteral("DISTRICT_IDS"), {}, label ? label->text() : QString(),
-                    TReferenceStrings::Generic(1004), 6, false);
+                    TReferenceStrings::Generic(RefKind::Districts), 6, false);
     SetDistrict(edit, label);
 }
 

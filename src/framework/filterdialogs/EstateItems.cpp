@@ -1,6 +1,7 @@
 #include "framework/filterdialogs/EstateItems.h"
 
 #include "core/base/IdList.h"
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/ReferenceStrings.h"
 #include "core/data/References.h"
@@ -203,7 +204,7 @@ void THeatingExtension::GetValue(QString& value, QString& sql) {
         return;
     TStringListTarget lines;
     TIdList ids;
-    const TFilterFill fill = TReferenceStrings::Generic(6);
+    const TFilterFill fill = TReferenceStrings::Generic(refkind::Heating);
     if (fill)
         fill(lines, &ids, Item->Owner()->ParentId, Item->Owner()->FillParam);
     QString heating;

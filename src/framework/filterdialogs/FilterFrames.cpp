@@ -2,6 +2,7 @@
 
 #include "core/base/ErrorLog.h"
 #include "core/base/IdList.h"
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -347,39 +348,39 @@ void TfrFilterLocation::RegisterItems() {
         },
         6, false);
     items.AddEdit(tvDistrict, nullptr, field("DISTRICT_ID", "DISTRICT_IDS"), {},
-                  QStringLiteral("Район города:"), RS::Generic(1004), 6, false);
+                  QStringLiteral("Район города:"), RS::Generic(RefKind::Districts), 6, false);
     items.AddEdit(Metro, nullptr, field("METRO_ID", "METRO_IDS"), {}, QStringLiteral("Метро:"),
-                  RS::Generic(1005), 6, false);
+                  RS::Generic(RefKind::Metro), 6, false);
     items.AddEdit(Streets, nullptr, field("STREET_ID", "STREET_IDS"), {}, QStringLiteral("Улица:"),
-                  RS::Generic(1006), 6, false);
+                  RS::Generic(RefKind::Streets), 6, false);
     if (hasBuilding())
         items.AddEdit(cbBuilding_Num, nullptr, QStringLiteral("BUILDING_NUM"), {},
                       QStringLiteral("Номер дома:"), {}, 7, false);
     items.AddEdit(MicroDistricts, nullptr, field("MICRO_DISTRICT_ID", "MICRO_DISTRICT_IDS"), {},
-                  QStringLiteral("Микрорайон:"), RS::Generic(1012), 6, false);
+                  QStringLiteral("Микрорайон:"), RS::Generic(RefKind::MicroDistricts), 6, false);
     if (LiveComplexes)
         items.AddEdit(LiveComplexes, nullptr, field("LIVE_COMPLEX_ID", "LIVE_COMPLEX_IDS"), {},
-                      QStringLiteral("Жилой комплекс:"), RS::Generic(1013), 6, false);
+                      QStringLiteral("Жилой комплекс:"), RS::Generic(RefKind::LiveComplexes), 6, false);
     if (Developers)
         items.AddEdit(Developers, nullptr, QStringLiteral("DEVELOPER_ID"), {}, QStringLiteral("Застройщик:"),
-                      RS::Generic(1021), 6, false);
+                      RS::Generic(RefKind::Developers), 6, false);
     if (d == DC_COMMERCE) {
         if (demand)
             items.AddEdit(findChild<QComboBox*>(QStringLiteral("cbFIRST_LINE_WANT_ID")), nullptr,
                           QStringLiteral("FIRST_LINE_WANT_ID"), {}, QStringLiteral("Первая линия:"),
-                          RS::Generic(37), 1, false);
+                          RS::Generic(refkind::Requirement), 1, false);
         else
             items.AddEdit(findChild<QCheckBox*>(QStringLiteral("ckFIRST_LINE")), nullptr,
                           QStringLiteral("FIRST_LINE"), {}, QStringLiteral("первая линия"), {}, 1, false);
         items.AddEdit(TradeOfficeCenters, nullptr, field("TRADE_OFFICE_CENTER_ID", "TRADE_OFFICE_CENTER_IDS"),
-                      {}, QStringLiteral("Коммерческий комплекс:"), RS::Generic(1014), 6, false);
+                      {}, QStringLiteral("Коммерческий комплекс:"), RS::Generic(RefKind::TradeOfficeCenters), 6, false);
     }
     if (GarageCooperatives)
         items.AddEdit(GarageCooperatives, nullptr, field("COOPERATIVE_ID", "COOPERATIVE_IDS"), {},
-                      QStringLiteral("Гаражный кооператив:"), RS::Generic(1015), 6, false);
+                      QStringLiteral("Гаражный кооператив:"), RS::Generic(RefKind::GarageCooperatives), 6, false);
     if (LandCooperatives)
         items.AddEdit(LandCooperatives, nullptr, field("COOPERATIVE_ID", "COOPERATIVE_IDS"), {},
-                      QStringLiteral("Дачный кооператив:"), RS::Generic(1016), 6, false);
+                      QStringLiteral("Дачный кооператив:"), RS::Generic(RefKind::LandCooperatives), 6, false);
     for (const char* name : {"AVAILABLE_BUS", "AVAILABLE_METRO", "AVAILABLE_BUS_TO_METRO"})
         if (auto* spin = findChild<TSpinEdit*>(QStringLiteral("ed") + QLatin1String(name)))
             items.AddEdit(spin, nullptr, QLatin1String(name), {}, QString(), {}, 4, false);

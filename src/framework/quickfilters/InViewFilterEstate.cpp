@@ -2,6 +2,7 @@
 
 #include "core/base/DataClasses.h"
 #include "core/data/ReferenceStrings.h"
+#include "core/data/References.h"
 #include "framework/edit/EditWidgets.h"
 #include "framework/filterform/FilterExtensions.h"
 #include "framework/objects/ViewEstate.h"
@@ -43,7 +44,7 @@ void TInViewFilterFormEstate::AddDistrict(QLineEdit* edit, QLabel* label) {
     if (!edit)
         return;
     Items().AddEdit(edit, nullptr, QStringLiteral("DISTRICT_ID"), {}, label ? label->text() : QString(),
-                    TReferenceStrings::Generic(1004), 6, false);
+                    TReferenceStrings::Generic(RefKind::Districts), 6, false);
     SetDistrict(edit, label);
 }
 

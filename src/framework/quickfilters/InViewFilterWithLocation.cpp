@@ -1,8 +1,10 @@
 #include "framework/quickfilters/InViewFilterWithLocation.h"
 
 #include "core/base/ErrorLog.h"
+#include "core/base/ReferenceIds.h"
 #include "core/data/Data.h"
 #include "core/data/ReferenceStrings.h"
+#include "core/data/References.h"
 #include "framework/choice/MultiSelect.h"
 #include "framework/edit/EditWidgets.h"
 #include "framework/filter/FilterValue.h"
@@ -187,15 +189,15 @@ void TInViewFilterFormWithLocation::RegisterLocation() {
     if (edDISTRICT_ID)
         AddDistrict(edDISTRICT_ID, laDISTRICT_ID);
     if (edMETRO_ID)
-        items.AddEdit(edMETRO_ID, nullptr, QStringLiteral("METRO_ID"), {}, QString(), RS::Generic(1005), 6, false);
+        items.AddEdit(edMETRO_ID, nullptr, QStringLiteral("METRO_ID"), {}, QString(), RS::Generic(RefKind::Metro), 6, false);
     if (edSTREET_ID)
-        items.AddEdit(edSTREET_ID, nullptr, QStringLiteral("STREET_ID"), {}, QString(), RS::Generic(1006), 6,
+        items.AddEdit(edSTREET_ID, nullptr, QStringLiteral("STREET_ID"), {}, QString(), RS::Generic(RefKind::Streets), 6,
                       false);
     if (cbBuilding_Num)
         items.AddEdit(cbBuilding_Num, nullptr, QStringLiteral("BUILDING_NUM"), {}, QString(), {}, 7, false);
     if (edLIVE_COMPLEX_ID)
         items.AddEdit(edLIVE_COMPLEX_ID, nullptr, QStringLiteral("LIVE_COMPLEX_ID"), {}, QString(),
-                      RS::Generic(1013), 6, false);
+                      RS::Generic(RefKind::LiveComplexes), 6, false);
 
     if (TDialogMultiSelectParam* sub = Selector(edSUBREGION_ID))
         sub->OnChange = [this](QLineEdit*) { subRegionsChanged(); };
@@ -412,7 +414,7 @@ std::vector<TFilterItemRow> RoomCount() {
 
 TFilterItemRow FloorLimit() {
     return {.Control = K::ComboBox, .Name = QStringLiteral("cbFLOOR_LIMIT"), .Field = QStringLiteral("FLOOR_LIMIT"),
-            .Kind = 7, .Fill = TReferenceStrings::Generic(40),
+            .Kind = 7, .Fill = TReferenceStrings::Generic(refkind::FloorRestriction),
             .Extension = [](const TFilterBuildContext& c) -> std::unique_ptr<TFilterEditExtension> {
                 return std::make_unique<TFloorLimitExtention>(c.Get<QComboBox>(QStringLiteral("cbFLOOR_LIMIT")));
             }};

@@ -1,6 +1,7 @@
 #include "sync/publish/PublishProviders.h"
 
 #include "core/base/DataClasses.h"
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -291,7 +292,7 @@ void TPublisherProvider::LoadPublishers() {
         for (int i = 0; i < sites->Count(); ++i) {
             const TReferenceItem& e = *sites->GetItem(i);
             // The multi-listing network is listed among the sites but is its own channel.
-            if (e.ID == 1663 && e.GetText(rfVAL) == QStringLiteral("disable"))
+            if (e.ID == refid::MultiListing && e.GetText(rfVAL) == QStringLiteral("disable"))
                 continue;
             m_publishers.Add(quint8(e.GetInt(rfABBR)), e.NAME, e.GetText(rfEXTRA_1), e.ID);
         }
