@@ -1,5 +1,6 @@
 #include "matching/ConditionParams.h"
 
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "platform/Exceptions.h"
 
@@ -46,7 +47,7 @@ QString TConditionParamNumber::GetValueText() const {
 }
 
 bool IsSpecialReferenceId(qint64 id) {
-    return id == -1001 || id == -1002;
+    return id == refid::NotSpecified || id == refid::DoesNotMatter;
 }
 
 TConditionParamIds::TConditionParamIds(const QString& name, const QString& text)
@@ -56,7 +57,7 @@ TConditionParamIds::TConditionParamIds(const QString& name, const QString& text)
 }
 
 bool TConditionParamIds::IsEmpty() const {
-    return Text.isEmpty() || Text == QStringLiteral("-1001") || Text == QStringLiteral("-1002");
+    return Text.isEmpty() || Text == QString::number(refid::NotSpecified) || Text == QString::number(refid::DoesNotMatter);
 }
 
 QString TConditionParamIds::GetValueText() const {

@@ -39,6 +39,7 @@ constexpr int CommerceRentPeriod = 32;  // (32, 0, 0, 0, 'Период арен�
 constexpr int AreaUnit = 33;            // (33, 0, 0, 0, 'Единица площади')
 constexpr int RentCurrency = 34;        // (34, 0, 0, 0, 'Валюта аренды')
 constexpr int SaleMethod = 35;          // (35, 0, 0, 0, 'Способ реализации')
+constexpr int ClientStatus = 36;        // (36, 0, 0, 0, 'Статус клиента')
 constexpr int Requirement = 37;         // (37, 0, 0, 0, 'Требование')
 constexpr int CommerceFloorRequirement = 38; // (38, 0, 0, 0, 'Этаж (требование коммерции)')
 constexpr int Zone = 39;                     // (39, 0, 0, 0, 'Зона')
@@ -130,6 +131,10 @@ constexpr int Meters = 127;             // (127, 0, 0, 0, 'Счётчики')
 } // namespace refkind
 
 namespace refid {
+// The special values (kind -1) that the choice lists of a book with a location level add.
+constexpr int NotSpecified = -1001;  // (-1001, 0, -1, 1, 'Не указано')
+constexpr int DoesNotMatter = -1002; // (-1002, 0, -1, 2, 'Не важно')
+constexpr int NotPresent = -1003;    // (-1003, 0, -1, 3, 'Нет')
 // Purposes of commercial premises (kind 1).
 constexpr int PurposeProduction = 1006; // (1006, 0, 1, 1, 'Производственное')
 constexpr int PurposeComplex = 1008;    // (1008, 0, 1, 5, 'Имущественный комплекс')

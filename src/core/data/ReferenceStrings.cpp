@@ -2,6 +2,7 @@
 
 #include "core/base/DataClasses.h"
 #include "core/base/IdList.h"
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/CurrentUser.h"
 #include "platform/Exceptions.h"
@@ -71,16 +72,16 @@ int TReferenceStrings::RegionOf(int parentId) {
 }
 
 void TReferenceStrings::FillPurposes(TFillTarget& target, TIdList* ids, int parentId, quint8 mode) {
-    References().Fill(target, ids, parentId, 1, mode, rfNAME, rfID, true);
+    References().Fill(target, ids, parentId, refkind::Purpose, mode, rfNAME, rfID, true);
     target.FullExpand();
 }
 
 void TReferenceStrings::FillClassNumbers(TFillTarget& target, TIdList* ids, int parentId, quint8 mode) {
-    References().Fill(target, ids, parentId, 2, mode, rfNAME, rfNPP, true);
+    References().Fill(target, ids, parentId, refkind::ObjectClass, mode, rfNAME, rfNPP, true);
 }
 
 void TReferenceStrings::FillSquareUnits(TFillTarget& target, TIdList* ids, int parentId, quint8 mode) {
-    References().Fill(target, ids, parentId, 33, mode, rfABBR, rfID, false);
+    References().Fill(target, ids, parentId, refkind::AreaUnit, mode, rfABBR, rfID, false);
 }
 
 void TReferenceStrings::FillRegions(TFillTarget& target, TIdList* ids, int, quint8 mode) {
@@ -163,18 +164,18 @@ TReferenceStrings::TFillProc TReferenceStrings::PublicLevelsFill(int dataClass) 
 }
 
 void TReferenceStrings::FillContactStatuses(TFillTarget& target, TIdList* ids, int, quint8 mode) {
-    References().FillWhere(target, ids, 0, 36, mode, rfNAME, rfID, rfVAL, QString::number(mode), false,
+    References().FillWhere(target, ids, 0, refkind::ClientStatus, mode, rfNAME, rfID, rfVAL, QString::number(mode), false,
                            false);
 }
 
 void TReferenceStrings::FillBusinessTypes(TFillTarget& target, TIdList* ids, int, quint8 mode) {
-    References().FillWhere(target, ids, 0, 104, mode, rfNAME, rfID, rfPARENT_ID, QStringLiteral("104"), false,
-                           false);
+    References().FillWhere(target, ids, 0, refkind::BusinessKind, mode, rfNAME, rfID, rfPARENT_ID,
+                           QString::number(refkind::BusinessKind), false, false);
 }
 
 void TReferenceStrings::FillBusinessSubtypes(TFillTarget& target, TIdList* ids, int, quint8 mode,
                                              const QString& text) {
-    References().FillWhere(target, ids, 0, 104, mode, rfNAME, rfID, rfPARENT_ID, text, false, false);
+    References().FillWhere(target, ids, 0, refkind::BusinessKind, mode, rfNAME, rfID, rfPARENT_ID, text, false, false);
 }
 
 void TReferenceStrings::FillSections(TFillTarget& target, TIdList* ids, int, quint8) {

@@ -4,6 +4,7 @@
 
 #include "core/base/ErrorLog.h"
 #include "core/base/IdList.h"
+#include "core/base/ReferenceIds.h"
 #include "core/base/TextUtils.h"
 #include "core/data/Data.h"
 #include "platform/Exceptions.h"
@@ -316,11 +317,11 @@ void TReferenceList::AddItems(TFillTarget& target, TIdList* ids, int city, int k
     };
     if (pseudo) {
         if (mode == 1 && book->Level == 2)
-            addPseudo(-1003);
+            addPseudo(refid::NotPresent);
         else if (mode == 1 && book->Level == 4)
-            addPseudo(-1002);
+            addPseudo(refid::DoesNotMatter);
         else if (mode == 2 && (book->Level == 2 || book->Level == 3))
-            addPseudo(-1002);
+            addPseudo(refid::DoesNotMatter);
     }
     const QStringList parts = filterField != 0 ? values.split(QLatin1Char('|')) : QStringList();
     for (int i = 0; i < book->Count(); ++i) {
@@ -338,7 +339,7 @@ void TReferenceList::AddItems(TFillTarget& target, TIdList* ids, int city, int k
         add(e, kind);
     }
     if (pseudo && (mode == 1 || mode == 2) && book->Level >= 1 && book->Level <= 4)
-        addPseudo(-1001);
+        addPseudo(refid::NotSpecified);
 }
 
 // --- loaders ----------------------------------------------------------------------------

@@ -32,7 +32,7 @@ enum TReferenceField : quint8 {
 
 // Reference kinds that the program builds itself or treats specially.
 namespace RefKind {
-constexpr int Location = -1; // pseudo-entries -1001, -1002, -1003
+constexpr int Location = -1; // the special values refid::NotSpecified, DoesNotMatter, NotPresent
 constexpr int PartnerSites = 114;
 constexpr int CityMarker = 1000;
 constexpr int Regions = 1001;

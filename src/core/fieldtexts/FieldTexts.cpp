@@ -1,5 +1,6 @@
 #include "core/fieldtexts/FieldTexts.h"
 
+#include "core/base/ReferenceIds.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 #include "core/data/PublicLevels.h"
@@ -215,7 +216,7 @@ QString GetRefNames(int city, int kind, const QString& ids) {
 }
 
 QString GetPurposeNames(int city, const QString& ids) {
-    return GetRefNames(city, 1, ids);
+    return GetRefNames(city, refkind::Purpose, ids);
 }
 
 // Numbered columns ----------------------------------------------------------------------

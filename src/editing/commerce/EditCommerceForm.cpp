@@ -521,7 +521,7 @@ const std::vector<TControlRule>& TfmEditCommerce::Rules() const {
                           "laElectro_Power_Up", "laElectro_Power_unit", "laElectro_Power_Up_unit"},
              .When = !Ticked("ckElectro_Not")},
             {.Controls = {"edREFRIGERATOR_TEMPERATURE_MIN", "edREFRIGERATOR_TEMPERATURE_MAX", "edREFRIGERATOR_CAPACITY"},
-             .When = !(IdIs("cbREFRIGERATOR_ID", -1001) || IdIs("cbREFRIGERATOR_ID", -1003))},
+             .When = !(IdIs("cbREFRIGERATOR_ID", refid::NotSpecified) || IdIs("cbREFRIGERATOR_ID", refid::NotPresent))},
             {.Controls = {"edLift_Passenger_Weight", "laLift_Passenger", "laLift_Passenger_unit"},
              .When = Ticked("ckLift_Passenger")},
             {.Controls = {"edLift_Cargo_Weight", "laLift_Cargo", "laLift_Cargo_unit"}, .When = Ticked("ckLift_Cargo")},

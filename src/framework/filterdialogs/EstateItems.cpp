@@ -308,7 +308,7 @@ double TLandAreaRange::UnitFactor() const {
     const qint64 unit = m_form->Items().GetComboId(Unit());
     if (unit == 0 || !TReferenceList::instance())
         return 0;
-    return double(References().GetValueInt(m_form->Items().ParentId, 33, unit, rfVAL));
+    return double(References().GetValueInt(m_form->Items().ParentId, refkind::AreaUnit, unit, rfVAL));
 }
 
 void TLandAreaRange::AfterLoad() {

@@ -103,7 +103,7 @@ void fillTexts(TObjectPublish& o, const TFieldRow& row, bool full, const TPublic
     o.Address = GetStreetNameStr(row, full, level);
     joinTo(o.Address, GetBuildingNumStr(row, full, level));
     o.Price = GetOfferPriceFullStr(row);
-    o.Agreement = GetRefName(row.Tag(), 27, row.Int(QStringLiteral("AGREEMENT_ID")));
+    o.Agreement = GetRefName(row.Tag(), refkind::Agreement, row.Int(QStringLiteral("AGREEMENT_ID")));
     const bool roomsShown = IsFieldVisible(full, level, QStringLiteral("ROOM_COUNT"));
     switch (o.DataClass) {
     case DC_COMMERCE:
