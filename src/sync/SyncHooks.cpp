@@ -1,5 +1,6 @@
 #include "sync/SyncHooks.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/ServerLink.h"
 #include "core/base/SyncServices.h"
@@ -34,14 +35,16 @@ public:
 } // namespace
 
 void PlugSyncIntoCore() {
-    SetLogUploader([](int kind, const QString&) {
+    TCoreServices core = CoreServices();
+    core.UploadLog = [](int kind, const QString&) {
         // The upload needs no database; before the data module exists the client stands
         // on a connection that is never opened.
         fb::Database offline;
         TDM* dm = TDM::instance();
         TWebTransfer transfer(dm ? dm->Database : offline, QStringLiteral("blob.tmp"), false);
         transfer.SendLog(kind);
-    });
+    };
+    SetCoreServices(std::move(core));
     static TSyncServerLink link;
     SetServerLink(&link);
 

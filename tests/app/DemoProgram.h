@@ -6,6 +6,7 @@
 #include "support/TestDatabase.h"
 
 #include "app/PlugSubsystems.h"
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/SyncServices.h"
 #include "core/data/CurrentUser.h"
@@ -152,6 +153,7 @@ protected:
     QMap<const char*, QByteArray> savedEnv;
     dvtest::TempDatabase tdb{{dvtest::demoDir()}};
     std::unique_ptr<TfmDorvantaMain> window;
+    TScopedCoreServices scopedCoreServices;
 };
 
 // The program as it ships: every subsystem plugged in, nothing leaving the computer. Boxes are

@@ -1,8 +1,8 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
-#include "core/base/FormManagerHook.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 #include "core/ui/FormManager.h"

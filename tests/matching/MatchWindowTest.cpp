@@ -5,7 +5,7 @@
 #include "support/StandInForms.h"
 #include "support/TestDatabase.h"
 
-#include "core/base/AutoMatchHook.h"
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -100,7 +100,6 @@ protected:
         manager.reset();
         SetFormFactories({});
         SetMainServices({});
-        SetAutoMatchRunHook({});
         SetMessageBoxAnswerer({});
         TPublicLevelList::setInstance(nullptr);
         TReferenceList::setInstance(nullptr);
@@ -222,6 +221,7 @@ protected:
     QStringList boxes;
     QStringList opened;
     bool allowEdit = true;
+    TScopedCoreServices scopedCoreServices;
 };
 
 TEST_F(MatchWindowTest, ADemandsPanelAndGridStoreTheRowsAndTheRecordIsTouchedOnClose) {
@@ -453,10 +453,12 @@ TEST_F(MatchWindowTest, AnOffersRunAndSwitchOff) {
             .arg(kFlat1));
     QList<qint64> runs;
     bool runSucceeds = true;
-    SetAutoMatchRunHook([&](QWidget*, int dc, qint64 id) {
+    TCoreServices core = CoreServices();
+    core.RunAutoMatch = [&](QWidget*, int dc, qint64 id) {
         runs << dc << id;
         return runSucceeds;
-    });
+    };
+    SetCoreServices(core);
 
     // The agency's head may edit his agent's offer, but the run matches its agent's records only.
     login(kAdmin);

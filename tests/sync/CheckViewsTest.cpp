@@ -129,5 +129,4 @@ TEST_F(CheckViewsTest, ExitAsksThroughTheCoreHook) {
     EXPECT_TRUE(MainServices().HasUnpublishedChanges(tr, 5));
     EXPECT_FALSE(MainServices().HasUnpublishedChanges(tr, 6));
     SetMainServices({});
-    SetLogUploader({});
 }
