@@ -161,7 +161,6 @@ protected:
     }
     void TearDown() override {
         manager.reset();
-        SetFormFactories({});
         processDeletes();
         SetErrorLogFolder(QString());
         CurrentUser() = TCurrentUser();
@@ -181,6 +180,7 @@ protected:
     bool allowEdit = true;
     bool allowChangeRight = false;
     bool failRecordView = false;
+    TScopedFormFactories scopedFormFactories;
 };
 
 TEST_F(WindowManagerTest, OneEditWindowPerRecordBroughtToFront) {

@@ -12,6 +12,7 @@
 #include "core/data/ProgramSettings.h"
 #include "core/data/PublicLevels.h"
 #include "core/data/References.h"
+#include "core/ui/FormManager.h"
 #include "core/ui/MainServices.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
@@ -98,8 +99,6 @@ protected:
             form->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         manager.reset();
-        SetFormFactories({});
-        SetMainServices({});
         SetMessageBoxAnswerer({});
         TPublicLevelList::setInstance(nullptr);
         TReferenceList::setInstance(nullptr);
@@ -221,6 +220,8 @@ protected:
     QStringList boxes;
     QStringList opened;
     bool allowEdit = true;
+    TScopedMainServices scopedMainServices;
+    TScopedFormFactories scopedFormFactories;
     TScopedCoreServices scopedCoreServices;
 };
 
