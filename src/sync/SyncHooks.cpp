@@ -72,14 +72,11 @@ void PlugSyncIntoCore() {
     objects.RunTransferRights = RunTransferRights;
     objects.RunDownloadChanges = RunDownloadChanges;
     objects.RunLoadObjectPhotos = RunLoadObjectPhotos;
-    SetObjectListServices(std::move(objects));
-
-    TOwnListServices adverts = OwnListServices();
-    adverts.RunSendOwnAdvertMark = [](QWidget* owner, DataClass dataClass, int markType, qint64 advertId,
+    objects.RunSendOwnAdvertMark = [](QWidget* owner, DataClass dataClass, int markType, qint64 advertId,
                                       const QString& text) {
         return RunSendOwnAdvertMark(owner, dataClass, markType, text, advertId);
     };
-    SetOwnListServices(std::move(adverts));
+    SetObjectListServices(std::move(objects));
 
     TEditingServices editing = EditingServices();
     editing.LoadCityReferences = [](QWidget* owner, int cityKey) {

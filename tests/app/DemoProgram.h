@@ -99,9 +99,6 @@ protected:
     void TearDown() override {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetFormFactories({});
-        SetMainServices({});
-        SetObjectListServices({});
         SetMessageBoxAnswerer({});
         SetMessageDlgAnswerer({});
         SetErrorLogFolder(QString());
@@ -153,6 +150,9 @@ protected:
     QMap<const char*, QByteArray> savedEnv;
     dvtest::TempDatabase tdb{{dvtest::demoDir()}};
     std::unique_ptr<TfmDorvantaMain> window;
+    TScopedMainServices scopedMainServices;
+    TScopedFormFactories scopedFormFactories;
+    TScopedObjectListServices scopedObjectListServices;
     TScopedCoreServices scopedCoreServices;
 };
 
