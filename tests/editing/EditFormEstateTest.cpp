@@ -73,9 +73,6 @@ protected:
         manager.reset();
         TTestEditEstateForm::Unregister();
         SetMessageDlgAnswerer({});
-        SetObjectListServices({});
-        SetEditingServices({});
-        SetFormFactories({});
         RightsTransferPending = false;
         UserSettings().ShowChangeRightObjectContact = true;
         EditingTest::TearDown();
@@ -120,6 +117,9 @@ protected:
     QStringList dialogTexts;
     std::deque<int> dialogAnswers;
     bool tickDialog = false;
+    TScopedFormFactories scopedFormFactories;
+    TScopedObjectListServices scopedObjectListServices;
+    TScopedEditingServices scopedEditingServices;
 };
 
 } // namespace
