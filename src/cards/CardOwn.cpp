@@ -613,7 +613,7 @@ void TfmCardOwn::ChooseMarkColor() {
 }
 
 void TfmCardOwn::sendMark(int markType, const QString& text) {
-    const auto& send = OwnListServices().RunSendOwnAdvertMark;
+    const auto& send = ObjectListServices().RunSendOwnAdvertMark;
     if (!send || !send(this, GetDataClass(), markType, GetObjectId(), text))
         return;
     if (markType == 5)

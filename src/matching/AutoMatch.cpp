@@ -1,6 +1,6 @@
 #include "matching/AutoMatch.h"
 
-#include "core/base/AutoMatchHook.h"
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/IdList.h"
 #include "core/base/Progress.h"
@@ -98,7 +98,7 @@ TAutoMatch::~TAutoMatch() {
 }
 
 bool TAutoMatch::Run(DataClass dataClass, qint64 objectId) {
-    TProgressController controller(m_owner, ProgressFormSimple());
+    TProgressController controller(m_owner, CoreServices().CreateProgressForm);
     m_progress.Attach(&controller.Progress());
     m_progress.Start(QStringLiteral("Проверка совпадений"), QStringLiteral("Проверка совпадений по объекту"),
                      1);
@@ -299,7 +299,9 @@ bool RunAutoMatch(QWidget* owner, DataClass dataClass, qint64 objectId) {
 }
 
 void InstallAutoMatchRunHook() {
-    SetAutoMatchRunHook([](QWidget* owner, int dataClass, qint64 objectId) {
+    TCoreServices core = CoreServices();
+    core.RunAutoMatch = [](QWidget* owner, int dataClass, qint64 objectId) {
         return RunAutoMatch(owner, DataClass(dataClass), objectId);
-    });
+    };
+    SetCoreServices(std::move(core));
 }

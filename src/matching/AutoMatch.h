@@ -139,5 +139,5 @@ private:
 // connection and the global reference books; true when it finished. The caller shows the
 // error message on false.
 bool RunAutoMatch(QWidget* owner, DataClass dataClass, qint64 objectId);
-// Makes the record editors' auto-matching hook run RunAutoMatch.
+// Makes the core's auto-matching service run RunAutoMatch.
 void InstallAutoMatchRunHook();

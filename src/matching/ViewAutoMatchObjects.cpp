@@ -1,6 +1,6 @@
 #include "matching/ViewAutoMatchObjects.h"
 
-#include "core/base/AutoMatchHook.h"
+#include "core/base/CoreServices.h"
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"

@@ -1,5 +1,6 @@
 #include "settings/ConfigDialog.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/Progress.h"
@@ -1255,7 +1256,7 @@ bool TfmConfig::moveDocuments(const QString& from, const QString& to) {
     QStringList copies;
     bool ok = true;
     {
-        TProgressController controller(this, ProgressFormSimple());
+        TProgressController controller(this, CoreServices().CreateProgressForm);
         TProgress& progress = controller.Progress();
         progress.Start(QStringLiteral("Перемещение файлов документов"), QStringLiteral("Формирование списка файлов"),
                        1);

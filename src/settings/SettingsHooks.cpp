@@ -1,6 +1,5 @@
 #include "settings/SettingsHooks.h"
 
-#include "core/ui/LoginDialog.h"
 #include "core/ui/MainServices.h"
 #include "settings/ConfigDialog.h"
 #include "settings/UsersWindow.h"
@@ -9,6 +8,6 @@ void PlugSettingsIntoCore() {
     TMainServices services = MainServices();
     services.ShowSettingsDialog = [](QWidget* owner) { return ShowSettingsDialog(owner, false); };
     services.ShowUsersWindow = &ShowUsersWindow;
+    services.ShowFirstStartSettings = [](QWidget* owner) { ShowSettingsDialog(owner, true); };
     SetMainServices(std::move(services));
-    TfmLogin::SetFirstStartHook([](QWidget* owner) { ShowSettingsDialog(owner, true); });
 }

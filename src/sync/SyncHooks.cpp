@@ -1,5 +1,6 @@
 #include "sync/SyncHooks.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/ServerLink.h"
 #include "core/base/SyncServices.h"
@@ -34,14 +35,16 @@ public:
 } // namespace
 
 void PlugSyncIntoCore() {
-    SetLogUploader([](int kind, const QString&) {
+    TCoreServices core = CoreServices();
+    core.UploadLog = [](int kind, const QString&) {
         // The upload needs no database; before the data module exists the client stands
         // on a connection that is never opened.
         fb::Database offline;
         TDM* dm = TDM::instance();
         TWebTransfer transfer(dm ? dm->Database : offline, QStringLiteral("blob.tmp"), false);
         transfer.SendLog(kind);
-    });
+    };
+    SetCoreServices(std::move(core));
     static TSyncServerLink link;
     SetServerLink(&link);
 
@@ -69,14 +72,11 @@ void PlugSyncIntoCore() {
     objects.RunTransferRights = RunTransferRights;
     objects.RunDownloadChanges = RunDownloadChanges;
     objects.RunLoadObjectPhotos = RunLoadObjectPhotos;
-    SetObjectListServices(std::move(objects));
-
-    TOwnListServices adverts = OwnListServices();
-    adverts.RunSendOwnAdvertMark = [](QWidget* owner, DataClass dataClass, int markType, qint64 advertId,
+    objects.RunSendOwnAdvertMark = [](QWidget* owner, DataClass dataClass, int markType, qint64 advertId,
                                       const QString& text) {
         return RunSendOwnAdvertMark(owner, dataClass, markType, text, advertId);
     };
-    SetOwnListServices(std::move(adverts));
+    SetObjectListServices(std::move(objects));
 
     TEditingServices editing = EditingServices();
     editing.LoadCityReferences = [](QWidget* owner, int cityKey) {

@@ -6,6 +6,7 @@
 #include "support/TestDatabase.h"
 
 #include "app/PlugSubsystems.h"
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/SyncServices.h"
 #include "core/data/CurrentUser.h"
@@ -98,9 +99,6 @@ protected:
     void TearDown() override {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetFormFactories({});
-        SetMainServices({});
-        SetObjectListServices({});
         SetMessageBoxAnswerer({});
         SetMessageDlgAnswerer({});
         SetErrorLogFolder(QString());
@@ -152,6 +150,10 @@ protected:
     QMap<const char*, QByteArray> savedEnv;
     dvtest::TempDatabase tdb{{dvtest::demoDir()}};
     std::unique_ptr<TfmDorvantaMain> window;
+    TScopedMainServices scopedMainServices;
+    TScopedFormFactories scopedFormFactories;
+    TScopedObjectListServices scopedObjectListServices;
+    TScopedCoreServices scopedCoreServices;
 };
 
 // The program as it ships: every subsystem plugged in, nothing leaving the computer. Boxes are

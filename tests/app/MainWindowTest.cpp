@@ -2,6 +2,7 @@
 // timers, and its exit.
 #include "DemoProgram.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/SyncServices.h"
 #include "core/data/Backup.h"
@@ -110,10 +111,12 @@ protected:
             boxes << r.text;
             return r.buttons.testFlag(QMessageBox::Yes) ? boxAnswer : QMessageBox::Ok;
         });
-        SetRestoreFileChooser([this](const QString&, const QString&, const QStringList&) {
+        TCoreServices core = CoreServices();
+        core.ChooseRestoreFile = [this](const QString&, const QString&, const QStringList&) {
             ++restoreAsked;
             return QString();
-        });
+        };
+        SetCoreServices(core);
         TFormFactories f;
         f.ObjectAllowEdit = [](fb::Transaction&, DataClass, int, qint64) { return true; };
         f.CreateEditForm = [this](TFormManager& m, DataClass dc, bool, DataClass, qint64, qint64 id) {
@@ -131,10 +134,6 @@ protected:
         };
         s.HasUnpublishedChanges = [this](fb::Transaction&, int) { return unpublished; };
         SetMainServices(s);
-    }
-    void TearDown() override {
-        ProgramFolderTest::TearDown();
-        SetRestoreFileChooser({});
     }
 
     // Sections open lists (of their own kind) from now on.

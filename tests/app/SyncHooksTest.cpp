@@ -7,6 +7,7 @@
 #include "core/base/ServerLink.h"
 #include "framework/adverts/ViewOwn.h"
 #include "framework/list/ViewData.h"
+#include "framework/objects/ObjectServices.h"
 #include "framework/objects/ViewFormObject.h"
 #include "settings/UsersWindow.h"
 #include "sync/SyncManager.h"
@@ -36,7 +37,6 @@ protected:
     }
     void TearDown() override {
         SetServerLink(nullptr);
-        SetOwnListServices({});
         DemoProgramTest::TearDown();
     }
     // The program started offline, then pointed at the fake.
@@ -76,6 +76,7 @@ protected:
     }
 
     dvtest::FakeSyncServer server;
+    TScopedObjectListServices scopedObjectListServices;
 };
 
 TEST_F(SyncHooksTest, SoldInTheAdvertListReachesTheServerAsMarkOne) {

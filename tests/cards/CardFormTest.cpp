@@ -9,6 +9,7 @@
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
+#include "core/ui/FormManager.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -73,7 +74,6 @@ protected:
         TTestCardForm::CaptionFails = false;
         SetCardDocumentMakers({});
         SetPdfFileDialog({});
-        SetFormFactories({});
         SetMessageBoxAnswerer({});
         SetErrorLogFolder(QString());
         CurrentUser() = TCurrentUser();
@@ -95,6 +95,7 @@ protected:
     QWidget main;
     std::unique_ptr<TFormManager> manager;
     QStringList boxes;
+    TScopedFormFactories scopedFormFactories;
 };
 
 TEST_F(CardFormTest, TheTableMapsEveryCardClassAndNothingElse) {

@@ -18,6 +18,7 @@
 #include "core/data/PublicLevels.h"
 #include "core/data/References.h"
 #include "core/fieldtexts/FieldTexts.h"
+#include "core/ui/FormManager.h"
 #include "firebird/Query.h"
 #include "firebird/SchemaBuilder.h"
 #include "firebird/ScriptRunner.h"
@@ -152,7 +153,6 @@ protected:
         TCardFormEstateObject::SetMapShower({});
         SetPdfFileDialog({});
         SetCardDocumentMakers({});
-        SetFormFactories({});
         SetMessageBoxAnswerer({});
         TPublicLevelList::setInstance(nullptr);
         TReferenceList::setInstance(nullptr);
@@ -221,6 +221,7 @@ protected:
     QStringList boxes, opened;
     QList<TMapRequest> maps;
     QString document;
+    TScopedFormFactories scopedFormFactories;
 };
 
 } // namespace cardtest

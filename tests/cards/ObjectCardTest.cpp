@@ -19,6 +19,7 @@
 #include "core/data/PublicLevels.h"
 #include "core/data/References.h"
 #include "core/fieldtexts/FieldTexts.h"
+#include "core/ui/FormManager.h"
 #include "core/ui/MainServices.h"
 #include "core/ui/MessageDialog.h"
 #include "editing/details/ObjectFiles.h"
@@ -179,7 +180,6 @@ protected:
         TCardFormObject::SetColorChooser({});
         SetMessageDlgAnswerer({});
         SetCardDocumentMakers({});
-        SetFormFactories({});
         SetMessageBoxAnswerer({});
         TPublicLevelList::setInstance(nullptr);
         TReferenceList::setInstance(nullptr);
@@ -226,6 +226,7 @@ protected:
     std::unique_ptr<TFormManager> manager;
     TObjectListServices services;
     QStringList boxes, opened, sync;
+    TScopedFormFactories scopedFormFactories;
 };
 
 TEST_F(ObjectCardTest, AnotherAgencysRecordShowsWhatItsLevelOpens) {

@@ -55,13 +55,11 @@ protected:
         CardFixture::SetUp();
         list = new TSpyList(manager.get(), DC_OWN_FLAT);
         manager->Add(list);
-        TOwnListServices own;
-        own.RunSendOwnAdvertMark = [this](QWidget*, DataClass dc, int type, qint64 id, const QString& text) {
+        TObjectListServices objects = ObjectListServices();
+        objects.RunSendOwnAdvertMark = [this](QWidget*, DataClass dc, int type, qint64 id, const QString& text) {
             marks << Mark{dc, type, id, text};
             return serverAccepts;
         };
-        SetOwnListServices(own);
-        TObjectListServices objects = ObjectListServices();
         objects.RunLoadObjectPhotos = [this](QWidget*, const QString& table, const QString& ids, bool foreign) {
             photoLoads << table + u' ' + ids + (foreign ? QStringLiteral(" foreign") : QString());
             return true;
@@ -81,8 +79,6 @@ protected:
     }
     void TearDown() override {
         TfmCardOwn::SetNewContactAdder({});
-        SetOwnListServices({});
-        SetObjectListServices({});
         CardFixture::TearDown();
     }
     TfmCardOwn* advert(DataClass dc, qint64 id) { return open<TfmCardOwn>(dc, id); }
@@ -104,6 +100,7 @@ protected:
     bool serverAccepts = true;
     QList<Mark> marks;
     QStringList photoLoads, clients;
+    TScopedObjectListServices scopedObjectListServices;
 };
 
 TEST_F(OwnCardTest, TheFirstOpeningMarksTheAdvertSilverOnce) {

@@ -76,8 +76,6 @@ protected:
         tr.commit();
     }
     void TearDown() override {
-        SetEditingServices({});
-        SetFormFactories({});
         SetCardDocumentMakers({});
         SetErrorLogFolder(QString());
     }
@@ -93,6 +91,8 @@ protected:
     QTemporaryDir dir;
     dvtest::TempDatabase tdb{{dvtest::demoDir()}};
     TDM dm;
+    TScopedFormFactories scopedFormFactories;
+    TScopedEditingServices scopedEditingServices;
 };
 
 TEST_F(PhotoGalleryTest, WalksTheKindsTheCardShowsFromThePhotoItOpensOn) {

@@ -1,9 +1,9 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/DatabaseCopy.h"
 #include "core/base/ErrorLog.h"
-#include "core/base/FormManagerHook.h"
 #include "core/base/Progress.h"
 #include "core/data/Backup.h"
 #include "core/data/Data.h"
@@ -59,14 +59,13 @@ protected:
             boxes << r;
             return boxAnswer ? boxAnswer(r) : QMessageBox::Ok;
         });
-        SetRestoreFileChooser(
-            [this](const QString& title, const QString& folder, const QStringList& filters) {
-                chooserCalls << QStringList{title, folder} + filters;
-                return chosenFile;
-            });
         TProgressFormSimple::Register();
-        const auto simple = ProgressFormSimple();
-        ProgressFormSimple() = [this, simple](QWidget* owner, TProgress& progress) {
+        TCoreServices core = CoreServices();
+        core.ChooseRestoreFile = [this](const QString& title, const QString& folder, const QStringList& filters) {
+            chooserCalls << QStringList{title, folder} + filters;
+            return chosenFile;
+        };
+        core.CreateProgressForm = [this, simple = core.CreateProgressForm](QWidget* owner, TProgress& progress) {
             QWidget* form = simple(owner, progress);
             auto* bar = form->findChild<QProgressBar*>(QStringLiteral("ProgressBar"));
             QObject::connect(&progress, &TProgress::Changed, form, [this, &progress, form, bar] {
@@ -78,6 +77,7 @@ protected:
             QObject::connect(&progress, &TProgress::LineAdded, form, [this] { ++lines; });
             return form;
         };
+        SetCoreServices(core);
 
         db.db().detach(); // the data module's is the one attachment
         dm = std::make_unique<TDM>();
@@ -86,10 +86,7 @@ protected:
     }
     void TearDown() override {
         dm.reset();
-        SetFormManagerCloseAll({});
-        SetRestoreFileChooser({});
         SetMessageBoxAnswerer({});
-        ProgressFormSimple() = {};
         SetErrorLogFolder(QString());
         ProgramSettings() = saved;
     }
@@ -158,6 +155,7 @@ protected:
     QString chosenFile;
     QStringList windows;
     int lastMax = 0, lastPosition = 0, lines = 0;
+    TScopedCoreServices scopedCoreServices;
 };
 
 TEST(ServiceOutputProgress, RaisesAPassedMaximumByHalfEveryTenthLine) {
@@ -347,10 +345,12 @@ TEST_F(BackupTest, FailedBackupLeavesNoFile) {
 
 TEST_F(BackupTest, WindowThatRefusesToCloseStopsWithoutAWord) {
     int asked = 0;
-    SetFormManagerCloseAll([&] {
+    TCoreServices core = CoreServices();
+    core.CloseAllForms = [&] {
         ++asked;
         return false;
-    });
+    };
+    SetCoreServices(core);
     EXPECT_FALSE(BackupDatabase(false));
     EXPECT_FALSE(RestoreDatabase(QString()));
     EXPECT_EQ(asked, 2);

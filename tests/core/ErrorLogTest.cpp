@@ -1,5 +1,6 @@
 #include "support/Printers.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/ui/Application.h"
 #include "platform/Exceptions.h"
@@ -27,10 +28,8 @@ protected:
     void SetUp() override {
         SetErrorLogFolder(dir.path());
         SetNoSendError(false);
-        SetLogUploader({});
     }
     void TearDown() override {
-        SetLogUploader({});
         SetErrorLogFolder(QString());
         SetMessageBoxAnswerer({});
     }
@@ -42,7 +41,15 @@ protected:
         EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\\r]\\n")))) << "lines must end with CR LF";
         return text.split(QStringLiteral("\r\n"));
     }
+    // The log's upload as synchronisation plugs it in.
+    static void plugUpload(std::function<void(int kind, const QString& file)> upload) {
+        TCoreServices core;
+        core.UploadLog = std::move(upload);
+        SetCoreServices(core);
+    }
+
     QTemporaryDir dir;
+    TScopedCoreServices scopedCoreServices{TCoreServices{}};
 };
 
 [[gnu::noinline]] void throwDeep(int depth) {
@@ -147,7 +154,7 @@ TEST_F(ErrorLogTest, StackLinesNameFunctionsFilesAndLines) {
 
 TEST_F(ErrorLogTest, UploadRulesAndNoSendError) {
     int uploads = 0;
-    SetLogUploader([&](int kind, const QString& file) {
+    plugUpload([&](int kind, const QString& file) {
         ++uploads;
         EXPECT_EQ(kind, LogKindError);
         QFile::remove(file); // the server accepted it
@@ -163,7 +170,7 @@ TEST_F(ErrorLogTest, UploadRulesAndNoSendError) {
 
     // An upload that fails keeps the file, and the caller never sees the failure.
     SetNoSendError(false);
-    SetLogUploader([](int, const QString&) { throw std::runtime_error("server down"); });
+    plugUpload([](int, const QString&) { throw std::runtime_error("server down"); });
     EXPECT_NO_THROW(WriteErrorLog(QStringLiteral("fourth")));
     EXPECT_EQ(lines().filter(QStringLiteral("fourth")).size(), 1);
 }
@@ -172,7 +179,7 @@ TEST_F(ErrorLogTest, AnEntryThatCannotBeWrittenIsNotOffered) {
     // A device that takes no byte: the write fails after the file opened.
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), ErrorLogFileName()));
     int uploads = 0;
-    SetLogUploader([&](int, const QString&) { ++uploads; });
+    plugUpload([&](int, const QString&) { ++uploads; });
     EXPECT_NO_THROW(WriteErrorLog(QStringLiteral("lost")));
     EXPECT_EQ(uploads, 0);
 }
@@ -200,7 +207,7 @@ TEST_F(ErrorLogTest, EntriesFromManyThreadsStayWhole) {
 
 TEST_F(ErrorLogTest, UploadAskedByAWorkerRunsOnTheMainThread) {
     QList<QThread*> uploadThreads;
-    SetLogUploader([&](int, const QString&) { uploadThreads << QThread::currentThread(); });
+    plugUpload([&](int, const QString&) { uploadThreads << QThread::currentThread(); });
     std::thread worker([] { WriteErrorLog(QStringLiteral("from a worker")); });
     worker.join();
     EXPECT_TRUE(uploadThreads.isEmpty()); // handed over, not run on the worker

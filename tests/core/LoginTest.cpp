@@ -7,6 +7,7 @@
 #include "core/data/Data.h"
 #include "core/data/ProgramSettings.h"
 #include "core/ui/LoginDialog.h"
+#include "core/ui/MainServices.h"
 #include "platform/MessageBox.h"
 
 #include "firebird/Query.h"
@@ -100,7 +101,6 @@ protected:
     void TearDown() override {
         SetServerLink(nullptr);
         SetMessageBoxAnswerer({});
-        TfmLogin::SetFirstStartHook({});
         TfmLogin::SetUrlOpener({});
         ProgramSettings() = savedSettings;
         CurrentUser() = TCurrentUser();
@@ -165,6 +165,7 @@ protected:
     TDM dm;
     ScriptedServer server{dm};
     QList<MessageBoxRequest> boxes;
+    TScopedMainServices scopedMainServices;
 };
 
 using Outcome = TLoginCheck::Outcome;
@@ -442,7 +443,9 @@ TEST_F(LoginTest, DialogFillsAndSubmitsTheCommandLineLogin) {
 TEST_F(LoginTest, DialogCancelAndFirstStart) {
     // Without users the settings dialog opens over the login dialog, which stays.
     QWidget* hookOwner = nullptr;
-    TfmLogin::SetFirstStartHook([&](QWidget* owner) { hookOwner = owner; });
+    TMainServices services;
+    services.ShowFirstStartSettings = [&](QWidget* owner) { hookOwner = owner; };
+    SetMainServices(services);
     TfmLogin dlg(dm);
     dlg.show();
     dlg.edLogin->setText(QStringLiteral("admin"));

@@ -79,7 +79,6 @@ protected:
     void TearDown() override {
         manager.reset();
         navigator.reset();
-        SetFormFactories({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetErrorLogFolder(QString());
         CurrentUser() = TCurrentUser();
@@ -164,6 +163,7 @@ protected:
     std::unique_ptr<TDataClassNavigator> navigator;
     std::unique_ptr<TFormManager> manager;
     QStringList shown;
+    TScopedFormFactories scopedFormFactories;
 };
 
 TEST_F(NavigatorTest, LivingSectionTreeWithTheProceduresCounts) {

@@ -1,8 +1,8 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
-#include "core/base/FormManagerHook.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 #include "core/ui/FormManager.h"
@@ -161,7 +161,6 @@ protected:
     }
     void TearDown() override {
         manager.reset();
-        SetFormFactories({});
         processDeletes();
         SetErrorLogFolder(QString());
         CurrentUser() = TCurrentUser();
@@ -181,6 +180,7 @@ protected:
     bool allowEdit = true;
     bool allowChangeRight = false;
     bool failRecordView = false;
+    TScopedFormFactories scopedFormFactories;
 };
 
 TEST_F(WindowManagerTest, OneEditWindowPerRecordBroughtToFront) {

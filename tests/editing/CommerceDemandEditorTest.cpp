@@ -53,9 +53,6 @@ protected:
                 editors << w;
         qDeleteAll(editors);
         manager.reset();
-        SetObjectListServices({});
-        SetEditingServices({});
-        SetFormFactories({});
         ProgramSettings().SimplifiedAddressMode = false;
         EditingTest::TearDown();
     }
@@ -76,6 +73,9 @@ protected:
 
     QWidget window;
     std::unique_ptr<TFormManager> manager;
+    TScopedFormFactories scopedFormFactories;
+    TScopedObjectListServices scopedObjectListServices;
+    TScopedEditingServices scopedEditingServices;
 };
 
 } // namespace

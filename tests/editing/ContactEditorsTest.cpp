@@ -62,8 +62,6 @@ protected:
         manager.reset();
         SetEditFormMaker(DC_CONTACT, {});
         SetEditFormMaker(DC_COMPANY, {});
-        SetFormFactories({});
-        SetObjectListServices({});
         EditingTest::TearDown();
     }
 
@@ -100,6 +98,8 @@ protected:
     QWidget window;
     std::unique_ptr<TFormManager> manager;
     int terroristId = 900;
+    TScopedFormFactories scopedFormFactories;
+    TScopedObjectListServices scopedObjectListServices;
 };
 
 // The titles of the modal windows that showed, each closed as it came.

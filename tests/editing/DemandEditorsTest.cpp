@@ -41,7 +41,6 @@ protected:
                 editors << w;
         qDeleteAll(editors);
         manager.reset();
-        SetFormFactories({});
         ProgramSettings().SimplifiedAddressMode = false;
         EditingTest::TearDown();
     }
@@ -99,6 +98,7 @@ protected:
 
     QWidget window;
     std::unique_ptr<TFormManager> manager;
+    TScopedFormFactories scopedFormFactories;
 };
 
 } // namespace

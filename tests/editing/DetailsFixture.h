@@ -148,8 +148,6 @@ protected:
         manager.reset();
         SetObjectFileChooser({});
         SetEditFormMaker(DC_FLAT, {});
-        SetFormFactories({});
-        SetObjectListServices({});
         ProgramSettings().FilesFolder.clear();
         EditingTest::TearDown();
     }
@@ -204,6 +202,8 @@ protected:
     std::unique_ptr<TFormManager> manager;
     QStringList chosen;
     QStringList chooserCalls;
+    TScopedFormFactories scopedFormFactories;
+    TScopedObjectListServices scopedObjectListServices;
 };
 
 } // namespace edtest

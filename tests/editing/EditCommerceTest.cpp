@@ -42,7 +42,6 @@ public:
     void TearDown() override {
         delete form.data();
         manager.reset();
-        SetFormFactories({});
         ProgramSettings().SimplifiedAddressMode = false;
         EditingTest::TearDown();
     }
@@ -113,6 +112,7 @@ public:
     QWidget window;
     std::unique_ptr<TFormManager> manager;
     QPointer<TfmEditCommerce> form;
+    TScopedFormFactories scopedFormFactories;
 };
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "support/TestPictures.h"
 
-#include "core/base/AutoMatchHook.h"
+#include "core/base/CoreServices.h"
 #include "core/data/Buildings.h"
 #include "editing/base/EditDataObject.h"
 #include "editing/details/ObjectPhoto.h"
@@ -45,14 +45,12 @@ protected:
     void SetUp() override {
         DetailsTest::SetUp();
         SetEditFormMaker(DC_FLAT, {});
-        SetAutoMatchRunHook([this](QWidget*, int, qint64 id) {
+        TCoreServices core = CoreServices();
+        core.RunAutoMatch = [this](QWidget*, int, qint64 id) {
             matchRuns << id;
             return true;
-        });
-    }
-    void TearDown() override {
-        SetAutoMatchRunHook({});
-        DetailsTest::TearDown();
+        };
+        SetCoreServices(core);
     }
 
     TfmEditFlat* OpenFlat(qint64 id) {

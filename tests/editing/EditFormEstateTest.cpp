@@ -1,7 +1,7 @@
 #include "EditingFixture.h"
 #include "TestEditEstateForm.h"
 
-#include "core/base/AutoMatchHook.h"
+#include "core/base/CoreServices.h"
 #include "core/base/SyncServices.h"
 #include "core/ui/FormManager.h"
 #include "core/ui/MessageDialog.h"
@@ -42,10 +42,12 @@ protected:
         EditingTest::SetUp();
         PlugEditingIntoCore();
         TTestEditEstateForm::Register();
-        SetAutoMatchRunHook([this](QWidget*, int dataClass, qint64 id) {
+        TCoreServices core = CoreServices();
+        core.RunAutoMatch = [this](QWidget*, int dataClass, qint64 id) {
             runs << QStringLiteral("%1:%2").arg(dataClass).arg(id);
             return runWorks;
-        });
+        };
+        SetCoreServices(core);
         SetMessageDlgAnswerer([this](const TMessageDlgRequest& r) {
             dialogs << r.caption + QStringLiteral(": ") + r.buttons.join(u'/');
             dialogTexts << r.text;
@@ -70,11 +72,7 @@ protected:
         qDeleteAll(editors);
         manager.reset();
         TTestEditEstateForm::Unregister();
-        SetAutoMatchRunHook({});
         SetMessageDlgAnswerer({});
-        SetObjectListServices({});
-        SetEditingServices({});
-        SetFormFactories({});
         RightsTransferPending = false;
         UserSettings().ShowChangeRightObjectContact = true;
         EditingTest::TearDown();
@@ -119,6 +117,9 @@ protected:
     QStringList dialogTexts;
     std::deque<int> dialogAnswers;
     bool tickDialog = false;
+    TScopedFormFactories scopedFormFactories;
+    TScopedObjectListServices scopedObjectListServices;
+    TScopedEditingServices scopedEditingServices;
 };
 
 } // namespace

@@ -76,8 +76,6 @@ protected:
         manager.reset();
         SetEditFormMaker(DC_FLAT, {});
         SetMessageDlgAnswerer({});
-        SetFormFactories({});
-        SetObjectListServices({});
         RightsTransferPending = false;
         EditingTest::TearDown();
     }
@@ -115,6 +113,8 @@ protected:
     bool uploadWorks = true;
     bool transferWorks = true;
     int dialogAnswer = 4;
+    TScopedFormFactories scopedFormFactories;
+    TScopedObjectListServices scopedObjectListServices;
 };
 
 bool AnyEditorWindow() {

@@ -4,6 +4,7 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -136,6 +137,7 @@ protected:
     std::unique_ptr<TPublicLevelList> levels;
     QStringList boxes;
     std::deque<QMessageBox::StandardButton> answers;
+    TScopedCoreServices scopedCoreServices;
 };
 
 } // namespace edtest

@@ -56,8 +56,6 @@ protected:
         qDeleteAll(editors);
         manager.reset();
         TTestFramesForm::Unregister();
-        SetEditingServices({});
-        SetFormFactories({});
         ProgramSettings().SimplifiedAddressMode = false;
         ProgramSettings().FilesFolder.clear();
         EditingTest::TearDown();
@@ -146,6 +144,8 @@ protected:
 
     QWidget window;
     std::unique_ptr<TFormManager> manager;
+    TScopedFormFactories scopedFormFactories;
+    TScopedEditingServices scopedEditingServices;
 };
 
 // --- Financial frames ------------------------------------------------------------------------------

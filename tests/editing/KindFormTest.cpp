@@ -107,7 +107,6 @@ protected:
         delete form.data();
         manager.reset();
         SetEditFormMaker(DC_FLAT, {});
-        SetFormFactories({});
         EditingTest::TearDown();
     }
     TDVControl* Binding(const char* field) const { return form->EditData()->FindByField(QLatin1String(field)); }
@@ -115,6 +114,7 @@ protected:
     QWidget window;
     std::unique_ptr<TFormManager> manager;
     QPointer<TKindTestForm> form;
+    TScopedFormFactories scopedFormFactories;
 };
 
 } // namespace

@@ -70,8 +70,6 @@ protected:
         manager.reset();
         TTestLocationEditor::Unregister();
         TTestLocationEditor::UseSmall = false;
-        SetEditingServices({});
-        SetFormFactories({});
         EditingTest::TearDown();
     }
 
@@ -106,6 +104,8 @@ protected:
     std::unique_ptr<TFormManager> manager;
     QStringList mapCalls;
     std::optional<TMapPlace> mapAnswer;
+    TScopedFormFactories scopedFormFactories;
+    TScopedEditingServices scopedEditingServices;
 };
 
 TEST_F(LocationFramesTest, AnOfferIsSavedWithItsBuildingSplitAndItsLocalityNamed) {

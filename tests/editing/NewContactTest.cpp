@@ -56,8 +56,6 @@ protected:
         manager.reset();
         SetEditFormMaker(DC_CONTACT, {});
         SetEditFormMaker(DC_COMPANY, {});
-        SetFormFactories({});
-        SetObjectListServices({});
         EditingTest::TearDown();
     }
     int Contacts() { return Count(QStringLiteral("SELECT COUNT(*) FROM CONTACT")); }
@@ -74,6 +72,8 @@ protected:
 
     QWidget window;
     std::unique_ptr<TFormManager> manager;
+    TScopedFormFactories scopedFormFactories;
+    TScopedObjectListServices scopedObjectListServices;
 };
 
 } // namespace

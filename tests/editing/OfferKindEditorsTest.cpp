@@ -46,7 +46,6 @@ protected:
     void TearDown() override {
         delete form.data();
         manager.reset();
-        SetFormFactories({});
         ProgramSettings().SimplifiedAddressMode = false;
         EditingTest::TearDown();
     }
@@ -96,6 +95,7 @@ protected:
     QWidget window;
     std::unique_ptr<TFormManager> manager;
     QPointer<TEditFormOffer> form;
+    TScopedFormFactories scopedFormFactories;
 };
 
 TEST_F(OfferKindEditorsTest, TheListsReachEachKindsEditorWithItsOwnGroups) {

@@ -328,9 +328,10 @@ TEST_F(PhotoListsTest, TheFullViewAndTheGallery) {
         photoId = photo;
         objectId = object;
     };
-    SetEditingServices(services);
-    l->ShowImage(0);
-    SetEditingServices({});
+    {
+        TScopedEditingServices scopedEditingServices(services);
+        l->ShowImage(0);
+    }
     EXPECT_EQ(photoId, l->Items(0).Id);
     EXPECT_EQ(objectId, kFlat1);
 }

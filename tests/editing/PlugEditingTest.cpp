@@ -21,9 +21,6 @@ class PlugEditingTest : public EditingTest {
 protected:
     void TearDown() override {
         manager.reset();
-        SetFormFactories({});
-        SetMainServices({});
-        SetObjectListServices({});
         EditingTest::TearDown();
     }
 
@@ -32,6 +29,9 @@ protected:
     QLabel* count = new QLabel(&window);
     QToolBar* toolbar = new QToolBar(&window);
     std::unique_ptr<TFormManager> manager;
+    TScopedMainServices scopedMainServices;
+    TScopedFormFactories scopedFormFactories;
+    TScopedObjectListServices scopedObjectListServices;
 };
 
 } // namespace

@@ -45,7 +45,6 @@ protected:
     }
     void TearDown() override {
         manager.reset();
-        SetFormFactories({});
         SetRemindersClock({});
         AgencySettings() = TAgencySettings();
         UserSettings() = TUserSettings();
@@ -118,6 +117,7 @@ protected:
     QWidget window;
     std::unique_ptr<TFormManager> manager;
     QStringList opened;
+    TScopedFormFactories scopedFormFactories;
 };
 
 } // namespace

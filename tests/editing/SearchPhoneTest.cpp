@@ -43,7 +43,6 @@ protected:
     }
     void TearDown() override {
         manager.reset();
-        SetFormFactories({});
         EditingTest::TearDown();
     }
 
@@ -68,6 +67,7 @@ protected:
     QWidget window;
     std::unique_ptr<TFormManager> manager;
     QStringList opened;
+    TScopedFormFactories scopedFormFactories;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "core/ui/FormManager.h"
 #include "exchange/excel/ExcelApp.h"
 #include "exchange/schemes/BuildingSchemeForms.h"
 #include "exchange/schemes/BuildingSchemeViews.h"
@@ -132,7 +133,6 @@ protected:
             manager->CloseAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         manager.reset();
-        SetFormFactories({});
         SetExcelEnvironment({});
         SetMessageBoxAnswerer({});
         TPublicLevelList::setInstance(nullptr);
@@ -258,6 +258,7 @@ protected:
     QStringList opened;
     QStringList workbooks;
     bool allowEdit = true;
+    TScopedFormFactories scopedFormFactories;
 };
 
 TEST_F(BuildingSchemeWindowTest, OwnAgencyWithoutSchemeOffersTheProposedStandardBuilding) {

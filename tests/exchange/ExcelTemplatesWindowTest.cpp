@@ -185,7 +185,6 @@ protected:
         }});
     }
     void TearDown() override {
-        SetExcelTemplateServices({});
         SetMessageDlgAnswerer({});
         SetMessageBoxAnswerer({});
         ExcelTemplatesChanged = false;
@@ -235,6 +234,7 @@ protected:
     QStringList dialogs;
     int dialogAnswer = 4;
     int uploads = 0;
+    TScopedExcelTemplateServices scopedExcelTemplateServices;
 };
 
 // Without templates only "Добавить новый" works; it proposes free names and refuses blank and

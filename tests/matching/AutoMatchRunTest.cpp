@@ -3,7 +3,7 @@
 #include "support/TestDatabase.h"
 
 #include "MatchingFixture.h"
-#include "core/base/AutoMatchHook.h"
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/IdList.h"
 #include "core/base/Progress.h"
@@ -505,12 +505,13 @@ TEST_F(AutoMatchRunTest, RunShowsItsProgressWindow) {
     switchOn(DC_GARAGE_DEMAND, 71);
     record(DC_GARAGE, 72, {}, kOtherAgent);
 
-    const TProgressController::FormClass previous = ProgressFormSimple();
+    TScopedCoreServices scopedCoreServices;
+    TCoreServices core = CoreServices();
     QPointer<TProgressFormSimple> form;
     int buttons = -1;
     QStringList texts;
     QList<int> bars;
-    ProgressFormSimple() = [&](QWidget* owner, TProgress& progress) {
+    core.CreateProgressForm = [&](QWidget* owner, TProgress& progress) {
         form = new TProgressFormSimple(owner, progress);
         buttons = form->btCancel->isVisibleTo(form) ? 1 : 0;
         QObject::connect(&progress, &TProgress::Changed, form, [&] {
@@ -521,9 +522,9 @@ TEST_F(AutoMatchRunTest, RunShowsItsProgressWindow) {
         });
         return form.data();
     };
+    SetCoreServices(core);
     TAutoMatch run(nullptr, TReferenceList::instance(), dm.Database);
     const bool ok = run.Run(DC_GARAGE_DEMAND, 71);
-    ProgressFormSimple() = previous;
 
     EXPECT_TRUE(ok);
     EXPECT_EQ(points(DC_GARAGE_DEMAND, 71, DC_GARAGE), (QMap<qint64, int>{{72, 5}}));
@@ -545,9 +546,11 @@ TEST_F(AutoMatchRunTest, EditingStartsTheRunThroughItsHook) {
     record(DC_COMMERCE_DEMAND, 82, {}, kOtherAgent);
     EXPECT_TRUE(RunAutoMatchHook(nullptr, DC_COMMERCE, 81)) << "nothing plugged in";
     EXPECT_EQ(points(DC_COMMERCE, 81, DC_COMMERCE_DEMAND), (QMap<qint64, int>()));
-    InstallAutoMatchRunHook();
-    EXPECT_TRUE(RunAutoMatchHook(nullptr, DC_COMMERCE, 81));
-    SetAutoMatchRunHook({});
+    {
+        TScopedCoreServices plugged;
+        InstallAutoMatchRunHook();
+        EXPECT_TRUE(RunAutoMatchHook(nullptr, DC_COMMERCE, 81));
+    }
     EXPECT_EQ(points(DC_COMMERCE, 81, DC_COMMERCE_DEMAND), (QMap<qint64, int>{{82, 3}}));
 }
 

@@ -98,8 +98,6 @@ protected:
         InstallAutoMatchQuantityGrid();
     }
     void TearDown() override {
-        SetEditingServices({});
-        SetFormFactories({});
         SetErrorLogFolder(QString());
     }
 
@@ -135,6 +133,8 @@ protected:
     Host host;
     std::unique_ptr<TMatchCountGrid> grid;
     std::unique_ptr<QAbstractItemModelTester> tester;
+    TScopedFormFactories scopedFormFactories;
+    TScopedEditingServices scopedEditingServices;
 };
 
 TEST_F(MatchCountGridTest, StoredSourcesBelowSevenWithRowsThatFit) {

@@ -5,13 +5,14 @@
 #include "support/StandInForms.h"
 #include "support/TestDatabase.h"
 
-#include "core/base/AutoMatchHook.h"
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 #include "core/data/ProgramSettings.h"
 #include "core/data/PublicLevels.h"
 #include "core/data/References.h"
+#include "core/ui/FormManager.h"
 #include "core/ui/MainServices.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
@@ -98,9 +99,6 @@ protected:
             form->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         manager.reset();
-        SetFormFactories({});
-        SetMainServices({});
-        SetAutoMatchRunHook({});
         SetMessageBoxAnswerer({});
         TPublicLevelList::setInstance(nullptr);
         TReferenceList::setInstance(nullptr);
@@ -222,6 +220,9 @@ protected:
     QStringList boxes;
     QStringList opened;
     bool allowEdit = true;
+    TScopedMainServices scopedMainServices;
+    TScopedFormFactories scopedFormFactories;
+    TScopedCoreServices scopedCoreServices;
 };
 
 TEST_F(MatchWindowTest, ADemandsPanelAndGridStoreTheRowsAndTheRecordIsTouchedOnClose) {
@@ -453,10 +454,12 @@ TEST_F(MatchWindowTest, AnOffersRunAndSwitchOff) {
             .arg(kFlat1));
     QList<qint64> runs;
     bool runSucceeds = true;
-    SetAutoMatchRunHook([&](QWidget*, int dc, qint64 id) {
+    TCoreServices core = CoreServices();
+    core.RunAutoMatch = [&](QWidget*, int dc, qint64 id) {
         runs << dc << id;
         return runSucceeds;
-    });
+    };
+    SetCoreServices(core);
 
     // The agency's head may edit his agent's offer, but the run matches its agent's records only.
     login(kAdmin);

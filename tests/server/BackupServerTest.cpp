@@ -1,5 +1,6 @@
 #include "ServerFixture.h"
 
+#include "core/base/CoreServices.h"
 #include "core/data/Backup.h"
 #include "platform/SysUtils.h"
 
@@ -17,14 +18,12 @@ protected:
             return;
         ASSERT_TRUE(openWorkstation()) << log().toStdString();
         ProgramSettings().BackupFolder = programDir.filePath(QStringLiteral("BACKUP/daily")) + u'/';
-        SetRestoreFileChooser([this](const QString&, const QString&, const QStringList& filters) {
+        TCoreServices core = CoreServices();
+        core.ChooseRestoreFile = [this](const QString&, const QString&, const QStringList& filters) {
             chooserFilters << filters;
             return chosenFile;
-        });
-    }
-    void TearDown() override {
-        SetRestoreFileChooser({});
-        ServerWorkstationTest::TearDown();
+        };
+        SetCoreServices(core);
     }
     QString backupMade() {
         const QStringList files = QDir(ProgramSettings().BackupFolder).entryList(QDir::Files);
@@ -39,6 +38,7 @@ protected:
 
     QList<QStringList> chooserFilters;
     QString chosenFile;
+    TScopedCoreServices scopedCoreServices;
 };
 
 TEST_F(ServerBackupTest, BackupAndRestoreGoThroughTheServersServiceManager) {

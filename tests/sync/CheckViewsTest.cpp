@@ -1,8 +1,10 @@
 #include "SyncFixture.h"
 
 #include "core/ui/MainServices.h"
+#include "editing/base/EditingServices.h"
 #include "firebird/Query.h"
 #include "firebird/Transaction.h"
+#include "framework/objects/ObjectServices.h"
 #include "sync/SyncHooks.h"
 
 using namespace Qt::StringLiterals;
@@ -121,13 +123,13 @@ TEST_F(CheckViewsTest, FailingCheckIsLoggedAndAnswersNo) {
 }
 
 TEST_F(CheckViewsTest, ExitAsksThroughTheCoreHook) {
-    SetMainServices({});
+    TScopedMainServices scopedMainServices{TMainServices{}};
+    TScopedObjectListServices scopedObjectListServices;
+    TScopedEditingServices scopedEditingServices;
     PlugSyncIntoCore();
     ASSERT_TRUE(MainServices().HasUnpublishedChanges);
     exec(u"INSERT INTO FLAT (ID, AGENCY_ID, AGENT_ID, LOCAL_CHANGE_TYPE) VALUES (1, 1, 5, 1)"_s);
     fb::Transaction tr(db.db());
     EXPECT_TRUE(MainServices().HasUnpublishedChanges(tr, 5));
     EXPECT_FALSE(MainServices().HasUnpublishedChanges(tr, 6));
-    SetMainServices({});
-    SetLogUploader({});
 }

@@ -7,6 +7,7 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "core/base/CoreServices.h"
 #include "sync/publish/PublishProviders.h"
 
 #include "core/base/ErrorLog.h"
@@ -46,7 +47,6 @@ class PublishDbTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetErrorLogFolder(dir.path());
-        SetLogUploader({});
         dm.setConnectParams(tdb.params());
         ASSERT_TRUE(dm.OpenDatabase());
         ProgramSettings().AppCode = QStringLiteral("DV");
@@ -118,6 +118,7 @@ protected:
     TPublisherList publishers;
     QStringList boxes;
     QList<QMessageBox::StandardButton> answers;
+    TScopedCoreServices scopedCoreServices{TCoreServices{}};
 };
 
 } // namespace publishtest

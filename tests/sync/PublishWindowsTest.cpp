@@ -269,7 +269,7 @@ TEST_F(PublishWindowsTest, DoubleClickOpensTheOffersEditWindowOrItsCard) {
         return new StandInCard(m, dc, id);
     };
     f.ObjectAllowEdit = [&](fb::Transaction&, DataClass, int, qint64) { return allowEdit; };
-    SetFormFactories(f);
+    TScopedFormFactories scopedFormFactories(f);
     auto e = Editor(3, -1);
     Select(e->cbEstate, DataClassSectionCaption(DC_COMMERCE));
     ASSERT_GT(e->Viewer()->rowCount(), 0);
@@ -290,7 +290,6 @@ TEST_F(PublishWindowsTest, DoubleClickOpensTheOffersEditWindowOrItsCard) {
     for (TDVForm* form : QList<TDVForm*>(manager.Forms()))
         form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetFormFactories({});
 }
 
 TEST_F(PublishWindowsTest, ManagerOpensTheEditorOfAChannelOnlyAndSavesOnceOnClosing) {

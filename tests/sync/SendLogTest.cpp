@@ -85,7 +85,7 @@ TEST_F(SendLogTest, CoreUploadsItsLogsThroughTheClient) {
     // The uploader takes its values from the program; the base address is the fake's.
     ProgramSettingsGuard guard(server.baseUrl());
     WriteErrorLog(QStringLiteral("Сбой"));
-    SetLogUploader({});
+    SetCoreServices({});
     const auto uploads = server.logUploads();
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_EQ(uploads[0].value(QStringLiteral("FIELD[LOG_TYPE]")), "1");

@@ -4,6 +4,7 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/SyncServices.h"
 #include "core/data/Pictures.h"
@@ -47,7 +48,6 @@ protected:
     ServerStepsTest() {
         SetErrorLogFolder(dir.path());
         SetNoSendError(true);
-        SetLogUploader({});
         ServerUnreachable = false;
         server.setMode(Mode::Stateful);
         server.setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(13, 0)); });
@@ -141,6 +141,7 @@ protected:
     dvtest::FakeSyncServer server;
     std::unique_ptr<TWebTransfer> web;
     mutable SyncBlock kept;
+    TScopedCoreServices scopedCoreServices{TCoreServices{}};
 };
 
 // --- References -------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/SyncServices.h"
 #include "platform/Win1251.h"
@@ -24,7 +25,6 @@ protected:
     SyncTest() {
         SetErrorLogFolder(dir.path());
         SetNoSendError(false);
-        SetLogUploader({});
         ServerUnreachable = false;
         server.setMode(dvtest::FakeSyncServer::Mode::Recording);
         web = std::make_unique<TWebTransfer>(db.db(), QStringLiteral("blob.tmp"), false, context());
@@ -75,4 +75,5 @@ protected:
     dvtest::TempDatabase db;
     dvtest::FakeSyncServer server;
     std::unique_ptr<TWebTransfer> web;
+    TScopedCoreServices scopedCoreServices{TCoreServices{}};
 };

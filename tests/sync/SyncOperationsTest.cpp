@@ -3,6 +3,7 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/SyncServices.h"
@@ -35,10 +36,12 @@ protected:
     SyncOperationsTest() {
         SetErrorLogFolder(dir.path());
         SetNoSendError(false);
-        SetLogUploader([this](int kind, const QString&) {
+        TCoreServices core;
+        core.UploadLog = [this](int kind, const QString&) {
             uploads << kind;
             QFile::remove(kind == LogKindWeb ? WebLogFileName() : ErrorLogFileName());
-        });
+        };
+        SetCoreServices(core);
         ServerUnreachable = false;
         server.setMode(Mode::Stateful);
         server.setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(13, 0)); });
@@ -47,7 +50,6 @@ protected:
         EXPECT_TRUE(ResetLocalChanges(tr));
     }
     ~SyncOperationsTest() override {
-        SetLogUploader({});
         SetErrorLogFolder(QString());
         ServerUnreachable = false;
     }
@@ -122,6 +124,7 @@ protected:
     dvtest::TempDatabase db{{dvtest::demoDir()}};
     dvtest::FakeSyncServer server;
     QList<int> uploads;
+    TScopedCoreServices scopedCoreServices;
 };
 
 TEST_F(SyncOperationsTest, FullUpdateFollowsItsStepTable) {

@@ -203,8 +203,9 @@ void ShowOnMap(const TMapRequest& request) {
 }
 
 void RegisterMaps() {
-    SetSelectOnMap([](QWidget* owner, const QString& caption, const QString& address, const QString& initialLocation,
-                      int zoom, int mode, QString& geo, bool defaultPoint) {
+    TObjectListServices lists = ObjectListServices();
+    lists.SelectOnMap = [](QWidget* owner, const QString& caption, const QString& address,
+                           const QString& initialLocation, int zoom, int mode, QString& geo, bool defaultPoint) {
         TMapRequest r;
         r.Owner = owner;
         r.Caption = caption;
@@ -214,9 +215,7 @@ void RegisterMaps() {
         r.Mode = mode;
         r.DefaultPoint = defaultPoint;
         return SelectOnMap(r, geo);
-    });
-
-    TObjectListServices lists = ObjectListServices();
+    };
     lists.ShowOnMap = [](QWidget* owner, const QString& caption, const QString& centreAddress, int zoom,
                          const QString& objectsJson) {
         TMapRequest r;

@@ -1,5 +1,6 @@
 #include "core/base/ErrorLog.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/FormatSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
@@ -30,7 +31,6 @@ QRecursiveMutex logMutex;
 thread_local bool sending = false;
 QString logFolder;
 bool noSendError = false;
-LogUploader uploader;
 
 const QString kRule = QString(50, u'-');
 const QString kCrLf = QStringLiteral("\r\n");
@@ -124,11 +124,6 @@ QString WebLogFileName() {
 void SetNoSendError(bool on) {
     QMutexLocker lock(&logMutex);
     noSendError = on;
-}
-
-void SetLogUploader(LogUploader u) {
-    QMutexLocker lock(&logMutex);
-    uploader = std::move(u);
 }
 
 QString ExceptionClassName(const std::exception& e) {
@@ -240,13 +235,13 @@ void DeleteWebLog() {
 }
 
 void SendErrorLog(int kind) {
-    LogUploader u;
+    std::function<void(int kind, const QString& fileName)> u;
     QString file;
     {
         QMutexLocker lock(&logMutex);
-        if (noSendError || !uploader || logFolder.isEmpty())
+        u = CoreServices().UploadLog;
+        if (noSendError || !u || logFolder.isEmpty())
             return;
-        u = uploader;
         file = QDir(logFolder).filePath(kind == LogKindWeb ? QStringLiteral("Web.log") : QStringLiteral("Error.log"));
     }
     QCoreApplication* app = QCoreApplication::instance();

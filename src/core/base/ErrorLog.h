@@ -17,14 +17,8 @@ QString WebLogFileName();
 // dev.ini's NoSendError: entries accumulate and nothing is sent.
 void SetNoSendError(bool on);
 
-// The upload of a log file to the server, plugged in by synchronisation. It posts the
-// whole file and deletes it when the server accepted it. Until it is plugged in the
-// logs simply grow, as when the server cannot be reached.
-using LogUploader = std::function<void(int kind, const QString& fileName)>;
-void SetLogUploader(LogUploader uploader);
-
 // The one logging call: appends an entry to "Error.log" and offers the log to the
-// server. Never raises into its caller; safe from any thread.
+// server (TCoreServices::UploadLog). Never raises into its caller; safe from any thread.
 void WriteErrorLog(const QString& text, const std::exception* e = nullptr, bool header = true);
 inline void WriteErrorLog(const std::exception& e) { WriteErrorLog(QString(), &e, true); }
 

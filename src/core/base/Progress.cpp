@@ -144,8 +144,3 @@ TProgressController::TProgressController(QWidget* owner, const FormClass& formCl
 TProgressController::~TProgressController() {
     delete m_form.data();
 }
-
-TProgressController::FormClass& ProgressFormSimple() {
-    static TProgressController::FormClass formClass;
-    return formClass;
-}

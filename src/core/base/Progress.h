@@ -116,7 +116,3 @@ private:
     std::unique_ptr<TProgress> m_progress;
     QPointer<QWidget> m_form;
 };
-
-// The simple one-level window (caption, text, a bar and the output lines); plugged in by
-// the core's windows. Until then the operations run without a window.
-TProgressController::FormClass& ProgressFormSimple();

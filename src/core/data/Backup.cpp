@@ -1,8 +1,8 @@
 #include "core/data/Backup.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/DatabaseCopy.h"
 #include "core/base/ErrorLog.h"
-#include "core/base/FormManagerHook.h"
 #include "core/base/FormatSettings.h"
 #include "core/base/Progress.h"
 #include "core/base/SyncServices.h"
@@ -30,13 +30,9 @@ namespace {
 
 const QString kRestoreFailed = QStringLiteral("Ошибка при восстановлении базы данных");
 
-RestoreFileChooser& fileChooser() {
-    static RestoreFileChooser chooser;
-    return chooser;
-}
-
 QString chooseFile(const QString& title, const QString& folder, const QStringList& filters) {
-    return fileChooser() ? fileChooser()(title, folder, filters) : QString();
+    const auto choose = CoreServices().ChooseRestoreFile;
+    return choose ? choose(title, folder, filters) : QString();
 }
 
 bool localDatabase() {
@@ -53,10 +49,6 @@ void connectDatabase(TDM& dm) {
 }
 
 } // namespace
-
-void SetRestoreFileChooser(RestoreFileChooser chooser) {
-    fileChooser() = std::move(chooser);
-}
 
 QString DbBackupFileName(const QDateTime& at) {
     return ProgramSettings().BackupFolder + QStringLiteral("DB ") +
@@ -148,7 +140,7 @@ bool BackupDatabase(bool silent) {
 
     bool ok = false;
     {
-        TProgressController controller(nullptr, ProgressFormSimple());
+        TProgressController controller(nullptr, CoreServices().CreateProgressForm);
         controller.Progress().Start(
             QStringLiteral("Резервное копирование базы данных"),
             QStringLiteral("Резервное копирование базы данных. Во избежание повреждения "
@@ -232,7 +224,7 @@ bool RestoreFromBackupFile(const QString& file) {
     if (!dm || !CheckOtherConnections())
         return false;
 
-    TProgressController controller(nullptr, ProgressFormSimple());
+    TProgressController controller(nullptr, CoreServices().CreateProgressForm);
     controller.Progress().Start(QStringLiteral("Восстановление базы данных из резервной копии"),
                                 QStringLiteral("Восстановление базы данных из резервной копии. Во избежание "
                                                "повреждения ваших данных дождитесь окончания процесса!"),
@@ -258,7 +250,7 @@ bool RestoreFromFileCopy(const QString& file) {
     if (!dm || !CheckOtherConnections())
         return false;
 
-    TProgressController controller(nullptr, ProgressFormSimple());
+    TProgressController controller(nullptr, CoreServices().CreateProgressForm);
     controller.Progress().Start(QStringLiteral("Восстановление базы данных из копии файла"),
                                 QStringLiteral("Восстановление базы данных из копии файла. Во избежание "
                                                "повреждения ваших данных дождитесь окончания процесса!"),

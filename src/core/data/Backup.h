@@ -50,10 +50,3 @@ private:
     TProgress& m_progress;
     int m_lines = 0;
 };
-
-// How RestoreDatabase asks for the file: the core's windows plug in a file-open dialog, tests
-// answer it. Gets the title, the initial folder and the filters; an empty answer, or none
-// plugged in, is Cancel.
-using RestoreFileChooser =
-    std::function<QString(const QString& title, const QString& folder, const QStringList& filters)>;
-void SetRestoreFileChooser(RestoreFileChooser chooser);

@@ -1,5 +1,6 @@
 #include "core/ui/Application.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/Backup.h"
 #include "core/ui/ProgramLook.h"
@@ -25,7 +26,9 @@ QString chooseRestoreFile(const QString& title, const QString& folder, const QSt
 
 DVApplication::DVApplication(int& argc, char** argv) : QApplication(argc, argv) {
     TProgressFormSimple::Register();
-    SetRestoreFileChooser(chooseRestoreFile);
+    TCoreServices core = CoreServices();
+    core.ChooseRestoreFile = chooseRestoreFile;
+    SetCoreServices(std::move(core));
     SetupProgramLook();
 }
 

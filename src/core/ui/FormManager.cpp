@@ -1,7 +1,7 @@
 #include "core/ui/FormManager.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
-#include "core/base/FormManagerHook.h"
 #include "core/data/ActiveCommentsChecker.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -59,8 +59,10 @@ TFormManager::TFormManager(QWidget* mainWindow, QLineEdit* searchBox, QLabel* re
         if (hasUnread && CurrentUser().LocalAccess)
             enableCommentsAction(true);
     };
-    // The backup and the restore close every window through the core's hook.
-    SetFormManagerCloseAll([this] { return CloseAll(); });
+    // The backup and the restore close every window through the core's services.
+    TCoreServices core = CoreServices();
+    core.CloseAllForms = [this] { return CloseAll(); };
+    SetCoreServices(std::move(core));
 }
 
 TFormManager::~TFormManager() {
@@ -70,7 +72,9 @@ TFormManager::~TFormManager() {
         f->DetachOwnerList();
     if (globalManager == this) {
         globalManager = nullptr;
-        SetFormManagerCloseAll({});
+        TCoreServices core = CoreServices();
+        core.CloseAllForms = nullptr;
+        SetCoreServices(std::move(core));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/DataClasses.h"
+#include "core/base/ScopedServices.h"
 #include "core/data/Buildings.h"
 #include "core/ui/DVForm.h"
 
@@ -115,6 +116,7 @@ struct TFormFactories {
 };
 void SetFormFactories(TFormFactories factories);
 const TFormFactories& FormFactories();
+using TScopedFormFactories = TScopedServices<TFormFactories, &FormFactories, &SetFormFactories>;
 
 // The window manager: every non-modal window of the program is opened through it, so that a
 // record has at most one edit window, card and match window, a data class one list view and a

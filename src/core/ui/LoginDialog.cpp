@@ -5,6 +5,7 @@
 #include "core/base/StartPhases.h"
 #include "core/data/Data.h"
 #include "core/data/ProgramSettings.h"
+#include "core/ui/MainServices.h"
 #include "platform/Hashes.h"
 #include "platform/MessageBox.h"
 #include "platform/Win1251.h"
@@ -26,11 +27,6 @@ namespace {
 
 const QString kError = QStringLiteral("Ошибка");
 const QString kCommon = QStringLiteral("COMMON");
-
-TfmLogin::FirstStartHook& firstStartHook() {
-    static TfmLogin::FirstStartHook hook;
-    return hook;
-}
 
 TfmLogin::UrlOpener& urlOpener() {
     static TfmLogin::UrlOpener opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -233,10 +229,6 @@ void TLoginCheck::ShowLocalLoginError(int code) {
 
 // --- TfmLogin ----------------------------------------------------------------------
 
-void TfmLogin::SetFirstStartHook(FirstStartHook hook) {
-    firstStartHook() = std::move(hook);
-}
-
 void TfmLogin::SetUrlOpener(UrlOpener opener) {
     urlOpener() = opener ? std::move(opener) : [](const QUrl& url) { QDesktopServices::openUrl(url); };
 }
@@ -329,8 +321,8 @@ void TfmLogin::btOKClick() {
         accept();
         break;
     case TLoginCheck::Outcome::FirstStart:
-        if (firstStartHook())
-            firstStartHook()(this);
+        if (const auto& showSettings = MainServices().ShowFirstStartSettings)
+            showSettings(this);
         break;
     case TLoginCheck::Outcome::Stay:
         break;

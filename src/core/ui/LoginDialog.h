@@ -68,10 +68,6 @@ public:
     TfmLogin(TDM& dm, const QString& autoLogin = {}, const QString& autoPassword = {},
              QWidget* parent = nullptr);
 
-    // How the dialog opens the settings dialog for a database without users (network
-    // settings only); plugged in by the settings dialog.
-    using FirstStartHook = std::function<void(QWidget* owner)>;
-    static void SetFirstStartHook(FirstStartHook hook);
     // How the links open their page; by default the desktop's browser.
     using UrlOpener = std::function<void(const QUrl&)>;
     static void SetUrlOpener(UrlOpener opener);

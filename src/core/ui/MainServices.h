@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/ScopedServices.h"
+
 #include <QList>
 #include <QString>
 
@@ -14,9 +16,9 @@ namespace fb {
 class Transaction;
 }
 
-// What the main window calls of the subsystems above the core and of the core's windows
-// that come later. The program's start-up plugs each in; until then a service is empty and
-// the main window does what it would do when that service has nothing to do.
+// What the core's windows (the main window, the login) call of the subsystems above the core
+// and of the core's windows that come later. The program's start-up plugs each in; until then
+// a service is empty and the window does what it would do when that service has nothing to do.
 
 // Tasks of the synchronisation manager.
 enum TSyncTaskKind : int {
@@ -95,9 +97,12 @@ struct TMainServices {
     // window whether something changed.
     std::function<bool(QWidget* owner)> ShowSettingsDialog;
     std::function<bool(QWidget* owner)> ShowUsersWindow;
+    // The login's settings dialog for a database without users (network settings only).
+    std::function<void(QWidget* owner)> ShowFirstStartSettings;
     // The help file's contents (false) or index (true).
     std::function<void(QWidget* owner, bool index)> ShowHelp;
 };
 
 void SetMainServices(TMainServices services);
 const TMainServices& MainServices();
+using TScopedMainServices = TScopedServices<TMainServices, &MainServices, &SetMainServices>;

@@ -1,5 +1,7 @@
 #include "core/ui/ProgressForm.h"
 
+#include "core/base/CoreServices.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -201,9 +203,11 @@ TProgressFormSimple::TProgressFormSimple(QWidget* owner, TProgress& progress) : 
 }
 
 void TProgressFormSimple::Register() {
-    ProgressFormSimple() = [](QWidget* owner, TProgress& progress) {
+    TCoreServices core = CoreServices();
+    core.CreateProgressForm = [](QWidget* owner, TProgress& progress) {
         return new TProgressFormSimple(owner, progress);
     };
+    SetCoreServices(std::move(core));
 }
 
 void TProgressFormSimple::ShowProgress(const TProgress& progress) {

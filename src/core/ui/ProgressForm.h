@@ -59,7 +59,7 @@ public:
     // The window following the progress.
     TProgressFormSimple(QWidget* owner, TProgress& progress);
 
-    // Makes the core's operations show this window (ProgressFormSimple()).
+    // Makes the core's operations show this window (TCoreServices::CreateProgressForm).
     static void Register();
 
     void ShowProgress(const TProgress& progress) override;

@@ -2,6 +2,7 @@
 
 #include "core/base/DataClasses.h"
 #include "core/base/GeoPoint.h"
+#include "core/base/ScopedServices.h"
 
 #include <QList>
 #include <QString>
@@ -62,3 +63,4 @@ struct TEditingServices {
 
 void SetEditingServices(TEditingServices services);
 const TEditingServices& EditingServices();
+using TScopedEditingServices = TScopedServices<TEditingServices, &EditingServices, &SetEditingServices>;

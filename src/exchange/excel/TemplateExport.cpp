@@ -3,6 +3,7 @@
 #include "exchange/excel/ExcelExport.h"
 #include "exchange/excel/ExcelExportTexts.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/DataClasses.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/Progress.h"
@@ -105,7 +106,7 @@ void TExcelExport::ExportTemplate(qint64 templateId) {
         Failed = true;
         return;
     }
-    TProgressController controller(m_owner, ProgressFormSimple());
+    TProgressController controller(m_owner, CoreServices().CreateProgressForm);
     TProgress& progress = controller.Progress();
     try {
         progress.Start(QStringLiteral("Экспорт данных в Excel"), QStringLiteral("Создание документа Excel"),

@@ -4,6 +4,8 @@
 // upload of the templates offered when the editor closes after changes. The program's start-up
 // plugs it in; unplugged, the upload does nothing and answers false.
 
+#include "core/base/ScopedServices.h"
+
 #include <functional>
 
 class QWidget;
@@ -16,3 +18,5 @@ struct TExcelTemplateServices {
 
 void SetExcelTemplateServices(TExcelTemplateServices services);
 const TExcelTemplateServices& ExcelTemplateServices();
+using TScopedExcelTemplateServices =
+    TScopedServices<TExcelTemplateServices, &ExcelTemplateServices, &SetExcelTemplateServices>;

@@ -24,11 +24,6 @@
 
 namespace {
 
-TOwnListServices& services() {
-    static TOwnListServices s;
-    return s;
-}
-
 void appendCondition(QString& text, const QString& part) {
     if (part.isEmpty())
         return;
@@ -38,9 +33,6 @@ void appendCondition(QString& text, const QString& part) {
 }
 
 } // namespace
-
-void SetOwnListServices(TOwnListServices s) { services() = std::move(s); }
-const TOwnListServices& OwnListServices() { return services(); }
 
 // --- TViewDataOwn -------------------------------------------------------------------------
 
@@ -129,7 +121,7 @@ void TViewFormOwn::ReportSold() {
     const qint64 id = FocusedRecordId();
     if (id == 0)
         return;
-    if (const auto& send = OwnListServices().RunSendOwnAdvertMark)
+    if (const auto& send = ObjectListServices().RunSendOwnAdvertMark)
         send(this, GetDataClass(), 1, id, QString());
 }
 
@@ -142,7 +134,7 @@ void TViewFormOwn::ReportAgency() {
                         QStringLiteral("Введите наименование агентства, чей телефон указан в объявлении."), {}, {},
                         {}, {dfkEdit}, values, {QStringLiteral("Агентство")}))
         return;
-    if (const auto& send = OwnListServices().RunSendOwnAdvertMark)
+    if (const auto& send = ObjectListServices().RunSendOwnAdvertMark)
         send(this, GetDataClass(), 2, id, values.value(0));
 }
 

@@ -7,17 +7,6 @@
 class QAction;
 class TFieldRow;
 
-// What the advert lists call of the synchronisation: the report of a mark on an advert
-// (1 the object is sold, 2 the phone is an agency's) with the agency's name or nothing. True
-// when the server took it; the service shows its own messages when it has a window. Until
-// synchronisation plugs it in, nothing is sent.
-struct TOwnListServices {
-    std::function<bool(QWidget* owner, DataClass dataClass, int markType, qint64 advertId, const QString& text)>
-        RunSendOwnAdvertMark;
-};
-void SetOwnListServices(TOwnListServices services);
-const TOwnListServices& OwnListServices();
-
 // The list data of the advert lists: the deal of the sub-class, the main window's processed
 // mode and advert type, and the phone search.
 class TViewDataOwn : public TViewDataObject {

@@ -7,6 +7,7 @@
 #include "core/data/References.h"
 #include "framework/filterform/FilterEdit.h"
 #include "framework/filter/FilterValue.h"
+#include "framework/objects/ObjectServices.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
@@ -16,11 +17,6 @@
 #include <cmath>
 
 namespace {
-
-TSelectOnMap& selectOnMapHook() {
-    static TSelectOnMap hook;
-    return hook;
-}
 
 const QString kGeo = QStringLiteral("GEO_COORDINATES");
 
@@ -32,14 +28,10 @@ bool parseCoordinate(const QString& text, double limit, double& value) {
 
 } // namespace
 
-void SetSelectOnMap(TSelectOnMap selectOnMap) {
-    selectOnMapHook() = std::move(selectOnMap);
-}
-
 bool SelectOnMap(QWidget* owner, const QString& caption, const QString& address,
                  const QString& initialLocation, int zoom, int mode, QString& geo, bool defaultPoint) {
-    const TSelectOnMap& hook = selectOnMapHook();
-    return hook && hook(owner, caption, address, initialLocation, zoom, mode, geo, defaultPoint);
+    const auto& select = ObjectListServices().SelectOnMap;
+    return select && select(owner, caption, address, initialLocation, zoom, mode, geo, defaultPoint);
 }
 
 bool ParseGeoPoint(const QString& text, TGeoPoint& point) {

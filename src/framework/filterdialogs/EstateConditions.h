@@ -14,13 +14,8 @@ class TFilterEditList;
 class TFilterValue;
 class TFilterValueList;
 
-// The map dialog of the cards subsystem in selection mode: mode 1 one point, mode 2 up to
-// five rectangles. geo is the value shown and, when the user saves, the result; true then.
-using TSelectOnMap =
-    std::function<bool(QWidget* owner, const QString& caption, const QString& address,
-                       const QString& initialLocation, int zoom, int mode, QString& geo, bool defaultPoint)>;
-void SetSelectOnMap(TSelectOnMap selectOnMap);
-// False without a map plugged in.
+// The map dialog in selection mode (TObjectListServices::SelectOnMap); false without a map
+// plugged in.
 bool SelectOnMap(QWidget* owner, const QString& caption, const QString& address,
                  const QString& initialLocation, int zoom, int mode, QString& geo, bool defaultPoint);
 

@@ -4,6 +4,7 @@
 #include "framework/filter/FilterValue.h"
 #include "framework/filterdialogs/EstateConditions.h"
 #include "framework/filterdialogs/EstateItems.h"
+#include "framework/objects/ObjectServices.h"
 #include "framework/objects/ViewEstate.h"
 
 #include <QCheckBox>
@@ -431,6 +432,7 @@ TFilterFormClass EstateFilterDialogClass(DataClass dataClass) {
 }
 
 void RegisterEstateFilterDialogs() {
-    for (DataClass dc = DC_COMMERCE; dc <= DC_LAND_DEMAND; ++dc)
-        SetEstateFilterDialogClass(dc, EstateFilterDialogClass(dc));
+    TObjectListServices services = ObjectListServices();
+    services.EstateFilterDialog = &EstateFilterDialogClass;
+    SetObjectListServices(std::move(services));
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/base/DataClasses.h"
+#include "core/base/ScopedServices.h"
+#include "framework/list/ViewFormToolbar.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 class TIdList;
@@ -64,9 +67,11 @@ TEditAccess ObjectEditAccess(fb::Transaction& tr, DataClass dataClass, int userI
 // manager's edit right, so that it opens the card wherever the editor would ask for a take-over.
 bool ObjectAllowDirectEdit(fb::Transaction& tr, DataClass dataClass, int userId, qint64 id);
 
-// What the object lists call of the subsystems above them. The program's start-up plugs the
+// What the framework (the object and advert lists, their filter dialogs) calls of the
+// subsystems above it and of its own parts that stand higher. The program's start-up plugs the
 // real ones in; the rights calls start as the database's procedures, the others as nothing: no
-// receiver is chosen, a server step fails and no map is shown.
+// receiver is chosen, a server step fails, no map is shown or chosen, no mark is sent, and the
+// estate lists have neither filter dialog nor in-view filter.
 struct TObjectListServices {
     std::function<bool(TObjectRights& rights, fb::Transaction& tr, DataClass dataClass, const TIdList& ids,
                        int userId)>
@@ -93,7 +98,26 @@ struct TObjectListServices {
     std::function<void(QWidget* owner, const QString& caption, const QString& centreAddress, int zoom,
                        const QString& objectsJson)>
         ShowOnMap;
+    // The map dialog in selection mode: mode 1 one point, mode 2 up to five rectangles. geo is
+    // the value shown and, when the user saves, the result; true then.
+    std::function<bool(QWidget* owner, const QString& caption, const QString& address,
+                       const QString& initialLocation, int zoom, int mode, QString& geo, bool defaultPoint)>
+        SelectOnMap;
+
+    // The report of a mark on an advert (1 the object is sold, 2 the phone is an agency's) with
+    // the agency's name or nothing. True when the server took it; the service shows its own
+    // messages when it has a window.
+    std::function<bool(QWidget* owner, DataClass dataClass, int markType, qint64 advertId, const QString& text)>
+        RunSendOwnAdvertMark;
+
+    // The filter dialog of an estate data class (the filter dialogs); none: the list has no
+    // "Фильтр".
+    std::function<TFilterFormClass(DataClass dataClass)> EstateFilterDialog;
+    // The in-view filter of the estate lists (the quick filters).
+    std::function<std::unique_ptr<TInViewFilterBase>()> CreateEstateInViewFilter;
 };
 
 void SetObjectListServices(TObjectListServices services);
 const TObjectListServices& ObjectListServices();
+using TScopedObjectListServices =
+    TScopedServices<TObjectListServices, &ObjectListServices, &SetObjectListServices>;

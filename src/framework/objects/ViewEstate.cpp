@@ -3,34 +3,14 @@
 #include "core/data/Data.h"
 #include "core/fieldtexts/FieldTexts.h"
 #include "core/ui/FormManager.h"
-
-#include <QHash>
-
-namespace {
-
-QHash<DataClass, TFilterFormClass>& filterDialogs() {
-    static QHash<DataClass, TFilterFormClass> dialogs;
-    return dialogs;
-}
-
-TInViewFilterFactory& inViewFilterFactory() {
-    static TInViewFilterFactory factory;
-    return factory;
-}
-
-} // namespace
-
-void SetEstateFilterDialogClass(DataClass dataClass, TFilterFormClass dialogClass) {
-    filterDialogs().insert(dataClass, std::move(dialogClass));
-}
+#include "framework/objects/ObjectServices.h"
 
 TFilterFormClass GetEstateFilterDialogClass(DataClass dataClass) {
-    if (dataClass < DC_COMMERCE || dataClass > DC_LAND_DEMAND)
+    const auto& dialog = ObjectListServices().EstateFilterDialog;
+    if (dataClass < DC_COMMERCE || dataClass > DC_LAND_DEMAND || !dialog)
         return {};
-    return filterDialogs().value(dataClass);
+    return dialog(dataClass);
 }
-
-void SetEstateInViewFilterFactory(TInViewFilterFactory factory) { inViewFilterFactory() = std::move(factory); }
 
 TfmViewEstate::TfmViewEstate(TFormManager* ownerList, QWidget* owner, DataClass dataClass, QToolBar* mergeTarget,
                              QLabel* countLabel, TFilterFormClass filterFormClass, QLineEdit* searchBox)
@@ -61,7 +41,8 @@ QString TfmViewEstate::GetCalcFieldText(const TFieldRow& row, const QString& fie
 TfmViewEstate* CreateViewEstate(TFormManager& manager, QWidget* owner, DataClass dataClass, QLabel* countLabel) {
     auto* view = new TfmViewEstate(&manager, owner, dataClass, manager.ViewToolbar(), countLabel,
                                    GetEstateFilterDialogClass(dataClass), manager.SearchBox());
-    if (UserSettings().ShowInViewFilter && inViewFilterFactory())
-        view->SetInViewFilter(inViewFilterFactory()());
+    const auto& createInViewFilter = ObjectListServices().CreateEstateInViewFilter;
+    if (UserSettings().ShowInViewFilter && createInViewFilter)
+        view->SetInViewFilter(createInViewFilter());
     return view;
 }

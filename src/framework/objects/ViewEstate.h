@@ -7,14 +7,9 @@
 
 class TFieldRow;
 
-// The filter dialog of each estate DataClass; the filter dialogs register theirs. A class
+// The filter dialog of an estate DataClass (TObjectListServices::EstateFilterDialog); a class
 // without one has no "Фильтр".
-void SetEstateFilterDialogClass(DataClass dataClass, TFilterFormClass dialogClass);
 TFilterFormClass GetEstateFilterDialogClass(DataClass dataClass);
-
-// Makes the in-view filter of the estate lists; none registered: the lists have none.
-using TInViewFilterFactory = std::function<std::unique_ptr<TInViewFilterBase>()>;
-void SetEstateInViewFilterFactory(TInViewFilterFactory factory);
 
 // The list window of the ten estate kinds.
 class TfmViewEstate : public TViewFormEstate {

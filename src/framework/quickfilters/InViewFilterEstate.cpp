@@ -5,6 +5,7 @@
 #include "core/data/References.h"
 #include "framework/edit/EditWidgets.h"
 #include "framework/filterform/FilterExtensions.h"
+#include "framework/objects/ObjectServices.h"
 #include "framework/objects/ViewEstate.h"
 
 #include <QCheckBox>
@@ -35,7 +36,9 @@ TInViewFilterFormClass TInViewFilterEstate::GetFormClass(quint8 dataClass, quint
 }
 
 void RegisterEstateQuickFilters() {
-    SetEstateInViewFilterFactory([] { return std::make_unique<TInViewFilterEstate>(); });
+    TObjectListServices services = ObjectListServices();
+    services.CreateEstateInViewFilter = [] { return std::make_unique<TInViewFilterEstate>(); };
+    SetObjectListServices(std::move(services));
 }
 
 // --- TInViewFilterFormEstate ---------------------------------------------------------------

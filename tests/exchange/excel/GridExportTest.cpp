@@ -200,10 +200,10 @@ TEST_F(GridExportTest, FailuresShowTheirBoxAndLeaveNoFile) {
 // several lines top-aligned and wrapped.
 TEST_F(GridExportTest, GridsOfOtherWindowsGoThroughTheMainServices) {
     plainRows(2, 36);
+    TScopedMainServices scopedMainServices;
     PlugExchangeIntoCore();
     ASSERT_TRUE(MainServices().ExportItemView);
     MainServices().ExportItemView(nullptr, &view, false, true);
-    SetMainServices({});
     const QJsonObject sheet = openedSheet();
     EXPECT_EQ(valueOf(sheet, "A3"), QStringLiteral("Кв-2"));
     EXPECT_EQ(cellOf(sheet, "B3")["valign"].toString(), QStringLiteral("top"));

@@ -19,6 +19,7 @@
 #include "framework/edit/EditWidgets.h"
 #include "framework/filter/FilterValue.h"
 #include "framework/filterdialogs/EstateConditions.h"
+#include "framework/objects/ObjectServices.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -63,19 +64,20 @@ protected:
             boxes << r.text;
             return QMessageBox::Ok;
         });
-        SetSelectOnMap([this](QWidget*, const QString& caption, const QString&, const QString&, int zoom, int mode,
-                              QString& geo, bool) {
+        TObjectListServices services = ObjectListServices();
+        services.SelectOnMap = [this](QWidget*, const QString& caption, const QString&, const QString&, int zoom,
+                                      int mode, QString& geo, bool) {
             mapCalls << QStringLiteral("%1 zoom %2 mode %3").arg(caption).arg(zoom).arg(mode);
             geo = mapAnswer;
             return true;
-        });
+        };
+        SetObjectListServices(services);
     }
     void TearDown() override {
         dialog.reset();
         inView.reset();
         panel.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetSelectOnMap({});
         SetMessageBoxAnswerer({});
         UserSettings() = savedUser;
         TPublicLevelList::setInstance(nullptr);
@@ -163,6 +165,7 @@ protected:
     QStringList mapCalls;
     QString mapAnswer;
     QString lastWhere;
+    TScopedObjectListServices scopedObjectListServices;
 };
 
 // A user's value in the item's controls: the first entry of a list, 1 and 2 in number edits,

@@ -6,6 +6,7 @@
 #include "framework/adverts/InViewFilterOwn.h"
 #include "framework/adverts/ViewOwn.h"
 #include "framework/choice/DefaultStringEdit.h"
+#include "framework/objects/ObjectServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,12 +38,11 @@ protected:
     void SetUp() override {
         ObjectListsTest::SetUp();
         RegisterOwnLists();
-        SetOwnListServices({.RunSendOwnAdvertMark = [this](QWidget*, DataClass dc, int type, qint64 id,
-                                                          const QString& text) {
+        TObjectListServices services;
+        services.RunSendOwnAdvertMark = [this](QWidget*, DataClass dc, int type, qint64 id, const QString& text) {
             marks.append({dc, type, id, text});
             return true;
-        }});
-        TObjectListServices services;
+        };
         services.ShowOnMap = [this](QWidget*, const QString& caption, const QString&, int zoom, const QString& json) {
             maps << QStringLiteral("%1 zoom %2").arg(caption).arg(zoom);
             mapJson = json;
@@ -53,7 +53,6 @@ protected:
     }
     void TearDown() override {
         ObjectListsTest::TearDown();
-        SetOwnListServices({});
         ViewSelectors() = savedSelectors;
         UserSettings() = savedUser;
     }
@@ -87,6 +86,7 @@ protected:
     QString mapJson;
     TViewSelectors savedSelectors;
     TUserSettings savedUser;
+    TScopedObjectListServices scopedObjectListServices;
 };
 
 } // namespace

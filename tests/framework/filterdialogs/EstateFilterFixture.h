@@ -16,6 +16,7 @@
 #include "framework/filterdialogs/EstateConditions.h"
 #include "framework/filterdialogs/FilterDialogs.h"
 #include "framework/filterform/FilterEdit.h"
+#include "framework/objects/ObjectServices.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
@@ -53,8 +54,9 @@ protected:
             boxes << r.text;
             return QMessageBox::Ok;
         });
-        SetSelectOnMap([this](QWidget*, const QString& caption, const QString& address, const QString&,
-                              int zoom, int mode, QString& geo, bool defaultPoint) {
+        TObjectListServices services = ObjectListServices();
+        services.SelectOnMap = [this](QWidget*, const QString& caption, const QString& address, const QString&,
+                                      int zoom, int mode, QString& geo, bool defaultPoint) {
             mapAddresses << address;
             mapCalls << QStringLiteral("%1 zoom %2 mode %3 point %4 in %5")
                             .arg(caption)
@@ -64,13 +66,13 @@ protected:
                             .arg(geo);
             geo = mapAnswer;
             return true;
-        });
+        };
+        SetObjectListServices(services);
     }
 
     void TearDown() override {
         dialog.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetSelectOnMap({});
         SetMessageBoxAnswerer({});
         UserSettings() = savedUser;
         TPublicLevelList::setInstance(nullptr);
@@ -159,6 +161,7 @@ protected:
     QStringList mapAddresses;
     QString mapAnswer;
     QString lastWhere;
+    TScopedObjectListServices scopedObjectListServices;
 };
 
 } // namespace estatetest

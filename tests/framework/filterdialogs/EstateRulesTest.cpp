@@ -567,11 +567,13 @@ TEST_F(EstateRulesTest, TwoRectanglesFindTheRecordsInside) {
     EXPECT_EQ(mapAddresses[1], form->Location->cbRegion->currentText() + QStringLiteral(", ") +
                                    form->Location->cbCity->currentText());
     // A map closed without saving keeps the area.
-    SetSelectOnMap(
-        [](QWidget*, const QString&, const QString&, const QString&, int, int, QString& geo, bool) {
-            geo = QStringLiteral("1,1;2,2");
-            return false;
-        });
+    TObjectListServices services = ObjectListServices();
+    services.SelectOnMap = [](QWidget*, const QString&, const QString&, const QString&, int, int, QString& geo,
+                              bool) {
+        geo = QStringLiteral("1,1;2,2");
+        return false;
+    };
+    SetObjectListServices(services);
     form->Location->btMap->click();
     EXPECT_EQ(form->Location->MapValue, QStringLiteral("55.0,37.0;55.5,37.5"));
 }

@@ -141,10 +141,6 @@ protected:
         FilterManager().GetFilter(quint8(GetParam().dc), 1)->Values.Clear();
         manager.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (DataClass dc = DC_COMMERCE; dc <= DC_LAND_DEMAND; ++dc)
-            SetEstateFilterDialogClass(dc, {});
-        SetFormFactories({});
-        SetObjectListServices({});
         EstateFilterTest::TearDown();
     }
 
@@ -169,6 +165,8 @@ protected:
     QWidget* pnMain = nullptr;
     QLabel* count = nullptr;
     std::unique_ptr<TFormManager> manager;
+    TScopedFormFactories scopedFormFactories;
+    TScopedObjectListServices scopedObjectListServices;
 };
 
 } // namespace

@@ -210,8 +210,6 @@ protected:
     void TearDown() override {
         manager.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetFormFactories({});
-        SetMainServices({});
         SetMessageBoxAnswerer({});
         CurrentUser() = TCurrentUser();
         SetErrorLogFolder(QString());
@@ -247,6 +245,8 @@ protected:
     TFilterFormClass filterForm;
     QStringList boxes;
     QStringList cards;
+    TScopedMainServices scopedMainServices;
+    TScopedFormFactories scopedFormFactories;
 };
 
 TEST_F(ViewFormTest, DockedListIsHiddenUntilShownAndItsButtonsJoinTheMainToolbarWhileShown) {

@@ -392,7 +392,9 @@ TEST_F(ObjectListsTest, InViewFilterOnlyWithTheUsersSetting) {
         void Close() override {}
         void SetOnApplied(std::function<void()>) override {}
     };
-    SetEstateInViewFilterFactory([] { return std::make_unique<Quick>(); });
+    TObjectListServices services = ObjectListServices();
+    services.CreateEstateInViewFilter = [] { return std::make_unique<Quick>(); };
+    SetObjectListServices(services);
     for (const bool on : {true, false}) {
         UserSettings().ShowInViewFilter = on;
         auto* view = Show<TfmViewEstate>(on ? DC_FLAT : DC_HOUSE, 1);
@@ -400,6 +402,5 @@ TEST_F(ObjectListsTest, InViewFilterOnlyWithTheUsersSetting) {
         view->UpdateInViewFilter();
         EXPECT_EQ(view->FilterPanel()->isVisible(), on);
     }
-    SetEstateInViewFilterFactory({});
     UserSettings().ShowInViewFilter = true;
 }

@@ -97,8 +97,6 @@ protected:
     void TearDown() override {
         manager.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetFormFactories({});
-        SetObjectListServices({});
         SetMessageBoxAnswerer({});
         SetMessageDlgAnswerer({});
         TPublicLevelList::setInstance(nullptr);
@@ -168,6 +166,8 @@ protected:
     QStringList boxes;
     QList<TMessageDlgRequest> dialogs;
     QList<int> answers;
+    TScopedFormFactories scopedFormFactories;
+    TScopedObjectListServices scopedObjectListServices;
 };
 
 } // namespace objtest

@@ -308,12 +308,15 @@ TEST_F(ObjectListsTest, CommandItemsOfEachKind) {
         EXPECT_EQ(toolbar, c.toolbar);
     }
     // Without a registered filter dialog an estate list has no "Фильтр"; with one it has.
-    SetEstateFilterDialogClass(DC_HOUSE, [](QWidget*, TFilterValueList&, quint8, quint8, int) {
-        return std::unique_ptr<QDialog>();
-    });
+    TObjectListServices services = ObjectListServices();
+    services.EstateFilterDialog = [](DataClass dc) -> TFilterFormClass {
+        if (dc != DC_HOUSE)
+            return {};
+        return [](QWidget*, TFilterValueList&, quint8, quint8, int) { return std::unique_ptr<QDialog>(); };
+    };
+    SetObjectListServices(services);
     auto* houses = Show<TfmViewEstate>(DC_HOUSE, 1);
     EXPECT_NE(houses->ButtonsBar()->findChild<QAction*>("FilterButton"), nullptr);
-    SetEstateFilterDialogClass(DC_HOUSE, {});
 }
 
 TEST_F(ObjectListsTest, EstateQueryReadsTheViewOfItsClassWithLeftJoins) {

@@ -127,9 +127,6 @@ protected:
         for (DataClass dc = DC_COMMERCE; dc <= DC_LAND_DEMAND; ++dc)
             for (quint8 section = 1; section <= 4; ++section)
                 FilterManager().GetFilter(quint8(dc), section)->Values.Clear();
-        SetEstateInViewFilterFactory({});
-        SetFormFactories({});
-        SetObjectListServices({});
         EstateFilterTest::TearDown();
     }
 
@@ -179,6 +176,8 @@ protected:
     QLabel* count = nullptr;
     std::unique_ptr<TFormManager> manager;
     TfmViewEstate* view = nullptr;
+    TScopedFormFactories scopedFormFactories;
+    TScopedObjectListServices scopedObjectListServices;
 };
 
 class EveryFormTest : public QuickFilterTest, public ::testing::WithParamInterface<FormCase> {};
