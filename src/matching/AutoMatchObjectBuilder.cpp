@@ -59,35 +59,58 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilder::Build() {
     return CreateObject();
 }
 
+int TAutoMatchObjectBuilder::ColumnIndex(const char* column) const {
+    const size_t mask = m_columns.size() - 1;
+    size_t slot = size_t((quintptr(column) * 0x9E3779B97F4A7C15ull) >> 56) & mask;
+    while (m_columns[slot].name) {
+        if (m_columns[slot].name == column)
+            return m_columns[slot].index;
+        slot = (slot + 1) & mask;
+    }
+    const int i = m_query.fieldIndex(Column(column));
+    if (i < 0)
+        m_query.field(Column(column)); // raises the query's error for a missing column
+    // Half full at most, so that a search ends soon; past that the names are looked up each time.
+    if (m_columnCount < int(m_columns.size() / 2)) {
+        m_columns[slot] = {column, i};
+        ++m_columnCount;
+    }
+    return i;
+}
+
 qint64 TAutoMatchObjectBuilder::ReadInt64(const char* column) const {
-    return m_query.field(Column(column)).asInt64();
+    return m_query.field(ColumnIndex(column)).asInt64();
 }
 
 int TAutoMatchObjectBuilder::ReadInteger(const char* column) const {
-    return m_query.field(Column(column)).asInt();
+    return m_query.field(ColumnIndex(column)).asInt();
 }
 
 double TAutoMatchObjectBuilder::ReadFloat(const char* column) const {
-    return m_query.field(Column(column)).asDouble();
+    return m_query.field(ColumnIndex(column)).asDouble();
 }
 
 QString TAutoMatchObjectBuilder::ReadString(const char* column) const {
-    return m_query.field(Column(column)).asString();
+    return m_query.field(ColumnIndex(column)).asString();
 }
 
 bool TAutoMatchObjectBuilder::ReadBoolean(const char* column) const {
-    return m_query.field(Column(column)).asInt64() == 1;
+    return m_query.field(ColumnIndex(column)).asInt64() == 1;
 }
 
 QDateTime TAutoMatchObjectBuilder::ReadDateTime(const char* column) const {
-    return m_query.field(Column(column)).asDateTime();
+    return m_query.field(ColumnIndex(column)).asDateTime();
 }
 
 QImage TAutoMatchObjectBuilder::ReadPhoto(const char* column) const {
-    // The picture routine takes any failure for "no picture": a missing column must raise.
-    if (!m_query.hasColumn(Column(column)))
-        m_query.field(Column(column));
-    return LoadBitmapFromQueryField(m_query, Column(column));
+    // The picture routine takes any failure for "no picture": a missing column raises here.
+    return LoadBitmapFromQueryField(m_query, ColumnIndex(column));
+}
+
+const QDateTime& TAutoMatchObjectBuilder::FoundTime() const {
+    if (!m_foundTime.isValid())
+        m_foundTime = QDateTime::currentDateTime();
+    return m_foundTime;
 }
 
 // Estate -------------------------------------------------------------------------------------
@@ -107,30 +130,35 @@ void TAutoMatchObjectBuilderEstate::SetObjectBaseInfo() {
     const int dataClass = ReadInteger("MATCH_DATA_CLASS");
     m_visibility->SetBaseInfo(quint8(dataClass), agencyId, filialId, agentId, accessIds, agentLevelId,
                               mlsLevelId);
+    m_seesAll = m_visibility->SeesAll();
 }
 
 bool TAutoMatchObjectBuilderEstate::IsFieldVisible(const QString& column) const {
     return m_visibility->IsFieldVisible(column);
 }
 
+bool TAutoMatchObjectBuilderEstate::IsFieldVisible(const char* column) const {
+    return m_seesAll || m_visibility->IsFieldVisible(Column(column));
+}
+
 int TAutoMatchObjectBuilderEstate::GetVisibleInteger(const char* column) const {
-    return IsFieldVisible(Column(column)) ? ReadInteger(column) : 0;
+    return IsFieldVisible(column) ? ReadInteger(column) : 0;
 }
 
 double TAutoMatchObjectBuilderEstate::GetVisibleFloat(const char* column) const {
-    return IsFieldVisible(Column(column)) ? ReadFloat(column) : 0;
+    return IsFieldVisible(column) ? ReadFloat(column) : 0;
 }
 
 QString TAutoMatchObjectBuilderEstate::GetVisibleString(const char* column) const {
-    return IsFieldVisible(Column(column)) ? ReadString(column) : QString();
+    return IsFieldVisible(column) ? ReadString(column) : QString();
 }
 
 bool TAutoMatchObjectBuilderEstate::GetVisibleBoolean(const char* column) const {
-    return IsFieldVisible(Column(column)) && ReadBoolean(column);
+    return IsFieldVisible(column) && ReadBoolean(column);
 }
 
 QImage TAutoMatchObjectBuilderEstate::GetVisiblePhoto(const char* column) const {
-    return IsFieldVisible(Column(column)) ? ReadPhoto(column) : QImage();
+    return IsFieldVisible(column) ? ReadPhoto(column) : QImage();
 }
 
 QString TAutoMatchObjectBuilderEstate::GetContactPhones() const {
@@ -143,10 +171,9 @@ QString TAutoMatchObjectBuilderEstate::GetContactPhones() const {
     return text;
 }
 
-QString TAutoMatchObjectBuilderEstate::GetContactText() const {
-    QString text = ReadString("CONTACT_NAME");
-    for (const char* column : {"CONTACT_COMPANY", "CONTACT_EMAIL"}) {
-        const QString part = ReadString(column);
+QString TAutoMatchObjectBuilderEstate::GetContactText(const QString& name, const QString& email) const {
+    QString text = name;
+    for (const QString& part : {ReadString("CONTACT_COMPANY"), email}) {
         if (!part.isEmpty())
             text += QStringLiteral("\r\n\r\n") + part;
     }
@@ -160,12 +187,14 @@ void TAutoMatchObjectBuilderEstate::ReadEstateValues(TAutoMatchEstateValues& v) 
     v.OBJECT_FILIAL_ID = ReadInteger("OBJECT_FILIAL_ID");
     v.OBJECT_AGENT_ID = ReadInteger("OBJECT_AGENT_ID");
     v.REG_DT = ReadDateTime("REG_DT");
+    if (!v.REG_DT.isValid())
+        v.REG_DT = FoundTime();
     v.EDIT_DT = ReadDateTime("EDIT_DT");
     v.CONTACT_STR = ReadString("CONTACT_STR");
     v.CONTACT_NAME = ReadString("CONTACT_NAME");
     v.CONTACT_PHONES = GetContactPhones();
     v.CONTACT_EMAIL = ReadString("CONTACT_EMAIL");
-    v.CONTACT_TEXT = GetContactText();
+    v.CONTACT_TEXT = GetContactText(v.CONTACT_NAME, v.CONTACT_EMAIL);
     v.MATCH_POINTS = ReadInteger("MATCH_POINTS");
     v.STATUS_ID = ReadInteger("STATUS_ID");
     v.RESULT_ID = ReadInteger("RESULT_ID");
@@ -375,6 +404,8 @@ void TAutoMatchObjectBuilderOwn::ReadOwnValues(TAutoMatchOwnValues& v) const {
     v.ID = ReadInt64("ID");
     v.MATCH_OBJECT_ID = ReadInt64("MATCH_OBJECT_ID");
     v.REG_DT = ReadDateTime("REG_DT");
+    if (!v.REG_DT.isValid())
+        v.REG_DT = FoundTime();
     v.EDIT_DT = ReadDateTime("EDIT_DT");
     v.MATCH_POINTS = ReadInteger("MATCH_POINTS");
     v.STATUS_ID = ReadInteger("STATUS_ID");

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 namespace fb {
@@ -47,8 +48,25 @@ protected:
     QDateTime ReadDateTime(const char* column) const;
     // An empty picture when the column is NULL or holds no readable JPEG.
     QImage ReadPhoto(const char* column) const;
+    // The time a counterpart without a stored match is found at: the clock is read once per
+    // statement, as each reading of the local time costs a time zone lookup.
+    const QDateTime& FoundTime() const;
 
     const fb::Query& m_query;
+
+private:
+    // The column's position, looked up by name at its first read only: every row of the
+    // statement has the same columns. The names are string literals, so their addresses key it.
+    int ColumnIndex(const char* column) const;
+
+    struct ColumnSlot {
+        const char* name = nullptr;
+        int index = -1;
+    };
+    // Open addressing on the name's address; far more slots than a builder reads names.
+    mutable std::array<ColumnSlot, 256> m_columns{};
+    mutable int m_columnCount = 0;
+    mutable QDateTime m_foundTime;
 };
 
 // Estate counterparts: offers and demands of another agent pass through the visibility check.
@@ -62,6 +80,7 @@ public:
     // The current row's record as the visibility check sees it.
     void SetObjectBaseInfo();
     bool IsFieldVisible(const QString& column) const;
+    bool IsFieldVisible(const char* column) const;
     // The value when the current user sees the column; else 0, empty text, false or no picture.
     int GetVisibleInteger(const char* column) const;
     double GetVisibleFloat(const char* column) const;
@@ -70,8 +89,9 @@ public:
     QImage GetVisiblePhoto(const char* column) const;
     // Work, mobile and home phones joined by ", ", the empty ones left out.
     QString GetContactPhones() const;
-    // Name, then company and e-mail each after CR LF CR LF, the empty ones left out.
-    QString GetContactText() const;
+    // Name, then company and e-mail each after CR LF CR LF, the empty ones left out; the name
+    // and e-mail as already read of the row.
+    QString GetContactText(const QString& name, const QString& email) const;
 
 protected:
     // The columns every estate row reads, then those of offers or of demands.
@@ -85,6 +105,8 @@ protected:
 
 private:
     std::unique_ptr<TObjectFieldVisibility> m_visibility;
+    // The current row shows every column to the user: decided once per row, not per column.
+    bool m_seesAll = false;
 };
 
 class TAutoMatchObjectBuilderFlat : public TAutoMatchObjectBuilderEstate {
