@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -33,14 +34,31 @@ TAutoMatchObject::TAutoMatchObject(const TAutoMatchObjectValues& v)
     }
 }
 
-TAutoMatchObject::~TAutoMatchObject() = default;
+TAutoMatchObject::~TAutoMatchObject() {
+    for (TAutoMatchObjectField* field : m_fields)
+        if (field)
+            field->~TAutoMatchObjectField();
+}
 
-void TAutoMatchObject::SetField(TMatchColumn column, std::unique_ptr<TAutoMatchObjectField> field) {
-    m_fields[size_t(column)] = std::move(field);
+void* TAutoMatchObject::FieldRoom(size_t size) {
+    constexpr size_t align = alignof(std::max_align_t);
+    size = (size + align - 1) / align * align;
+    if (m_fieldRoomUsed + size <= kFieldRoom) {
+        void* place = m_fieldRoom + m_fieldRoomUsed;
+        m_fieldRoomUsed += size;
+        return place;
+    }
+    m_fieldBlocks.push_back(std::make_unique<std::max_align_t[]>(size / align));
+    return m_fieldBlocks.back().get();
+}
+
+void TAutoMatchObject::PutField(TMatchColumn column, TAutoMatchObjectField* field) {
+    if (TAutoMatchObjectField* old = std::exchange(m_fields[size_t(column)], field))
+        old->~TAutoMatchObjectField();
 }
 
 TAutoMatchObjectField* TAutoMatchObject::Field(TMatchColumn column) const {
-    return m_fields[size_t(column)].get();
+    return m_fields[size_t(column)];
 }
 
 QString TAutoMatchObject::FieldText(TMatchColumn column) const {
@@ -284,25 +302,22 @@ QString TAutoMatchObjectEstateContactEMailField::GetOtherText() const {
 // Estate rows -------------------------------------------------------------------------
 
 TAutoMatchObjectEstate::TAutoMatchObjectEstate(const TAutoMatchEstateValues& v)
-    : TAutoMatchObject(v),
-      m_agentInfo(std::make_unique<TObjectAgentInfo>(v.OBJECT_AGENT_ID, v.OBJECT_AGENCY_ID,
-                                                     v.OBJECT_FILIAL_ID, v.AGENT_NAME, v.AGENT_PHONE,
-                                                     v.AGENT_MAIL)) {
+    : TAutoMatchObject(v), m_agentInfo(v.OBJECT_AGENT_ID, v.OBJECT_AGENCY_ID, v.OBJECT_FILIAL_ID, v.AGENT_NAME,
+                                       v.AGENT_PHONE, v.AGENT_MAIL) {
     const int agencyId = CurrentUser().AgencyId;
     const int userId = CurrentUser().Id;
-    const TObjectAgentInfo* info = m_agentInfo.get();
-    SetField(TMatchColumn::ContactStr, std::make_unique<TAutoMatchObjectEstateContactStrField>(
-                                           info, v.CONTACT_STR, agencyId, userId, QStringLiteral(", ")));
-    SetField(TMatchColumn::AgencyName,
-             std::make_unique<TAutoMatchObjectEstateAgencyNameField>(info, QString(), agencyId, userId));
-    SetField(TMatchColumn::ContactName, std::make_unique<TAutoMatchObjectEstateContactNameField>(
-                                            info, v.CONTACT_NAME, agencyId, userId));
-    SetField(TMatchColumn::Phones, std::make_unique<TAutoMatchObjectEstateContactPhonesField>(
-                                       info, v.CONTACT_PHONES, agencyId, userId));
-    SetField(TMatchColumn::Contact, std::make_unique<TAutoMatchObjectEstateContactStrField>(
-                                        info, v.CONTACT_TEXT, agencyId, userId, QStringLiteral("\r\n\r\n")));
-    SetField(TMatchColumn::EMail, std::make_unique<TAutoMatchObjectEstateContactEMailField>(
-                                      info, v.CONTACT_EMAIL, agencyId, userId));
+    const TObjectAgentInfo* info = &m_agentInfo;
+    SetField<TAutoMatchObjectEstateContactStrField>(TMatchColumn::ContactStr, 
+                                           info, v.CONTACT_STR, agencyId, userId, QStringLiteral(", "));
+    SetField<TAutoMatchObjectEstateAgencyNameField>(TMatchColumn::AgencyName, info, QString(), agencyId, userId);
+    SetField<TAutoMatchObjectEstateContactNameField>(TMatchColumn::ContactName, 
+                                            info, v.CONTACT_NAME, agencyId, userId);
+    SetField<TAutoMatchObjectEstateContactPhonesField>(TMatchColumn::Phones, 
+                                       info, v.CONTACT_PHONES, agencyId, userId);
+    SetField<TAutoMatchObjectEstateContactStrField>(TMatchColumn::Contact, 
+                                        info, v.CONTACT_TEXT, agencyId, userId, QStringLiteral("\r\n\r\n"));
+    SetField<TAutoMatchObjectEstateContactEMailField>(TMatchColumn::EMail, 
+                                      info, v.CONTACT_EMAIL, agencyId, userId);
 }
 
 // The list ----------------------------------------------------------------------------
