@@ -7,6 +7,7 @@
 #include "editing/phones/PhoneNumber.h"
 #include "platform/Exceptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -329,6 +330,33 @@ TAutoMatchObject* TAutoMatchObjectList::Items(int index) const {
 }
 
 TAutoMatchObject* TAutoMatchObjectList::Add(std::unique_ptr<TAutoMatchObject> row) {
-    m_items.push_back(std::move(row));
+    m_items.push_back(Item(row.release()));
     return m_items.back().get();
+}
+
+void TAutoMatchObjectList::Clear() {
+    m_items.clear();
+    m_blocks.clear();
+    m_blockSize = m_blockUsed = 0;
+}
+
+void TAutoMatchObjectList::RowDeleter::operator()(TAutoMatchObject* row) const {
+    if (inBlock)
+        row->~TAutoMatchObject();
+    else
+        delete row;
+}
+
+void* TAutoMatchObjectList::Room(size_t size) {
+    constexpr size_t align = alignof(std::max_align_t);
+    constexpr size_t kBlock = 64 * 1024;
+    size = (size + align - 1) / align * align;
+    if (m_blockUsed + size > m_blockSize) {
+        m_blockSize = std::max(kBlock, size);
+        m_blocks.push_back(std::make_unique<std::max_align_t[]>(m_blockSize / align));
+        m_blockUsed = 0;
+    }
+    void* place = reinterpret_cast<std::byte*>(m_blocks.back().get()) + m_blockUsed;
+    m_blockUsed += size;
+    return place;
 }

@@ -298,8 +298,29 @@ public:
     TAutoMatchObject* Items(int index) const;
     int Count() const { return int(m_items.size()); }
     TAutoMatchObject* Add(std::unique_ptr<TAutoMatchObject> row);
-    void Clear() { m_items.clear(); }
+    // A new row made in the list's own blocks: a load of thousands of rows allocates a block
+    // per few dozen rows instead of one per row.
+    template <typename Row, typename... Args> Row* Emplace(Args&&... args) {
+        static_assert(std::is_base_of_v<TAutoMatchObject, Row>);
+        static_assert(alignof(Row) <= alignof(std::max_align_t));
+        Row* row = ::new (Room(sizeof(Row))) Row(std::forward<Args>(args)...);
+        Item item(row, RowDeleter{true});
+        m_items.push_back(std::move(item));
+        return row;
+    }
+    void Clear();
 
 private:
-    std::vector<std::unique_ptr<TAutoMatchObject>> m_items;
+    struct RowDeleter {
+        bool inBlock = false;
+        void operator()(TAutoMatchObject* row) const;
+    };
+    using Item = std::unique_ptr<TAutoMatchObject, RowDeleter>;
+    void* Room(size_t size);
+
+    // Before the rows, which go first.
+    std::vector<std::unique_ptr<std::max_align_t[]>> m_blocks;
+    size_t m_blockSize = 0;
+    size_t m_blockUsed = 0;
+    std::vector<Item> m_items;
 };

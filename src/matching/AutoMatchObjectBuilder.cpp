@@ -55,8 +55,8 @@ TAutoMatchObjectBuilder::CreateBuilder(const fb::Query& query, int matchDataClas
     }
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilder::Build() {
-    return CreateObject();
+TAutoMatchObject* TAutoMatchObjectBuilder::Build(TAutoMatchObjectList& list) {
+    return CreateObject(list);
 }
 
 int TAutoMatchObjectBuilder::ColumnIndex(const char* column) const {
@@ -115,9 +115,9 @@ const QDateTime& TAutoMatchObjectBuilder::FoundTime() const {
 
 // Estate -------------------------------------------------------------------------------------
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderEstate::Build() {
+TAutoMatchObject* TAutoMatchObjectBuilderEstate::Build(TAutoMatchObjectList& list) {
     SetObjectBaseInfo();
-    return CreateObject();
+    return CreateObject(list);
 }
 
 void TAutoMatchObjectBuilderEstate::SetObjectBaseInfo() {
@@ -264,7 +264,7 @@ void TAutoMatchObjectBuilderEstate::ReadMatchDataClass(TAutoMatchObjectValues& v
     v.MATCH_DATA_CLASS = quint8(ReadInteger("MATCH_DATA_CLASS"));
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderFlat::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderFlat::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchFlatValues v;
     ReadOfferValues(v);
     v.ROOM_COUNT = GetVisibleInteger("ROOM_COUNT");
@@ -282,10 +282,10 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderFlat::CreateObject() {
     v.FURNITURE_IDS = GetVisibleString("FURNITURE_IDS");
     v.HOUSEHOLD_TECHNIQUE_IDS = GetVisibleString("HOUSEHOLD_TECHNIQUE_IDS");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectFlat>(v);
+    return list.Emplace<TAutoMatchObjectFlat>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderHouse::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderHouse::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchHouseValues v;
     ReadOfferValues(v);
     v.ROOM_COUNT = GetVisibleInteger("ROOM_COUNT");
@@ -294,10 +294,10 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderHouse::CreateObject() {
     v.SQUARE_GROUND_UNIT_ID = GetVisibleInteger("SQUARE_GROUND_UNIT_ID");
     v.SQUARE_GROUND_M2 = GetVisibleFloat("SQUARE_GROUND_M2");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectHouse>(v);
+    return list.Emplace<TAutoMatchObjectHouse>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderGarage::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderGarage::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchGarageValues v;
     ReadOfferValues(v);
     v.GARAGE_TYPE_ID = GetVisibleInteger("GARAGE_TYPE_ID");
@@ -306,10 +306,10 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderGarage::CreateObject() 
     v.SIZE_Y = GetVisibleFloat("SIZE_Y");
     v.SIZE_Z = GetVisibleFloat("SIZE_Z");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectGarage>(v);
+    return list.Emplace<TAutoMatchObjectGarage>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderLand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderLand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchLandValues v;
     ReadOfferValues(v);
     v.LAND_TYPE_ID = GetVisibleInteger("LAND_TYPE_ID");
@@ -317,10 +317,10 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderLand::CreateObject() {
     v.SQUARE_GROUND_UNIT_ID = GetVisibleInteger("SQUARE_GROUND_UNIT_ID");
     v.SQUARE_GROUND_M2 = GetVisibleFloat("SQUARE_GROUND_M2");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectLand>(v);
+    return list.Emplace<TAutoMatchObjectLand>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderCommerce::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderCommerce::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchCommerceValues v;
     ReadOfferValues(v);
     v.PURPOSE_IDS = GetVisibleString("PURPOSE_IDS");
@@ -334,10 +334,10 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderCommerce::CreateObject(
     v.RENT_M2_MAX = GetVisibleFloat("RENT_M2_MAX");
     v.RENT_M2_RUR = GetVisibleFloat("RENT_M2_RUR");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectCommerce>(v);
+    return list.Emplace<TAutoMatchObjectCommerce>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderFlatDemand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderFlatDemand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchFlatDemandValues v;
     ReadDemandValues(v, true);
     ReadDemandRanges(v);
@@ -349,26 +349,26 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderFlatDemand::CreateObjec
     v.IN_COMMUNAL = GetVisibleBoolean("IN_COMMUNAL");
     v.NOT_IN_COMMUNAL = GetVisibleBoolean("NOT_IN_COMMUNAL");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectFlatDemand>(v);
+    return list.Emplace<TAutoMatchObjectFlatDemand>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderHouseDemand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderHouseDemand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchDemandValues v;
     ReadDemandValues(v, false);
     ReadDemandRanges(v);
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectHouseDemand>(v);
+    return list.Emplace<TAutoMatchObjectHouseDemand>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderGarageDemand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderGarageDemand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchDemandValues v;
     ReadDemandValues(v, false);
     ReadDemandRanges(v);
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectGarageDemand>(v);
+    return list.Emplace<TAutoMatchObjectGarageDemand>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderLandDemand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderLandDemand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchLandDemandValues v;
     ReadDemandValues(v, false);
     ReadDemandRanges(v);
@@ -377,10 +377,10 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderLandDemand::CreateObjec
     v.SQUARE_GROUND_UNIT_ID = GetVisibleInteger("SQUARE_GROUND_UNIT_ID");
     v.SQUARE_GROUND_M2_MIN = GetVisibleFloat("SQUARE_GROUND_M2_MIN");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectLandDemand>(v);
+    return list.Emplace<TAutoMatchObjectLandDemand>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderCommerceDemand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderCommerceDemand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchCommerceDemandValues v;
     ReadDemandValues(v, false);
     const double priceFull = GetVisibleFloat("PRICE_FULL");
@@ -395,7 +395,7 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderCommerceDemand::CreateO
     v.SQUARE_HOUSE_MIN = GetVisibleFloat("SQUARE_HOUSE_MIN");
     v.SQUARE_HOUSE_MAX = GetVisibleFloat("SQUARE_HOUSE_MAX");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectCommerceDemand>(v);
+    return list.Emplace<TAutoMatchObjectCommerceDemand>(v);
 }
 
 // Private adverts -----------------------------------------------------------------------------
@@ -437,7 +437,7 @@ void TAutoMatchObjectBuilderOwn::ReadOwnValues(TAutoMatchOwnValues& v) const {
     v.Spam = false;
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnFlat::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderOwnFlat::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchOwnFlatValues v;
     ReadOwnValues(v);
     v.ROOM_COUNT = ReadInteger("ROOM_COUNT");
@@ -452,35 +452,35 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnFlat::CreateObject()
     v.WITH_FURNITURE = ReadBoolean("WITH_FURNITURE");
     v.WITH_HOUSEHOLD_TECHNIQUE = ReadBoolean("WITH_HOUSEHOLD_TECHNIQUE");
     v.MATCH_DATA_CLASS = quint8(ReadInteger("MATCH_DATA_CLASS"));
-    return std::make_unique<TAutoMatchObjectOwnFlat>(v);
+    return list.Emplace<TAutoMatchObjectOwnFlat>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnHouse::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderOwnHouse::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchOwnHouseValues v;
     ReadOwnValues(v);
     v.ROOM_COUNT = ReadInteger("ROOM_COUNT");
     v.SQUARE_HOUSE = ReadFloat("SQUARE_HOUSE");
     v.SQUARE_GROUND = ReadFloat("SQUARE_GROUND");
     v.MATCH_DATA_CLASS = quint8(ReadInteger("MATCH_DATA_CLASS"));
-    return std::make_unique<TAutoMatchObjectOwnHouse>(v);
+    return list.Emplace<TAutoMatchObjectOwnHouse>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnGarage::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderOwnGarage::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchOwnValues v;
     ReadOwnValues(v);
     v.MATCH_DATA_CLASS = quint8(ReadInteger("MATCH_DATA_CLASS"));
-    return std::make_unique<TAutoMatchObjectOwnGarage>(v);
+    return list.Emplace<TAutoMatchObjectOwnGarage>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnLand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderOwnLand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchOwnLandValues v;
     ReadOwnValues(v);
     v.SQUARE_GROUND = ReadFloat("SQUARE_GROUND");
     v.MATCH_DATA_CLASS = quint8(ReadInteger("MATCH_DATA_CLASS"));
-    return std::make_unique<TAutoMatchObjectOwnLand>(v);
+    return list.Emplace<TAutoMatchObjectOwnLand>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnCommerce::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderOwnCommerce::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchOwnCommerceValues v;
     ReadOwnValues(v);
     v.PURPOSE_IDS = ReadString("PURPOSE_IDS");
@@ -489,5 +489,5 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnCommerce::CreateObje
     v.RENT_M2 = ReadFloat("RENT_M2");
     v.RENT_M2_RUR = ReadFloat("RENT_M2_RUR");
     v.MATCH_DATA_CLASS = quint8(ReadInteger("MATCH_DATA_CLASS"));
-    return std::make_unique<TAutoMatchObjectOwnCommerce>(v);
+    return list.Emplace<TAutoMatchObjectOwnCommerce>(v);
 }

@@ -31,12 +31,12 @@ public:
     static std::unique_ptr<TAutoMatchObjectBuilder> CreateBuilder(const fb::Query& query, int matchDataClass,
                                                                   int matchSource);
 
-    // A new row of the query's current row. What the field accessors or the visibility check
-    // raise passes to the caller.
-    virtual std::unique_ptr<TAutoMatchObject> Build();
+    // A new row of the query's current row, added to the list. What the field accessors or the
+    // visibility check raise passes to the caller.
+    virtual TAutoMatchObject* Build(TAutoMatchObjectList& list);
 
 protected:
-    virtual std::unique_ptr<TAutoMatchObject> CreateObject() = 0;
+    virtual TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) = 0;
 
     // Column reads: NULL reads 0, empty text, false or an invalid time; a missing column raises.
     qint64 ReadInt64(const char* column) const;
@@ -75,7 +75,7 @@ public:
     explicit TAutoMatchObjectBuilderEstate(const fb::Query& query)
         : TAutoMatchObjectBuilder(query), m_visibility(std::make_unique<TObjectFieldVisibility>()) {}
 
-    std::unique_ptr<TAutoMatchObject> Build() override;
+    TAutoMatchObject* Build(TAutoMatchObjectList& list) override;
 
     // The current row's record as the visibility check sees it.
     void SetObjectBaseInfo();
@@ -114,7 +114,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderHouse : public TAutoMatchObjectBuilderEstate {
@@ -122,7 +122,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderGarage : public TAutoMatchObjectBuilderEstate {
@@ -130,7 +130,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderLand : public TAutoMatchObjectBuilderEstate {
@@ -138,7 +138,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderCommerce : public TAutoMatchObjectBuilderEstate {
@@ -146,7 +146,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderFlatDemand : public TAutoMatchObjectBuilderEstate {
@@ -154,7 +154,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderHouseDemand : public TAutoMatchObjectBuilderEstate {
@@ -162,7 +162,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderGarageDemand : public TAutoMatchObjectBuilderEstate {
@@ -170,7 +170,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderLandDemand : public TAutoMatchObjectBuilderEstate {
@@ -178,7 +178,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderCommerceDemand : public TAutoMatchObjectBuilderEstate {
@@ -186,7 +186,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 // Private adverts: built the same for every user.
@@ -203,7 +203,7 @@ public:
     using TAutoMatchObjectBuilderOwn::TAutoMatchObjectBuilderOwn;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderOwnHouse : public TAutoMatchObjectBuilderOwn {
@@ -211,7 +211,7 @@ public:
     using TAutoMatchObjectBuilderOwn::TAutoMatchObjectBuilderOwn;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderOwnGarage : public TAutoMatchObjectBuilderOwn {
@@ -219,7 +219,7 @@ public:
     using TAutoMatchObjectBuilderOwn::TAutoMatchObjectBuilderOwn;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderOwnLand : public TAutoMatchObjectBuilderOwn {
@@ -227,7 +227,7 @@ public:
     using TAutoMatchObjectBuilderOwn::TAutoMatchObjectBuilderOwn;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderOwnCommerce : public TAutoMatchObjectBuilderOwn {
@@ -235,5 +235,5 @@ public:
     using TAutoMatchObjectBuilderOwn::TAutoMatchObjectBuilderOwn;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
