@@ -336,8 +336,8 @@ TAutoMatchObject* TAutoMatchObjectList::Add(std::unique_ptr<TAutoMatchObject> ro
 
 void TAutoMatchObjectList::Clear() {
     m_items.clear();
-    m_blocks.clear();
-    m_blockSize = m_blockUsed = 0;
+    m_block = 0;
+    m_blockUsed = 0;
 }
 
 void TAutoMatchObjectList::RowDeleter::operator()(TAutoMatchObject* row) const {
@@ -351,12 +351,16 @@ void* TAutoMatchObjectList::Room(size_t size) {
     constexpr size_t align = alignof(std::max_align_t);
     constexpr size_t kBlock = 64 * 1024;
     size = (size + align - 1) / align * align;
-    if (m_blockUsed + size > m_blockSize) {
-        m_blockSize = std::max(kBlock, size);
-        m_blocks.push_back(std::make_unique<std::max_align_t[]>(m_blockSize / align));
+    while (m_block < m_blocks.size() && m_blockUsed + size > m_blocks[m_block].size) {
+        ++m_block;
         m_blockUsed = 0;
     }
-    void* place = reinterpret_cast<std::byte*>(m_blocks.back().get()) + m_blockUsed;
+    if (m_block == m_blocks.size()) {
+        const size_t blockSize = std::max(kBlock, size);
+        m_blocks.push_back({std::make_unique_for_overwrite<std::max_align_t[]>(blockSize / align), blockSize});
+        m_blockUsed = 0;
+    }
+    void* place = reinterpret_cast<std::byte*>(m_blocks[m_block].room.get()) + m_blockUsed;
     m_blockUsed += size;
     return place;
 }

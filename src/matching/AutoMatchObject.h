@@ -298,8 +298,8 @@ public:
     TAutoMatchObject* Items(int index) const;
     int Count() const { return int(m_items.size()); }
     TAutoMatchObject* Add(std::unique_ptr<TAutoMatchObject> row);
-    // A new row made in the list's own blocks: a load of thousands of rows allocates a block
-    // per few dozen rows instead of one per row.
+    // A new row made in the list's own blocks: a load of thousands of rows takes a block per
+    // few dozen rows instead of an allocation per row, and a reload uses the blocks again.
     template <typename Row, typename... Args> Row* Emplace(Args&&... args) {
         static_assert(std::is_base_of_v<TAutoMatchObject, Row>);
         static_assert(alignof(Row) <= alignof(std::max_align_t));
@@ -318,9 +318,13 @@ private:
     using Item = std::unique_ptr<TAutoMatchObject, RowDeleter>;
     void* Room(size_t size);
 
-    // Before the rows, which go first.
-    std::vector<std::unique_ptr<std::max_align_t[]>> m_blocks;
-    size_t m_blockSize = 0;
+    struct Block {
+        std::unique_ptr<std::max_align_t[]> room;
+        size_t size;
+    };
+    // Before the rows, which go first. Clearing keeps them for the next load.
+    std::vector<Block> m_blocks;
+    size_t m_block = 0; // the block rows are made in
     size_t m_blockUsed = 0;
     std::vector<Item> m_items;
 };
