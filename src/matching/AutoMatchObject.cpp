@@ -7,7 +7,9 @@
 #include "editing/phones/PhoneNumber.h"
 #include "platform/Exceptions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -33,14 +35,31 @@ TAutoMatchObject::TAutoMatchObject(const TAutoMatchObjectValues& v)
     }
 }
 
-TAutoMatchObject::~TAutoMatchObject() = default;
+TAutoMatchObject::~TAutoMatchObject() {
+    for (TAutoMatchObjectField* field : m_fields)
+        if (field)
+            field->~TAutoMatchObjectField();
+}
 
-void TAutoMatchObject::SetField(TMatchColumn column, std::unique_ptr<TAutoMatchObjectField> field) {
-    m_fields[size_t(column)] = std::move(field);
+void* TAutoMatchObject::FieldRoom(size_t size) {
+    constexpr size_t align = alignof(std::max_align_t);
+    size = (size + align - 1) / align * align;
+    if (m_fieldRoomUsed + size <= kFieldRoom) {
+        void* place = m_fieldRoom + m_fieldRoomUsed;
+        m_fieldRoomUsed += size;
+        return place;
+    }
+    m_fieldBlocks.push_back(std::make_unique<std::max_align_t[]>(size / align));
+    return m_fieldBlocks.back().get();
+}
+
+void TAutoMatchObject::PutField(TMatchColumn column, TAutoMatchObjectField* field) {
+    if (TAutoMatchObjectField* old = std::exchange(m_fields[size_t(column)], field))
+        old->~TAutoMatchObjectField();
 }
 
 TAutoMatchObjectField* TAutoMatchObject::Field(TMatchColumn column) const {
-    return m_fields[size_t(column)].get();
+    return m_fields[size_t(column)];
 }
 
 QString TAutoMatchObject::FieldText(TMatchColumn column) const {
@@ -284,25 +303,22 @@ QString TAutoMatchObjectEstateContactEMailField::GetOtherText() const {
 // Estate rows -------------------------------------------------------------------------
 
 TAutoMatchObjectEstate::TAutoMatchObjectEstate(const TAutoMatchEstateValues& v)
-    : TAutoMatchObject(v),
-      m_agentInfo(std::make_unique<TObjectAgentInfo>(v.OBJECT_AGENT_ID, v.OBJECT_AGENCY_ID,
-                                                     v.OBJECT_FILIAL_ID, v.AGENT_NAME, v.AGENT_PHONE,
-                                                     v.AGENT_MAIL)) {
+    : TAutoMatchObject(v), m_agentInfo(v.OBJECT_AGENT_ID, v.OBJECT_AGENCY_ID, v.OBJECT_FILIAL_ID, v.AGENT_NAME,
+                                       v.AGENT_PHONE, v.AGENT_MAIL) {
     const int agencyId = CurrentUser().AgencyId;
     const int userId = CurrentUser().Id;
-    const TObjectAgentInfo* info = m_agentInfo.get();
-    SetField(TMatchColumn::ContactStr, std::make_unique<TAutoMatchObjectEstateContactStrField>(
-                                           info, v.CONTACT_STR, agencyId, userId, QStringLiteral(", ")));
-    SetField(TMatchColumn::AgencyName,
-             std::make_unique<TAutoMatchObjectEstateAgencyNameField>(info, QString(), agencyId, userId));
-    SetField(TMatchColumn::ContactName, std::make_unique<TAutoMatchObjectEstateContactNameField>(
-                                            info, v.CONTACT_NAME, agencyId, userId));
-    SetField(TMatchColumn::Phones, std::make_unique<TAutoMatchObjectEstateContactPhonesField>(
-                                       info, v.CONTACT_PHONES, agencyId, userId));
-    SetField(TMatchColumn::Contact, std::make_unique<TAutoMatchObjectEstateContactStrField>(
-                                        info, v.CONTACT_TEXT, agencyId, userId, QStringLiteral("\r\n\r\n")));
-    SetField(TMatchColumn::EMail, std::make_unique<TAutoMatchObjectEstateContactEMailField>(
-                                      info, v.CONTACT_EMAIL, agencyId, userId));
+    const TObjectAgentInfo* info = &m_agentInfo;
+    SetField<TAutoMatchObjectEstateContactStrField>(TMatchColumn::ContactStr, 
+                                           info, v.CONTACT_STR, agencyId, userId, QStringLiteral(", "));
+    SetField<TAutoMatchObjectEstateAgencyNameField>(TMatchColumn::AgencyName, info, QString(), agencyId, userId);
+    SetField<TAutoMatchObjectEstateContactNameField>(TMatchColumn::ContactName, 
+                                            info, v.CONTACT_NAME, agencyId, userId);
+    SetField<TAutoMatchObjectEstateContactPhonesField>(TMatchColumn::Phones, 
+                                       info, v.CONTACT_PHONES, agencyId, userId);
+    SetField<TAutoMatchObjectEstateContactStrField>(TMatchColumn::Contact, 
+                                        info, v.CONTACT_TEXT, agencyId, userId, QStringLiteral("\r\n\r\n"));
+    SetField<TAutoMatchObjectEstateContactEMailField>(TMatchColumn::EMail, 
+                                      info, v.CONTACT_EMAIL, agencyId, userId);
 }
 
 // The list ----------------------------------------------------------------------------
@@ -314,6 +330,37 @@ TAutoMatchObject* TAutoMatchObjectList::Items(int index) const {
 }
 
 TAutoMatchObject* TAutoMatchObjectList::Add(std::unique_ptr<TAutoMatchObject> row) {
-    m_items.push_back(std::move(row));
+    m_items.push_back(Item(row.release()));
     return m_items.back().get();
+}
+
+void TAutoMatchObjectList::Clear() {
+    m_items.clear();
+    m_block = 0;
+    m_blockUsed = 0;
+}
+
+void TAutoMatchObjectList::RowDeleter::operator()(TAutoMatchObject* row) const {
+    if (inBlock)
+        row->~TAutoMatchObject();
+    else
+        delete row;
+}
+
+void* TAutoMatchObjectList::Room(size_t size) {
+    constexpr size_t align = alignof(std::max_align_t);
+    constexpr size_t kBlock = 64 * 1024;
+    size = (size + align - 1) / align * align;
+    while (m_block < m_blocks.size() && m_blockUsed + size > m_blocks[m_block].size) {
+        ++m_block;
+        m_blockUsed = 0;
+    }
+    if (m_block == m_blocks.size()) {
+        const size_t blockSize = std::max(kBlock, size);
+        m_blocks.push_back({std::make_unique_for_overwrite<std::max_align_t[]>(blockSize / align), blockSize});
+        m_blockUsed = 0;
+    }
+    void* place = reinterpret_cast<std::byte*>(m_blocks[m_block].room.get()) + m_blockUsed;
+    m_blockUsed += size;
+    return place;
 }

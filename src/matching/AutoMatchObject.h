@@ -12,7 +12,10 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 // Entries of the match status (124) and result (125) books that the row's rules know.
@@ -150,8 +153,14 @@ public:
     bool PublishMls() const { return m_publishMls; }
 
 protected:
-    // The row takes the field; the column's accessors then answer from it.
-    void SetField(TMatchColumn column, std::unique_ptr<TAutoMatchObjectField> field);
+    // The row makes the field, and the column's accessors then answer from it; a field set
+    // again replaces the column's earlier one. The fields live in the row's own room: a list of
+    // thousands of rows makes no allocation per cell.
+    template <typename F, typename... Args> void SetField(TMatchColumn column, Args&&... args) {
+        static_assert(std::is_base_of_v<TAutoMatchObjectField, F>);
+        static_assert(alignof(F) <= alignof(std::max_align_t));
+        PutField(column, ::new (FieldRoom(sizeof(F))) F(std::forward<Args>(args)...));
+    }
     // Empty text and 0 for a column the row has no field for.
     QString FieldText(TMatchColumn column) const;
     double FieldValue(TMatchColumn column) const;
@@ -159,6 +168,8 @@ protected:
 
 private:
     void SetSpam(bool spam);
+    void* FieldRoom(size_t size);
+    void PutField(TMatchColumn column, TAutoMatchObjectField* field);
 
     qint64 m_id;
     quint8 m_matchDataClass;
@@ -175,7 +186,12 @@ private:
     QString m_note;
     bool m_spamChanged = false;
     bool m_publishMls;
-    std::array<std::unique_ptr<TAutoMatchObjectField>, size_t(TMatchColumn::Count)> m_fields;
+    std::array<TAutoMatchObjectField*, size_t(TMatchColumn::Count)> m_fields{};
+    // Room for the fields of the largest row kind; further fields each take a block of their own.
+    static constexpr size_t kFieldRoom = 1024;
+    alignas(std::max_align_t) std::byte m_fieldRoom[kFieldRoom];
+    size_t m_fieldRoomUsed = 0;
+    std::vector<std::unique_ptr<std::max_align_t[]>> m_fieldBlocks;
 };
 
 // The agent responsible for an estate counterpart.
@@ -270,10 +286,10 @@ public:
     // Reads the current user's id and agency for the contact fields.
     explicit TAutoMatchObjectEstate(const TAutoMatchEstateValues& values);
 
-    const TObjectAgentInfo& AgentInfo() const { return *m_agentInfo; }
+    const TObjectAgentInfo& AgentInfo() const { return m_agentInfo; }
 
 private:
-    std::unique_ptr<TObjectAgentInfo> m_agentInfo;
+    TObjectAgentInfo m_agentInfo;
 };
 
 // The rows of one list, owned.
@@ -283,8 +299,33 @@ public:
     TAutoMatchObject* Items(int index) const;
     int Count() const { return int(m_items.size()); }
     TAutoMatchObject* Add(std::unique_ptr<TAutoMatchObject> row);
-    void Clear() { m_items.clear(); }
+    // A new row made in the list's own blocks: a load of thousands of rows takes a block per
+    // few dozen rows instead of an allocation per row, and a reload uses the blocks again.
+    template <typename Row, typename... Args> Row* Emplace(Args&&... args) {
+        static_assert(std::is_base_of_v<TAutoMatchObject, Row>);
+        static_assert(alignof(Row) <= alignof(std::max_align_t));
+        Row* row = ::new (Room(sizeof(Row))) Row(std::forward<Args>(args)...);
+        Item item(row, RowDeleter{true});
+        m_items.push_back(std::move(item));
+        return row;
+    }
+    void Clear();
 
 private:
-    std::vector<std::unique_ptr<TAutoMatchObject>> m_items;
+    struct RowDeleter {
+        bool inBlock = false;
+        void operator()(TAutoMatchObject* row) const;
+    };
+    using Item = std::unique_ptr<TAutoMatchObject, RowDeleter>;
+    void* Room(size_t size);
+
+    struct Block {
+        std::unique_ptr<std::max_align_t[]> room;
+        size_t size;
+    };
+    // Before the rows, which go first. Clearing keeps them for the next load.
+    std::vector<Block> m_blocks;
+    size_t m_block = 0; // the block rows are made in
+    size_t m_blockUsed = 0;
+    std::vector<Item> m_items;
 };

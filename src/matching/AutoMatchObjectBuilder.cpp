@@ -55,46 +55,69 @@ TAutoMatchObjectBuilder::CreateBuilder(const fb::Query& query, int matchDataClas
     }
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilder::Build() {
-    return CreateObject();
+TAutoMatchObject* TAutoMatchObjectBuilder::Build(TAutoMatchObjectList& list) {
+    return CreateObject(list);
+}
+
+int TAutoMatchObjectBuilder::ColumnIndex(const char* column) const {
+    const size_t mask = m_columns.size() - 1;
+    size_t slot = size_t((quintptr(column) * 0x9E3779B97F4A7C15ull) >> 56) & mask;
+    while (m_columns[slot].name) {
+        if (m_columns[slot].name == column)
+            return m_columns[slot].index;
+        slot = (slot + 1) & mask;
+    }
+    const int i = m_query.fieldIndex(Column(column));
+    if (i < 0)
+        m_query.field(Column(column)); // raises the query's error for a missing column
+    // Half full at most, so that a search ends soon; past that the names are looked up each time.
+    if (m_columnCount < int(m_columns.size() / 2)) {
+        m_columns[slot] = {column, i};
+        ++m_columnCount;
+    }
+    return i;
 }
 
 qint64 TAutoMatchObjectBuilder::ReadInt64(const char* column) const {
-    return m_query.field(Column(column)).asInt64();
+    return m_query.field(ColumnIndex(column)).asInt64();
 }
 
 int TAutoMatchObjectBuilder::ReadInteger(const char* column) const {
-    return m_query.field(Column(column)).asInt();
+    return m_query.field(ColumnIndex(column)).asInt();
 }
 
 double TAutoMatchObjectBuilder::ReadFloat(const char* column) const {
-    return m_query.field(Column(column)).asDouble();
+    return m_query.field(ColumnIndex(column)).asDouble();
 }
 
 QString TAutoMatchObjectBuilder::ReadString(const char* column) const {
-    return m_query.field(Column(column)).asString();
+    return m_query.field(ColumnIndex(column)).asString();
 }
 
 bool TAutoMatchObjectBuilder::ReadBoolean(const char* column) const {
-    return m_query.field(Column(column)).asInt64() == 1;
+    return m_query.field(ColumnIndex(column)).asInt64() == 1;
 }
 
 QDateTime TAutoMatchObjectBuilder::ReadDateTime(const char* column) const {
-    return m_query.field(Column(column)).asDateTime();
+    return m_query.field(ColumnIndex(column)).asDateTime();
 }
 
 QImage TAutoMatchObjectBuilder::ReadPhoto(const char* column) const {
-    // The picture routine takes any failure for "no picture": a missing column must raise.
-    if (!m_query.hasColumn(Column(column)))
-        m_query.field(Column(column));
-    return LoadBitmapFromQueryField(m_query, Column(column));
+    // The picture routine takes any failure for "no picture": a missing column raises here.
+    return LoadBitmapFromQueryField(m_query, ColumnIndex(column));
+}
+
+const QDateTime& TAutoMatchObjectBuilder::FoundTime() const {
+    if (!m_foundTime.isValid())
+        m_foundTime = QDateTime::currentDateTime();
+    return m_foundTime;
 }
 
 // Estate -------------------------------------------------------------------------------------
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderEstate::Build() {
+TAutoMatchObject* TAutoMatchObjectBuilderEstate::Build(TAutoMatchObjectList& list) {
     SetObjectBaseInfo();
-    return CreateObject();
+    return CreateObject(list);
 }
 
 void TAutoMatchObjectBuilderEstate::SetObjectBaseInfo() {
@@ -107,30 +130,35 @@ void TAutoMatchObjectBuilderEstate::SetObjectBaseInfo() {
     const int dataClass = ReadInteger("MATCH_DATA_CLASS");
     m_visibility->SetBaseInfo(quint8(dataClass), agencyId, filialId, agentId, accessIds, agentLevelId,
                               mlsLevelId);
+    m_seesAll = m_visibility->SeesAll();
 }
 
 bool TAutoMatchObjectBuilderEstate::IsFieldVisible(const QString& column) const {
     return m_visibility->IsFieldVisible(column);
 }
 
+bool TAutoMatchObjectBuilderEstate::IsFieldVisible(const char* column) const {
+    return m_seesAll || m_visibility->IsFieldVisible(Column(column));
+}
+
 int TAutoMatchObjectBuilderEstate::GetVisibleInteger(const char* column) const {
-    return IsFieldVisible(Column(column)) ? ReadInteger(column) : 0;
+    return IsFieldVisible(column) ? ReadInteger(column) : 0;
 }
 
 double TAutoMatchObjectBuilderEstate::GetVisibleFloat(const char* column) const {
-    return IsFieldVisible(Column(column)) ? ReadFloat(column) : 0;
+    return IsFieldVisible(column) ? ReadFloat(column) : 0;
 }
 
 QString TAutoMatchObjectBuilderEstate::GetVisibleString(const char* column) const {
-    return IsFieldVisible(Column(column)) ? ReadString(column) : QString();
+    return IsFieldVisible(column) ? ReadString(column) : QString();
 }
 
 bool TAutoMatchObjectBuilderEstate::GetVisibleBoolean(const char* column) const {
-    return IsFieldVisible(Column(column)) && ReadBoolean(column);
+    return IsFieldVisible(column) && ReadBoolean(column);
 }
 
 QImage TAutoMatchObjectBuilderEstate::GetVisiblePhoto(const char* column) const {
-    return IsFieldVisible(Column(column)) ? ReadPhoto(column) : QImage();
+    return IsFieldVisible(column) ? ReadPhoto(column) : QImage();
 }
 
 QString TAutoMatchObjectBuilderEstate::GetContactPhones() const {
@@ -143,10 +171,9 @@ QString TAutoMatchObjectBuilderEstate::GetContactPhones() const {
     return text;
 }
 
-QString TAutoMatchObjectBuilderEstate::GetContactText() const {
-    QString text = ReadString("CONTACT_NAME");
-    for (const char* column : {"CONTACT_COMPANY", "CONTACT_EMAIL"}) {
-        const QString part = ReadString(column);
+QString TAutoMatchObjectBuilderEstate::GetContactText(const QString& name, const QString& email) const {
+    QString text = name;
+    for (const QString& part : {ReadString("CONTACT_COMPANY"), email}) {
         if (!part.isEmpty())
             text += QStringLiteral("\r\n\r\n") + part;
     }
@@ -160,12 +187,14 @@ void TAutoMatchObjectBuilderEstate::ReadEstateValues(TAutoMatchEstateValues& v) 
     v.OBJECT_FILIAL_ID = ReadInteger("OBJECT_FILIAL_ID");
     v.OBJECT_AGENT_ID = ReadInteger("OBJECT_AGENT_ID");
     v.REG_DT = ReadDateTime("REG_DT");
+    if (!v.REG_DT.isValid())
+        v.REG_DT = FoundTime();
     v.EDIT_DT = ReadDateTime("EDIT_DT");
     v.CONTACT_STR = ReadString("CONTACT_STR");
     v.CONTACT_NAME = ReadString("CONTACT_NAME");
     v.CONTACT_PHONES = GetContactPhones();
     v.CONTACT_EMAIL = ReadString("CONTACT_EMAIL");
-    v.CONTACT_TEXT = GetContactText();
+    v.CONTACT_TEXT = GetContactText(v.CONTACT_NAME, v.CONTACT_EMAIL);
     v.MATCH_POINTS = ReadInteger("MATCH_POINTS");
     v.STATUS_ID = ReadInteger("STATUS_ID");
     v.RESULT_ID = ReadInteger("RESULT_ID");
@@ -235,7 +264,7 @@ void TAutoMatchObjectBuilderEstate::ReadMatchDataClass(TAutoMatchObjectValues& v
     v.MATCH_DATA_CLASS = quint8(ReadInteger("MATCH_DATA_CLASS"));
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderFlat::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderFlat::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchFlatValues v;
     ReadOfferValues(v);
     v.ROOM_COUNT = GetVisibleInteger("ROOM_COUNT");
@@ -253,10 +282,10 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderFlat::CreateObject() {
     v.FURNITURE_IDS = GetVisibleString("FURNITURE_IDS");
     v.HOUSEHOLD_TECHNIQUE_IDS = GetVisibleString("HOUSEHOLD_TECHNIQUE_IDS");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectFlat>(v);
+    return list.Emplace<TAutoMatchObjectFlat>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderHouse::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderHouse::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchHouseValues v;
     ReadOfferValues(v);
     v.ROOM_COUNT = GetVisibleInteger("ROOM_COUNT");
@@ -265,10 +294,10 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderHouse::CreateObject() {
     v.SQUARE_GROUND_UNIT_ID = GetVisibleInteger("SQUARE_GROUND_UNIT_ID");
     v.SQUARE_GROUND_M2 = GetVisibleFloat("SQUARE_GROUND_M2");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectHouse>(v);
+    return list.Emplace<TAutoMatchObjectHouse>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderGarage::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderGarage::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchGarageValues v;
     ReadOfferValues(v);
     v.GARAGE_TYPE_ID = GetVisibleInteger("GARAGE_TYPE_ID");
@@ -277,10 +306,10 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderGarage::CreateObject() 
     v.SIZE_Y = GetVisibleFloat("SIZE_Y");
     v.SIZE_Z = GetVisibleFloat("SIZE_Z");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectGarage>(v);
+    return list.Emplace<TAutoMatchObjectGarage>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderLand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderLand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchLandValues v;
     ReadOfferValues(v);
     v.LAND_TYPE_ID = GetVisibleInteger("LAND_TYPE_ID");
@@ -288,10 +317,10 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderLand::CreateObject() {
     v.SQUARE_GROUND_UNIT_ID = GetVisibleInteger("SQUARE_GROUND_UNIT_ID");
     v.SQUARE_GROUND_M2 = GetVisibleFloat("SQUARE_GROUND_M2");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectLand>(v);
+    return list.Emplace<TAutoMatchObjectLand>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderCommerce::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderCommerce::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchCommerceValues v;
     ReadOfferValues(v);
     v.PURPOSE_IDS = GetVisibleString("PURPOSE_IDS");
@@ -305,10 +334,10 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderCommerce::CreateObject(
     v.RENT_M2_MAX = GetVisibleFloat("RENT_M2_MAX");
     v.RENT_M2_RUR = GetVisibleFloat("RENT_M2_RUR");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectCommerce>(v);
+    return list.Emplace<TAutoMatchObjectCommerce>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderFlatDemand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderFlatDemand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchFlatDemandValues v;
     ReadDemandValues(v, true);
     ReadDemandRanges(v);
@@ -320,26 +349,26 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderFlatDemand::CreateObjec
     v.IN_COMMUNAL = GetVisibleBoolean("IN_COMMUNAL");
     v.NOT_IN_COMMUNAL = GetVisibleBoolean("NOT_IN_COMMUNAL");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectFlatDemand>(v);
+    return list.Emplace<TAutoMatchObjectFlatDemand>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderHouseDemand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderHouseDemand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchDemandValues v;
     ReadDemandValues(v, false);
     ReadDemandRanges(v);
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectHouseDemand>(v);
+    return list.Emplace<TAutoMatchObjectHouseDemand>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderGarageDemand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderGarageDemand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchDemandValues v;
     ReadDemandValues(v, false);
     ReadDemandRanges(v);
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectGarageDemand>(v);
+    return list.Emplace<TAutoMatchObjectGarageDemand>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderLandDemand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderLandDemand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchLandDemandValues v;
     ReadDemandValues(v, false);
     ReadDemandRanges(v);
@@ -348,10 +377,10 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderLandDemand::CreateObjec
     v.SQUARE_GROUND_UNIT_ID = GetVisibleInteger("SQUARE_GROUND_UNIT_ID");
     v.SQUARE_GROUND_M2_MIN = GetVisibleFloat("SQUARE_GROUND_M2_MIN");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectLandDemand>(v);
+    return list.Emplace<TAutoMatchObjectLandDemand>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderCommerceDemand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderCommerceDemand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchCommerceDemandValues v;
     ReadDemandValues(v, false);
     const double priceFull = GetVisibleFloat("PRICE_FULL");
@@ -366,7 +395,7 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderCommerceDemand::CreateO
     v.SQUARE_HOUSE_MIN = GetVisibleFloat("SQUARE_HOUSE_MIN");
     v.SQUARE_HOUSE_MAX = GetVisibleFloat("SQUARE_HOUSE_MAX");
     ReadMatchDataClass(v);
-    return std::make_unique<TAutoMatchObjectCommerceDemand>(v);
+    return list.Emplace<TAutoMatchObjectCommerceDemand>(v);
 }
 
 // Private adverts -----------------------------------------------------------------------------
@@ -375,6 +404,8 @@ void TAutoMatchObjectBuilderOwn::ReadOwnValues(TAutoMatchOwnValues& v) const {
     v.ID = ReadInt64("ID");
     v.MATCH_OBJECT_ID = ReadInt64("MATCH_OBJECT_ID");
     v.REG_DT = ReadDateTime("REG_DT");
+    if (!v.REG_DT.isValid())
+        v.REG_DT = FoundTime();
     v.EDIT_DT = ReadDateTime("EDIT_DT");
     v.MATCH_POINTS = ReadInteger("MATCH_POINTS");
     v.STATUS_ID = ReadInteger("STATUS_ID");
@@ -406,7 +437,7 @@ void TAutoMatchObjectBuilderOwn::ReadOwnValues(TAutoMatchOwnValues& v) const {
     v.Spam = false;
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnFlat::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderOwnFlat::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchOwnFlatValues v;
     ReadOwnValues(v);
     v.ROOM_COUNT = ReadInteger("ROOM_COUNT");
@@ -421,35 +452,35 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnFlat::CreateObject()
     v.WITH_FURNITURE = ReadBoolean("WITH_FURNITURE");
     v.WITH_HOUSEHOLD_TECHNIQUE = ReadBoolean("WITH_HOUSEHOLD_TECHNIQUE");
     v.MATCH_DATA_CLASS = quint8(ReadInteger("MATCH_DATA_CLASS"));
-    return std::make_unique<TAutoMatchObjectOwnFlat>(v);
+    return list.Emplace<TAutoMatchObjectOwnFlat>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnHouse::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderOwnHouse::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchOwnHouseValues v;
     ReadOwnValues(v);
     v.ROOM_COUNT = ReadInteger("ROOM_COUNT");
     v.SQUARE_HOUSE = ReadFloat("SQUARE_HOUSE");
     v.SQUARE_GROUND = ReadFloat("SQUARE_GROUND");
     v.MATCH_DATA_CLASS = quint8(ReadInteger("MATCH_DATA_CLASS"));
-    return std::make_unique<TAutoMatchObjectOwnHouse>(v);
+    return list.Emplace<TAutoMatchObjectOwnHouse>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnGarage::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderOwnGarage::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchOwnValues v;
     ReadOwnValues(v);
     v.MATCH_DATA_CLASS = quint8(ReadInteger("MATCH_DATA_CLASS"));
-    return std::make_unique<TAutoMatchObjectOwnGarage>(v);
+    return list.Emplace<TAutoMatchObjectOwnGarage>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnLand::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderOwnLand::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchOwnLandValues v;
     ReadOwnValues(v);
     v.SQUARE_GROUND = ReadFloat("SQUARE_GROUND");
     v.MATCH_DATA_CLASS = quint8(ReadInteger("MATCH_DATA_CLASS"));
-    return std::make_unique<TAutoMatchObjectOwnLand>(v);
+    return list.Emplace<TAutoMatchObjectOwnLand>(v);
 }
 
-std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnCommerce::CreateObject() {
+TAutoMatchObject* TAutoMatchObjectBuilderOwnCommerce::CreateObject(TAutoMatchObjectList& list) {
     TAutoMatchOwnCommerceValues v;
     ReadOwnValues(v);
     v.PURPOSE_IDS = ReadString("PURPOSE_IDS");
@@ -458,5 +489,5 @@ std::unique_ptr<TAutoMatchObject> TAutoMatchObjectBuilderOwnCommerce::CreateObje
     v.RENT_M2 = ReadFloat("RENT_M2");
     v.RENT_M2_RUR = ReadFloat("RENT_M2_RUR");
     v.MATCH_DATA_CLASS = quint8(ReadInteger("MATCH_DATA_CLASS"));
-    return std::make_unique<TAutoMatchObjectOwnCommerce>(v);
+    return list.Emplace<TAutoMatchObjectOwnCommerce>(v);
 }

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 namespace fb {
@@ -30,12 +31,12 @@ public:
     static std::unique_ptr<TAutoMatchObjectBuilder> CreateBuilder(const fb::Query& query, int matchDataClass,
                                                                   int matchSource);
 
-    // A new row of the query's current row. What the field accessors or the visibility check
-    // raise passes to the caller.
-    virtual std::unique_ptr<TAutoMatchObject> Build();
+    // A new row of the query's current row, added to the list. What the field accessors or the
+    // visibility check raise passes to the caller.
+    virtual TAutoMatchObject* Build(TAutoMatchObjectList& list);
 
 protected:
-    virtual std::unique_ptr<TAutoMatchObject> CreateObject() = 0;
+    virtual TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) = 0;
 
     // Column reads: NULL reads 0, empty text, false or an invalid time; a missing column raises.
     qint64 ReadInt64(const char* column) const;
@@ -47,8 +48,25 @@ protected:
     QDateTime ReadDateTime(const char* column) const;
     // An empty picture when the column is NULL or holds no readable JPEG.
     QImage ReadPhoto(const char* column) const;
+    // The time a counterpart without a stored match is found at: the clock is read once per
+    // statement, as each reading of the local time costs a time zone lookup.
+    const QDateTime& FoundTime() const;
 
     const fb::Query& m_query;
+
+private:
+    // The column's position, looked up by name at its first read only: every row of the
+    // statement has the same columns. The names are string literals, so their addresses key it.
+    int ColumnIndex(const char* column) const;
+
+    struct ColumnSlot {
+        const char* name = nullptr;
+        int index = -1;
+    };
+    // Open addressing on the name's address; far more slots than a builder reads names.
+    mutable std::array<ColumnSlot, 256> m_columns{};
+    mutable int m_columnCount = 0;
+    mutable QDateTime m_foundTime;
 };
 
 // Estate counterparts: offers and demands of another agent pass through the visibility check.
@@ -57,11 +75,12 @@ public:
     explicit TAutoMatchObjectBuilderEstate(const fb::Query& query)
         : TAutoMatchObjectBuilder(query), m_visibility(std::make_unique<TObjectFieldVisibility>()) {}
 
-    std::unique_ptr<TAutoMatchObject> Build() override;
+    TAutoMatchObject* Build(TAutoMatchObjectList& list) override;
 
     // The current row's record as the visibility check sees it.
     void SetObjectBaseInfo();
     bool IsFieldVisible(const QString& column) const;
+    bool IsFieldVisible(const char* column) const;
     // The value when the current user sees the column; else 0, empty text, false or no picture.
     int GetVisibleInteger(const char* column) const;
     double GetVisibleFloat(const char* column) const;
@@ -70,8 +89,9 @@ public:
     QImage GetVisiblePhoto(const char* column) const;
     // Work, mobile and home phones joined by ", ", the empty ones left out.
     QString GetContactPhones() const;
-    // Name, then company and e-mail each after CR LF CR LF, the empty ones left out.
-    QString GetContactText() const;
+    // Name, then company and e-mail each after CR LF CR LF, the empty ones left out; the name
+    // and e-mail as already read of the row.
+    QString GetContactText(const QString& name, const QString& email) const;
 
 protected:
     // The columns every estate row reads, then those of offers or of demands.
@@ -85,6 +105,8 @@ protected:
 
 private:
     std::unique_ptr<TObjectFieldVisibility> m_visibility;
+    // The current row shows every column to the user: decided once per row, not per column.
+    bool m_seesAll = false;
 };
 
 class TAutoMatchObjectBuilderFlat : public TAutoMatchObjectBuilderEstate {
@@ -92,7 +114,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderHouse : public TAutoMatchObjectBuilderEstate {
@@ -100,7 +122,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderGarage : public TAutoMatchObjectBuilderEstate {
@@ -108,7 +130,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderLand : public TAutoMatchObjectBuilderEstate {
@@ -116,7 +138,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderCommerce : public TAutoMatchObjectBuilderEstate {
@@ -124,7 +146,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderFlatDemand : public TAutoMatchObjectBuilderEstate {
@@ -132,7 +154,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderHouseDemand : public TAutoMatchObjectBuilderEstate {
@@ -140,7 +162,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderGarageDemand : public TAutoMatchObjectBuilderEstate {
@@ -148,7 +170,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderLandDemand : public TAutoMatchObjectBuilderEstate {
@@ -156,7 +178,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderCommerceDemand : public TAutoMatchObjectBuilderEstate {
@@ -164,7 +186,7 @@ public:
     using TAutoMatchObjectBuilderEstate::TAutoMatchObjectBuilderEstate;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 // Private adverts: built the same for every user.
@@ -181,7 +203,7 @@ public:
     using TAutoMatchObjectBuilderOwn::TAutoMatchObjectBuilderOwn;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderOwnHouse : public TAutoMatchObjectBuilderOwn {
@@ -189,7 +211,7 @@ public:
     using TAutoMatchObjectBuilderOwn::TAutoMatchObjectBuilderOwn;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderOwnGarage : public TAutoMatchObjectBuilderOwn {
@@ -197,7 +219,7 @@ public:
     using TAutoMatchObjectBuilderOwn::TAutoMatchObjectBuilderOwn;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderOwnLand : public TAutoMatchObjectBuilderOwn {
@@ -205,7 +227,7 @@ public:
     using TAutoMatchObjectBuilderOwn::TAutoMatchObjectBuilderOwn;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };
 
 class TAutoMatchObjectBuilderOwnCommerce : public TAutoMatchObjectBuilderOwn {
@@ -213,5 +235,5 @@ public:
     using TAutoMatchObjectBuilderOwn::TAutoMatchObjectBuilderOwn;
 
 protected:
-    std::unique_ptr<TAutoMatchObject> CreateObject() override;
+    TAutoMatchObject* CreateObject(TAutoMatchObjectList& list) override;
 };

@@ -628,7 +628,7 @@ int TAutoMatchObjectViewer::CompareDefaultKeys(const DefaultKey& a, const Defaul
         c = b.points - a.points;
     if (c != 0)
         return c;
-    return Compare(a.registered, b.registered);
+    return a.registered < b.registered ? -1 : b.registered < a.registered ? 1 : 0;
 }
 
 int TAutoMatchObjectViewer::CompareDefault(const TAutoMatchObject& a, const TAutoMatchObject& b) const {

@@ -3,8 +3,6 @@
 #include "core/base/TextUtils.h"
 #include "core/fieldtexts/FieldTexts.h"
 
-using std::make_unique;
-
 namespace {
 
 // Flats and houses are let by the periods of living property, the rest by commercial ones.
@@ -20,13 +18,6 @@ bool livingRent(quint8 matchDataClass) {
     default:
         return false;
     }
-}
-
-std::unique_ptr<TAutoMatchObjectField> rentField(quint8 matchDataClass, int city, double value,
-                                                 int currencyId, int periodId, double sortValue) {
-    if (livingRent(matchDataClass))
-        return make_unique<TAutoMatchObjectFlatRentField>(city, value, currencyId, periodId, sortValue);
-    return make_unique<TAutoMatchObjectCommerceRentField>(city, value, currencyId, periodId, sortValue);
 }
 
 // Adverts belong to no agency and are never published to multi-listing.
@@ -46,43 +37,37 @@ TAutoMatchObjectValues advertMatch(const TAutoMatchObjectValues& values) {
 TAutoMatchObjectOffer::TAutoMatchObjectOffer(const TAutoMatchOfferValues& v)
     : TAutoMatchObjectEstate(v), m_objectDate(v.OBJECT_DT), m_photo(v.IMG_PHOTO),
       m_hasPhoto(v.HAS_IMG_PHOTO) {
-    SetField(TMatchColumn::District, make_unique<TAutoMatchObjectDistrictField>(v.CITY_ID, v.DISTRICT_ID));
-    SetField(TMatchColumn::SubDistrict,
-             make_unique<TAutoMatchObjectSubDistrictField>(v.CITY_ID, v.DISTRICT_ID));
-    SetField(TMatchColumn::Address,
-             make_unique<TAutoMatchObjectAddressField>(v.CITY_ID, v.STREET_ID, v.STREET_NAME, v.BUILDING_NUM,
-                                                       v.CORPUS, v.ADDRESS_NOTE));
-    SetField(TMatchColumn::Price, make_unique<TAutoMatchObjectPriceField>(
-                                      v.REF_CITY_ID, v.PRICE_FULL, v.PRICE_CURRENCY_ID, v.PRICE_FULL_RUR));
-    SetField(TMatchColumn::Rent, rentField(v.MATCH_DATA_CLASS, v.REF_CITY_ID, v.RENT_FULL, v.RENT_CURRENCY_ID,
-                                           v.RENT_PERIOD_ID, v.RENT_FULL_RUR));
+    SetField<TAutoMatchObjectDistrictField>(TMatchColumn::District, v.CITY_ID, v.DISTRICT_ID);
+    SetField<TAutoMatchObjectSubDistrictField>(TMatchColumn::SubDistrict, v.CITY_ID, v.DISTRICT_ID);
+    SetField<TAutoMatchObjectAddressField>(TMatchColumn::Address, v.CITY_ID, v.STREET_ID, v.STREET_NAME, v.BUILDING_NUM,
+                                                       v.CORPUS, v.ADDRESS_NOTE);
+    SetField<TAutoMatchObjectPriceField>(TMatchColumn::Price, 
+                                      v.REF_CITY_ID, v.PRICE_FULL, v.PRICE_CURRENCY_ID, v.PRICE_FULL_RUR);
+    if (livingRent(v.MATCH_DATA_CLASS))
+        SetField<TAutoMatchObjectFlatRentField>(TMatchColumn::Rent, v.REF_CITY_ID, v.RENT_FULL, v.RENT_CURRENCY_ID,
+                                                v.RENT_PERIOD_ID, v.RENT_FULL_RUR);
+    else
+        SetField<TAutoMatchObjectCommerceRentField>(TMatchColumn::Rent, v.REF_CITY_ID, v.RENT_FULL,
+                                                    v.RENT_CURRENCY_ID, v.RENT_PERIOD_ID, v.RENT_FULL_RUR);
 }
 
 TAutoMatchObjectFlat::TAutoMatchObjectFlat(const TAutoMatchFlatValues& v) : TAutoMatchObjectOffer(v) {
-    SetField(TMatchColumn::RoomCount,
-             make_unique<TAutoMatchObjectRoomCountField>(v.ROOM_COUNT, v.ROOM_COUNT_TOTAL,
-                                                         v.TOGETHER_ROOM_COUNT, v.IN_COMMUNAL));
-    SetField(TMatchColumn::Square,
-             make_unique<TAutoMatchObjectFlatSquareField>(v.SQUARE_HOUSE, v.SQUARE_LIVING, v.SQUARE_KITCHEN));
-    SetField(TMatchColumn::Floor,
-             make_unique<TAutoMatchObjectFlatFloorField>(v.OBJECT_FLOOR, v.BUILDING_FLOOR));
-    SetField(TMatchColumn::PriceM2, make_unique<TAutoMatchObjectPriceField>(
-                                        v.REF_CITY_ID, v.PRICE_M2, v.PRICE_CURRENCY_ID, v.PRICE_M2_RUR));
-    SetField(TMatchColumn::BuildingMaterial,
-             make_unique<TAutoMatchObjectBuildingMaterialField>(v.REF_CITY_ID, v.BUILDING_MATERIAL_ID));
-    SetField(TMatchColumn::Furniture,
-             make_unique<TAutoMatchObjectFurnitureField>(v.REF_CITY_ID, v.FURNITURE_IDS));
-    SetField(TMatchColumn::HouseholdTechnique,
-             make_unique<TAutoMatchObjectHouseholdTechniqueField>(v.REF_CITY_ID, v.HOUSEHOLD_TECHNIQUE_IDS));
+    SetField<TAutoMatchObjectRoomCountField>(TMatchColumn::RoomCount, v.ROOM_COUNT, v.ROOM_COUNT_TOTAL,
+                                                         v.TOGETHER_ROOM_COUNT, v.IN_COMMUNAL);
+    SetField<TAutoMatchObjectFlatSquareField>(TMatchColumn::Square, v.SQUARE_HOUSE, v.SQUARE_LIVING, v.SQUARE_KITCHEN);
+    SetField<TAutoMatchObjectFlatFloorField>(TMatchColumn::Floor, v.OBJECT_FLOOR, v.BUILDING_FLOOR);
+    SetField<TAutoMatchObjectPriceField>(TMatchColumn::PriceM2, 
+                                        v.REF_CITY_ID, v.PRICE_M2, v.PRICE_CURRENCY_ID, v.PRICE_M2_RUR);
+    SetField<TAutoMatchObjectBuildingMaterialField>(TMatchColumn::BuildingMaterial, v.REF_CITY_ID, v.BUILDING_MATERIAL_ID);
+    SetField<TAutoMatchObjectFurnitureField>(TMatchColumn::Furniture, v.REF_CITY_ID, v.FURNITURE_IDS);
+    SetField<TAutoMatchObjectHouseholdTechniqueField>(TMatchColumn::HouseholdTechnique, v.REF_CITY_ID, v.HOUSEHOLD_TECHNIQUE_IDS);
 }
 
 TAutoMatchObjectHouse::TAutoMatchObjectHouse(const TAutoMatchHouseValues& v)
     : TAutoMatchObjectOffer(v), m_squareHouse(v.SQUARE_HOUSE) {
-    SetField(TMatchColumn::RoomCount,
-             make_unique<TAutoMatchObjectRoomCountField>(v.ROOM_COUNT, 0, QString(), false));
-    SetField(TMatchColumn::SquareGround,
-             make_unique<TAutoMatchObjectSquareGroundField>(v.REF_CITY_ID, v.SQUARE_GROUND,
-                                                            v.SQUARE_GROUND_UNIT_ID, v.SQUARE_GROUND_M2));
+    SetField<TAutoMatchObjectRoomCountField>(TMatchColumn::RoomCount, v.ROOM_COUNT, 0, QString(), false);
+    SetField<TAutoMatchObjectSquareGroundField>(TMatchColumn::SquareGround, v.REF_CITY_ID, v.SQUARE_GROUND,
+                                                            v.SQUARE_GROUND_UNIT_ID, v.SQUARE_GROUND_M2);
 }
 
 QString TAutoMatchObjectHouse::GetSquareText() const {
@@ -91,10 +76,8 @@ QString TAutoMatchObjectHouse::GetSquareText() const {
 
 TAutoMatchObjectGarage::TAutoMatchObjectGarage(const TAutoMatchGarageValues& v)
     : TAutoMatchObjectOffer(v), m_square(v.SQUARE) {
-    SetField(TMatchColumn::ObjectType,
-             make_unique<TAutoMatchObjectGarageTypeField>(v.REF_CITY_ID, v.GARAGE_TYPE_ID));
-    SetField(TMatchColumn::Size,
-             make_unique<TAutoMatchObjectGarageSizeField>(v.SIZE_X, v.SIZE_Y, v.SIZE_Z, v.SQUARE));
+    SetField<TAutoMatchObjectGarageTypeField>(TMatchColumn::ObjectType, v.REF_CITY_ID, v.GARAGE_TYPE_ID);
+    SetField<TAutoMatchObjectGarageSizeField>(TMatchColumn::Size, v.SIZE_X, v.SIZE_Y, v.SIZE_Z, v.SQUARE);
 }
 
 QString TAutoMatchObjectGarage::GetSquareText() const {
@@ -102,33 +85,27 @@ QString TAutoMatchObjectGarage::GetSquareText() const {
 }
 
 TAutoMatchObjectLand::TAutoMatchObjectLand(const TAutoMatchLandValues& v) : TAutoMatchObjectOffer(v) {
-    SetField(TMatchColumn::ObjectType,
-             make_unique<TAutoMatchObjectLandTypeField>(v.REF_CITY_ID, v.LAND_TYPE_ID));
-    SetField(TMatchColumn::SquareGround,
-             make_unique<TAutoMatchObjectSquareGroundField>(v.REF_CITY_ID, v.SQUARE_GROUND,
-                                                            v.SQUARE_GROUND_UNIT_ID, v.SQUARE_GROUND_M2));
+    SetField<TAutoMatchObjectLandTypeField>(TMatchColumn::ObjectType, v.REF_CITY_ID, v.LAND_TYPE_ID);
+    SetField<TAutoMatchObjectSquareGroundField>(TMatchColumn::SquareGround, v.REF_CITY_ID, v.SQUARE_GROUND,
+                                                            v.SQUARE_GROUND_UNIT_ID, v.SQUARE_GROUND_M2);
 }
 
 TAutoMatchObjectCommerce::TAutoMatchObjectCommerce(const TAutoMatchCommerceValues& v)
     : TAutoMatchObjectOffer(v) {
-    SetField(TMatchColumn::ObjectType,
-             make_unique<TAutoMatchObjectPurposeField>(v.REF_CITY_ID, v.PURPOSE_IDS));
-    SetField(TMatchColumn::Square, make_unique<TAutoMatchObjectCommerceSquareHouseField>(
-                                       v.OFFER_PARTS, v.SQUARE_HOUSE_MIN, v.SQUARE_HOUSE_MAX));
+    SetField<TAutoMatchObjectPurposeField>(TMatchColumn::ObjectType, v.REF_CITY_ID, v.PURPOSE_IDS);
+    SetField<TAutoMatchObjectCommerceSquareHouseField>(TMatchColumn::Square, 
+                                       v.OFFER_PARTS, v.SQUARE_HOUSE_MIN, v.SQUARE_HOUSE_MAX);
     if (v.OFFER_PARTS) {
-        SetField(TMatchColumn::PriceM2,
-                 make_unique<TAutoMatchObjectPriceRangeField>(v.REF_CITY_ID, v.PRICE_M2_MIN, v.PRICE_M2_MAX,
-                                                              v.PRICE_CURRENCY_ID, v.PRICE_M2_RUR));
-        SetField(TMatchColumn::RentM2, make_unique<TAutoMatchObjectCommerceRentRangeField>(
+        SetField<TAutoMatchObjectPriceRangeField>(TMatchColumn::PriceM2, v.REF_CITY_ID, v.PRICE_M2_MIN, v.PRICE_M2_MAX,
+                                                              v.PRICE_CURRENCY_ID, v.PRICE_M2_RUR);
+        SetField<TAutoMatchObjectCommerceRentRangeField>(TMatchColumn::RentM2, 
                                            v.REF_CITY_ID, v.RENT_M2_MIN, v.RENT_M2_MAX, v.RENT_CURRENCY_ID,
-                                           v.RENT_PERIOD_ID, v.RENT_M2_RUR));
+                                           v.RENT_PERIOD_ID, v.RENT_M2_RUR);
     } else {
-        SetField(TMatchColumn::PriceM2,
-                 make_unique<TAutoMatchObjectPriceField>(v.REF_CITY_ID, v.PRICE_M2_MIN, v.PRICE_CURRENCY_ID,
-                                                         v.PRICE_M2_RUR));
-        SetField(TMatchColumn::RentM2,
-                 make_unique<TAutoMatchObjectCommerceRentField>(
-                     v.REF_CITY_ID, v.RENT_M2_MIN, v.RENT_CURRENCY_ID, v.RENT_PERIOD_ID, v.RENT_M2_RUR));
+        SetField<TAutoMatchObjectPriceField>(TMatchColumn::PriceM2, v.REF_CITY_ID, v.PRICE_M2_MIN, v.PRICE_CURRENCY_ID,
+                                                         v.PRICE_M2_RUR);
+        SetField<TAutoMatchObjectCommerceRentField>(TMatchColumn::RentM2, 
+                     v.REF_CITY_ID, v.RENT_M2_MIN, v.RENT_CURRENCY_ID, v.RENT_PERIOD_ID, v.RENT_M2_RUR);
     }
 }
 
@@ -136,48 +113,43 @@ TAutoMatchObjectCommerce::TAutoMatchObjectCommerce(const TAutoMatchCommerceValue
 
 TAutoMatchObjectDemand::TAutoMatchObjectDemand(const TAutoMatchDemandValues& v)
     : TAutoMatchObjectEstate(v), m_objectDate(v.OBJECT_DT), m_noteWeb(v.NOTE_WEB) {
-    SetField(TMatchColumn::DemandType,
-             make_unique<TAutoMatchObjectDemandTypeField>(v.ACTIVE_SALE, v.ACTIVE_RENT, v.NEW_BUILDING,
-                                                          v.FOR_COMMERCE, v.URGENT_SALE, v.URGENT_RENT));
-    SetField(TMatchColumn::City, make_unique<TAutoMatchObjectDemandCityField>(
-                                     v.REGION_ID, v.CITY_ID, v.LOCATION_IDS, v.SUBREGION_IDS));
-    SetField(TMatchColumn::District,
-             make_unique<TAutoMatchObjectMultiDistrictsField>(v.CITY_ID, v.DISTRICT_IDS));
-    SetField(TMatchColumn::SubDistrict,
-             make_unique<TAutoMatchObjectMultiSubDistrictsField>(v.CITY_ID, v.DISTRICT_IDS));
-    SetField(TMatchColumn::Price,
-             make_unique<TAutoMatchObjectPriceRangeField>(v.REF_CITY_ID, v.PRICE_FULL_MIN, v.PRICE_FULL_MAX,
-                                                          v.PRICE_CURRENCY_ID, v.PRICE_FULL_MIN_RUR));
+    SetField<TAutoMatchObjectDemandTypeField>(TMatchColumn::DemandType, v.ACTIVE_SALE, v.ACTIVE_RENT, v.NEW_BUILDING,
+                                                          v.FOR_COMMERCE, v.URGENT_SALE, v.URGENT_RENT);
+    SetField<TAutoMatchObjectDemandCityField>(TMatchColumn::City, 
+                                     v.REGION_ID, v.CITY_ID, v.LOCATION_IDS, v.SUBREGION_IDS);
+    SetField<TAutoMatchObjectMultiDistrictsField>(TMatchColumn::District, v.CITY_ID, v.DISTRICT_IDS);
+    SetField<TAutoMatchObjectMultiSubDistrictsField>(TMatchColumn::SubDistrict, v.CITY_ID, v.DISTRICT_IDS);
+    SetField<TAutoMatchObjectPriceRangeField>(TMatchColumn::Price, v.REF_CITY_ID, v.PRICE_FULL_MIN, v.PRICE_FULL_MAX,
+                                                          v.PRICE_CURRENCY_ID, v.PRICE_FULL_MIN_RUR);
     if (livingRent(v.MATCH_DATA_CLASS))
-        SetField(TMatchColumn::Rent, make_unique<TAutoMatchObjectFlatRentRangeField>(
+        SetField<TAutoMatchObjectFlatRentRangeField>(TMatchColumn::Rent, 
                                          v.REF_CITY_ID, v.RENT_FULL_MIN, v.RENT_FULL_MAX, v.RENT_CURRENCY_ID,
-                                         v.RENT_PERIOD_ID, v.RENT_FULL_MIN_RUR));
+                                         v.RENT_PERIOD_ID, v.RENT_FULL_MIN_RUR);
     else
-        SetField(TMatchColumn::Rent, make_unique<TAutoMatchObjectCommerceRentRangeField>(
+        SetField<TAutoMatchObjectCommerceRentRangeField>(TMatchColumn::Rent, 
                                          v.REF_CITY_ID, v.RENT_FULL_MIN, v.RENT_FULL_MAX, v.RENT_CURRENCY_ID,
-                                         v.RENT_PERIOD_ID, v.RENT_FULL_MIN_RUR));
+                                         v.RENT_PERIOD_ID, v.RENT_FULL_MIN_RUR);
 }
 
 TAutoMatchObjectFlatDemand::TAutoMatchObjectFlatDemand(const TAutoMatchFlatDemandValues& v)
     : TAutoMatchObjectDemand(v) {
-    SetField(TMatchColumn::RoomCount, make_unique<TAutoMatchObjectDemandRoomCountField>(
+    SetField<TAutoMatchObjectDemandRoomCountField>(TMatchColumn::RoomCount, 
                                           v.ROOM_COUNT_1, v.ROOM_COUNT_2, v.ROOM_COUNT_3, v.ROOM_COUNT_4,
-                                          v.ROOM_COUNT_5, v.IN_COMMUNAL, v.NOT_IN_COMMUNAL));
+                                          v.ROOM_COUNT_5, v.IN_COMMUNAL, v.NOT_IN_COMMUNAL);
 }
 
 TAutoMatchObjectLandDemand::TAutoMatchObjectLandDemand(const TAutoMatchLandDemandValues& v)
     : TAutoMatchObjectDemand(v) {
-    SetField(TMatchColumn::SquareGround, make_unique<TAutoMatchObjectSquareGroundRangeField>(
+    SetField<TAutoMatchObjectSquareGroundRangeField>(TMatchColumn::SquareGround, 
                                              v.REF_CITY_ID, v.SQUARE_GROUND_MIN, v.SQUARE_GROUND_MAX,
-                                             v.SQUARE_GROUND_UNIT_ID, v.SQUARE_GROUND_M2_MIN));
+                                             v.SQUARE_GROUND_UNIT_ID, v.SQUARE_GROUND_M2_MIN);
 }
 
 TAutoMatchObjectCommerceDemand::TAutoMatchObjectCommerceDemand(const TAutoMatchCommerceDemandValues& v)
     : TAutoMatchObjectDemand(v), m_priceFullRur(v.PRICE_FULL_RUR), m_rentFullRur(v.RENT_FULL_RUR) {
-    SetField(TMatchColumn::ObjectType,
-             make_unique<TAutoMatchObjectPurposeField>(v.REF_CITY_ID, v.PURPOSE_IDS));
-    SetField(TMatchColumn::Square, make_unique<TAutoMatchObjectCommerceSquareHouseField>(
-                                       true, v.SQUARE_HOUSE_MIN, v.SQUARE_HOUSE_MAX));
+    SetField<TAutoMatchObjectPurposeField>(TMatchColumn::ObjectType, v.REF_CITY_ID, v.PURPOSE_IDS);
+    SetField<TAutoMatchObjectCommerceSquareHouseField>(TMatchColumn::Square, 
+                                       true, v.SQUARE_HOUSE_MIN, v.SQUARE_HOUSE_MAX);
 }
 
 // Private adverts ---------------------------------------------------------------------
@@ -185,20 +157,21 @@ TAutoMatchObjectCommerceDemand::TAutoMatchObjectCommerceDemand(const TAutoMatchC
 TAutoMatchObjectOwn::TAutoMatchObjectOwn(const TAutoMatchOwnValues& v)
     : TAutoMatchObject(advertMatch(v)), m_announce(v.ANNOUNCE), m_contactName(v.CONTACT_NAME),
       m_phones(v.PHONES), m_objectDate(v.OBJECT_DT), m_photo(v.IMG_PHOTO), m_hasPhoto(v.HAS_IMG_PHOTO) {
-    SetField(TMatchColumn::DemandType, make_unique<TAutoMatchObjectOwnOfferTypeField>(v.OPERATION_ID));
-    SetField(TMatchColumn::City, make_unique<TAutoMatchObjectCityField>(
-                                     v.REGION_ID, v.CITY_ID, v.SUBREGION_ID, v.LOCATION_ID, v.LOCATION_NAME));
-    SetField(TMatchColumn::District,
-             make_unique<TAutoMatchObjectMultiDistrictsField>(v.CITY_ID, v.DISTRICT_IDS));
-    SetField(TMatchColumn::SubDistrict,
-             make_unique<TAutoMatchObjectMultiSubDistrictsField>(v.CITY_ID, v.DISTRICT_IDS));
-    SetField(TMatchColumn::Address,
-             make_unique<TAutoMatchObjectAddressField>(v.CITY_ID, v.STREET_ID, v.STREET_NAME, v.BUILDING_NUM,
-                                                       v.CORPUS, QString()));
-    SetField(TMatchColumn::Price, make_unique<TAutoMatchObjectPriceField>(
-                                      v.REF_CITY_ID, v.PRICE, OwnAdvertUnits::PriceCurrency, v.PRICE));
-    SetField(TMatchColumn::Rent, rentField(v.MATCH_DATA_CLASS, v.REF_CITY_ID, v.RENT,
-                                           OwnAdvertUnits::RentCurrency, v.RENT_PERIOD_ID, v.RENT_RUR));
+    SetField<TAutoMatchObjectOwnOfferTypeField>(TMatchColumn::DemandType, v.OPERATION_ID);
+    SetField<TAutoMatchObjectCityField>(TMatchColumn::City, 
+                                     v.REGION_ID, v.CITY_ID, v.SUBREGION_ID, v.LOCATION_ID, v.LOCATION_NAME);
+    SetField<TAutoMatchObjectMultiDistrictsField>(TMatchColumn::District, v.CITY_ID, v.DISTRICT_IDS);
+    SetField<TAutoMatchObjectMultiSubDistrictsField>(TMatchColumn::SubDistrict, v.CITY_ID, v.DISTRICT_IDS);
+    SetField<TAutoMatchObjectAddressField>(TMatchColumn::Address, v.CITY_ID, v.STREET_ID, v.STREET_NAME, v.BUILDING_NUM,
+                                                       v.CORPUS, QString());
+    SetField<TAutoMatchObjectPriceField>(TMatchColumn::Price, 
+                                      v.REF_CITY_ID, v.PRICE, OwnAdvertUnits::PriceCurrency, v.PRICE);
+    if (livingRent(v.MATCH_DATA_CLASS))
+        SetField<TAutoMatchObjectFlatRentField>(TMatchColumn::Rent, v.REF_CITY_ID, v.RENT,
+                                                OwnAdvertUnits::RentCurrency, v.RENT_PERIOD_ID, v.RENT_RUR);
+    else
+        SetField<TAutoMatchObjectCommerceRentField>(TMatchColumn::Rent, v.REF_CITY_ID, v.RENT,
+                                                    OwnAdvertUnits::RentCurrency, v.RENT_PERIOD_ID, v.RENT_RUR);
 }
 
 QString TAutoMatchObjectOwn::GetContactStr() const {
@@ -214,15 +187,12 @@ QString TAutoMatchObjectOwn::GetPhones() const {
 TAutoMatchObjectOwnFlat::TAutoMatchObjectOwnFlat(const TAutoMatchOwnFlatValues& v)
     : TAutoMatchObjectOwn(v), m_withFurniture(v.WITH_FURNITURE),
       m_withHouseholdTechnique(v.WITH_HOUSEHOLD_TECHNIQUE) {
-    SetField(TMatchColumn::RoomCount, make_unique<TAutoMatchObjectRoomCountField>(
-                                          v.ROOM_COUNT, v.ROOM_COUNT_TOTAL, QString(), v.IN_COMMUNAL));
-    SetField(TMatchColumn::Square,
-             make_unique<TAutoMatchObjectFlatSquareField>(v.SQUARE_HOUSE, v.SQUARE_LIVING, v.SQUARE_KITCHEN));
-    SetField(TMatchColumn::Floor,
-             make_unique<TAutoMatchObjectFlatFloorField>(v.OBJECT_FLOOR, v.BUILDING_FLOOR));
-    SetField(TMatchColumn::PriceM2,
-             make_unique<TAutoMatchObjectPriceField>(v.REF_CITY_ID, v.PRICE_M2, OwnAdvertUnits::PriceCurrency,
-                                                     v.PRICE_M2));
+    SetField<TAutoMatchObjectRoomCountField>(TMatchColumn::RoomCount, 
+                                          v.ROOM_COUNT, v.ROOM_COUNT_TOTAL, QString(), v.IN_COMMUNAL);
+    SetField<TAutoMatchObjectFlatSquareField>(TMatchColumn::Square, v.SQUARE_HOUSE, v.SQUARE_LIVING, v.SQUARE_KITCHEN);
+    SetField<TAutoMatchObjectFlatFloorField>(TMatchColumn::Floor, v.OBJECT_FLOOR, v.BUILDING_FLOOR);
+    SetField<TAutoMatchObjectPriceField>(TMatchColumn::PriceM2, v.REF_CITY_ID, v.PRICE_M2, OwnAdvertUnits::PriceCurrency,
+                                                     v.PRICE_M2);
 }
 
 QString TAutoMatchObjectOwnFlat::GetFurniture() const {
@@ -235,11 +205,9 @@ QString TAutoMatchObjectOwnFlat::GetHouseholdTechnique() const {
 
 TAutoMatchObjectOwnHouse::TAutoMatchObjectOwnHouse(const TAutoMatchOwnHouseValues& v)
     : TAutoMatchObjectOwn(v), m_squareHouse(v.SQUARE_HOUSE) {
-    SetField(TMatchColumn::RoomCount,
-             make_unique<TAutoMatchObjectRoomCountField>(v.ROOM_COUNT, 0, QString(), false));
-    SetField(TMatchColumn::SquareGround,
-             make_unique<TAutoMatchObjectSquareGroundField>(v.REF_CITY_ID, v.SQUARE_GROUND,
-                                                            OwnAdvertUnits::GroundUnit, v.SQUARE_GROUND));
+    SetField<TAutoMatchObjectRoomCountField>(TMatchColumn::RoomCount, v.ROOM_COUNT, 0, QString(), false);
+    SetField<TAutoMatchObjectSquareGroundField>(TMatchColumn::SquareGround, v.REF_CITY_ID, v.SQUARE_GROUND,
+                                                            OwnAdvertUnits::GroundUnit, v.SQUARE_GROUND);
 }
 
 QString TAutoMatchObjectOwnHouse::GetSquareText() const {
@@ -247,21 +215,17 @@ QString TAutoMatchObjectOwnHouse::GetSquareText() const {
 }
 
 TAutoMatchObjectOwnLand::TAutoMatchObjectOwnLand(const TAutoMatchOwnLandValues& v) : TAutoMatchObjectOwn(v) {
-    SetField(TMatchColumn::SquareGround,
-             make_unique<TAutoMatchObjectSquareGroundField>(v.REF_CITY_ID, v.SQUARE_GROUND,
-                                                            OwnAdvertUnits::GroundUnit, v.SQUARE_GROUND));
+    SetField<TAutoMatchObjectSquareGroundField>(TMatchColumn::SquareGround, v.REF_CITY_ID, v.SQUARE_GROUND,
+                                                            OwnAdvertUnits::GroundUnit, v.SQUARE_GROUND);
 }
 
 TAutoMatchObjectOwnCommerce::TAutoMatchObjectOwnCommerce(const TAutoMatchOwnCommerceValues& v)
     : TAutoMatchObjectOwn(v), m_squareHouse(v.SQUARE_HOUSE) {
-    SetField(TMatchColumn::ObjectType,
-             make_unique<TAutoMatchObjectPurposeField>(v.REF_CITY_ID, v.PURPOSE_IDS));
-    SetField(TMatchColumn::PriceM2,
-             make_unique<TAutoMatchObjectPriceField>(v.REF_CITY_ID, v.PRICE_M2, OwnAdvertUnits::PriceCurrency,
-                                                     v.PRICE_M2));
-    SetField(TMatchColumn::RentM2,
-             make_unique<TAutoMatchObjectCommerceRentField>(
-                 v.REF_CITY_ID, v.RENT_M2, OwnAdvertUnits::RentCurrency, v.RENT_PERIOD_ID, v.RENT_M2_RUR));
+    SetField<TAutoMatchObjectPurposeField>(TMatchColumn::ObjectType, v.REF_CITY_ID, v.PURPOSE_IDS);
+    SetField<TAutoMatchObjectPriceField>(TMatchColumn::PriceM2, v.REF_CITY_ID, v.PRICE_M2, OwnAdvertUnits::PriceCurrency,
+                                                     v.PRICE_M2);
+    SetField<TAutoMatchObjectCommerceRentField>(TMatchColumn::RentM2, 
+                 v.REF_CITY_ID, v.RENT_M2, OwnAdvertUnits::RentCurrency, v.RENT_PERIOD_ID, v.RENT_M2_RUR);
 }
 
 QString TAutoMatchObjectOwnCommerce::GetSquareText() const {

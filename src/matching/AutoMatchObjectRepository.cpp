@@ -57,7 +57,7 @@ void TAutoMatchObjectRepository::LoadClass(DataClass matchDataClass, int matchSo
         }
         q.open();
         while (q.next())
-            m_list->Add(builder->Build());
+            builder->Build(*m_list);
     }
     // The list is read; what the commit says changes nothing of it.
     try {

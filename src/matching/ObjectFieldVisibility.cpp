@@ -67,8 +67,12 @@ TObjectFieldVisibility::~TObjectFieldVisibility() = default;
 void TObjectFieldVisibility::SetBaseInfo(quint8 dataClass, int agencyId, int filialId, int agentId,
                                          const QString& accessAgentIds, qint64 agentLevelId,
                                          qint64 mlsLevelId) {
-    m_baseInfo = std::make_unique<TObjectBaseInfo>(dataClass, agencyId, filialId, agentId, accessAgentIds,
-                                                   agentLevelId, mlsLevelId);
+    TObjectBaseInfo info(dataClass, agencyId, filialId, agentId, accessAgentIds, agentLevelId, mlsLevelId);
+    // Once per row of a long list: the record's place is used again.
+    if (m_baseInfo)
+        *m_baseInfo = std::move(info);
+    else
+        m_baseInfo = std::make_unique<TObjectBaseInfo>(std::move(info));
 }
 
 const TObjectBaseInfo& TObjectFieldVisibility::baseInfo() const {
@@ -90,6 +94,10 @@ bool TObjectFieldVisibility::HasFullAccess() const {
     const TObjectBaseInfo& info = baseInfo();
     return info.IsOwnAdvert() || info.IsCompany() || m_relation->IsAgencyBoss(info) ||
            m_relation->IsFilialBoss(info) || m_relation->IsAgent(info) || m_relation->HasAccess(info);
+}
+
+bool TObjectFieldVisibility::SeesAll() const {
+    return !baseInfo().IsContact() && HasFullAccess();
 }
 
 const TPublicLevel* TObjectFieldVisibility::GetPublicLevel() const {

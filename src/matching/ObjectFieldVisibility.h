@@ -58,6 +58,8 @@ public:
     // EInvalidOperation without a record or for a contact record.
     bool IsFieldVisible(const QString& fieldName) const;
     bool HasFullAccess() const;
+    // Every field is visible: full access to a record that is not a contact.
+    bool SeesAll() const;
     // The level that applies to the current user; nullptr when the record names no known
     // level. EAccessViolation when the program has no openness levels.
     const TPublicLevel* GetPublicLevel() const;

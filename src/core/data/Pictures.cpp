@@ -455,6 +455,14 @@ QImage LoadBitmapFromQueryField(const fb::Query& query, const QString& fieldName
     }
 }
 
+QImage LoadBitmapFromQueryField(const fb::Query& query, int column) {
+    try {
+        return JpegFromBlob(query.field(column));
+    } catch (const std::exception&) {
+        return QImage();
+    }
+}
+
 QImage LoadBitmapFromDataSetField(const fb::DataSet& dataSet, const QString& fieldName) {
     try {
         return JpegFromBlob(dataSet.field(fieldName));

@@ -71,6 +71,7 @@ inline QByteArray PictureToJpeg(const QImage& picture, int quality = StoredJpegQ
 
 // The JPEG of the current row's blob column; null when the column is null or no JPEG.
 QImage LoadBitmapFromQueryField(const fb::Query& query, const QString& fieldName);
+QImage LoadBitmapFromQueryField(const fb::Query& query, int column);
 QImage LoadBitmapFromDataSetField(const fb::DataSet& dataSet, const QString& fieldName);
 
 // --- Sizes and resampling -----------------------------------------------------------------

@@ -139,14 +139,12 @@ TReferenceList& References() {
 }
 
 void TReferenceList::Clear() {
+    m_bookIndex.clear();
     m_books.clear();
 }
 
 TReference* TReferenceList::FindReference(int city, int kind) const {
-    for (const auto& b : m_books)
-        if (b->City == city && b->Kind == kind)
-            return b.get();
-    return nullptr;
+    return m_bookIndex.value(bookKey(city, kind));
 }
 
 TReference* TReferenceList::GetReference(int city, int kind) const {
@@ -171,6 +169,8 @@ bool TReferenceList::HasCityReferences(int city) const {
 TReference* TReferenceList::AddReference(int city, int kind, quint8 level) {
     m_books.push_back(std::make_unique<TReference>(city, kind, level));
     TReference* book = m_books.back().get();
+    if (!m_bookIndex.contains(bookKey(city, kind)))
+        m_bookIndex.insert(bookKey(city, kind), book);
     if (city != 0) {
         TReference* general = FindReference(0, kind);
         if (!general && kind > 1000)
@@ -182,10 +182,16 @@ TReference* TReferenceList::AddReference(int city, int kind, quint8 level) {
 }
 
 void TReferenceList::DeleteReference(int city, int kind) {
-    const auto it = std::find_if(m_books.begin(), m_books.end(),
-                                 [&](const auto& b) { return b->City == city && b->Kind == kind; });
-    if (it != m_books.end())
-        m_books.erase(it);
+    const auto same = [&](const auto& b) { return b->City == city && b->Kind == kind; };
+    const auto it = std::find_if(m_books.begin(), m_books.end(), same);
+    if (it == m_books.end())
+        return;
+    m_books.erase(it);
+    const auto next = std::find_if(m_books.begin(), m_books.end(), same);
+    if (next != m_books.end())
+        m_bookIndex.insert(bookKey(city, kind), next->get());
+    else
+        m_bookIndex.remove(bookKey(city, kind));
 }
 
 // Loaders create a book once per key even when their rows come back in an unexpected order.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -215,8 +216,12 @@ private:
     void loadFilials();
     void loadUsers();
 
+    static quint64 bookKey(int city, int kind) { return (quint64(quint32(city)) << 32) | quint32(kind); }
+
     fb::Transaction& m_tr;
     std::vector<std::unique_ptr<TReference>> m_books;
+    // The first book of each city and kind: the grids look books up for every cell they show.
+    QHash<quint64, TReference*> m_bookIndex;
     bool m_error = false;
 };
 
