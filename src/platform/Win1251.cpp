@@ -53,16 +53,21 @@ bool encodeChar(QChar c, char& byte) {
 }
 
 QByteArray encode(const QString& text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+    // Written in place: an upload encodes every value of every row.
+    const qsizetype size = text.size();
+    const QChar* in = text.constData();
+    QByteArray out(size, Qt::Uninitialized);
+    char* to = out.data();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = in[i];
         // A character outside the basic plane is one character, so one "?".
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        if (c.isHighSurrogate() && i + 1 < size && in[i + 1].isLowSurrogate())
             ++i;
         char b;
-        out.append(encodeChar(c, b) ? b : '?');
+        to[n++] = encodeChar(c, b) ? b : '?';
     }
+    out.truncate(n);
     return out;
 }
 

@@ -37,8 +37,7 @@ QString EndMark() {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-// The date-time of the protocol, and the zero date-time that stands for NULL.
-const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+// The zero date-time of the protocol that stands for NULL.
 const QString kZeroDateTime = QStringLiteral("1899-12-30 00:00:00.000");
 // The size of a transfer whose size is not announced.
 constexpr qint64 kUnknownTransferSize = 102400;
@@ -57,16 +56,38 @@ bool isSent(const fb::FieldInfo& f, const QString& exceptFields) {
     return !IsExceptField(exceptFields, f.name);
 }
 
+// A stored date and time in the protocol's form, as stored. Taken through QDateTime it would
+// be read as the workstation's local time: a look at the zone's file for every value of an
+// upload, and an empty text for a time its clocks skip.
+QString dateTimeText(const QDate& d, const QTime& t) {
+    char16_t text[23];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    put(5, d.month(), 2);
+    put(8, d.day(), 2);
+    put(11, t.hour(), 2);
+    put(14, t.minute(), 2);
+    put(17, t.second(), 2);
+    put(20, t.msec(), 3);
+    text[4] = text[7] = u'-';
+    text[10] = u' ';
+    text[13] = text[16] = u':';
+    text[19] = u'.';
+    return QString(reinterpret_cast<const QChar*>(text), 23);
+}
+
 QString sendValue(const fb::FieldValue& v) {
     const fb::FieldInfo& f = v.info();
     switch (f.kind) {
     case fb::FieldKind::Date:
-        return v.isNull() ? kZeroDateTime : QDateTime(v.asDate(), QTime(0, 0)).toString(kDateTimeFormat);
+        return v.isNull() ? kZeroDateTime : dateTimeText(v.asDate(), QTime(0, 0));
     case fb::FieldKind::Time:
-        return v.isNull() ? kZeroDateTime
-                          : QDateTime(QDate(1899, 12, 30), v.asTime()).toString(kDateTimeFormat);
+        return v.isNull() ? kZeroDateTime : dateTimeText(QDate(1899, 12, 30), v.asTime());
     case fb::FieldKind::Timestamp:
-        return v.isNull() ? kZeroDateTime : v.asDateTime().toString(kDateTimeFormat);
+        return v.isNull() ? kZeroDateTime : dateTimeText(v.asDate(), v.asTime());
     case fb::FieldKind::Blob:
         if (f.subType == -2)
             return v.isNull() ? QStringLiteral("NULL") : QString::fromLatin1(BlobToBase64(v));

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <ctime>
+
 namespace {
 
 using dvtest::SyncRequest;
@@ -163,6 +165,34 @@ TEST_F(WebRequestTest, QueryRowsAreEncodedAsTheServerReadsThem) {
     ASSERT_TRUE(columns);
     EXPECT_EQ(columns->fields, (QStringList{"ID", "CAPTION", "DIV_BY", "WIDTH"}));
     EXPECT_EQ(columns->rows, (QList<QStringList>{{"9", "Цена", "NULL", "2.5"}}));
+}
+
+// Stored dates and times go as stored, whatever the workstation's zone: in Berlin the clocks
+// skip 02:00-03:00 on 2024-03-31 and in Moscow midnight of 1981-04-01.
+TEST_F(WebRequestTest, DatesAndTimesInADaylightSavingGapGoAsStored) {
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    exec(QStringLiteral("INSERT INTO FLAT (ID, AGENT_ID, EDIT_DT, AGREEMENT_WRITE_DT) "
+                        "VALUES (5, 5, '2024-03-31 02:30:00.125', '1981-04-01')"));
+    QStringList sent;
+    for (const char* zone : {"Europe/Berlin", "Europe/Moscow"}) {
+        qputenv("TZ", zone);
+        tzset();
+        web->BeginRequest();
+        web->AddTableQuery(QStringLiteral("SELECT ID, EDIT_DT, AGREEMENT_WRITE_DT FROM [TABLE] WHERE ID IN ([IDS])"),
+                           QStringLiteral("FLAT"), QStringLiteral("5"), 0);
+        web->Post(server.baseUrl());
+        web->EndRequest();
+        const dvtest::SyncBlock* b = lastRequest().block(QStringLiteral("FLAT"), QStringLiteral("UPDATE"));
+        sent << (b && b->rows.size() == 1 ? b->rows[0].join(u'|') : QString());
+    }
+    if (hadZone)
+        qputenv("TZ", oldZone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    const QString stored = QStringLiteral("5|2024-03-31 02:30:00.125|1981-04-01 00:00:00.000");
+    EXPECT_EQ(sent, (QStringList{stored, stored}));
 }
 
 TEST_F(WebRequestTest, BinaryBlobsGoAsBase64AndOtherBlobsStayBehind) {
