@@ -77,6 +77,8 @@ constexpr LoadColumn kLoadColumns[] = {
 
 // A number with at most two decimals and " кв.м", or nothing for 0.
 QString squareText(double value) {
+    if (value == 0)
+        return {};
     const QString t = FloatToTextTrimmed(value, 2);
     return t == QStringLiteral("0") ? QString() : t + QStringLiteral(" кв.м");
 }
@@ -117,7 +119,10 @@ struct LoadRow {
               partners = column("PUBLISH_PARTNER_IDS"), templates = column("EXCEL_TEMPLATE_IDS"),
               sites = column("SITE_INFO"), region = column("REGION_ID"), city = column("CITY_ID"),
               agency = column("AGENCY_ID"), filial = column("FILIAL_ID"),
-              accessAgents = column("ACCESS_AGENT_IDS"), publicLevel = column("PUBLIC_LEVEL_AGENT_ID");
+              accessAgents = column("ACCESS_AGENT_IDS"), publicLevel = column("PUBLIC_LEVEL_AGENT_ID"),
+              price = column("PRICE_FULL"), priceCurrency = column("PRICE_CURRENCY_ID"),
+              rent = column("RENT_FULL"), rentCurrency = column("RENT_CURRENCY_ID"),
+              rentPeriod = column("RENT_PERIOD_ID");
 };
 
 // Reference names by kind, city and id, each looked up once: the offers share a few agents,
@@ -142,6 +147,14 @@ private:
     QHash<Key, QString> m_names;
 };
 
+QString commerceRent(const LoadRow& in, int tag) {
+    return FormatCommerceRentAmount(tag, in.Int(in.rentCurrency), in.Int(in.rentPeriod), in.Float(in.rent));
+}
+
+QString livingRent(const LoadRow& in, int tag) {
+    return FormatLivingRentAmount(tag, in.Int(in.rentCurrency), in.Int(in.rentPeriod), in.Float(in.rent));
+}
+
 // The display texts of the current row, as its openness allows.
 void fillTexts(TObjectPublish& o, const TFieldRow& row, const LoadRow& in, bool full,
                const TPublicLevel* level, NameCache& names) {
@@ -153,7 +166,7 @@ void fillTexts(TObjectPublish& o, const TFieldRow& row, const LoadRow& in, bool 
     o.District = GetDistrictNameStr(row, full, level);
     o.Address = GetStreetNameStr(row, full, level);
     joinTo(o.Address, GetBuildingNumStr(row, full, level));
-    o.Price = GetOfferPriceFullStr(row);
+    o.Price = FormatPriceAmount(tag, in.Int(in.priceCurrency), in.Float(in.price));
     const qint64 agreement = in.Int(in.agreement);
     o.Agreement = names.Get(27, tag, agreement, [&] { return GetRefName(tag, 27, agreement); });
     const bool roomsShown = IsFieldVisible(full, level, QStringLiteral("ROOM_COUNT"));
@@ -164,28 +177,28 @@ void fillTexts(TObjectPublish& o, const TFieldRow& row, const LoadRow& in, bool 
         if (!o.Area.isEmpty())
             o.Area += QStringLiteral(" кв.м");
         o.LandArea = GetCommerceSquareGroundStrForLevel(row, full, level);
-        o.Rent = GetOfferRentFullStr(row);
+        o.Rent = commerceRent(in, tag);
         break;
     case DC_FLAT:
         o.Rooms = roomsShown ? quint16(in.Int(in.rooms)) : 0;
         o.Floor = GetFlatFloorStrForLevel(row, full, level);
-        o.Rent = GetLivingRentFullStr(row);
+        o.Rent = livingRent(in, tag);
         break;
     case DC_HOUSE:
         o.Rooms = roomsShown ? quint16(in.Int(in.rooms)) : 0;
         if (IsFieldVisible(full, level, QStringLiteral("SQUARE_HOUSE")))
             o.Area = squareText(in.Float(in.squareHouse));
         o.LandArea = GetSquareGroundStrForLevel(row, full, level);
-        o.Rent = GetLivingRentFullStr(row);
+        o.Rent = livingRent(in, tag);
         break;
     case DC_GARAGE:
         o.Size = GetSizeStrForLevel(row, full, level);
         joinTo(o.Size, squareText(in.Float(in.square)));
-        o.Rent = GetOfferRentFullStr(row);
+        o.Rent = commerceRent(in, tag);
         break;
     case DC_LAND:
         o.LandArea = GetSquareGroundStrForLevel(row, full, level);
-        o.Rent = GetOfferRentFullStr(row);
+        o.Rent = commerceRent(in, tag);
         break;
     default:
         break;
@@ -249,9 +262,9 @@ void TObjectPublishProvider::Load() {
     const TDataSetFieldRow row(ds);
     const LoadRow in(ds);
     NameCache names;
+    QHash<qint64, QString> levelTexts; // the few openness levels' ids as descriptions
     for (int r = 0; r < ds.rowCount(); ++r) {
         ds.setRecNo(r);
-        ds.setDescription(QString());
         // The city key and the openness decision as the data module sets them for a row,
         // from the columns found above.
         if (dm)
@@ -263,7 +276,10 @@ void TObjectPublishProvider::Load() {
             ds.setDescription(QStringLiteral("ALL"));
         } else {
             const qint64 levelId = in.Int(in.publicLevel);
-            ds.setDescription(QString::number(levelId));
+            auto text = levelTexts.constFind(levelId);
+            if (text == levelTexts.cend())
+                text = levelTexts.insert(levelId, QString::number(levelId));
+            ds.setDescription(*text);
             level = levels ? levels->FindById(levelId) : nullptr;
         }
 
