@@ -283,27 +283,27 @@ void TObjectPublishProvider::Load() {
             level = levels ? levels->FindById(levelId) : nullptr;
         }
 
-        auto o = std::make_unique<TObjectPublish>();
-        o->DataClass = quint8(in.Int(in.dataClass));
-        o->Id = in.Int(in.id);
-        o->Code = in.Text(in.code);
-        o->AgentId = int(in.Int(in.agent));
+        TObjectPublish o;
+        o.DataClass = quint8(in.Int(in.dataClass));
+        o.Id = in.Int(in.id);
+        o.Code = in.Text(in.code);
+        o.AgentId = int(in.Int(in.agent));
         if (refs) {
-            const int agent = o->AgentId;
-            o->AgentName = names.Get(RefKind::Users, 0, agent,
+            const int agent = o.AgentId;
+            o.AgentName = names.Get(RefKind::Users, 0, agent,
                                      [&] { return refs->GetValueText(0, RefKind::Users, agent, rfNAME); });
         }
-        o->ActiveSale = in.Bool(in.activeSale);
-        o->ActiveRent = in.Bool(in.activeRent);
-        o->Mls = in.Bool(in.mls);
-        o->Created = in.Value(in.created).asDateTime();
-        o->Edited = in.Value(in.edited).asDateTime();
-        fillTexts(*o, row, in, full, level, names);
-        readIds(o->PartnerIds, in.Text(in.partners));
-        readIds(o->TemplateIds, in.Text(in.templates));
+        o.ActiveSale = in.Bool(in.activeSale);
+        o.ActiveRent = in.Bool(in.activeRent);
+        o.Mls = in.Bool(in.mls);
+        o.Created = in.Value(in.created).asDateTime();
+        o.Edited = in.Value(in.edited).asDateTime();
+        fillTexts(o, row, in, full, level, names);
+        readIds(o.PartnerIds, in.Text(in.partners));
+        readIds(o.TemplateIds, in.Text(in.templates));
         const QString sites = in.Text(in.sites);
         if (!sites.isEmpty())
-            o->SiteLines = sites.split(u'|');
+            o.SiteLines = sites.split(u'|');
         m_objects.Add(std::move(o));
     }
 }
