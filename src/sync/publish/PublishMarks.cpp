@@ -128,9 +128,13 @@ bool TObjectPublishList::HasChanges() const {
     return false;
 }
 
-TObjectPublish* TObjectPublishList::Add(std::unique_ptr<TObjectPublish> object) {
-    m_items.push_back(std::move(object));
-    return m_items.back().get();
+TObjectPublish* TObjectPublishList::Add(TObjectPublish&& object) {
+    const size_t at = m_items.size() % kBlock;
+    if (at == 0)
+        m_blocks.push_back(std::make_unique<TObjectPublish[]>(kBlock));
+    TObjectPublish* o = &m_blocks.back()[at];
+    *o = std::move(object);
+    return m_items.emplace_back(o);
 }
 
 int TObjectPublishList::CountMarked(quint8 kind, const QString& dataClasses, qint64 id) const {
@@ -150,7 +154,7 @@ void TObjectPublishList::FillMarks(TObjectPublishMarkList& marks, const TPublish
         TObjectPublish::SiteState site;
         if (channel.Kind == PublishKind::ServiceSite)
             site = o->GetSiteState(channel.Id);
-        marks.Add(o.get(), o->IsMarked(channel.Kind, channel.DataClasses, channel.Id), site.Date,
+        marks.Add(o, o->IsMarked(channel.Kind, channel.DataClasses, channel.Id), site.Date,
                   site.Operation);
     }
 }

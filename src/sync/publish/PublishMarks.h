@@ -101,18 +101,26 @@ class TObjectPublishMarkList;
 class TObjectPublishList {
 public:
     int Count() const { return int(m_items.size()); }
-    TObjectPublish* GetItem(int index) const { return m_items.at(size_t(index)).get(); }
+    TObjectPublish* GetItem(int index) const { return m_items.at(size_t(index)); }
     bool HasChanges() const;
-    void Clear() { m_items.clear(); }
-    // Takes the object over.
-    TObjectPublish* Add(std::unique_ptr<TObjectPublish> object);
+    void Clear() {
+        m_items.clear();
+        m_blocks.clear();
+    }
+    // Take the object's values over.
+    TObjectPublish* Add(TObjectPublish&& object);
+    TObjectPublish* Add(std::unique_ptr<TObjectPublish> object) { return Add(std::move(*object)); }
 
     int CountMarked(quint8 kind, const QString& dataClasses, qint64 id) const;
     void FillMarks(TObjectPublishMarkList& marks, const TPublisher& channel) const;
     void ApplyMarks(const TObjectPublishMarkList& marks, quint8 kind, qint64 id);
 
 private:
-    std::vector<std::unique_ptr<TObjectPublish>> m_items;
+    // Offers are made in blocks and never move: a load makes tens of thousands, and the
+    // editor's rows point at them.
+    static constexpr size_t kBlock = 64;
+    std::vector<TObjectPublish*> m_items;
+    std::vector<std::unique_ptr<TObjectPublish[]>> m_blocks;
 };
 
 // One row of the mark editor.

@@ -76,12 +76,10 @@ constexpr LoadColumn kLoadColumns[] = {
     {"AGREEMENT_ID", false, ""},
 };
 
-QString col(const TFieldRow& row, const char* name) {
-    return row.Text(QString::fromLatin1(name));
-}
-
 // A number with at most two decimals and " кв.м", or nothing for 0.
 QString squareText(double value) {
+    if (value == 0)
+        return {};
     const QString t = FloatToTextTrimmed(value, 2);
     return t == QStringLiteral("0") ? QString() : t + QStringLiteral(" кв.м");
 }
@@ -94,16 +92,84 @@ void joinTo(QString& text, const QString& part) {
     text += part;
 }
 
+// The columns read for every row, looked up by name once per load and not per value.
+struct LoadRow {
+    explicit LoadRow(const fb::DataSet& data) : ds(data) {}
+
+    int column(const char* name) const {
+        const QString n = QString::fromLatin1(name);
+        const int i = ds.fieldIndex(n);
+        if (i < 0)
+            throw EFieldNotFound(QStringLiteral("Field '%1' not found").arg(n));
+        return i;
+    }
+    fb::FieldValue Value(int column) const { return ds.field(ds.recNo(), column); }
+    qint64 Int(int column) const { return Value(column).asInt64(); }
+    double Float(int column) const { return Value(column).asDouble(); }
+    bool Bool(int column) const { return Value(column).asBool(); }
+    // Every text column of the select is a VARCHAR.
+    QString Text(int column) const { return Value(column).asString(); }
+
+    const fb::DataSet& ds;
+    const int dataClass = column("DATA_CLASS"), id = column("ID"), code = column("CODE"),
+              agent = column("AGENT_ID"), activeSale = column("ACTIVE_SALE"), activeRent = column("ACTIVE_RENT"),
+              mls = column("PUBLISH_MLS"), created = column("ACTIVATE_DT"), edited = column("EDIT_DT"),
+              location = column("LOCATION_ID"), locationName = column("LOCATION_NAME"),
+              agreement = column("AGREEMENT_ID"), rooms = column("ROOM_COUNT"),
+              squareHouse = column("SQUARE_HOUSE"), square = column("SQUARE"),
+              partners = column("PUBLISH_PARTNER_IDS"), templates = column("EXCEL_TEMPLATE_IDS"),
+              sites = column("SITE_INFO"), region = column("REGION_ID"), city = column("CITY_ID"),
+              agency = column("AGENCY_ID"), filial = column("FILIAL_ID"),
+              accessAgents = column("ACCESS_AGENT_IDS"), publicLevel = column("PUBLIC_LEVEL_AGENT_ID"),
+              price = column("PRICE_FULL"), priceCurrency = column("PRICE_CURRENCY_ID"),
+              rent = column("RENT_FULL"), rentCurrency = column("RENT_CURRENCY_ID"),
+              rentPeriod = column("RENT_PERIOD_ID");
+};
+
+// Reference names by kind, city and id, each looked up once: the offers share a few agents,
+// localities and agreement kinds.
+class NameCache {
+public:
+    template <typename Lookup> const QString& Get(int kind, int city, qint64 id, Lookup&& lookup) {
+        const Key key{kind, city, id};
+        auto it = m_names.constFind(key);
+        if (it == m_names.cend())
+            it = m_names.insert(key, lookup());
+        return *it;
+    }
+
+private:
+    struct Key {
+        int kind, city;
+        qint64 id;
+        bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.kind, k.city, k.id); }
+    };
+    QHash<Key, QString> m_names;
+};
+
+QString commerceRent(const LoadRow& in, int tag) {
+    return FormatCommerceRentAmount(tag, in.Int(in.rentCurrency), in.Int(in.rentPeriod), in.Float(in.rent));
+}
+
+QString livingRent(const LoadRow& in, int tag) {
+    return FormatLivingRentAmount(tag, in.Int(in.rentCurrency), in.Int(in.rentPeriod), in.Float(in.rent));
+}
+
 // The display texts of the current row, as its openness allows.
-void fillTexts(TObjectPublish& o, const TFieldRow& row, bool full, const TPublicLevel* level) {
-    const qint64 location = row.Int(QStringLiteral("LOCATION_ID"));
-    o.Location =
-        location != 0 ? GetRefName(row.Tag(), RefKind::Localities, location) : col(row, "LOCATION_NAME");
+void fillTexts(TObjectPublish& o, const TFieldRow& row, const LoadRow& in, bool full,
+               const TPublicLevel* level, NameCache& names) {
+    const int tag = row.Tag();
+    const qint64 location = in.Int(in.location);
+    o.Location = location != 0 ? names.Get(RefKind::Localities, tag, location,
+                                           [&] { return GetRefName(tag, RefKind::Localities, location); })
+                               : in.Text(in.locationName);
     o.District = GetDistrictNameStr(row, full, level);
     o.Address = GetStreetNameStr(row, full, level);
     joinTo(o.Address, GetBuildingNumStr(row, full, level));
-    o.Price = GetOfferPriceFullStr(row);
-    o.Agreement = GetRefName(row.Tag(), refkind::Agreement, row.Int(QStringLiteral("AGREEMENT_ID")));
+    o.Price = FormatPriceAmount(tag, in.Int(in.priceCurrency), in.Float(in.price));
+    const qint64 agreement = in.Int(in.agreement);
+    o.Agreement = names.Get(refkind::Agreement, tag, agreement, [&] { return GetRefName(tag, refkind::Agreement, agreement); });
     const bool roomsShown = IsFieldVisible(full, level, QStringLiteral("ROOM_COUNT"));
     switch (o.DataClass) {
     case DC_COMMERCE:
@@ -112,28 +178,28 @@ void fillTexts(TObjectPublish& o, const TFieldRow& row, bool full, const TPublic
         if (!o.Area.isEmpty())
             o.Area += QStringLiteral(" кв.м");
         o.LandArea = GetCommerceSquareGroundStrForLevel(row, full, level);
-        o.Rent = GetOfferRentFullStr(row);
+        o.Rent = commerceRent(in, tag);
         break;
     case DC_FLAT:
-        o.Rooms = roomsShown ? quint16(row.Int(QStringLiteral("ROOM_COUNT"))) : 0;
+        o.Rooms = roomsShown ? quint16(in.Int(in.rooms)) : 0;
         o.Floor = GetFlatFloorStrForLevel(row, full, level);
-        o.Rent = GetLivingRentFullStr(row);
+        o.Rent = livingRent(in, tag);
         break;
     case DC_HOUSE:
-        o.Rooms = roomsShown ? quint16(row.Int(QStringLiteral("ROOM_COUNT"))) : 0;
+        o.Rooms = roomsShown ? quint16(in.Int(in.rooms)) : 0;
         if (IsFieldVisible(full, level, QStringLiteral("SQUARE_HOUSE")))
-            o.Area = squareText(row.Float(QStringLiteral("SQUARE_HOUSE")));
+            o.Area = squareText(in.Float(in.squareHouse));
         o.LandArea = GetSquareGroundStrForLevel(row, full, level);
-        o.Rent = GetLivingRentFullStr(row);
+        o.Rent = livingRent(in, tag);
         break;
     case DC_GARAGE:
         o.Size = GetSizeStrForLevel(row, full, level);
-        joinTo(o.Size, squareText(row.Float(QStringLiteral("SQUARE"))));
-        o.Rent = GetOfferRentFullStr(row);
+        joinTo(o.Size, squareText(in.Float(in.square)));
+        o.Rent = commerceRent(in, tag);
         break;
     case DC_LAND:
         o.LandArea = GetSquareGroundStrForLevel(row, full, level);
-        o.Rent = GetOfferRentFullStr(row);
+        o.Rent = commerceRent(in, tag);
         break;
     default:
         break;
@@ -193,33 +259,52 @@ void TObjectPublishProvider::Load() {
     ds.open();
     TDM* dm = TDM::instance();
     const TReferenceList* refs = TReferenceList::instance();
+    const TPublicLevelList* levels = TPublicLevelList::instance();
     const TDataSetFieldRow row(ds);
+    const LoadRow in(ds);
+    NameCache names;
+    QHash<qint64, QString> levelTexts; // the few openness levels' ids as descriptions
     for (int r = 0; r < ds.rowCount(); ++r) {
         ds.setRecNo(r);
-        ds.setDescription(QString());
+        // The city key and the openness decision as the data module sets them for a row,
+        // from the columns found above.
         if (dm)
-            dm->SetDataSetCityTag(ds);
-        const bool full = dm && dm->CheckDataSetFullAccess(ds);
-        const TPublicLevel* level = full ? nullptr : GetObjectPublicLevel(ds, 1);
+            ds.setTag(dm->GetCityTag(int(in.Int(in.region)), int(in.Int(in.city))));
+        const bool full = dm && dm->HasFullAccess(int(in.Int(in.agency)), int(in.Int(in.filial)),
+                                                  in.Text(in.accessAgents), int(in.Int(in.agent)));
+        const TPublicLevel* level = nullptr;
+        if (full) {
+            ds.setDescription(QStringLiteral("ALL"));
+        } else {
+            const qint64 levelId = in.Int(in.publicLevel);
+            auto text = levelTexts.constFind(levelId);
+            if (text == levelTexts.cend())
+                text = levelTexts.insert(levelId, QString::number(levelId));
+            ds.setDescription(*text);
+            level = levels ? levels->FindById(levelId) : nullptr;
+        }
 
-        auto o = std::make_unique<TObjectPublish>();
-        o->DataClass = quint8(row.Int(QStringLiteral("DATA_CLASS")));
-        o->Id = row.Int(QStringLiteral("ID"));
-        o->Code = col(row, "CODE");
-        o->AgentId = int(row.Int(QStringLiteral("AGENT_ID")));
-        if (refs)
-            o->AgentName = refs->GetValueText(0, RefKind::Users, o->AgentId, rfNAME);
-        o->ActiveSale = row.Bool(QStringLiteral("ACTIVE_SALE"));
-        o->ActiveRent = row.Bool(QStringLiteral("ACTIVE_RENT"));
-        o->Mls = row.Bool(QStringLiteral("PUBLISH_MLS"));
-        o->Created = row.DateTime(QStringLiteral("ACTIVATE_DT"));
-        o->Edited = row.DateTime(QStringLiteral("EDIT_DT"));
-        fillTexts(*o, row, full, level);
-        readIds(o->PartnerIds, col(row, "PUBLISH_PARTNER_IDS"));
-        readIds(o->TemplateIds, col(row, "EXCEL_TEMPLATE_IDS"));
-        const QString sites = col(row, "SITE_INFO");
+        TObjectPublish o;
+        o.DataClass = quint8(in.Int(in.dataClass));
+        o.Id = in.Int(in.id);
+        o.Code = in.Text(in.code);
+        o.AgentId = int(in.Int(in.agent));
+        if (refs) {
+            const int agent = o.AgentId;
+            o.AgentName = names.Get(RefKind::Users, 0, agent,
+                                     [&] { return refs->GetValueText(0, RefKind::Users, agent, rfNAME); });
+        }
+        o.ActiveSale = in.Bool(in.activeSale);
+        o.ActiveRent = in.Bool(in.activeRent);
+        o.Mls = in.Bool(in.mls);
+        o.Created = in.Value(in.created).asDateTime();
+        o.Edited = in.Value(in.edited).asDateTime();
+        fillTexts(o, row, in, full, level, names);
+        readIds(o.PartnerIds, in.Text(in.partners));
+        readIds(o.TemplateIds, in.Text(in.templates));
+        const QString sites = in.Text(in.sites);
         if (!sites.isEmpty())
-            o->SiteLines = sites.split(u'|');
+            o.SiteLines = sites.split(u'|');
         m_objects.Add(std::move(o));
     }
 }
