@@ -104,6 +104,7 @@ void unpackValue(const char* at, quint8 kind, TekItemValueInt& value) {
 
 void TImportItemStore::SetKinds(const TekItemFieldListInt& fields) {
     m_kinds.clear();
+    m_spareSlots.clear();
     for (int i = 0; i < fields.Count(); ++i)
         m_kinds.push_back(fields.GetField(i)->GetDataKind());
 }
@@ -135,6 +136,19 @@ void TImportItemStore::GiveBack(quint8 kind, std::unique_ptr<TekItemValueInt> va
     }
 }
 
+TImportItemStore::Slots TImportItemStore::TakeSlots() {
+    if (m_spareSlots.empty())
+        return std::make_unique<std::unique_ptr<TekItemValueInt>[]>(m_kinds.size());
+    Slots spare = std::move(m_spareSlots.back());
+    m_spareSlots.pop_back();
+    return spare;
+}
+
+void TImportItemStore::GiveBackSlots(Slots empty) {
+    if (m_spareSlots.size() <= size_t(kOpenItems))
+        m_spareSlots.push_back(std::move(empty));
+}
+
 void TImportItemStore::Closed(const TImportItem* item) {
     for (TImportItem*& open : m_open)
         if (open == item)
@@ -155,7 +169,7 @@ TekItemValueInt* TImportItem::GetValue(int fieldIndex) const {
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(fieldIndex));
     if (!m_values) {
         m_store.Opened(const_cast<TImportItem*>(this));
-        m_values = std::make_unique<std::unique_ptr<TekItemValueInt>[]>(size_t(m_store.FieldCount()));
+        m_values = m_store.TakeSlots();
     }
     std::unique_ptr<TekItemValueInt>& slot = m_values[size_t(fieldIndex)];
     if (slot)
@@ -208,7 +222,7 @@ void TImportItem::Pack() const {
             out.insert(out.end(), entry, entry + entrySize);
         }
     }
-    m_values.reset();
+    m_store.GiveBackSlots(std::move(m_values));
     if (out.size() != m_size)
         m_packed = out.empty() ? nullptr : std::make_unique_for_overwrite<char[]>(out.size());
     if (!out.empty())

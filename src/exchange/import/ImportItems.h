@@ -33,9 +33,15 @@ private:
     // A cleared value of the kind, one packed before when there is one.
     std::unique_ptr<TekItemValueInt> TakeValue(quint8 kind);
     void GiveBack(quint8 kind, std::unique_ptr<TekItemValueInt> value);
+    using Slots = std::unique_ptr<std::unique_ptr<TekItemValueInt>[]>;
+    // An open item's empty value slots, one an item has packed when there is one: a new block
+    // for every row, freed among the rows' packed values, left the heap to search for room.
+    Slots TakeSlots();
+    void GiveBackSlots(Slots empty);
 
     std::vector<quint8> m_kinds;
     std::array<std::vector<std::unique_ptr<TekItemValueInt>>, 8> m_spare; // by kind
+    std::vector<Slots> m_spareSlots;
     std::array<TImportItem*, kOpenItems> m_open{};
     int m_next = 0;           // the ring's slot to use next
     std::vector<char> m_work; // the packing's scratch
@@ -68,7 +74,7 @@ private:
     mutable std::unique_ptr<char[]> m_packed;
     mutable quint32 m_size = 0;
     // One slot per field while open, else null.
-    mutable std::unique_ptr<std::unique_ptr<TekItemValueInt>[]> m_values;
+    mutable TImportItemStore::Slots m_values;
     int m_added = 0;
     bool m_changed = false;
 };
