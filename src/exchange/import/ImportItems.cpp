@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -149,6 +150,19 @@ void TImportItemStore::GiveBackSlots(Slots empty) {
         m_spareSlots.push_back(std::move(empty));
 }
 
+char* TImportItemStore::Room(size_t size) {
+    constexpr size_t kBlock = size_t(1) << 20;
+    if (size > m_roomLeft) {
+        m_roomLeft = std::max(size, kBlock);
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_roomLeft));
+        m_room = m_blocks.back().get();
+    }
+    char* at = m_room;
+    m_room += size;
+    m_roomLeft -= size;
+    return at;
+}
+
 void TImportItemStore::Closed(const TImportItem* item) {
     for (TImportItem*& open : m_open)
         if (open == item)
@@ -176,7 +190,7 @@ TekItemValueInt* TImportItem::GetValue(int fieldIndex) const {
         return slot.get();
     const quint8 kind = m_store.Kind(fieldIndex);
     slot = m_store.TakeValue(kind);
-    const char* at = m_packed.get();
+    const char* at = m_packed;
     const char* end = at + m_size;
     while (at < end) {
         const auto field = readAt<quint16>(at);
@@ -203,7 +217,7 @@ void TImportItem::Pack() const {
     m_store.Closed(this);
     std::vector<char>& out = m_store.m_work;
     out.clear();
-    const char* at = m_packed.get();
+    const char* at = m_packed;
     const char* end = at + m_size;
     for (int field = 0; field < m_store.FieldCount(); ++field) {
         const quint8 kind = m_store.Kind(field);
@@ -223,9 +237,16 @@ void TImportItem::Pack() const {
         }
     }
     m_store.GiveBackSlots(std::move(m_values));
-    if (out.size() != m_size)
-        m_packed = out.empty() ? nullptr : std::make_unique_for_overwrite<char[]>(out.size());
+    if (out.size() > m_capacity) {
+        if (m_capacity == 0) {
+            m_packed = m_store.Room(out.size());
+        } else {
+            m_own = std::make_unique_for_overwrite<char[]>(out.size());
+            m_packed = m_own.get();
+        }
+        m_capacity = quint32(out.size());
+    }
     if (!out.empty())
-        std::memcpy(m_packed.get(), out.data(), out.size());
+        std::memcpy(m_packed, out.data(), out.size());
     m_size = quint32(out.size());
 }
