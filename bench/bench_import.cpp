@@ -3,9 +3,10 @@
 // loop of the same FLAT and CONTACT INSERTs and SET_OBJECT_CONTACT calls, each prepared once,
 // in one transaction. Each run works on a fresh copy of one demo database. Prints both times,
 // their processor times and the ratio; best of three after a warm-up.
-// Before that, the preview of a file of 200 000 flats (the objects page: the check, the reading
-// with its progress shown and the grid painted) against a bare parse of the same file into the
-// same cells, with the peak memory of each and the longest time the page went unpainted.
+// Before that, the preview of a file of 200 000 flats in the import wizard (the check, the
+// reading with the objects page's progress shown, until the grid has painted its rows) against a
+// bare parse of the same file into the same cells, with the peak memory of each and the longest
+// time the wizard's window went without a paint.
 //
 //   bench_import [DATABASE [ROUNDS [preview|save]]]   DATABASE: the demo database, made there
 //   when missing; the third argument runs one of the two alone
