@@ -117,6 +117,7 @@ void TImportEntity::Init() {
     m_fields.Clear();
     m_items.Clear();
     m_current = nullptr;
+    m_referenceIds.clear();
     CreateFields();
     m_store.SetKinds(m_fields);
 }
@@ -259,22 +260,27 @@ qint64 TImportEntity::ReadReference(TImportRole role, const char* idKey, const Q
                                     int keyAttribute, TPrepareStep prepare, bool reportMissing,
                                     int nameAttribute, int kind, int city, const char* displayKey) {
     const TImportColumn* column = Column(role);
-    QString cell = GetCell(column);
+    const QString cell = GetCell(column);
     if (cell.isEmpty())
         return 0;
-    if (prepare)
-        cell = prepare(cell);
     const TReferenceList& refs = References();
-    qint64 id = keyAttribute != 0
-                    ? refs.GetValueByKeys(city, kind, {quint8(keyAttribute), quint8(nameAttribute)},
-                                          {keyText, cell}, rfID)
-                    : refs.GetValueByKeys(city, kind, {quint8(nameAttribute)}, {cell}, rfID);
-    if (id == 0) {
-        // Books of places also offer the general choices ("Другое", ...) of the location book.
-        const TReference* general = refs.FindReference(0, kind);
-        if (general && general->Level != 0)
-            id = refs.GetValueByKeys(city, RefKind::Location, {quint8(nameAttribute)}, {cell}, rfID);
+    const ReferenceLookup lookup{city, kind, keyAttribute, nameAttribute, prepare, keyText, cell};
+    auto known = m_referenceIds.constFind(lookup);
+    if (known == m_referenceIds.cend()) {
+        const QString name = prepare ? prepare(cell) : cell;
+        qint64 found = keyAttribute != 0
+                           ? refs.GetValueByKeys(city, kind, {quint8(keyAttribute), quint8(nameAttribute)},
+                                                 {keyText, name}, rfID)
+                           : refs.GetValueByKeys(city, kind, {quint8(nameAttribute)}, {name}, rfID);
+        if (found == 0) {
+            // Books of places also offer the general choices ("Другое", ...) of the location book.
+            const TReference* general = refs.FindReference(0, kind);
+            if (general && general->Level != 0)
+                found = refs.GetValueByKeys(city, RefKind::Location, {quint8(nameAttribute)}, {name}, rfID);
+        }
+        known = m_referenceIds.insert(lookup, found);
     }
+    const qint64 id = *known;
     Value(idKey)->SetAsInt64(id);
     if (id != 0 && displayKey)
         SetText(displayKey, refs.GetValueText(city, kind, id, rfNAME));

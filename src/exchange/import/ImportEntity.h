@@ -167,6 +167,19 @@ protected:
     bool CellToInt64(const TImportColumn* column, const QString& text, double limit, qint64& value);
 
 private:
+    // What a cell names in a book, by the lookup's terms, for the run: the books stay as they are
+    // while a file is read, and most cells repeat (the same streets, the same districts).
+    struct ReferenceLookup {
+        int city, kind, keyAttribute, nameAttribute;
+        TPrepareStep prepare;
+        QString keyText, cell;
+        bool operator==(const ReferenceLookup&) const = default;
+        friend size_t qHash(const ReferenceLookup& l, size_t seed = 0) {
+            return qHashMulti(seed, l.city, l.kind, l.keyAttribute, l.nameAttribute,
+                              reinterpret_cast<quintptr>(l.prepare), l.keyText, l.cell);
+        }
+    };
+    QHash<ReferenceLookup, qint64> m_referenceIds;
     // The row being parsed, held only while ParseRow runs: copying its 256 cells for each item
     // cost more than reading it.
     const TCSVRow* m_row = nullptr;
