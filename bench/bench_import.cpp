@@ -32,12 +32,12 @@
 #include <firebird/Interface.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QComboBox>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -59,8 +59,9 @@ namespace {
 
 constexpr int kRows = 10000;
 // DV_BENCH_PREVIEW_ROWS makes the preview's file smaller (for a profile); 0 leaves it out.
-const int kPreviewRows =
-    qEnvironmentVariableIsSet("DV_BENCH_PREVIEW_ROWS") ? qEnvironmentVariableIntValue("DV_BENCH_PREVIEW_ROWS") : 200000;
+const int kPreviewRows = qEnvironmentVariableIsSet("DV_BENCH_PREVIEW_ROWS")
+                             ? qEnvironmentVariableIntValue("DV_BENCH_PREVIEW_ROWS")
+                             : 200000;
 constexpr int kUser = 102; // IVANOV of the demo agency
 int rounds = 3;
 
@@ -322,7 +323,8 @@ qsizetype bareParse(Session& session, const QString& file) {
     QHash<QString, std::pair<qint64, QString>> streets; // lower-case name: id, display name
     fb::Transaction tr(session.dm.Database);
     {
-        fb::Query q(tr, QStringLiteral("SELECT ID, NAME, ABBR FROM ADDRESS2 WHERE CITY_ID=:CITY_ID and TYPE_ID=9"));
+        fb::Query q(
+            tr, QStringLiteral("SELECT ID, NAME, ABBR FROM ADDRESS2 WHERE CITY_ID=:CITY_ID and TYPE_ID=9"));
         q.setParam(QStringLiteral("CITY_ID"), city);
         q.open();
         while (q.next())
@@ -330,7 +332,8 @@ qsizetype bareParse(Session& session, const QString& file) {
                            {q.field(0).asInt64(), q.field(2).asString() + u' ' + q.field(1).asString()});
     }
     fb::Query building(
-        tr, QStringLiteral("SELECT PARAMS FROM ADDRESS3 WHERE STREET_ID=:S and BUILDING_NUM=:B and LOWER(CORPUS)=''"));
+        tr, QStringLiteral(
+                "SELECT PARAMS FROM ADDRESS3 WHERE STREET_ID=:S and BUILDING_NUM=:B and LOWER(CORPUS)=''"));
     const double now = DateTimeToDays(QDateTime::currentDateTime());
     std::vector<BareFlat> rows;
     const QList<QStringView> lines = QStringView(text).split(u"\r\n", Qt::SkipEmptyParts);
@@ -469,11 +472,11 @@ void benchPreview(const QString& database, const QString& file) {
     QStringList gapTexts;
     for (const qint64 gap : gapsByRound)
         gapTexts << QString::number(gap);
-    std::printf("preview of %d flats (%.1f MB of file): the file check %.0f ms of it; %d paints of the window "
-                "after it, the longest time without one %lld ms (by round: %s)\n",
-                kPreviewRows, double(QFileInfo(file).size()) / 1e6, checkMs, paints,
-                longestGap,
-                qPrintable(gapTexts.join(QStringLiteral(", "))));
+    std::printf(
+        "preview of %d flats (%.1f MB of file): the file check %.0f ms of it; %d paints of the window "
+        "after it, the longest time without one %lld ms (by round: %s)\n",
+        kPreviewRows, double(QFileInfo(file).size()) / 1e6, checkMs, paints, longestGap,
+        qPrintable(gapTexts.join(QStringLiteral(", "))));
     std::printf("%-8s %10s %10s %10s\n", "", "ms", "cpu ms", "peak MB");
     std::printf("%-8s %10.1f %10.1f %10.0f\n", "preview", ours.wall, ours.cpu, oursPeak);
     std::printf("%-8s %10.1f %10.1f %10.0f\n", "bare", bare.wall, bare.cpu, barePeak);

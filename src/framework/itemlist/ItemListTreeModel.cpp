@@ -8,6 +8,21 @@
 
 namespace Internal {
 
+namespace {
+
+// Whether item a goes before item b: by the column's texts, letter case not counting, in
+// Russian order.
+auto itemOrder(const TekVSTItemListViewer& viewer, int column, Qt::SortOrder order) {
+    QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return [&viewer, collator, column, order](TekItemInt* a, TekItemInt* b) {
+        const int c = collator.compare(viewer.CellText(a, column), viewer.CellText(b, column));
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    };
+}
+
+} // namespace
+
 ItemTreeModel::ItemTreeModel(TekVSTItemListViewer& viewer) : m_viewer(viewer) {}
 
 ItemTreeModel::~ItemTreeModel() = default;
@@ -120,13 +135,9 @@ Qt::ItemFlags ItemTreeModel::flags(const QModelIndex& index) const {
 }
 
 void ItemTreeModel::sortChildren(ItemNode* node, int column, Qt::SortOrder order) {
-    QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(node->children.begin(), node->children.end(), [&](const auto& a, const auto& b) {
-        const int c =
-            collator.compare(m_viewer.CellText(a->item, column), m_viewer.CellText(b->item, column));
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
+    const auto before = itemOrder(m_viewer, column, order);
+    std::stable_sort(node->children.begin(), node->children.end(),
+                     [&](const auto& a, const auto& b) { return before(a->item, b->item); });
     for (size_t i = 0; i < node->children.size(); ++i) {
         node->children[i]->row = int(i);
         sortChildren(node->children[i].get(), column, order);
@@ -145,12 +156,7 @@ void ItemTreeModel::sort(int column, Qt::SortOrder order) {
         std::vector<TekItemInt*> items;
         for (const QModelIndex& i : before)
             items.push_back(itemAt(i));
-        QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&](TekItemInt* a, TekItemInt* b) {
-            const int c = collator.compare(m_viewer.CellText(a, m_sortColumn), m_viewer.CellText(b, m_sortColumn));
-            return order == Qt::AscendingOrder ? c < 0 : c > 0;
-        });
+        std::stable_sort(m_rows.begin(), m_rows.end(), itemOrder(m_viewer, m_sortColumn, order));
         m_rowOfKnown = false;
         for (qsizetype i = 0; i < before.size(); ++i)
             after << indexOfItem(items[size_t(i)], before[i].column());
