@@ -3,13 +3,15 @@
 // loop of the same FLAT and CONTACT INSERTs and SET_OBJECT_CONTACT calls, each prepared once,
 // in one transaction. Each run works on a fresh copy of one demo database. Prints both times,
 // their processor times and the ratio; best of three after a warm-up.
-// Before that, the preview of a file of 200 000 flats (the objects page: the check, the reading
-// with its progress shown and the grid painted) against a bare parse of the same file into the
-// same cells, with the peak memory of each and the longest time the page went unpainted.
+// Before that, the preview of a file of 200 000 flats in the import wizard (the check, the
+// reading with the objects page's progress shown, until the grid has painted its rows) against a
+// bare parse of the same file into the same cells, with the peak memory of each and the longest
+// time the wizard's window went without a paint.
 //
 //   bench_import [DATABASE [ROUNDS [preview|save]]]   DATABASE: the demo database, made there
 //   when missing; the third argument runs one of the two alone
 #include "exchange/import/ImportRepositories.h"
+#include "exchange/import/ImportWizard.h"
 #include "exchange/import/Importer.h"
 
 #include "core/base/ErrorLog.h"
@@ -30,16 +32,21 @@
 #include <firebird/Interface.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
-#include <QTreeView>
-#include <QVBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -52,8 +59,9 @@ namespace {
 
 constexpr int kRows = 10000;
 // DV_BENCH_PREVIEW_ROWS makes the preview's file smaller (for a profile); 0 leaves it out.
-const int kPreviewRows =
-    qEnvironmentVariableIsSet("DV_BENCH_PREVIEW_ROWS") ? qEnvironmentVariableIntValue("DV_BENCH_PREVIEW_ROWS") : 200000;
+const int kPreviewRows = qEnvironmentVariableIsSet("DV_BENCH_PREVIEW_ROWS")
+                             ? qEnvironmentVariableIntValue("DV_BENCH_PREVIEW_ROWS")
+                             : 200000;
 constexpr int kUser = 102; // IVANOV of the demo agency
 int rounds = 3;
 
@@ -263,47 +271,34 @@ double peakMemoryMb() {
     return 0;
 }
 
-// The longest time the watched widget went without being painted, from restart to stop.
+// The paints of any widget of one window, and the longest time the window went without one.
 class PaintGaps : public QObject {
 public:
-    explicit PaintGaps(QWidget* widget) { widget->installEventFilter(this); }
+    explicit PaintGaps(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    ~PaintGaps() override { qApp->removeEventFilter(this); }
     void restart() {
         longest = 0;
         paints = 0;
         timer.start();
     }
     void stop() { longest = std::max(longest, timer.elapsed()); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
             longest = std::max(longest, timer.restart());
             ++paints;
+            if (onPaint)
+                onPaint(static_cast<QWidget*>(watched));
         }
         return false;
     }
     qint64 longest = 0;
     int paints = 0;
     QElapsedTimer timer;
-};
+    std::function<void(QWidget*)> onPaint;
 
-// The wizard's objects page: the progress of the reading above the grid.
-struct PreviewPage {
-    PreviewPage() {
-        auto* layout = new QVBoxLayout(&window);
-        label = new QLabel(&window);
-        gauge = new QProgressBar(&window);
-        grid = new QTreeView(&window);
-        grid->setUniformRowHeights(true);
-        grid->setRootIsDecorated(false);
-        layout->addWidget(label);
-        layout->addWidget(gauge);
-        layout->addWidget(grid, 1);
-        window.resize(900, 600);
-        window.show();
-    }
-    QWidget window;
-    QLabel* label;
-    QProgressBar* gauge;
-    QTreeView* grid;
+private:
+    QWidget* m_window;
 };
 
 // One row of the preview as a plain parse keeps it: the values of the same cells.
@@ -328,7 +323,8 @@ qsizetype bareParse(Session& session, const QString& file) {
     QHash<QString, std::pair<qint64, QString>> streets; // lower-case name: id, display name
     fb::Transaction tr(session.dm.Database);
     {
-        fb::Query q(tr, QStringLiteral("SELECT ID, NAME, ABBR FROM ADDRESS2 WHERE CITY_ID=:CITY_ID and TYPE_ID=9"));
+        fb::Query q(
+            tr, QStringLiteral("SELECT ID, NAME, ABBR FROM ADDRESS2 WHERE CITY_ID=:CITY_ID and TYPE_ID=9"));
         q.setParam(QStringLiteral("CITY_ID"), city);
         q.open();
         while (q.next())
@@ -336,7 +332,8 @@ qsizetype bareParse(Session& session, const QString& file) {
                            {q.field(0).asInt64(), q.field(2).asString() + u' ' + q.field(1).asString()});
     }
     fb::Query building(
-        tr, QStringLiteral("SELECT PARAMS FROM ADDRESS3 WHERE STREET_ID=:S and BUILDING_NUM=:B and LOWER(CORPUS)=''"));
+        tr, QStringLiteral(
+                "SELECT PARAMS FROM ADDRESS3 WHERE STREET_ID=:S and BUILDING_NUM=:B and LOWER(CORPUS)=''"));
     const double now = DateTimeToDays(QDateTime::currentDateTime());
     std::vector<BareFlat> rows;
     const QList<QStringView> lines = QStringView(text).split(u"\r\n", Qt::SkipEmptyParts);
@@ -402,33 +399,46 @@ qsizetype bareParse(Session& session, const QString& file) {
     return qsizetype(rows.size());
 }
 
-// The objects page of a file of 200 000 flats: the importer's check and reading with the page's
-// progress shown, the grid filled and painted, against a bare parse of the same file.
+// The import wizard on a file of 200 000 flats, clicked through as a user does from the options
+// page: the file's check, then the objects page reading the rows with its progress shown, until
+// the grid has painted its rows, all in the window's own event loop; against a bare parse of the
+// same file. The window's longest time without a paint is taken from the check's end on.
 void benchPreview(const QString& database, const QString& file) {
     writeImportFile(file, kPreviewRows);
     Session session(database);
     Times ours, bare;
     double oursPeak = 0, barePeak = 0, checkMs = 0;
-    qint64 longestGap = 0;
+    QList<qint64> gapsByRound;
     int paints = 0;
     for (int round = 0; round <= rounds; ++round) {
         {
-            PreviewPage page;
-            PaintGaps gaps(page.gauge);
+            TfmImport wizard(nullptr, session.dm);
+            wizard.show();
+            wizard.cbEstateDataClass->setCurrentIndex(wizard.cbEstateDataClass->findData(int(DC_FLAT)));
+            wizard.Next();
+            wizard.rbAdd->setChecked(true);
+            wizard.edFileName->setText(file);
             QCoreApplication::processEvents();
+            PaintGaps gaps(&wizard);
+            QEventLoop loop;
+            QTreeView* grid = wizard.gdImportingObjects;
+            gaps.onPaint = [&](QWidget* painted) {
+                if (painted == grid->viewport() && grid->model() && grid->model()->rowCount() == kPreviewRows)
+                    loop.quit();
+            };
             resetPeakMemory();
             QElapsedTimer timer;
             const double cpu = cpuMs();
             timer.start();
-            auto run = session.importer(file);
-            run->PreviewLabel = page.label;
-            run->PreviewGauge = page.gauge;
-            run->CheckFile();
+            wizard.btNext->click();
+            if (wizard.pgPages->currentWidget() != wizard.wpColumns)
+                throw fb::Error(QStringLiteral("The wizard refused the file"));
             const double checked = double(timer.nsecsElapsed()) / 1e6;
             gaps.restart();
-            if (!run->BuildItems(page.grid) || run->Objects()->Items().Count() != kPreviewRows)
+            QTimer::singleShot(0, wizard.btNext, &QAbstractButton::click);
+            QTimer::singleShot(600000, &loop, [&] { loop.exit(1); });
+            if (loop.exec() != 0 || wizard.Importer()->Objects()->Items().Count() != kPreviewRows)
                 throw fb::Error(QStringLiteral("The preview lost rows"));
-            page.grid->grab();
             gaps.stop();
             const double wall = double(timer.nsecsElapsed()) / 1e6;
             const double used = cpuMs() - cpu;
@@ -436,7 +446,7 @@ void benchPreview(const QString& database, const QString& file) {
             if (round > 0) {
                 ours.wall = std::min(ours.wall, wall);
                 ours.cpu = std::min(ours.cpu, used);
-                longestGap = std::max(longestGap, gaps.longest);
+                gapsByRound << gaps.longest;
                 paints = gaps.paints;
                 checkMs = checked;
             }
@@ -458,15 +468,22 @@ void benchPreview(const QString& database, const QString& file) {
             }
         }
     }
-    std::printf("preview of %d flats (%.1f MB of file): the file check %.0f ms of it; %d repaints of the "
-                "progress, the longest time without one %lld ms\n",
-                kPreviewRows, double(QFileInfo(file).size()) / 1e6, checkMs, paints, longestGap);
+    const qint64 longestGap = *std::max_element(gapsByRound.begin(), gapsByRound.end());
+    QStringList gapTexts;
+    for (const qint64 gap : gapsByRound)
+        gapTexts << QString::number(gap);
+    std::printf(
+        "preview of %d flats (%.1f MB of file): the file check %.0f ms of it; %d paints of the window "
+        "after it, the longest time without one %lld ms (by round: %s)\n",
+        kPreviewRows, double(QFileInfo(file).size()) / 1e6, checkMs, paints, longestGap,
+        qPrintable(gapTexts.join(QStringLiteral(", "))));
     std::printf("%-8s %10s %10s %10s\n", "", "ms", "cpu ms", "peak MB");
     std::printf("%-8s %10.1f %10.1f %10.0f\n", "preview", ours.wall, ours.cpu, oursPeak);
     std::printf("%-8s %10.1f %10.1f %10.0f\n", "bare", bare.wall, bare.cpu, barePeak);
     std::printf("table|import preview, %d lines|%.1f|%.1f|%.2f|1.5\n", kPreviewRows, ours.wall, bare.wall,
                 ours.cpu / bare.cpu);
     std::printf("table|import preview: peak memory, MB|%.0f|%.0f|-|400\n", oursPeak, barePeak);
+    std::printf("table|import preview: longest time unpainted, ms|%lld|-|-|200\n", longestGap);
     std::fflush(stdout);
     QFile::remove(file);
 }

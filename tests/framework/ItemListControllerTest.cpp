@@ -45,10 +45,12 @@ private:
     TekItemInt* m_item = nullptr;
 };
 
-// The kind of controller the program's windows derive: a tree of links in a table.
+// The kind of controller the program's windows derive: a tree of links in a table, or a flat
+// list of them.
 class LinksController : public TekCustomItemListController {
 public:
-    LinksController(QTreeView* grid, fb::Transaction* tr, bool withEditor) : m_withEditor(withEditor) {
+    LinksController(QTreeView* grid, fb::Transaction* tr, bool withEditor, bool flat = false)
+        : m_withEditor(withEditor), m_flat(flat) {
         Create(grid, tr);
     }
 
@@ -61,7 +63,7 @@ protected:
     std::unique_ptr<TekItemList> CreateItemList() override {
         auto list = std::make_unique<TekItemList>();
         list->IdFieldIndex = fID;
-        list->ParentFieldIndex = fPARENT_ID;
+        list->ParentFieldIndex = m_flat ? -1 : fPARENT_ID;
         return list;
     }
     std::unique_ptr<TekItemFieldList> CreateFieldList() override { return ItemsFields(); }
@@ -84,6 +86,7 @@ protected:
 
 private:
     bool m_withEditor;
+    bool m_flat;
 };
 
 // Where QDesktopServices hands the links in these tests, instead of a browser.
@@ -117,8 +120,8 @@ protected:
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
 
-    void Start(bool withEditor = true) {
-        c = std::make_unique<LinksController>(grid, &tr, withEditor);
+    void Start(bool withEditor = true, bool flat = false) {
+        c = std::make_unique<LinksController>(grid, &tr, withEditor, flat);
         // Every change of the grid's rows from here on is checked.
         tester = std::make_unique<QAbstractItemModelTester>(
             grid->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -416,6 +419,47 @@ TEST_F(ItemListControllerTest, SortAndKeyboardSearchUseTheSortColumnsText) {
         EXPECT_EQ(grid->currentIndex().siblingAtColumn(0).data().toString(), QString::fromUtf8(r.found))
             << r.typed;
     }
+}
+
+// A list without a tree keeps its rows without a node each: rows follow adding, editing,
+// deleting and sorting as a tree's root does, and the focus finds its item.
+TEST_F(ItemListControllerTest, AFlatListFollowsItsItems) {
+    for (const char* name : {"бета", "Альфа", "в"})
+        InsertRow(tdb.db(), QString::fromUtf8(name));
+    Start(true, true);
+    window.show();
+    EXPECT_EQ(Names(), QStringList({"бета", "Альфа", "в"}));
+    ScriptedEditor* editor = c->Editor();
+    editor->change = [](TekItemInt& item) {
+        item.GetValue(fNAME)->SetAsString(QStringLiteral("Гамма"));
+        item.SetChanged(true);
+    };
+    EXPECT_TRUE(c->AddItem(nullptr));
+    EXPECT_EQ(Names(), QStringList({"бета", "Альфа", "в", "Гамма"}));
+
+    grid->setSortingEnabled(true);
+    grid->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(Names(), QStringList({"Альфа", "бета", "в", "Гамма"}));
+    TekItemInt* beta = c->GetItemList()->GetItem(0);
+    c->GetViewer()->FocusItem(beta);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(c->GetViewer()->GetFocusedItem(), beta);
+
+    editor->change = [](TekItemInt& item) {
+        item.GetValue(fNAME)->SetAsString(QStringLiteral("Дельта"));
+        item.SetChanged(true);
+    };
+    EXPECT_TRUE(c->EditItem());
+    EXPECT_EQ(Names(), QStringList({"Альфа", "Дельта", "в", "Гамма"}));
+
+    EXPECT_TRUE(c->DeleteItem());
+    EXPECT_EQ(Names(), QStringList({"Альфа", "в", "Гамма"}));
+    EXPECT_EQ(c->GetItemList()->Count(), 3);
+    c->GetViewer()->FocusItem(c->GetItemList()->GetItem(2));
+    EXPECT_EQ(grid->currentIndex().siblingAtColumn(0).data().toString(), QStringLiteral("Гамма"));
+    grid->sortByColumn(0, Qt::DescendingOrder);
+    EXPECT_EQ(Names(), QStringList({"Гамма", "в", "Альфа"}));
+    EXPECT_EQ(grid->currentIndex().siblingAtColumn(0).data().toString(), QStringLiteral("Гамма"));
 }
 
 TEST_F(ItemListControllerTest, HooksColourTextAndFollowTheFocus) {

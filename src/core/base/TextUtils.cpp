@@ -249,6 +249,9 @@ QString FloatToStrGeneral(double value, const TFormatSettings& fs) {
         return nonFiniteText(value);
     if (value == 0)
         return QStringLiteral("0");
+    // A whole number of at most 15 digits is its own text; most numbers read from files are.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(qint64(value));
     // 15 significant digits, rounded once; the exponent is the one after rounding.
     const QString sci = QString::number(std::fabs(value), 'e', 14);
     const qsizetype e = sci.indexOf(u'e');

@@ -98,6 +98,14 @@ int TImportFields::FieldIndex(const QString& key) const {
     return index;
 }
 
+int TImportFields::FieldIndex(const char* key) const {
+    if (const auto known = m_literalKeys.constFind(key); known != m_literalKeys.cend())
+        return *known;
+    const int index = FieldIndex(QString::fromLatin1(key));
+    m_literalKeys.insert(key, index);
+    return index;
+}
+
 // --- TImportEntity -----------------------------------------------------------------------
 
 TImportEntity::TImportEntity(const TImportColumnsEstate& columns, const TImportRunParams& run)
@@ -109,12 +117,13 @@ void TImportEntity::Init() {
     m_fields.Clear();
     m_items.Clear();
     m_current = nullptr;
+    m_referenceIds.clear();
     CreateFields();
     m_store.SetKinds(m_fields);
 }
 
 void TImportEntity::ParseRow(const TCSVRow& row) {
-    Row = row;
+    m_row = &row;
     m_current = m_items.GetItem(m_items.Add(std::make_unique<TImportItem>(m_store)));
 }
 
@@ -125,21 +134,21 @@ TekItemValueInt* TImportEntity::ValueOf(const TekItemInt& item, const QString& k
 TekItemValueInt* TImportEntity::Value(const char* key) const {
     if (!m_current)
         throw EInvalidOperation(QStringLiteral("No current import item"));
-    return ValueOf(*m_current, QString::fromLatin1(key));
+    return m_current->GetValue(m_fields.FieldIndex(key));
 }
 
 void TImportEntity::SetText(const char* key, const QString& text) const {
-    const int index = m_fields.FieldIndex(QString::fromLatin1(key));
+    const int index = m_fields.FieldIndex(key);
     const double limit = m_fields.Limit(index);
     m_current->GetValue(index)->SetAsString(limit > 0 ? text.left(qsizetype(limit)) : text);
 }
 
 int TImportEntity::GetState(const TekItemInt& item) const {
-    return int(ValueOf(item, QString::fromLatin1(ImportKey::State))->GetAsInt64());
+    return int(item.GetValue(m_fields.FieldIndex(ImportKey::State))->GetAsInt64());
 }
 
 QString TImportEntity::GetErrorText(const TekItemInt& item) const {
-    return ValueOf(item, QString::fromLatin1(ImportKey::ErrorText))->GetAsString();
+    return item.GetValue(m_fields.FieldIndex(ImportKey::ErrorText))->GetAsString();
 }
 
 void TImportEntity::AddError(int level, const QString& text) {
@@ -161,7 +170,7 @@ bool TImportEntity::IsDescriptionRow(const TCSVRow& row) const {
 }
 
 QString TImportEntity::GetCell(const TImportColumn* column) const {
-    return HasColumn(column) ? TrimBlanks(Row.At(column->Index)) : QString();
+    return HasColumn(column) && m_row ? TrimBlanks(m_row->At(column->Index)) : QString();
 }
 
 QString TImportEntity::ColumnName(TImportRole role) const {
@@ -214,7 +223,7 @@ void TImportEntity::ReadFloat(TImportRole role, const char* key, TPrepareStep pr
     const QString cell = GetCell(column);
     if (cell.isEmpty())
         return;
-    const int index = m_fields.FieldIndex(QString::fromLatin1(key));
+    const int index = m_fields.FieldIndex(key);
     double value = 0;
     if (CellToFloat(column, prepare ? prepare(cell) : cell, m_fields.Limit(index), value))
         m_current->GetValue(index)->SetAsFloat(value);
@@ -225,7 +234,7 @@ void TImportEntity::ReadInt64(TImportRole role, const char* key, TPrepareStep pr
     const QString cell = GetCell(column);
     if (cell.isEmpty())
         return;
-    const int index = m_fields.FieldIndex(QString::fromLatin1(key));
+    const int index = m_fields.FieldIndex(key);
     qint64 value = 0;
     if (CellToInt64(column, prepare ? prepare(cell) : cell, m_fields.Limit(index), value))
         m_current->GetValue(index)->SetAsInt64(value);
@@ -251,22 +260,27 @@ qint64 TImportEntity::ReadReference(TImportRole role, const char* idKey, const Q
                                     int keyAttribute, TPrepareStep prepare, bool reportMissing,
                                     int nameAttribute, int kind, int city, const char* displayKey) {
     const TImportColumn* column = Column(role);
-    QString cell = GetCell(column);
+    const QString cell = GetCell(column);
     if (cell.isEmpty())
         return 0;
-    if (prepare)
-        cell = prepare(cell);
     const TReferenceList& refs = References();
-    qint64 id = keyAttribute != 0
-                    ? refs.GetValueByKeys(city, kind, {quint8(keyAttribute), quint8(nameAttribute)},
-                                          {keyText, cell}, rfID)
-                    : refs.GetValueByKeys(city, kind, {quint8(nameAttribute)}, {cell}, rfID);
-    if (id == 0) {
-        // Books of places also offer the general choices ("Другое", ...) of the location book.
-        const TReference* general = refs.FindReference(0, kind);
-        if (general && general->Level != 0)
-            id = refs.GetValueByKeys(city, RefKind::Location, {quint8(nameAttribute)}, {cell}, rfID);
+    const ReferenceLookup lookup{city, kind, keyAttribute, nameAttribute, prepare, keyText, cell};
+    auto known = m_referenceIds.constFind(lookup);
+    if (known == m_referenceIds.cend()) {
+        const QString name = prepare ? prepare(cell) : cell;
+        qint64 found = keyAttribute != 0
+                           ? refs.GetValueByKeys(city, kind, {quint8(keyAttribute), quint8(nameAttribute)},
+                                                 {keyText, name}, rfID)
+                           : refs.GetValueByKeys(city, kind, {quint8(nameAttribute)}, {name}, rfID);
+        if (found == 0) {
+            // Books of places also offer the general choices ("Другое", ...) of the location book.
+            const TReference* general = refs.FindReference(0, kind);
+            if (general && general->Level != 0)
+                found = refs.GetValueByKeys(city, RefKind::Location, {quint8(nameAttribute)}, {name}, rfID);
+        }
+        known = m_referenceIds.insert(lookup, found);
     }
+    const qint64 id = *known;
     Value(idKey)->SetAsInt64(id);
     if (id != 0 && displayKey)
         SetText(displayKey, refs.GetValueText(city, kind, id, rfNAME));

@@ -37,10 +37,13 @@ public:
     int IndexOf(const QString& key) const { return m_keys.value(key, -1); }
     // EListError when the list has no such field.
     int FieldIndex(const QString& key) const;
+    // The same for a key that is a string literal: its index is kept by the literal's address.
+    int FieldIndex(const char* key) const;
     double Limit(int index) const { return m_limits.at(size_t(index)); }
 
 private:
     QHash<QString, int> m_keys;
+    mutable QHash<const char*, int> m_literalKeys;
     std::vector<double> m_limits;
 };
 
@@ -163,9 +166,23 @@ protected:
     bool CellToFloat(const TImportColumn* column, const QString& text, double limit, double& value);
     bool CellToInt64(const TImportColumn* column, const QString& text, double limit, qint64& value);
 
-    TCSVRow Row;
-
 private:
+    // What a cell names in a book, by the lookup's terms, for the run: the books stay as they are
+    // while a file is read, and most cells repeat (the same streets, the same districts).
+    struct ReferenceLookup {
+        int city, kind, keyAttribute, nameAttribute;
+        TPrepareStep prepare;
+        QString keyText, cell;
+        bool operator==(const ReferenceLookup&) const = default;
+        friend size_t qHash(const ReferenceLookup& l, size_t seed = 0) {
+            return qHashMulti(seed, l.city, l.kind, l.keyAttribute, l.nameAttribute,
+                              reinterpret_cast<quintptr>(l.prepare), l.keyText, l.cell);
+        }
+    };
+    QHash<ReferenceLookup, qint64> m_referenceIds;
+    // The row being parsed, held only while ParseRow runs: copying its 256 cells for each item
+    // cost more than reading it.
+    const TCSVRow* m_row = nullptr;
     const TImportColumnsEstate& m_columns;
     TImportRunParams m_run;
     TImportFields m_fields;

@@ -196,7 +196,7 @@ void TImportEstate::LinkClient(TekItemInt& item, qint64 clientId) {
 }
 
 void TImportEstate::AddItemIds(TIdList& ids) const {
-    const int idIndex = Fields().FieldIndex(QString::fromLatin1(ImportKey::Id));
+    const int idIndex = Fields().FieldIndex(ImportKey::Id);
     for (int i = 0; i < Items().Count(); ++i)
         if (const qint64 id = Items().GetItem(i)->GetValue(idIndex)->GetAsInt64(); id != 0)
             ids.Add(id);
@@ -221,7 +221,7 @@ int TImportEstate::ObjectCity() const {
 }
 
 void TImportEstate::SetFloatWithin(const char* key, double value) const {
-    const double limit = Fields().Limit(Fields().FieldIndex(QString::fromLatin1(key)));
+    const double limit = Fields().Limit(Fields().FieldIndex(key));
     Value(key)->SetAsFloat(std::isfinite(value) && (limit <= 0 || std::fabs(value) <= limit) ? value : 0);
 }
 

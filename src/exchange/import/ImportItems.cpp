@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -104,6 +105,7 @@ void unpackValue(const char* at, quint8 kind, TekItemValueInt& value) {
 
 void TImportItemStore::SetKinds(const TekItemFieldListInt& fields) {
     m_kinds.clear();
+    m_spareSlots.clear();
     for (int i = 0; i < fields.Count(); ++i)
         m_kinds.push_back(fields.GetField(i)->GetDataKind());
 }
@@ -135,6 +137,32 @@ void TImportItemStore::GiveBack(quint8 kind, std::unique_ptr<TekItemValueInt> va
     }
 }
 
+TImportItemStore::Slots TImportItemStore::TakeSlots() {
+    if (m_spareSlots.empty())
+        return std::make_unique<std::unique_ptr<TekItemValueInt>[]>(m_kinds.size());
+    Slots spare = std::move(m_spareSlots.back());
+    m_spareSlots.pop_back();
+    return spare;
+}
+
+void TImportItemStore::GiveBackSlots(Slots empty) {
+    if (m_spareSlots.size() <= size_t(kOpenItems))
+        m_spareSlots.push_back(std::move(empty));
+}
+
+char* TImportItemStore::Room(size_t size) {
+    constexpr size_t kBlock = size_t(1) << 20;
+    if (size > m_roomLeft) {
+        m_roomLeft = std::max(size, kBlock);
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_roomLeft));
+        m_room = m_blocks.back().get();
+    }
+    char* at = m_room;
+    m_room += size;
+    m_roomLeft -= size;
+    return at;
+}
+
 void TImportItemStore::Closed(const TImportItem* item) {
     for (TImportItem*& open : m_open)
         if (open == item)
@@ -155,14 +183,14 @@ TekItemValueInt* TImportItem::GetValue(int fieldIndex) const {
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(fieldIndex));
     if (!m_values) {
         m_store.Opened(const_cast<TImportItem*>(this));
-        m_values = std::make_unique<std::unique_ptr<TekItemValueInt>[]>(size_t(m_store.FieldCount()));
+        m_values = m_store.TakeSlots();
     }
     std::unique_ptr<TekItemValueInt>& slot = m_values[size_t(fieldIndex)];
     if (slot)
         return slot.get();
     const quint8 kind = m_store.Kind(fieldIndex);
     slot = m_store.TakeValue(kind);
-    const char* at = m_packed.get();
+    const char* at = m_packed;
     const char* end = at + m_size;
     while (at < end) {
         const auto field = readAt<quint16>(at);
@@ -189,7 +217,7 @@ void TImportItem::Pack() const {
     m_store.Closed(this);
     std::vector<char>& out = m_store.m_work;
     out.clear();
-    const char* at = m_packed.get();
+    const char* at = m_packed;
     const char* end = at + m_size;
     for (int field = 0; field < m_store.FieldCount(); ++field) {
         const quint8 kind = m_store.Kind(field);
@@ -208,10 +236,17 @@ void TImportItem::Pack() const {
             out.insert(out.end(), entry, entry + entrySize);
         }
     }
-    m_values.reset();
-    if (out.size() != m_size)
-        m_packed = out.empty() ? nullptr : std::make_unique_for_overwrite<char[]>(out.size());
+    m_store.GiveBackSlots(std::move(m_values));
+    if (out.size() > m_capacity) {
+        if (m_capacity == 0) {
+            m_packed = m_store.Room(out.size());
+        } else {
+            m_own = std::make_unique_for_overwrite<char[]>(out.size());
+            m_packed = m_own.get();
+        }
+        m_capacity = quint32(out.size());
+    }
     if (!out.empty())
-        std::memcpy(m_packed.get(), out.data(), out.size());
+        std::memcpy(m_packed, out.data(), out.size());
     m_size = quint32(out.size());
 }

@@ -33,9 +33,23 @@ private:
     // A cleared value of the kind, one packed before when there is one.
     std::unique_ptr<TekItemValueInt> TakeValue(quint8 kind);
     void GiveBack(quint8 kind, std::unique_ptr<TekItemValueInt> value);
+    using Slots = std::unique_ptr<std::unique_ptr<TekItemValueInt>[]>;
+    // An open item's empty value slots, one an item has packed when there is one: a new block
+    // for every row, freed among the rows' packed values, left the heap to search for room.
+    Slots TakeSlots();
+    void GiveBackSlots(Slots empty);
 
     std::vector<quint8> m_kinds;
     std::array<std::vector<std::unique_ptr<TekItemValueInt>>, 8> m_spare; // by kind
+    // Room for the values of an item packed the first time, cut from large blocks kept until the
+    // store goes: a block of its own for every row left the heap searching its free lists, among
+    // the texts the parsing frees, for a sixth of the reading's time.
+    char* Room(size_t size);
+
+    std::vector<Slots> m_spareSlots;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_room = nullptr;
+    size_t m_roomLeft = 0;
     std::array<TImportItem*, kOpenItems> m_open{};
     int m_next = 0;           // the ring's slot to use next
     std::vector<char> m_work; // the packing's scratch
@@ -65,10 +79,13 @@ private:
     // Entries in field order, each the field's number (2 bytes) and, by its kind, nothing
     // (true), 8 bytes (a number) or a length (4 bytes) and UTF-16 text. Cleared values have
     // no entry; an empty text that is not null has one of length 0.
-    mutable std::unique_ptr<char[]> m_packed;
+    mutable char* m_packed = nullptr;
+    // The packed block once it outgrew its first room in the store.
+    mutable std::unique_ptr<char[]> m_own;
     mutable quint32 m_size = 0;
+    mutable quint32 m_capacity = 0;
     // One slot per field while open, else null.
-    mutable std::unique_ptr<std::unique_ptr<TekItemValueInt>[]> m_values;
+    mutable TImportItemStore::Slots m_values;
     int m_added = 0;
     bool m_changed = false;
 };

@@ -8,6 +8,21 @@
 
 namespace Internal {
 
+namespace {
+
+// Whether item a goes before item b: by the column's texts, letter case not counting, in
+// Russian order.
+auto itemOrder(const TekVSTItemListViewer& viewer, int column, Qt::SortOrder order) {
+    QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return [&viewer, collator, column, order](TekItemInt* a, TekItemInt* b) {
+        const int c = collator.compare(viewer.CellText(a, column), viewer.CellText(b, column));
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    };
+}
+
+} // namespace
+
 ItemTreeModel::ItemTreeModel(TekVSTItemListViewer& viewer) : m_viewer(viewer) {}
 
 ItemTreeModel::~ItemTreeModel() = default;
@@ -17,7 +32,29 @@ ItemNode* ItemTreeModel::nodeAt(const QModelIndex& index) const {
 }
 
 TekItemInt* ItemTreeModel::itemAt(const QModelIndex& index) const {
-    return index.isValid() ? nodeAt(index)->item : nullptr;
+    if (!index.isValid())
+        return nullptr;
+    if (m_flat)
+        return index.row() < int(m_rows.size()) ? m_rows[size_t(index.row())] : nullptr;
+    return nodeAt(index)->item;
+}
+
+int ItemTreeModel::flatRowOf(const TekItemInt* item) const {
+    if (!m_rowOfKnown) {
+        m_rowOf.clear();
+        m_rowOf.reserve(qsizetype(m_rows.size()));
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_rowOf.insert(m_rows[i], int(i));
+        m_rowOfKnown = true;
+    }
+    return m_rowOf.value(item, -1);
+}
+
+QModelIndex ItemTreeModel::indexOfItem(const TekItemInt* item, int column) const {
+    if (!m_flat)
+        return indexOf(nodeOf(item), column);
+    const int row = flatRowOf(item);
+    return row >= 0 ? createIndex(row, column) : QModelIndex();
 }
 
 QModelIndex ItemTreeModel::indexOf(const ItemNode* node, int column) const {
@@ -29,19 +66,21 @@ QModelIndex ItemTreeModel::indexOf(const ItemNode* node, int column) const {
 QModelIndex ItemTreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (!hasIndex(row, column, parent))
         return {};
+    if (m_flat)
+        return createIndex(row, column);
     return indexOf(nodeAt(parent)->children[size_t(row)].get(), column);
 }
 
 QModelIndex ItemTreeModel::parent(const QModelIndex& child) const {
-    if (!child.isValid())
+    if (!child.isValid() || m_flat)
         return {};
     return indexOf(nodeAt(child)->parent);
 }
 
 int ItemTreeModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() && parent.column() != 0)
+    if (parent.isValid() && (parent.column() != 0 || m_flat))
         return 0;
-    return int(nodeAt(parent)->children.size());
+    return m_flat ? int(m_rows.size()) : int(nodeAt(parent)->children.size());
 }
 
 int ItemTreeModel::columnCount(const QModelIndex&) const {
@@ -52,7 +91,9 @@ QVariant ItemTreeModel::data(const QModelIndex& index, int role) const {
     // The viewer's columns change just before a rebuild resets the model.
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() >= m_viewer.Columns().Count())
         return {};
-    TekItemInt* item = nodeAt(index)->item;
+    TekItemInt* item = itemAt(index);
+    if (!item)
+        return {};
     const int field = int(m_viewer.Columns().GetId(index.column()));
     switch (role) {
     case Qt::DisplayRole:
@@ -94,13 +135,9 @@ Qt::ItemFlags ItemTreeModel::flags(const QModelIndex& index) const {
 }
 
 void ItemTreeModel::sortChildren(ItemNode* node, int column, Qt::SortOrder order) {
-    QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(node->children.begin(), node->children.end(), [&](const auto& a, const auto& b) {
-        const int c =
-            collator.compare(m_viewer.CellText(a->item, column), m_viewer.CellText(b->item, column));
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
+    const auto before = itemOrder(m_viewer, column, order);
+    std::stable_sort(node->children.begin(), node->children.end(),
+                     [&](const auto& a, const auto& b) { return before(a->item, b->item); });
     for (size_t i = 0; i < node->children.size(); ++i) {
         node->children[i]->row = int(i);
         sortChildren(node->children[i].get(), column, order);
@@ -113,11 +150,21 @@ void ItemTreeModel::sort(int column, Qt::SortOrder order) {
         return;
     emit layoutAboutToBeChanged({}, VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    sortChildren(&m_root, m_sortColumn, order);
     QModelIndexList after;
     after.reserve(before.size());
-    for (const QModelIndex& i : before)
-        after << indexOf(nodeAt(i), i.column());
+    if (m_flat) {
+        std::vector<TekItemInt*> items;
+        for (const QModelIndex& i : before)
+            items.push_back(itemAt(i));
+        std::stable_sort(m_rows.begin(), m_rows.end(), itemOrder(m_viewer, m_sortColumn, order));
+        m_rowOfKnown = false;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            after << indexOfItem(items[size_t(i)], before[i].column());
+    } else {
+        sortChildren(&m_root, m_sortColumn, order);
+        for (const QModelIndex& i : before)
+            after << indexOf(nodeAt(i), i.column());
+    }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, VerticalSortHint);
 }
@@ -135,7 +182,7 @@ QModelIndexList ItemTreeModel::match(const QModelIndex& start, int role, const Q
         const int from = pass == 0 ? start.row() : 0;
         const int to = pass == 0 ? rows : start.row();
         for (int r = from; r < to && (hits < 0 || found.size() < hits); ++r) {
-            const QString text = m_viewer.CellText(nodeAt(parent)->children[size_t(r)]->item, m_sortColumn);
+            const QString text = m_viewer.CellText(itemAt(index(r, 0, parent)), m_sortColumn);
             const qsizetype n = qMin(text.size(), typed.size());
             if (QStringView(text).left(n).compare(QStringView(typed).left(n), Qt::CaseInsensitive) == 0)
                 found << index(r, start.column(), parent);
@@ -144,13 +191,20 @@ QModelIndexList ItemTreeModel::match(const QModelIndex& start, int role, const Q
     return found;
 }
 
-void ItemTreeModel::beginRebuild(int columns, int rows) {
+void ItemTreeModel::beginRebuild(int columns, int rows, bool flat) {
     beginResetModel();
     m_rebuilding = true;
+    m_flat = flat;
     m_root.children.clear();
     m_nodes.clear();
-    m_nodes.reserve(rows);
-    m_root.children.reserve(size_t(rows));
+    m_rows.clear();
+    m_rowOf.clear();
+    m_rowOfKnown = false;
+    if (flat)
+        m_rows.reserve(size_t(rows));
+    else
+        m_nodes.reserve(rows);
+    m_root.children.reserve(flat ? 0 : size_t(rows));
     m_columns = columns;
     if (m_sortColumn >= m_columns)
         m_sortColumn = -1;
@@ -161,7 +215,19 @@ void ItemTreeModel::endRebuild() {
     endResetModel();
 }
 
-void ItemTreeModel::addNode(TekItemInt* item, ItemNode* parent) {
+void ItemTreeModel::addItem(TekItemInt* item, const TekItemInt* parentItem) {
+    if (m_flat) {
+        const int row = int(m_rows.size());
+        if (!m_rebuilding)
+            beginInsertRows({}, row, row);
+        m_rows.push_back(item);
+        if (m_rowOfKnown)
+            m_rowOf.insert(item, row);
+        if (!m_rebuilding)
+            endInsertRows();
+        return;
+    }
+    ItemNode* parent = parentItem ? nodeOf(parentItem) : nullptr;
     if (!parent)
         parent = &m_root;
     auto node = std::make_unique<ItemNode>();
@@ -183,7 +249,20 @@ void ItemTreeModel::forget(const ItemNode* node) {
         m_nodes.remove(node->item);
 }
 
-void ItemTreeModel::removeNode(ItemNode* node) {
+void ItemTreeModel::removeItem(const TekItemInt* item) {
+    if (m_flat) {
+        const int row = flatRowOf(item);
+        if (row < 0)
+            return;
+        beginRemoveRows({}, row, row);
+        m_rows.erase(m_rows.begin() + row);
+        m_rowOfKnown = false;
+        endRemoveRows();
+        return;
+    }
+    ItemNode* node = nodeOf(item);
+    if (!node)
+        return;
     ItemNode* parent = node->parent;
     const int row = node->row;
     beginRemoveRows(indexOf(parent), row, row);
@@ -194,9 +273,13 @@ void ItemTreeModel::removeNode(ItemNode* node) {
     endRemoveRows();
 }
 
-void ItemTreeModel::repaintNode(const ItemNode* node) {
+bool ItemTreeModel::repaintItem(const TekItemInt* item) {
+    const QModelIndex first = indexOfItem(item);
+    if (!first.isValid())
+        return false;
     if (m_columns > 0)
-        emit dataChanged(indexOf(node, 0), indexOf(node, m_columns - 1));
+        emit dataChanged(first, first.siblingAtColumn(m_columns - 1));
+    return true;
 }
 
 void ItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

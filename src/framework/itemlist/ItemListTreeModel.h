@@ -48,21 +48,29 @@ public:
     int sortColumn() const { return m_sortColumn; }
 
     // The viewer's side.
-    // rows: how many items are coming, for the room made ahead.
-    void beginRebuild(int columns, int rows = 0);
+    // rows: how many items are coming, for the room made ahead. A flat list (no item under
+    // another) keeps its rows as the items themselves, without a node for each.
+    void beginRebuild(int columns, int rows = 0, bool flat = false);
     void endRebuild();
     void setAlignments(const QList<Qt::Alignment>& alignments) { m_alignments = alignments; }
-    ItemNode* nodeOf(const TekItemInt* item) const { return m_nodes.value(item); }
-    QModelIndex indexOf(const ItemNode* node, int column = 0) const;
+    // Invalid when the item has no row.
+    QModelIndex indexOfItem(const TekItemInt* item, int column = 0) const;
     TekItemInt* itemAt(const QModelIndex& index) const;
-    void addNode(TekItemInt* item, ItemNode* parent); // nullptr: at the root
-    void removeNode(ItemNode* node);
-    void repaintNode(const ItemNode* node);
+    // A row under the parent's row when the parent has one, else at the root.
+    void addItem(TekItemInt* item, const TekItemInt* parent);
+    // The item's row goes, with the rows under it; nothing when it has none.
+    void removeItem(const TekItemInt* item);
+    // False when the item has no row.
+    bool repaintItem(const TekItemInt* item);
 
 private:
     ItemNode* nodeAt(const QModelIndex& index) const;
+    ItemNode* nodeOf(const TekItemInt* item) const { return m_nodes.value(item); }
+    QModelIndex indexOf(const ItemNode* node, int column = 0) const;
     void forget(const ItemNode* node);
     void sortChildren(ItemNode* node, int column, Qt::SortOrder order);
+    // The row of an item of a flat list, -1 for none.
+    int flatRowOf(const TekItemInt* item) const;
 
     TekVSTItemListViewer& m_viewer;
     ItemNode m_root;
@@ -71,6 +79,12 @@ private:
     QList<Qt::Alignment> m_alignments;
     int m_sortColumn = -1;
     bool m_rebuilding = false;
+    // A flat list's rows: a node and a hash entry for each of a few hundred thousand rows took
+    // longer to make than the window may go unpainted.
+    bool m_flat = false;
+    std::vector<TekItemInt*> m_rows;
+    mutable QHash<const TekItemInt*, int> m_rowOf; // made when first asked after a change
+    mutable bool m_rowOfKnown = false;
 };
 
 // Draws a cell as usual, then hands it to the viewer's paint hook.

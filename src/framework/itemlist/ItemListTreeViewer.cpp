@@ -111,10 +111,9 @@ TekItemInt* TekVSTItemListViewer::GetFocusedItem() const {
 }
 
 void TekVSTItemListViewer::FocusItem(TekItemInt* item) {
-    const Internal::ItemNode* node = m_model->nodeOf(item);
-    if (!node || !m_tree)
+    const QModelIndex index = m_model->indexOfItem(item);
+    if (!index.isValid() || !m_tree)
         return;
-    const QModelIndex index = m_model->indexOf(node);
     const bool same = m_tree->currentIndex().siblingAtColumn(0) == index;
     m_tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                          QItemSelectionModel::Rows);
@@ -128,27 +127,22 @@ void TekVSTItemListViewer::FocusChanged(const QModelIndex& current) {
 }
 
 void TekVSTItemListViewer::ShowItem(TekItemInt* item, bool isNew) {
-    if (!isNew) {
-        if (const Internal::ItemNode* node = m_model->nodeOf(item)) {
-            m_model->repaintNode(node);
-            return;
-        }
-    }
-    Internal::ItemNode* parent = nullptr;
-    if (ItemList->ParentFieldIndex != -1 && ItemList->IdFieldIndex != -1) {
+    if (!isNew && m_model->repaintItem(item))
+        return;
+    const TekItemInt* parent = nullptr;
+    if (IsTree()) {
         const qint64 parentId = item->GetValue(ItemList->ParentFieldIndex)->GetAsInt64();
         if (parentId != 0) {
             const int i = ItemList->IndexOfId(ItemList->IdFieldIndex, parentId);
             if (i >= 0)
-                parent = m_model->nodeOf(ItemList->GetItem(i));
+                parent = ItemList->GetItem(i);
         }
     }
-    m_model->addNode(item, parent);
+    m_model->addItem(item, parent);
 }
 
 void TekVSTItemListViewer::RemoveItem(TekItemInt* item) {
-    if (Internal::ItemNode* node = m_model->nodeOf(item))
-        m_model->removeNode(node);
+    m_model->removeItem(item);
 }
 
 void TekVSTItemListViewer::MakeColumns() {
@@ -161,7 +155,7 @@ void TekVSTItemListViewer::MakeColumns() {
 }
 
 void TekVSTItemListViewer::Rebuild() {
-    m_model->beginRebuild(Columns().Count(), ItemList->Count());
+    m_model->beginRebuild(Columns().Count(), ItemList->Count(), !IsTree());
     if (AutoColumns)
         MakeColumns();
     for (int i = 0; i < ItemList->Count(); ++i)

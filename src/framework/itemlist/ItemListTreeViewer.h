@@ -68,6 +68,7 @@ private:
     friend class Internal::ItemDelegate;
 
     void MakeColumns();
+    bool IsTree() const { return ItemList->ParentFieldIndex != -1 && ItemList->IdFieldIndex != -1; }
     void Activate();
     void FocusChanged(const QModelIndex& current);
 
