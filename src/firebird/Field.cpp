@@ -91,10 +91,32 @@ void RowLayout::build(IMessageMetadata* meta) {
 }
 
 int RowLayout::indexOf(const QString& name) const {
-    const QString up = name.toUpper();
-    for (size_t i = 0; i < m_upperNames.size(); ++i)
-        if (m_upperNames[i] == up)
+    // Called for every value read by name, so an ASCII name (nearly all) is compared in place,
+    // without the upper-cased copy; for ASCII that is exactly what toUpper() gives.
+    const qsizetype n = name.size();
+    const QChar* s = name.constData();
+    for (qsizetype k = 0; k < n; ++k)
+        if (s[k].unicode() >= 0x80) {
+            const QString up = name.toUpper();
+            for (size_t i = 0; i < m_upperNames.size(); ++i)
+                if (m_upperNames[i] == up)
+                    return int(i);
+            return -1;
+        }
+    for (size_t i = 0; i < m_upperNames.size(); ++i) {
+        const QString& u = m_upperNames[i];
+        if (u.size() != n)
+            continue;
+        const QChar* t = u.constData();
+        qsizetype k = 0;
+        for (; k < n; ++k) {
+            const char16_t c = s[k].unicode();
+            if ((c >= u'a' && c <= u'z' ? char16_t(c - 32) : c) != t[k].unicode())
+                break;
+        }
+        if (k == n)
             return int(i);
+    }
     return -1;
 }
 

@@ -192,6 +192,20 @@ TEST_F(DatabaseTest, DuplicateKeyCarriesTheEngineCodes) {
     }
 }
 
+TEST_F(DatabaseTest, ColumnsAreFoundByNameInAnyCase) {
+    Transaction tr(tdb.db());
+    Query q(tr, QStringLiteral("SELECT ID, NAME, QTY AS \"Qty_2\", 1 AS \"Цена\", 2 AS \"NAME\" FROM T"));
+    q.open();
+    const struct {
+        const char* name;
+        int index;
+    } cases[] = {{"ID", 0},    {"id", 0},     {"Name", 1},    {"name", 1}, // the first of two NAMEs
+                 {"QTY_2", 2}, {"qty_2", 2},  {"ЦЕНА", 3},    {"цена", 3},
+                 {"NAM", -1},  {"NAMES", -1}, {"QTY_", -1},   {"", -1},    {"{D", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(q.fieldIndex(QString::fromUtf8(c.name)), c.index) << c.name;
+}
+
 TEST_F(DatabaseTest, SelectableAndExecutableProcedures) {
     tdb.db().executeImmediate(QStringLiteral(
         "CREATE PROCEDURE SQUARES (N INTEGER) RETURNS (I INTEGER, SQ BIGINT) AS BEGIN I = 1;"
