@@ -112,11 +112,11 @@ struct LoadRow {
 
     const fb::DataSet& ds;
     const int dataClass = column("DATA_CLASS"), id = column("ID"), code = column("CODE"),
-              agent = column("AGENT_ID"), activeSale = column("ACTIVE_SALE"), activeRent = column("ACTIVE_RENT"),
-              mls = column("PUBLISH_MLS"), created = column("ACTIVATE_DT"), edited = column("EDIT_DT"),
-              location = column("LOCATION_ID"), locationName = column("LOCATION_NAME"),
-              agreement = column("AGREEMENT_ID"), rooms = column("ROOM_COUNT"),
-              squareHouse = column("SQUARE_HOUSE"), square = column("SQUARE"),
+              agent = column("AGENT_ID"), activeSale = column("ACTIVE_SALE"),
+              activeRent = column("ACTIVE_RENT"), mls = column("PUBLISH_MLS"),
+              created = column("ACTIVATE_DT"), edited = column("EDIT_DT"), location = column("LOCATION_ID"),
+              locationName = column("LOCATION_NAME"), agreement = column("AGREEMENT_ID"),
+              rooms = column("ROOM_COUNT"), squareHouse = column("SQUARE_HOUSE"), square = column("SQUARE"),
               partners = column("PUBLISH_PARTNER_IDS"), templates = column("EXCEL_TEMPLATE_IDS"),
               sites = column("SITE_INFO"), region = column("REGION_ID"), city = column("CITY_ID"),
               agency = column("AGENCY_ID"), filial = column("FILIAL_ID"),
@@ -169,7 +169,8 @@ void fillTexts(TObjectPublish& o, const TFieldRow& row, const LoadRow& in, bool 
     joinTo(o.Address, GetBuildingNumStr(row, full, level));
     o.Price = FormatPriceAmount(tag, in.Int(in.priceCurrency), in.Float(in.price));
     const qint64 agreement = in.Int(in.agreement);
-    o.Agreement = names.Get(refkind::Agreement, tag, agreement, [&] { return GetRefName(tag, refkind::Agreement, agreement); });
+    o.Agreement = names.Get(refkind::Agreement, tag, agreement,
+                            [&] { return GetRefName(tag, refkind::Agreement, agreement); });
     const bool roomsShown = IsFieldVisible(full, level, QStringLiteral("ROOM_COUNT"));
     switch (o.DataClass) {
     case DC_COMMERCE:
@@ -292,7 +293,7 @@ void TObjectPublishProvider::Load() {
         if (refs) {
             const int agent = o.AgentId;
             o.AgentName = names.Get(RefKind::Users, 0, agent,
-                                     [&] { return refs->GetValueText(0, RefKind::Users, agent, rfNAME); });
+                                    [&] { return refs->GetValueText(0, RefKind::Users, agent, rfNAME); });
         }
         o.ActiveSale = in.Bool(in.activeSale);
         o.ActiveRent = in.Bool(in.activeRent);
