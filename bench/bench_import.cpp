@@ -9,7 +9,8 @@
 // time the wizard's window went without a paint.
 //
 //   bench_import [DATABASE [ROUNDS [preview|save]]]   DATABASE: the demo database, made there
-//   when missing; the third argument runs one of the two alone
+//   when missing; the third argument runs one of the two alone. DV_BENCH_PREVIEW_DUMP=FILE writes
+//   the preview's cells and values of the first round there, to compare two builds' readings.
 #include "exchange/import/ImportRepositories.h"
 #include "exchange/import/ImportWizard.h"
 #include "exchange/import/Importer.h"
@@ -47,6 +48,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -399,6 +401,59 @@ qsizetype bareParse(Session& session, const QString& file) {
     return qsizetype(rows.size());
 }
 
+// The preview's cells and the values of its objects and clients, one row a line, into the file
+// DV_BENCH_PREVIEW_DUMP names: the same file must give the same dump whatever the reading's code.
+// The times of the run (the record's creation) are written as such.
+void dumpPreview(TfmImport& wizard, const QString& path) {
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw fb::Error(QStringLiteral("Cannot write ") + path);
+    const double now = DateTimeToDays(QDateTime::currentDateTime());
+    const auto days = [&](double v) {
+        return std::fabs(v - now) < 1 ? QStringLiteral("now") : QString::number(v, 'g', 17);
+    };
+    const QAbstractItemModel* model = wizard.gdImportingObjects->model();
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex index = model->index(r, c);
+            QString text = model->data(index).toString();
+            if (text.startsWith(today))
+                text = QStringLiteral("today");
+            cells << text << model->data(index, Qt::BackgroundRole).toString();
+        }
+        out.write(cells.join(u'\x1f').toUtf8() + '\n');
+    }
+    for (TImportEntity* entity : {static_cast<TImportEntity*>(wizard.Importer()->Objects()),
+                                  static_cast<TImportEntity*>(wizard.Importer()->Clients())}) {
+        for (int i = 0; i < entity->Items().Count(); ++i) {
+            const TekItemInt& item = *entity->Items().GetItem(i);
+            QStringList values;
+            for (int f = 0; f < entity->Fields().Count(); ++f) {
+                const TekItemValueInt* v = item.GetValue(f);
+                switch (entity->Fields().GetField(f)->GetDataKind()) {
+                case ekString:
+                    values << (v->GetAsString().isNull() ? QStringLiteral("<null>") : v->GetAsString());
+                    break;
+                case ekInteger:
+                    values << QString::number(v->GetAsInt64());
+                    break;
+                case ekFloat:
+                    values << QString::number(v->GetAsFloat(), 'g', 17);
+                    break;
+                case ekBoolean:
+                    values << QString::number(v->GetAsBoolean());
+                    break;
+                default:
+                    values << days(v->GetAsDateTime());
+                }
+            }
+            out.write(values.join(u'\x1f').toUtf8() + '\n');
+        }
+    }
+}
+
 // The import wizard on a file of 200 000 flats, clicked through as a user does from the options
 // page: the file's check, then the objects page reading the rows with its progress shown, until
 // the grid has painted its rows, all in the window's own event loop; against a bare parse of the
@@ -443,6 +498,8 @@ void benchPreview(const QString& database, const QString& file) {
             const double wall = double(timer.nsecsElapsed()) / 1e6;
             const double used = cpuMs() - cpu;
             oursPeak = std::max(oursPeak, peakMemoryMb());
+            if (round == 0 && qEnvironmentVariableIsSet("DV_BENCH_PREVIEW_DUMP"))
+                dumpPreview(wizard, qEnvironmentVariable("DV_BENCH_PREVIEW_DUMP"));
             if (round > 0) {
                 ours.wall = std::min(ours.wall, wall);
                 ours.cpu = std::min(ours.cpu, used);
