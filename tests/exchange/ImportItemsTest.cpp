@@ -116,4 +116,28 @@ TEST(ImportItems, ValuesStayPutWhileTheirItemIsOpen) {
     EXPECT_THROW(added.GetValue(-1), EListError);
 }
 
+// The packed values of many items fill several of the store's blocks, and an item larger than a
+// block gets room of its own; all of them read back.
+TEST(ImportItems, PackedValuesSpanTheStoresBlocks) {
+    ItemsOfAllKinds s;
+    const QString large(3 << 20, QChar(u'ж')); // 6 MB of text, more than a block
+    const auto text = [](int i) { return QStringLiteral("строка %1 ").arg(i).repeated(20); };
+    constexpr int kItems = 20000; // some 8 MB of packed values
+    for (int i = 0; i < kItems; ++i) {
+        TImportItem& item = s.Add();
+        item.GetValue(0)->SetAsString(i == kItems / 2 ? large : text(i));
+        item.GetValue(1)->SetAsInt64(i);
+    }
+    s.PackAll();
+    for (const int i : {0, 1, kItems / 2 - 1, kItems / 2, kItems / 2 + 1, kItems - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.items[size_t(i)]->GetValue(0)->GetAsString(), i == kItems / 2 ? large : text(i));
+        EXPECT_EQ(s.items[size_t(i)]->GetValue(1)->GetAsInt64(), i);
+    }
+    int wrong = 0;
+    for (int i = 0; i < kItems; ++i)
+        wrong += s.items[size_t(i)]->GetValue(1)->GetAsInt64() != i;
+    EXPECT_EQ(wrong, 0);
+}
+
 } // namespace

@@ -5,8 +5,12 @@
 
 #include <QString>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -150,12 +154,31 @@ void TImportItemStore::GiveBackSlots(Slots empty) {
         m_spareSlots.push_back(std::move(empty));
 }
 
+TImportItemStore::Block::~Block() {
+    munmap(at, size);
+}
+
 char* TImportItemStore::Room(size_t size) {
-    constexpr size_t kBlock = size_t(1) << 20;
+    constexpr size_t kHugePage = size_t(2) << 20;
     if (size > m_roomLeft) {
-        m_roomLeft = std::max(size, kBlock);
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_roomLeft));
-        m_room = m_blocks.back().get();
+        const size_t want = (std::max(size, kHugePage) + kHugePage - 1) / kHugePage * kHugePage;
+        // Mapped with a huge page's worth to spare, then trimmed to a huge page's boundary: the
+        // system backs only aligned stretches with huge pages.
+        const size_t mapped = want + kHugePage;
+        void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            throw std::bad_alloc();
+        char* start = static_cast<char*>(raw);
+        char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) &
+                                                ~uintptr_t(kHugePage - 1));
+        if (aligned > start)
+            munmap(start, size_t(aligned - start));
+        if (const size_t tail = mapped - size_t(aligned - start) - want; tail > 0)
+            munmap(aligned + want, tail);
+        madvise(aligned, want, MADV_HUGEPAGE);
+        m_blocks.push_back(std::make_unique<Block>(aligned, want));
+        m_room = aligned;
+        m_roomLeft = want;
     }
     char* at = m_room;
     m_room += size;

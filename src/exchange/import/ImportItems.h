@@ -46,8 +46,20 @@ private:
     // the texts the parsing frees, for a sixth of the reading's time.
     char* Room(size_t size);
 
+    // A block of memory mapped on its own, in huge pages where the system gives them: the first
+    // write to each small page of fresh memory faulted, and a large file's packed values span
+    // tens of thousands of them.
+    struct Block {
+        Block(void* at, size_t size) : at(at), size(size) {}
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        ~Block();
+        void* at;
+        size_t size;
+    };
+
     std::vector<Slots> m_spareSlots;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<std::unique_ptr<Block>> m_blocks;
     char* m_room = nullptr;
     size_t m_roomLeft = 0;
     std::array<TImportItem*, kOpenItems> m_open{};
