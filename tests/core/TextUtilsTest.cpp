@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <random>
 #include <utility>
 
 namespace {
@@ -124,6 +126,46 @@ TEST(TextNumber, TextToFloatAnyAcceptsBlanksAndBothSeparators) {
     };
     for (const auto& r : rows)
         EXPECT_DOUBLE_EQ(TextToFloatAny(r.text), r.value) << r.text.toStdString();
+}
+
+// Plain decimals take a short way; whatever way a text takes, it reads as the general conversion
+// reads it, to the last bit and the sign of a zero.
+TEST(TextNumber, TryTextToFloatReadsAsTheGeneralConversion) {
+    const TFormatSettings point = TFormatSettings::withDecimalPoint();
+    const auto expectSame = [&](const QString& text) {
+        bool ok = false;
+        const double expected = text.toDouble(&ok);
+        double value = 12345;
+        const bool read = TryTextToFloat(text, value, point);
+        ASSERT_EQ(read, ok && std::isfinite(expected)) << text.toStdString();
+        if (read)
+            ASSERT_EQ(std::bit_cast<quint64>(value), std::bit_cast<quint64>(expected)) << text.toStdString();
+    };
+    for (const char* text : {"0", "-0", "-0.0", "0.1", "0.3", "1.7976931348623157", "9007199254740991",
+                             "9007199254740992", "9007199254740993", "123456789012345678901234567890",
+                             "0.1234567890123456789012", "0.12345678901234567890123", "1.0000000000000000000001",
+                             "007.50", "-12.25", "2.5e3", "1.", ".5", "+5", "1..2", "-", "", "1e999"})
+        expectSame(QString::fromLatin1(text));
+
+    // Random plain decimals around the short way's limits: up to 18 whole digits, up to 24 decimals.
+    std::mt19937_64 random(99);
+    for (int i = 0; i < 20000; ++i) {
+        QString text = random() % 2 ? QStringLiteral("-") : QString();
+        const int whole = 1 + int(random() % 18), decimals = int(random() % 25);
+        for (int d = 0; d < whole; ++d)
+            text += QChar(char16_t(u'0' + random() % 10));
+        if (decimals > 0)
+            text += u'.';
+        for (int d = 0; d < decimals; ++d)
+            text += QChar(char16_t(u'0' + random() % 10));
+        expectSame(text);
+    }
+
+    // The program's own separator, with blanks around.
+    double value = 0;
+    EXPECT_TRUE(TryTextToFloat(QStringLiteral(" 40,5\t"), value));
+    EXPECT_EQ(value, 40.5);
+    EXPECT_FALSE(TryTextToFloat(QStringLiteral("40.5"), value));
 }
 
 TEST(TextNumber, GeneralNumberTexts) {

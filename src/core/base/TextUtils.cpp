@@ -53,15 +53,15 @@ QString ConcatDelimited(const QString& a, const QString& b, const QString& separ
 
 int SplitToArray(const QString& text, const QString& separator, std::span<QString> parts) {
     ClearStrArray(parts);
-    QString rest = text;
     size_t count = 0;
-    while (!rest.isEmpty()) {
-        const qsizetype at = separator.isEmpty() ? -1 : rest.indexOf(separator);
-        const QString piece = at < 0 ? rest : rest.left(at);
-        rest = at < 0 ? QString() : rest.mid(at + separator.size());
+    // The parts are cut from the text where they stand, not from a copy of what is left of it.
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype at = separator.isEmpty() ? -1 : text.indexOf(separator, from);
+        const qsizetype to = at < 0 ? text.size() : at;
         if (count >= parts.size())
             raiseRangeError();
-        parts[count++] = TrimBlanks(piece);
+        parts[count++] = TrimBlanks(text.mid(from, to - from));
+        from = at < 0 ? text.size() : at + separator.size();
     }
     return int(count);
 }
@@ -188,8 +188,54 @@ QString FloatToTextTrimmed(double value, int decimals, const TFormatSettings& fs
     return out;
 }
 
+namespace {
+
+// Digits with at most one separator and a "-" in front, whose digits make a whole number below
+// 2^53 and that has at most 22 decimals, as the whole number divided once by an exact power of
+// ten: correctly rounded, the value the general reading gives. False for any other text.
+bool plainDecimal(QStringView t, QChar separator, double& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr quint64 kExact = quint64(1) << 53;
+    qsizetype i = 0;
+    const bool negative = i < t.size() && t[i] == u'-';
+    if (negative)
+        ++i;
+    quint64 whole = 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        for (; i < t.size() && isAsciiDigit(t[i]); ++i) {
+            whole = whole * 10 + (t[i].unicode() - u'0');
+            if (whole >= kExact)
+                return -1;
+        }
+        return int(i - from);
+    };
+    if (digits() <= 0)
+        return false;
+    int decimals = 0;
+    if (i < t.size() && t[i] == separator) {
+        ++i;
+        decimals = digits();
+        if (decimals <= 0 || decimals >= int(std::size(kPowers)))
+            return false;
+    }
+    if (i != t.size())
+        return false;
+    double v = double(whole);
+    if (decimals > 0)
+        v /= kPowers[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
 bool TryTextToFloat(const QString& text, double& value, const TFormatSettings& fs) {
     const QString t = TrimBlanks(text);
+    if (plainDecimal(t, fs.decimalSeparator, value))
+        return true;
     qsizetype i = 0;
     QString canonical;
     if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+'))

@@ -53,15 +53,19 @@ QString KeepNumberChars(const QString& text) {
 
 bool ImportTextToFloat(const QString& text, double& value) {
     const TFormatSettings& fs = SystemFormatSettings();
-    QString t = text;
-    int marks = 0;
-    for (QChar& c : t)
-        if (c == u',' || c == u'.') {
-            c = fs.decimalSeparator;
-            ++marks;
+    qsizetype mark = -1;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u',' || text[i] == u'.') {
+            if (mark >= 0)
+                return false;
+            mark = i;
         }
+    // Most cells have no mark, or the one the reading expects: their text is read as it is.
+    QString t = text;
+    if (mark >= 0 && t[mark] != fs.decimalSeparator)
+        t[mark] = fs.decimalSeparator;
     double v = 0;
-    if (marks > 1 || !TryTextToFloat(t, v, fs) || !std::isfinite(v))
+    if (!TryTextToFloat(t, v, fs) || !std::isfinite(v))
         return false;
     value = v;
     return true;
