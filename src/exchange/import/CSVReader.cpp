@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 // --- TCSVRow ---------------------------------------------------------------------------
 
 QString TCSVRow::At(int position) const {
@@ -18,11 +20,13 @@ void TCSVRow::Set(int position, const QString& value) {
     if (position < 1 || position > Size)
         throw ERangeError(QStringLiteral("Range check error"));
     m_fields[size_t(position - 1)] = value;
+    m_used = std::max(m_used, position);
 }
 
 void TCSVRow::Clear() {
-    for (QString& f : m_fields)
-        f.clear();
+    for (int i = 0; i < m_used; ++i)
+        m_fields[size_t(i)].clear();
+    m_used = 0;
 }
 
 // --- TCSVReader ------------------------------------------------------------------------
@@ -86,12 +90,16 @@ bool TCSVReader::NextLine(QString& text) {
 }
 
 void TCSVReader::AddField(const QString& text, qsizetype from, qsizetype to) {
-    QString field = text.mid(from, to - from);
+    if (m_fieldCount >= TCSVRow::Size)
+        return;
+    QStringView field = QStringView(text).mid(from, to - from);
     if (field.size() >= 2 && field.front() == QuoteChar && field.back() == QuoteChar)
         field = field.mid(1, field.size() - 2);
-    field.replace(QString(2, QuoteChar), QString(QuoteChar));
-    if (m_fieldCount < TCSVRow::Size)
-        m_row.Set(++m_fieldCount, field);
+    // Most fields hold no quote: they are copied once, without a search for doubled ones.
+    QString value = field.toString();
+    if (field.contains(QuoteChar))
+        value.replace(QString(2, QuoteChar), QString(QuoteChar));
+    m_row.Set(++m_fieldCount, value);
 }
 
 // The text of the row grows as lines are taken; the fields already read stay in front of

@@ -26,6 +26,7 @@ public:
 
 private:
     std::array<QString, Size> m_fields;
+    int m_used = 0; // the fields from the first up to the last set since the row was cleared
 };
 
 // An import file split into rows of fields. The file is Windows-1251 text read whole;

@@ -125,7 +125,7 @@ void TImportContact::PlacePhones(const QString& text) {
         const Group* groups = order[phone.size() > 9 ? 0 : 1];
         for (int k = 0; k < 3; ++k)
             if (PlaceInGroup(groups[k], phone)) {
-                m_normalized.insert(normalized);
+                m_normalized.append(normalized);
                 break;
             }
     }
@@ -167,7 +167,7 @@ bool TImportContact::Save(TekItemInt& item) {
         for (size_t i = 0; i < m_slots.size(); ++i) {
             m_slots[i] = TrimBlanks(Value(kImportPhoneKeys[i])->GetAsString());
             if (!m_slots[i].isEmpty())
-                m_normalized.insert(NormalizeImportPhone(KeepDigits(m_slots[i])));
+                m_normalized.append(NormalizeImportPhone(KeepDigits(m_slots[i])));
         }
         PlacePhones(rowPhones);
     }

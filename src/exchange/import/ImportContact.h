@@ -3,7 +3,7 @@
 #include "exchange/import/ImportEntity.h"
 #include "exchange/import/ImportRepository.h"
 
-#include <QSet>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -46,6 +46,7 @@ private:
 
     std::unique_ptr<TImportRepositoryContactInt> m_repository;
     std::array<QString, 8> m_slots; // work 1-3, mobile 1-3, home 1-2
-    QSet<QString> m_normalized;
+    // The placed phones as compared: eight at most, looked through rather than hashed.
+    QStringList m_normalized;
     bool m_phonesChanged = false;
 };

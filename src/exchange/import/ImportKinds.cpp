@@ -343,7 +343,7 @@ void TImportLiving::ReadSquares(TImportRole role) {
     std::array<QString, 10> parts;
     SplitToArray(cell, QStringLiteral("/"), parts);
     const char* const keys[3] = {"SQUARE_HOUSE", "SQUARE_LIVING", "SQUARE_KITCHEN"};
-    QStringList texts;
+    QString texts;
     QString unknown;
     for (int i = 0; i < 3; ++i) {
         const QString& part = parts[size_t(i)];
@@ -353,9 +353,11 @@ void TImportLiving::ReadSquares(TImportRole role) {
             AppendDelimited(unknown, part, kImportComma);
         }
         Value(keys[i])->SetAsFloat(value);
-        texts << areaOrEmpty(value);
+        if (i > 0)
+            texts += u'/';
+        texts += areaOrEmpty(value);
     }
-    SetText("#SQUARES", texts.join(u'/'));
+    SetText("#SQUARES", texts);
     if (!unknown.isEmpty())
         AddError(kImportWarning, ColumnName(role) + kUnrecognized + unknown);
 }
