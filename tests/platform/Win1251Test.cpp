@@ -22,3 +22,12 @@ TEST(Win1251, EncodesEachCharacterToItsByte) {
         }
     }
 }
+
+// The import drops only the undefined byte from a file before decoding it: every other byte but
+// NUL must decode to a character a column holds.
+TEST(Win1251, OnlyTheUndefinedByteDecodesToACharacterNoColumnHolds) {
+    for (int byte = 1; byte < 256; ++byte)
+        EXPECT_EQ(Win1251::fitsColumn(Win1251::decodeByte(static_cast<unsigned char>(byte))), byte != 0x98)
+            << byte;
+    EXPECT_FALSE(Win1251::fitsColumn(Win1251::decodeByte(0)));
+}

@@ -47,14 +47,22 @@ void TCSVReader::Open() {
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
-    SetText(Win1251::decode(bytes));
+    // Of the bytes, only the code page's undefined one decodes to a character the database
+    // cannot hold: dropped here, the decoded text needs no look at each of its characters.
+    constexpr char kUndefined = char(0x98);
+    if (bytes.contains(kUndefined))
+        bytes.removeIf([](char b) { return b == kUndefined; });
+    Load(Win1251::decode(bytes));
 }
 
 void TCSVReader::SetText(const QString& input) {
     // A character the database cannot hold (the code page's undefined byte) is dropped as the
     // file is read, as the editors drop it where it is typed.
     const qsizetype nul = input.indexOf(QChar(0));
-    const QString text = Win1251::dropUnfit(nul < 0 ? input : input.left(nul));
+    Load(Win1251::dropUnfit(nul < 0 ? input : input.left(nul)));
+}
+
+void TCSVReader::Load(const QString& text) {
     m_lines.clear();
     m_next = 0;
     m_text = text;

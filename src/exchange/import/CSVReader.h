@@ -59,6 +59,8 @@ public:
     int LinesLeft() const { return LineCount() - m_next; }
 
 private:
+    // Takes the text, which holds no character the database cannot hold, and finds its lines.
+    void Load(const QString& text);
     bool NextLine(QString& text);
     void AddField(const QString& text, qsizetype from, qsizetype to);
 
