@@ -431,10 +431,8 @@ void TAutoMatchObjectViewer::Load(int matchDataClass, int operation, int matchSo
         m_sortColumn = -1;
     } else {
         header->setSortIndicatorShown(true);
-        const int column = m_sortColumn;
-        const Qt::SortOrder order = m_sortOrder;
-        header->setSortIndicator(column, order);
-        m_model->sort(column, order);
+        header->setSortIndicator(m_sortColumn, m_sortOrder);
+        // Turning sorting on sorts the model by the indicator just set: once, not twice.
         m_grid->setSortingEnabled(true);
     }
 }
@@ -706,13 +704,12 @@ std::unique_ptr<TVTCustomEditor> TAutoMatchObjectDelegate::CreateCellEditor(cons
 void TAutoMatchObjectDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
     PaintCell(painter, option, index);
-    // The grid's lines between the cells.
-    painter->save();
-    painter->setPen(option.palette.color(QPalette::Midlight));
+    // The grid's lines between the cells, as filled one-pixel bands: the same pixels as
+    // drawn lines without a pen to set up for every cell.
+    const QColor line = option.palette.color(QPalette::Midlight);
     const QRect r = option.rect;
-    painter->drawLine(r.topRight(), r.bottomRight());
-    painter->drawLine(r.bottomLeft(), r.bottomRight());
-    painter->restore();
+    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), line);
+    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), line);
 }
 
 void TAutoMatchObjectDelegate::PaintCell(QPainter* painter, const QStyleOptionViewItem& option,

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -130,8 +131,10 @@ TEST_F(MatchGridTest, InWorkKeepsInterestingRowsOnTopAndShowsTheState) {
     if (grid.header()->sortIndicatorOrder() == Qt::AscendingOrder)
         clickHeader(MatchGridColumn::Address);
     EXPECT_EQ(order(), (QList<qint64>{4, 2, 3, 1}));
+    QSignalSpy sorts(&viewer->Model(), &QAbstractItemModel::layoutChanged);
     viewer->Load(3, 1, msMine);
     EXPECT_EQ(order(), (QList<qint64>{4, 2, 3, 1}));
+    EXPECT_EQ(sorts.count(), 1) << "a load sorts its rows once";
 }
 
 // The stored tabs besides "В работе" sort by the header too; a state column by the order of
