@@ -5,6 +5,7 @@
 #include "core/data/CurrentUser.h"
 #include "core/data/References.h"
 #include "core/ui/FormManager.h"
+#include "framework/list/ViewDelegate.h"
 #include "matching/AutoMatchObject.h"
 #include "matching/AutoMatchSource.h"
 
@@ -704,12 +705,7 @@ std::unique_ptr<TVTCustomEditor> TAutoMatchObjectDelegate::CreateCellEditor(cons
 void TAutoMatchObjectDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
     PaintCell(painter, option, index);
-    // The grid's lines between the cells, as filled one-pixel bands: the same pixels as
-    // drawn lines without a pen to set up for every cell.
-    const QColor line = option.palette.color(QPalette::Midlight);
-    const QRect r = option.rect;
-    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), line);
-    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), line);
+    TViewDelegate::PaintGridLines(painter, option);
 }
 
 void TAutoMatchObjectDelegate::PaintCell(QPainter* painter, const QStyleOptionViewItem& option,
@@ -736,7 +732,13 @@ void TAutoMatchObjectDelegate::PaintCell(QPainter* painter, const QStyleOptionVi
                           index.column() >= MatchGridColumn::Status &&
                           index.column() <= MatchGridColumn::Comment;
     if (!editLook) {
-        QStyledItemDelegate::paint(painter, option, index);
+        // A cell of one line of text has it laid out once, not several times as the style does.
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        if (!TViewDelegate::PaintPlainText(painter, opt)) {
+            QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        }
         return;
     }
     // The focused row's editable cells look like the controls that edit them.
