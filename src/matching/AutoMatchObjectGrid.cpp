@@ -135,6 +135,18 @@ const ClassColumn kClassColumns[] = {
     {9, 3, When::NotAdvertTab}, {9, 10, When::Always}, {10, 10, When::Always},
 };
 
+// Puts the lines in the stable order of their keys (one per line, in line order).
+template <typename Key, typename Less>
+void SortLines(std::vector<TAutoMatchObject*>& lines, const std::vector<Key>& keys, Less less) {
+    std::vector<quint32> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return less(keys[a], keys[b]); });
+    const std::vector<TAutoMatchObject*> before = lines;
+    for (size_t i = 0; i < order.size(); ++i)
+        lines[i] = before[order[i]];
+}
+
 int Compare(const QVariant& a, const QVariant& b) {
     const QPartialOrdering c = QVariant::compare(a, b);
     return c == QPartialOrdering::Less ? -1 : c == QPartialOrdering::Greater ? 1 : 0;
@@ -293,28 +305,26 @@ void TAutoMatchObjectModel::sort(int column, Qt::SortOrder order) {
     std::vector<TAutoMatchObject*> rowsBefore;
     for (const QModelIndex& i : before)
         rowsBefore.push_back(Row(i.row()));
-    // Each row's key is read once: the row's accessors build their texts anew at every call.
+    // Each row's key is read once (the row's accessors build their texts anew at every call),
+    // and the sort moves the keys' numbers, not the keys.
     if (column >= 0 && column < kMatchGridColumns) {
-        std::vector<std::pair<QVariant, TAutoMatchObject*>> keyed;
-        keyed.reserve(m_lines.size());
+        std::vector<QVariant> keys;
+        keys.reserve(m_lines.size());
         for (TAutoMatchObject* row : m_lines)
-            keyed.emplace_back(m_viewer.SortKey(*row, column), row);
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-            const int c = Compare(a.first, b.first);
+            keys.push_back(m_viewer.SortKey(*row, column));
+        SortLines(m_lines, keys, [&](const QVariant& a, const QVariant& b) {
+            const int c = Compare(a, b);
             return order == Qt::AscendingOrder ? c < 0 : c > 0;
         });
-        for (size_t i = 0; i < keyed.size(); ++i)
-            m_lines[i] = keyed[i].second;
     } else {
-        std::vector<std::pair<TAutoMatchObjectViewer::DefaultKey, TAutoMatchObject*>> keyed;
-        keyed.reserve(m_lines.size());
+        std::vector<TAutoMatchObjectViewer::DefaultKey> keys;
+        keys.reserve(m_lines.size());
         for (TAutoMatchObject* row : m_lines)
-            keyed.emplace_back(m_viewer.DefaultSortKey(*row), row);
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-            return m_viewer.CompareDefaultKeys(a.first, b.first) < 0;
+            keys.push_back(m_viewer.DefaultSortKey(*row));
+        SortLines(m_lines, keys, [&](const TAutoMatchObjectViewer::DefaultKey& a,
+                                     const TAutoMatchObjectViewer::DefaultKey& b) {
+            return m_viewer.CompareDefaultKeys(a, b) < 0;
         });
-        for (size_t i = 0; i < keyed.size(); ++i)
-            m_lines[i] = keyed[i].second;
     }
     QModelIndexList after;
     for (size_t i = 0; i < rowsBefore.size(); ++i) {
