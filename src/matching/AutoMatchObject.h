@@ -187,11 +187,13 @@ private:
     bool m_spamChanged = false;
     bool m_publishMls;
     std::array<TAutoMatchObjectField*, size_t(TMatchColumn::Count)> m_fields{};
+    // Before the room, beside the row's other members: making a row then writes no memory past
+    // the fields it has.
+    size_t m_fieldRoomUsed = 0;
+    std::vector<std::unique_ptr<std::max_align_t[]>> m_fieldBlocks;
     // Room for the fields of the largest row kind; further fields each take a block of their own.
     static constexpr size_t kFieldRoom = 1024;
     alignas(std::max_align_t) std::byte m_fieldRoom[kFieldRoom];
-    size_t m_fieldRoomUsed = 0;
-    std::vector<std::unique_ptr<std::max_align_t[]>> m_fieldBlocks;
 };
 
 // The agent responsible for an estate counterpart.

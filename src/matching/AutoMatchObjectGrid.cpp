@@ -5,6 +5,7 @@
 #include "core/data/CurrentUser.h"
 #include "core/data/References.h"
 #include "core/ui/FormManager.h"
+#include "framework/list/ViewDelegate.h"
 #include "matching/AutoMatchObject.h"
 #include "matching/AutoMatchSource.h"
 
@@ -133,6 +134,18 @@ const ClassColumn kClassColumns[] = {
     {5, 10, When::ForSale},     {7, 3, When::Always},  {7, 9, When::Always},   {7, 11, When::NotAdvertTab},
     {9, 3, When::NotAdvertTab}, {9, 10, When::Always}, {10, 10, When::Always},
 };
+
+// Puts the lines in the stable order of their keys (one per line, in line order).
+template <typename Key, typename Less>
+void SortLines(std::vector<TAutoMatchObject*>& lines, const std::vector<Key>& keys, Less less) {
+    std::vector<quint32> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return less(keys[a], keys[b]); });
+    const std::vector<TAutoMatchObject*> before = lines;
+    for (size_t i = 0; i < order.size(); ++i)
+        lines[i] = before[order[i]];
+}
 
 int Compare(const QVariant& a, const QVariant& b) {
     const QPartialOrdering c = QVariant::compare(a, b);
@@ -292,28 +305,26 @@ void TAutoMatchObjectModel::sort(int column, Qt::SortOrder order) {
     std::vector<TAutoMatchObject*> rowsBefore;
     for (const QModelIndex& i : before)
         rowsBefore.push_back(Row(i.row()));
-    // Each row's key is read once: the row's accessors build their texts anew at every call.
+    // Each row's key is read once (the row's accessors build their texts anew at every call),
+    // and the sort moves the keys' numbers, not the keys.
     if (column >= 0 && column < kMatchGridColumns) {
-        std::vector<std::pair<QVariant, TAutoMatchObject*>> keyed;
-        keyed.reserve(m_lines.size());
+        std::vector<QVariant> keys;
+        keys.reserve(m_lines.size());
         for (TAutoMatchObject* row : m_lines)
-            keyed.emplace_back(m_viewer.SortKey(*row, column), row);
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-            const int c = Compare(a.first, b.first);
+            keys.push_back(m_viewer.SortKey(*row, column));
+        SortLines(m_lines, keys, [&](const QVariant& a, const QVariant& b) {
+            const int c = Compare(a, b);
             return order == Qt::AscendingOrder ? c < 0 : c > 0;
         });
-        for (size_t i = 0; i < keyed.size(); ++i)
-            m_lines[i] = keyed[i].second;
     } else {
-        std::vector<std::pair<TAutoMatchObjectViewer::DefaultKey, TAutoMatchObject*>> keyed;
-        keyed.reserve(m_lines.size());
+        std::vector<TAutoMatchObjectViewer::DefaultKey> keys;
+        keys.reserve(m_lines.size());
         for (TAutoMatchObject* row : m_lines)
-            keyed.emplace_back(m_viewer.DefaultSortKey(*row), row);
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-            return m_viewer.CompareDefaultKeys(a.first, b.first) < 0;
+            keys.push_back(m_viewer.DefaultSortKey(*row));
+        SortLines(m_lines, keys, [&](const TAutoMatchObjectViewer::DefaultKey& a,
+                                     const TAutoMatchObjectViewer::DefaultKey& b) {
+            return m_viewer.CompareDefaultKeys(a, b) < 0;
         });
-        for (size_t i = 0; i < keyed.size(); ++i)
-            m_lines[i] = keyed[i].second;
     }
     QModelIndexList after;
     for (size_t i = 0; i < rowsBefore.size(); ++i) {
@@ -431,10 +442,8 @@ void TAutoMatchObjectViewer::Load(int matchDataClass, int operation, int matchSo
         m_sortColumn = -1;
     } else {
         header->setSortIndicatorShown(true);
-        const int column = m_sortColumn;
-        const Qt::SortOrder order = m_sortOrder;
-        header->setSortIndicator(column, order);
-        m_model->sort(column, order);
+        header->setSortIndicator(m_sortColumn, m_sortOrder);
+        // Turning sorting on sorts the model by the indicator just set: once, not twice.
         m_grid->setSortingEnabled(true);
     }
 }
@@ -706,13 +715,7 @@ std::unique_ptr<TVTCustomEditor> TAutoMatchObjectDelegate::CreateCellEditor(cons
 void TAutoMatchObjectDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
     PaintCell(painter, option, index);
-    // The grid's lines between the cells.
-    painter->save();
-    painter->setPen(option.palette.color(QPalette::Midlight));
-    const QRect r = option.rect;
-    painter->drawLine(r.topRight(), r.bottomRight());
-    painter->drawLine(r.bottomLeft(), r.bottomRight());
-    painter->restore();
+    TViewDelegate::PaintGridLines(painter, option);
 }
 
 void TAutoMatchObjectDelegate::PaintCell(QPainter* painter, const QStyleOptionViewItem& option,
@@ -739,7 +742,13 @@ void TAutoMatchObjectDelegate::PaintCell(QPainter* painter, const QStyleOptionVi
                           index.column() >= MatchGridColumn::Status &&
                           index.column() <= MatchGridColumn::Comment;
     if (!editLook) {
-        QStyledItemDelegate::paint(painter, option, index);
+        // A cell of one line of text has it laid out once, not several times as the style does.
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        if (!TViewDelegate::PaintPlainText(painter, opt)) {
+            QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        }
         return;
     }
     // The focused row's editable cells look like the controls that edit them.

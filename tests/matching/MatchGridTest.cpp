@@ -9,6 +9,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -130,8 +134,10 @@ TEST_F(MatchGridTest, InWorkKeepsInterestingRowsOnTopAndShowsTheState) {
     if (grid.header()->sortIndicatorOrder() == Qt::AscendingOrder)
         clickHeader(MatchGridColumn::Address);
     EXPECT_EQ(order(), (QList<qint64>{4, 2, 3, 1}));
+    QSignalSpy sorts(&viewer->Model(), &QAbstractItemModel::layoutChanged);
     viewer->Load(3, 1, msMine);
     EXPECT_EQ(order(), (QList<qint64>{4, 2, 3, 1}));
+    EXPECT_EQ(sorts.count(), 1) << "a load sorts its rows once";
 }
 
 // The stored tabs besides "В работе" sort by the header too; a state column by the order of
@@ -152,6 +158,48 @@ TEST_F(MatchGridTest, OtherStoredTabsSortByTheHeaderAndTheStatesByTheirOrder) {
         if (grid.header()->sortIndicatorOrder() != Qt::AscendingOrder)
             clickHeader(MatchGridColumn::Address);
         EXPECT_EQ(order(), (QList<qint64>{1, 3, 2})) << source;
+    }
+}
+
+// The grid looks as the standard delegate with lines along the cells' edges would paint it,
+// though it lays its one-line texts out only once: texts cut at the column's edge, a comment of
+// two lines on a stored tab, the selected row and the focused cell.
+TEST_F(MatchGridTest, PaintsItsCellsAsTheStandardDelegate) {
+    struct Standard : QStyledItemDelegate {
+        explicit Standard(QAbstractItemDelegate& sizes) : sizes(sizes) {}
+        void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+            QStyledItemDelegate::paint(painter, option, index);
+            painter->save();
+            painter->setPen(option.palette.color(QPalette::Midlight));
+            painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+            painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+            painter->restore();
+        }
+        QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+            return sizes.sizeHint(option, index);
+        }
+        QAbstractItemDelegate& sizes;
+    };
+    flat(1, "Абрикосовая", 0, 0);
+    flat(2, "Проспект имени очень длинного названия, которое в столбец не помещается", 1737, 0);
+    flat(3, "Берёзовая", 1772, 1741)->SetNote(QStringLiteral("Позвонить\nв пятницу"));
+    viewer = std::make_unique<TAutoMatchObjectViewer>(&grid, &rows);
+    grid.activateWindow();
+    grid.setFocus();
+    for (int source : {msMine, msInWork}) {
+        viewer->Load(3, 1, source);
+        grid.header()->hideSection(MatchGridColumn::Photo); // a picture, not text
+        for (int c = MatchGridColumn::Address + 1; c < MatchGridColumn::Status; ++c) // the comment in sight
+            grid.header()->hideSection(c);
+        grid.setCurrentIndex(viewer->Model().index(viewer->Model().LineOf(rows.Items(1)), MatchGridColumn::Address));
+        QApplication::processEvents();
+        QAbstractItemDelegate* own = grid.itemDelegate();
+        const QImage ours = grid.grab().toImage();
+        Standard standard(*own);
+        grid.setItemDelegate(&standard);
+        const QImage expected = grid.grab().toImage();
+        grid.setItemDelegate(own);
+        EXPECT_EQ(ours, expected) << source;
     }
 }
 

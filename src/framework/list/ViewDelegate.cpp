@@ -45,16 +45,18 @@ struct Line {
 void TViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    if (!paintPicture(painter, opt, index) && !paintPlainText(painter, opt))
+    if (!paintPicture(painter, opt, index) && !PaintPlainText(painter, opt))
         QStyledItemDelegate::paint(painter, option, index);
-    if (m_gridLines) {
-        painter->save();
-        painter->setPen(option.palette.color(QPalette::Midlight));
-        const QRect& r = option.rect;
-        painter->drawLine(r.topRight(), r.bottomRight());
-        painter->drawLine(r.bottomLeft(), r.bottomRight());
-        painter->restore();
-    }
+    if (m_gridLines)
+        PaintGridLines(painter, option);
+}
+
+void TViewDelegate::PaintGridLines(QPainter* painter, const QStyleOptionViewItem& option) {
+    // Filled one-pixel bands: the pixels of drawn lines without a pen to set up for every cell.
+    const QColor line = option.palette.color(QPalette::Midlight);
+    const QRect& r = option.rect;
+    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), line);
+    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), line);
 }
 
 QSize TViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -125,7 +127,7 @@ bool TViewDelegate::paintPicture(QPainter* p, const QStyleOptionViewItem& opt, c
 }
 
 // The style's item painting for a cell of text alone, with its text laid out once.
-bool TViewDelegate::paintPlainText(QPainter* p, const QStyleOptionViewItem& opt) const {
+bool TViewDelegate::PaintPlainText(QPainter* p, const QStyleOptionViewItem& opt) {
     if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
                         QStyleOptionViewItem::WrapText) ||
         opt.direction != Qt::LeftToRight || opt.state & QStyle::State_Editing ||

@@ -30,8 +30,13 @@ public:
     // The whole text of a cell that does not fit into it; empty when it fits.
     QString CutText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
+    // For other grids' delegates: a cell of plain one-line text painted from its prepared option
+    // (false, nothing painted, for any other cell), and the lines along a cell's right and
+    // bottom edge.
+    static bool PaintPlainText(QPainter* painter, const QStyleOptionViewItem& opt);
+    static void PaintGridLines(QPainter* painter, const QStyleOptionViewItem& option);
+
 private:
-    bool paintPlainText(QPainter* painter, const QStyleOptionViewItem& opt) const;
     bool paintPicture(QPainter* painter, const QStyleOptionViewItem& opt, const QModelIndex& index) const;
 
     int m_rowHeight = 0;
