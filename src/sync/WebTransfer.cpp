@@ -335,10 +335,10 @@ QString sentNames(const fb::Query& query, const std::vector<int>& columns) {
 }
 
 // The current row's values of the columns, written into one text: rows of a few hundred
-// columns are sent by the thousand.
-QString sentValues(const fb::Query& query, const std::vector<int>& columns) {
+// columns are sent by the thousand. sizeHint: the length of a row like it (the one before).
+QString sentValues(const fb::Query& query, const std::vector<int>& columns, qsizetype sizeHint = 0) {
     QString out;
-    out.reserve(qsizetype(columns.size()) * 8);
+    out.reserve(std::max(qsizetype(columns.size()) * 8, sizeHint + sizeHint / 4));
     bool first = true;
     for (const int i : columns) {
         if (!first)
@@ -389,10 +389,16 @@ void TWebTransfer::AddTableQuery(const QString& sqlTemplate, const QString& tabl
         }
         fb::Query& q = pageQuery(sql);
         q.setInlineTextBlobs(kInlineNoteBytes);
-        for (size_t i = 0; i < idValues.size(); ++i) {
-            const QString name = QStringLiteral("I") + QString::number(i);
-            if (bound && q.hasParam(name))
-                q.setParam(name, idValues[i]);
+        if (bound) {
+            // The marks are the statement's parameters in their order unless the template
+            // has parameters of its own before them.
+            const QStringList names = q.paramNames();
+            for (size_t i = 0; i < idValues.size(); ++i) {
+                const QString name = QStringLiteral("I") + QString::number(i);
+                const int at = qsizetype(i) < names.size() && names[qsizetype(i)] == name ? int(i) : q.paramIndex(name);
+                if (at >= 0)
+                    q.setParam(at, idValues[i]);
+            }
         }
         q.open();
         if (!q.next())
@@ -400,9 +406,13 @@ void TWebTransfer::AddTableQuery(const QString& sqlTemplate, const QString& tabl
         const std::vector<int> columns = sentColumns(q, GetTableExceptFields(table));
         f.AddField(tableField(table, block, QStringLiteral("[COMMAND]")), QStringLiteral("UPDATE"));
         f.AddField(tableField(table, block, QStringLiteral("[FIELDS]")), sentNames(q, columns));
+        const QString rowPrefix = tableField(table, block, QStringLiteral("[DATA]["));
         int row = 0;
+        qsizetype lastLength = 0;
         do {
-            f.AddField(tableField(table, block, u"[DATA]["_qs + QString::number(row++) + u']'), sentValues(q, columns));
+            const QString values = sentValues(q, columns, lastLength);
+            lastLength = values.size();
+            f.AddField(rowPrefix + QString::number(row++) + u']', values);
         } while (q.next());
     } catch (const std::exception& e) {
         m_resultCode = wrOperationError;

@@ -317,6 +317,25 @@ TEST_F(WebRequestTest, QueriesRunInOneSnapshot) {
     EXPECT_EQ(r.blocks[1].rows, (QList<QStringList>{{"5"}}));
 }
 
+// The ids of a page bind to their own marks wherever the template names them: here :I1 comes
+// before the list, so the marks are not the statement's parameters in their order.
+TEST_F(WebRequestTest, PageIdsBindToTheirMarksWhereverTheTemplateNamesThem) {
+    for (const int id : {5, 7, 9})
+        exec(QStringLiteral("INSERT INTO FLAT (ID, AGENT_ID) VALUES (%1, 5)").arg(id));
+    web->BeginRequest();
+    web->AddTableQuery(QStringLiteral("SELECT ID FROM [TABLE] WHERE ID = :I1 AND ID IN ([IDS])"), QStringLiteral("FLAT"),
+                       QStringLiteral("5,7,9"), 0);
+    web->AddTableQuery(QStringLiteral("SELECT ID FROM [TABLE] WHERE ID IN ([IDS]) ORDER BY ID"), QStringLiteral("FLAT"),
+                       QStringLiteral("9,5"), 1);
+    ASSERT_EQ(web->ResultCode(), wrOK) << webLog().toStdString();
+    web->Post(server.baseUrl());
+    web->EndRequest();
+    const SyncRequest r = lastRequest();
+    ASSERT_EQ(r.blocks.size(), 2);
+    EXPECT_EQ(r.blocks[0].rows, (QList<QStringList>{{"7"}}));
+    EXPECT_EQ(r.blocks[1].rows, (QList<QStringList>{{"5"}, {"9"}}));
+}
+
 TEST(WebBase64, DecodingSkipsWhatIsNotBase64AndAppends) {
     QByteArray bytes("x");
     QBuffer buffer(&bytes);
