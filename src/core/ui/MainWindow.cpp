@@ -80,11 +80,11 @@ QPushButton* makeSectionButton(QWidget* panel, QButtonGroup* group, const char* 
     button->setObjectName(QLatin1String(name));
     button->setCheckable(true);
     button->setToolTip(action->text());
-    button->setIcon(action->icon());
     group->addButton(button);
     panel->layout()->addWidget(button);
     QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
     auto follow = [button, action] {
+        button->setIcon(action->icon());
         button->setEnabled(action->isEnabled());
         button->setVisible(action->isVisible());
     };
@@ -120,8 +120,16 @@ void ParseLoginParams(const QStringList& params, QString& login, QString& passwo
 QAction* TfmDorvantaMain::makeAction(const char* name, const QString& caption, int picture) {
     auto* action = new QAction(caption, this);
     action->setObjectName(QLatin1String(name));
-    SetCommandPicture(action, picture);
+    m_pendingPictures.append({action, picture});
     return action;
+}
+
+// The theme's pictures are looked up when the window first shows: none of them is seen before,
+// and finding them takes a good part of the window's making, which the login dialog would wait for.
+void TfmDorvantaMain::showEvent(QShowEvent* event) {
+    for (const auto& [action, picture] : std::exchange(m_pendingPictures, {}))
+        SetCommandPicture(action, picture);
+    QMainWindow::showEvent(event);
 }
 
 void TfmDorvantaMain::buildActions() {
@@ -151,7 +159,7 @@ void TfmDorvantaMain::buildActions() {
         auto* menu = new QMenu(caption, this);
         action = menu->menuAction();
         action->setObjectName(QLatin1String(name));
-        SetCommandPicture(action, picture);
+        m_pendingPictures.append({action, picture});
         return menu;
     };
     QMenu* data = group(acData, "acData", QStringLiteral("Данные"), PicData);

@@ -182,6 +182,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildWindow();
@@ -215,6 +216,7 @@ private:
 
     QButtonGroup* m_sectionButtons = nullptr;
     QList<QTimer*> m_syncTimers;
+    QList<std::pair<QAction*, int>> m_pendingPictures;
     QTimer* m_saveSizeTimer = nullptr;
     bool m_referencesLoaded = false;
     bool m_startupDone = false;
