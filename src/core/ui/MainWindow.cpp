@@ -127,8 +127,14 @@ QAction* TfmDorvantaMain::makeAction(const char* name, const QString& caption, i
 // The theme's pictures are looked up when the window first shows: none of them is seen before,
 // and finding them takes a good part of the window's making, which the login dialog would wait for.
 void TfmDorvantaMain::showEvent(QShowEvent* event) {
-    for (const auto& [action, picture] : std::exchange(m_pendingPictures, {}))
-        SetCommandPicture(action, picture);
+    if (!m_picturesLoaded) {
+        m_picturesLoaded = true;
+        for (const auto& [action, picture] : std::exchange(m_pendingPictures, {}))
+            SetCommandPicture(action, picture);
+        // Unless a background task has put its own picture there already.
+        if (BGProgressIcon->pixmap().isNull())
+            BGProgressIcon->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16));
+    }
     QMainWindow::showEvent(event);
 }
 
@@ -372,7 +378,6 @@ void TfmDorvantaMain::buildWindow() {
     StatusBar->addWidget(laRecordCount);
     BGProgressIcon = new QLabel(StatusBar);
     BGProgressIcon->setObjectName(QStringLiteral("BGProgressIcon"));
-    BGProgressIcon->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16));
     StatusBar->addPermanentWidget(BGProgressIcon);
     BGProgressIcon->hide();
     setStatusBar(StatusBar);

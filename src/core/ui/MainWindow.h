@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class QAction;
 class QButtonGroup;
@@ -217,6 +218,7 @@ private:
     QButtonGroup* m_sectionButtons = nullptr;
     QList<QTimer*> m_syncTimers;
     QList<std::pair<QAction*, int>> m_pendingPictures;
+    bool m_picturesLoaded = false;
     QTimer* m_saveSizeTimer = nullptr;
     bool m_referencesLoaded = false;
     bool m_startupDone = false;
