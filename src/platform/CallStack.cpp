@@ -1,5 +1,7 @@
 #include "platform/CallStack.h"
 
+#include "platform/LateLibrary.h"
+
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>
 #include <execinfo.h>
@@ -42,8 +44,50 @@ QStringList plainLines(const std::vector<void*>& frames) {
     return out;
 }
 
+// elfutils, loaded with the first stack described: it and the libraries it needs would
+// otherwise be loaded on every start for the rare error report.
+struct TDw {
+    decltype(&dwfl_begin) begin;
+    decltype(&dwfl_end) end;
+    decltype(&dwfl_linux_proc_find_elf) linux_proc_find_elf;
+    decltype(&dwfl_standard_find_debuginfo) standard_find_debuginfo;
+    decltype(&dwfl_linux_proc_report) linux_proc_report;
+    decltype(&dwfl_report_end) report_end;
+    decltype(&dwfl_addrmodule) addrmodule;
+    decltype(&dwfl_module_info) module_info;
+    decltype(&dwfl_module_addrinfo) module_addrinfo;
+    decltype(&dwfl_module_getsrc) module_getsrc;
+    decltype(&dwfl_lineinfo) lineinfo;
+    Dwfl_Callbacks callbacks;
+};
+
+// None when the library cannot be had: the stack is then told without source lines.
+const TDw* libdw() {
+    static const TDw* const loaded = []() -> const TDw* {
+        TLateLibrary library("libdw.so.1");
+        static TDw api;
+        library.resolve(api.begin, "dwfl_begin");
+        library.resolve(api.end, "dwfl_end");
+        library.resolve(api.linux_proc_find_elf, "dwfl_linux_proc_find_elf");
+        library.resolve(api.standard_find_debuginfo, "dwfl_standard_find_debuginfo");
+        library.resolve(api.linux_proc_report, "dwfl_linux_proc_report");
+        library.resolve(api.report_end, "dwfl_report_end");
+        library.resolve(api.addrmodule, "dwfl_addrmodule");
+        library.resolve(api.module_info, "dwfl_module_info");
+        library.resolve(api.module_addrinfo, "dwfl_module_addrinfo");
+        library.resolve(api.module_getsrc, "dwfl_module_getsrc");
+        library.resolve(api.lineinfo, "dwfl_lineinfo");
+        if (!library.failure.isEmpty())
+            return nullptr;
+        static char* debugInfoPath = nullptr;
+        api.callbacks = {api.linux_proc_find_elf, api.standard_find_debuginfo, nullptr, &debugInfoPath};
+        return &api;
+    }();
+    return loaded;
+}
+
 struct DwflDeleter {
-    void operator()(Dwfl* d) const { dwfl_end(d); }
+    void operator()(Dwfl* d) const { libdw()->end(d); }
 };
 
 } // namespace
@@ -61,34 +105,34 @@ TCallStack TCallStack::capture(int skip, int maxFrames) {
 QStringList TCallStack::lines() const {
     if (m_frames.empty())
         return {};
-    static char* debugInfoPath = nullptr;
-    static const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
-                                             &debugInfoPath};
+    const TDw* dw = libdw();
+    if (!dw)
+        return plainLines(m_frames);
     // Made anew each time: libraries loaded since the last stack are found too.
-    std::unique_ptr<Dwfl, DwflDeleter> dwfl(dwfl_begin(&callbacks));
-    if (!dwfl || dwfl_linux_proc_report(dwfl.get(), getpid()) != 0 || dwfl_report_end(dwfl.get(), nullptr, nullptr) != 0)
+    std::unique_ptr<Dwfl, DwflDeleter> dwfl(dw->begin(&dw->callbacks));
+    if (!dwfl || dw->linux_proc_report(dwfl.get(), getpid()) != 0 || dw->report_end(dwfl.get(), nullptr, nullptr) != 0)
         return plainLines(m_frames);
     QStringList out;
     for (size_t i = 0; i < m_frames.size(); ++i) {
         // A return address points after the call; the call itself is one byte before.
         const Dwarf_Addr addr = Dwarf_Addr(m_frames[i]) - (i > 0 ? 1 : 0);
-        Dwfl_Module* module = dwfl_addrmodule(dwfl.get(), addr);
+        Dwfl_Module* module = dw->addrmodule(dwfl.get(), addr);
         if (!module) {
             out << QStringLiteral("0x%1").arg(quintptr(m_frames[i]), 0, 16);
             continue;
         }
         Dwarf_Addr moduleStart = 0;
-        const char* moduleName = dwfl_module_info(module, nullptr, &moduleStart, nullptr, nullptr, nullptr, nullptr, nullptr);
+        const char* moduleName = dw->module_info(module, nullptr, &moduleStart, nullptr, nullptr, nullptr, nullptr, nullptr);
         QString line = QString::fromLocal8Bit(moduleName ? moduleName : "?");
         GElf_Off offset = 0;
         GElf_Sym sym;
-        if (const char* name = dwfl_module_addrinfo(module, addr, &offset, &sym, nullptr, nullptr, nullptr))
+        if (const char* name = dw->module_addrinfo(module, addr, &offset, &sym, nullptr, nullptr, nullptr))
             line += QStringLiteral("(%1+0x%2)").arg(demangled(name)).arg(offset + (i > 0 ? 1 : 0), 0, 16);
         else
             line += QStringLiteral("(+0x%1)").arg(addr - moduleStart + (i > 0 ? 1 : 0), 0, 16);
-        if (Dwfl_Line* src = dwfl_module_getsrc(module, addr)) {
+        if (Dwfl_Line* src = dw->module_getsrc(module, addr)) {
             int lineNo = 0;
-            if (const char* file = dwfl_lineinfo(src, nullptr, &lineNo, nullptr, nullptr, nullptr); file && lineNo > 0)
+            if (const char* file = dw->lineinfo(src, nullptr, &lineNo, nullptr, nullptr, nullptr); file && lineNo > 0)
                 line += QStringLiteral(" %1:%2").arg(QString::fromLocal8Bit(file)).arg(lineNo);
         }
         out << line;

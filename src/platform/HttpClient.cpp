@@ -1,5 +1,7 @@
 #include "platform/HttpClient.h"
 
+#include "platform/LateLibrary.h"
+
 #include "platform/Win1251.h"
 
 #include <QBuffer>
@@ -9,7 +11,6 @@
 
 #include <curl/curl.h>
 
-#include <dlfcn.h>
 
 #include <memory>
 #include <type_traits>
@@ -88,20 +89,9 @@ struct TCurl {
 const TCurl* loadCurl(QString* error) {
     static QString failure;
     static const TCurl* const loaded = []() -> const TCurl* {
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            failure = QString::fromLocal8Bit(dlerror());
-            return nullptr;
-        }
+        TLateLibrary library("libcurl.so.4");
         static TCurl api;
-        bool complete = true;
-        const auto resolve = [&](auto& routine, const char* name) {
-            routine = reinterpret_cast<std::remove_reference_t<decltype(routine)>>(dlsym(library, name));
-            if (!routine && complete) {
-                complete = false;
-                failure = QStringLiteral("libcurl has no %1").arg(QLatin1String(name));
-            }
-        };
+        const auto resolve = [&](auto& routine, const char* name) { library.resolve(routine, name); };
         resolve(api.global_init, "curl_global_init");
         resolve(api.easy_init, "curl_easy_init");
         resolve(api.easy_cleanup, "curl_easy_cleanup");
@@ -118,8 +108,10 @@ const TCurl* loadCurl(QString* error) {
         resolve(api.mime_type, "curl_mime_type");
         resolve(api.slist_append, "curl_slist_append");
         resolve(api.slist_free_all, "curl_slist_free_all");
-        if (!complete)
+        if (!library.failure.isEmpty()) {
+            failure = library.failure;
             return nullptr;
+        }
         api.global_init(CURL_GLOBAL_DEFAULT);
         return &api;
     }();

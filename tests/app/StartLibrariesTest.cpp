@@ -1,5 +1,5 @@
 // What the program maps to reach its login dialog: the map's web engine only comes with the
-// first map (its browser library), never with the start.
+// first map (its browser library), elfutils with the first call stack told, never with the start.
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -53,6 +53,7 @@ TEST(StartLibrariesTest, TheLoginDialogComesWithoutTheWebEngine) {
     EXPECT_TRUE(loaded.contains(QStringLiteral("libQt6Widgets.so.6"))) << loaded.join(u' ').toStdString();
     EXPECT_EQ(loaded.filter(QStringLiteral("WebEngine")), QStringList());
     EXPECT_EQ(loaded.filter(QStringLiteral("DorvantaMap")), QStringList());
+    EXPECT_EQ(loaded.filter(QStringLiteral("libdw")), QStringList());
 }
 
 } // namespace

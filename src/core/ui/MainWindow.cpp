@@ -80,11 +80,11 @@ QPushButton* makeSectionButton(QWidget* panel, QButtonGroup* group, const char* 
     button->setObjectName(QLatin1String(name));
     button->setCheckable(true);
     button->setToolTip(action->text());
-    button->setIcon(action->icon());
     group->addButton(button);
     panel->layout()->addWidget(button);
     QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
     auto follow = [button, action] {
+        button->setIcon(action->icon());
         button->setEnabled(action->isEnabled());
         button->setVisible(action->isVisible());
     };
@@ -120,8 +120,22 @@ void ParseLoginParams(const QStringList& params, QString& login, QString& passwo
 QAction* TfmDorvantaMain::makeAction(const char* name, const QString& caption, int picture) {
     auto* action = new QAction(caption, this);
     action->setObjectName(QLatin1String(name));
-    SetCommandPicture(action, picture);
+    m_pendingPictures.append({action, picture});
     return action;
+}
+
+// The theme's pictures are looked up when the window first shows: none of them is seen before,
+// and finding them takes a good part of the window's making, which the login dialog would wait for.
+void TfmDorvantaMain::showEvent(QShowEvent* event) {
+    if (!m_picturesLoaded) {
+        m_picturesLoaded = true;
+        for (const auto& [action, picture] : std::exchange(m_pendingPictures, {}))
+            SetCommandPicture(action, picture);
+        // Unless a background task has put its own picture there already.
+        if (BGProgressIcon->pixmap().isNull())
+            BGProgressIcon->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16));
+    }
+    QMainWindow::showEvent(event);
 }
 
 void TfmDorvantaMain::buildActions() {
@@ -151,7 +165,7 @@ void TfmDorvantaMain::buildActions() {
         auto* menu = new QMenu(caption, this);
         action = menu->menuAction();
         action->setObjectName(QLatin1String(name));
-        SetCommandPicture(action, picture);
+        m_pendingPictures.append({action, picture});
         return menu;
     };
     QMenu* data = group(acData, "acData", QStringLiteral("Данные"), PicData);
@@ -364,7 +378,6 @@ void TfmDorvantaMain::buildWindow() {
     StatusBar->addWidget(laRecordCount);
     BGProgressIcon = new QLabel(StatusBar);
     BGProgressIcon->setObjectName(QStringLiteral("BGProgressIcon"));
-    BGProgressIcon->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16));
     StatusBar->addPermanentWidget(BGProgressIcon);
     BGProgressIcon->hide();
     setStatusBar(StatusBar);

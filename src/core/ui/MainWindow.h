@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class QAction;
 class QButtonGroup;
@@ -182,6 +183,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildWindow();
@@ -215,6 +217,8 @@ private:
 
     QButtonGroup* m_sectionButtons = nullptr;
     QList<QTimer*> m_syncTimers;
+    QList<std::pair<QAction*, int>> m_pendingPictures;
+    bool m_picturesLoaded = false;
     QTimer* m_saveSizeTimer = nullptr;
     bool m_referencesLoaded = false;
     bool m_startupDone = false;
