@@ -1,5 +1,7 @@
 #include "cards/Docx.h"
 
+#include "platform/LateLibrary.h"
+
 #include <QXmlStreamWriter>
 
 #include <zip.h>
@@ -390,51 +392,105 @@ QByteArray packageRelationships() {
     return part.finish();
 }
 
-[[noreturn]] void zipFailed(const char* step, zip_error_t* error) {
+// libzip's routines of the package: the library is opened with the first document made, not
+// with the program.
+struct TZipApi {
+    decltype(&::zip_error_init) zip_error_init;
+    decltype(&::zip_error_set) zip_error_set;
+    decltype(&::zip_error_strerror) zip_error_strerror;
+    decltype(&::zip_error_code_zip) zip_error_code_zip;
+    decltype(&::zip_get_error) zip_get_error;
+    decltype(&::zip_source_buffer_create) zip_source_buffer_create;
+    decltype(&::zip_source_buffer) zip_source_buffer;
+    decltype(&::zip_source_keep) zip_source_keep;
+    decltype(&::zip_source_free) zip_source_free;
+    decltype(&::zip_source_open) zip_source_open;
+    decltype(&::zip_source_read) zip_source_read;
+    decltype(&::zip_source_close) zip_source_close;
+    decltype(&::zip_source_error) zip_source_error;
+    decltype(&::zip_open_from_source) zip_open_from_source;
+    decltype(&::zip_file_add) zip_file_add;
+    decltype(&::zip_close) zip_close;
+    decltype(&::zip_discard) zip_discard;
+};
+
+const TZipApi& libzip() {
+    static QString failure;
+    static const TZipApi* const loaded = []() -> const TZipApi* {
+        TLateLibrary library("libzip.so.4");
+        static TZipApi api;
+        const auto resolve = [&](auto& routine, const char* name) { library.resolve(routine, name); };
+        resolve(api.zip_error_init, "zip_error_init");
+        resolve(api.zip_error_set, "zip_error_set");
+        resolve(api.zip_error_strerror, "zip_error_strerror");
+        resolve(api.zip_error_code_zip, "zip_error_code_zip");
+        resolve(api.zip_get_error, "zip_get_error");
+        resolve(api.zip_source_buffer_create, "zip_source_buffer_create");
+        resolve(api.zip_source_buffer, "zip_source_buffer");
+        resolve(api.zip_source_keep, "zip_source_keep");
+        resolve(api.zip_source_free, "zip_source_free");
+        resolve(api.zip_source_open, "zip_source_open");
+        resolve(api.zip_source_read, "zip_source_read");
+        resolve(api.zip_source_close, "zip_source_close");
+        resolve(api.zip_source_error, "zip_source_error");
+        resolve(api.zip_open_from_source, "zip_open_from_source");
+        resolve(api.zip_file_add, "zip_file_add");
+        resolve(api.zip_close, "zip_close");
+        resolve(api.zip_discard, "zip_discard");
+        failure = library.failure;
+        return failure.isEmpty() ? &api : nullptr;
+    }();
+    if (!loaded)
+        throw EDocxError(QStringLiteral("The document package: cannot load libzip: ") + failure);
+    return *loaded;
+}
+
+[[noreturn]] void zipFailed(const TZipApi& zip, const char* step, zip_error_t* error) {
     throw EDocxError(QStringLiteral("The document package: %1: %2")
-                         .arg(QLatin1String(step), QString::fromLocal8Bit(zip_error_strerror(error))));
+                         .arg(QLatin1String(step), QString::fromLocal8Bit(zip.zip_error_strerror(error))));
 }
 
 // The parts zipped in memory.
 QByteArray zipParts(const std::vector<std::pair<QString, QByteArray>>& parts) {
+    const TZipApi& zip = libzip();
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip.zip_error_init(&error);
+    zip_source_t* buffer = zip.zip_source_buffer_create(nullptr, 0, 0, &error);
     if (!buffer)
-        zipFailed("buffer", &error);
+        zipFailed(zip, "buffer", &error);
     // The buffer outlives the archive: the package is read from it after the archive closed.
-    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> kept(buffer, &zip_source_free);
-    zip_source_keep(buffer);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    std::unique_ptr<zip_source_t, decltype(zip.zip_source_free)> kept(buffer, zip.zip_source_free);
+    zip.zip_source_keep(buffer);
+    zip_t* archive = zip.zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
     if (!archive) {
-        zip_source_free(buffer); // the reference the archive did not take
-        zipFailed("open", &error);
+        zip.zip_source_free(buffer); // the reference the archive did not take
+        zipFailed(zip, "open", &error);
     }
     for (const auto& [name, data] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        if (!source || zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_t* source = zip.zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!source || zip.zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
             if (source)
-                zip_source_free(source);
-            zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)), 0);
-            zip_discard(archive);
-            zipFailed("add", &error);
+                zip.zip_source_free(source);
+            zip.zip_error_set(&error, zip.zip_error_code_zip(zip.zip_get_error(archive)), 0);
+            zip.zip_discard(archive);
+            zipFailed(zip, "add", &error);
         }
     }
-    if (zip_close(archive) < 0) {
-        zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)), 0);
-        zip_discard(archive);
-        zipFailed("close", &error);
+    if (zip.zip_close(archive) < 0) {
+        zip.zip_error_set(&error, zip.zip_error_code_zip(zip.zip_get_error(archive)), 0);
+        zip.zip_discard(archive);
+        zipFailed(zip, "close", &error);
     }
-    if (zip_source_open(buffer) < 0)
-        zipFailed("read", zip_source_error(buffer));
+    if (zip.zip_source_open(buffer) < 0)
+        zipFailed(zip, "read", zip.zip_source_error(buffer));
     QByteArray result;
     char chunk[65536];
     zip_int64_t n;
-    while ((n = zip_source_read(buffer, chunk, sizeof chunk)) > 0)
+    while ((n = zip.zip_source_read(buffer, chunk, sizeof chunk)) > 0)
         result.append(chunk, qsizetype(n));
-    zip_source_close(buffer);
+    zip.zip_source_close(buffer);
     if (n < 0)
-        zipFailed("read", zip_source_error(buffer));
+        zipFailed(zip, "read", zip.zip_source_error(buffer));
     return result;
 }
 

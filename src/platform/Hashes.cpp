@@ -2,6 +2,7 @@
 
 #include "platform/Base64.h"
 #include "platform/Exceptions.h"
+#include "platform/LateLibrary.h"
 #include "platform/Win1251.h"
 
 #include <QCryptographicHash>
@@ -88,46 +89,86 @@ namespace {
 // The plain text and its padding share one buffer of this size.
 constexpr int kCryptBufferSize = 1024;
 
-// RC2 lives in OpenSSL 3's legacy provider; a library context of our own keeps the
-// legacy algorithms out of the rest of the process.
-const EVP_CIPHER* rc2Cbc() {
-    static const EVP_CIPHER* cipher = [] {
-        OSSL_LIB_CTX* lib = OSSL_LIB_CTX_new();
-        if (!lib || !OSSL_PROVIDER_load(lib, "legacy") || !OSSL_PROVIDER_load(lib, "default"))
-            return static_cast<EVP_CIPHER*>(nullptr);
-        return EVP_CIPHER_fetch(lib, "RC2-CBC", nullptr);
-    }();
-    return cipher;
-}
+static_assert(OPENSSL_VERSION_MAJOR == 3, "the cipher's library is opened as libcrypto.so.3");
 
-struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+// OpenSSL's routines of the cipher: the library is opened with the first password encrypted
+// or read, not with the program.
+struct TCryptoApi {
+    decltype(&::OSSL_LIB_CTX_new) OSSL_LIB_CTX_new;
+    decltype(&::OSSL_PROVIDER_load) OSSL_PROVIDER_load;
+    decltype(&::EVP_CIPHER_fetch) EVP_CIPHER_fetch;
+    decltype(&::EVP_CIPHER_CTX_new) EVP_CIPHER_CTX_new;
+    decltype(&::EVP_CIPHER_CTX_free) EVP_CIPHER_CTX_free;
+    decltype(&::EVP_CipherInit_ex) EVP_CipherInit_ex;
+    decltype(&::EVP_CIPHER_CTX_set_key_length) EVP_CIPHER_CTX_set_key_length;
+    decltype(&::EVP_CIPHER_CTX_ctrl) EVP_CIPHER_CTX_ctrl;
+    decltype(&::EVP_CipherUpdate) EVP_CipherUpdate;
+    decltype(&::EVP_CipherFinal_ex) EVP_CipherFinal_ex;
+    // RC2 lives in OpenSSL 3's legacy provider; a library context of our own keeps the
+    // legacy algorithms out of the rest of the process.
+    const EVP_CIPHER* rc2Cbc = nullptr;
 };
+
+// The routines and the cipher; null with `failure` telling why.
+const TCryptoApi* loadCrypto(QString& failure) {
+    static QString missing;
+    static const TCryptoApi* const loaded = []() -> const TCryptoApi* {
+        TLateLibrary library("libcrypto.so.3");
+        static TCryptoApi api;
+        const auto resolve = [&](auto& routine, const char* name) { library.resolve(routine, name); };
+        resolve(api.OSSL_LIB_CTX_new, "OSSL_LIB_CTX_new");
+        resolve(api.OSSL_PROVIDER_load, "OSSL_PROVIDER_load");
+        resolve(api.EVP_CIPHER_fetch, "EVP_CIPHER_fetch");
+        resolve(api.EVP_CIPHER_CTX_new, "EVP_CIPHER_CTX_new");
+        resolve(api.EVP_CIPHER_CTX_free, "EVP_CIPHER_CTX_free");
+        resolve(api.EVP_CipherInit_ex, "EVP_CipherInit_ex");
+        resolve(api.EVP_CIPHER_CTX_set_key_length, "EVP_CIPHER_CTX_set_key_length");
+        resolve(api.EVP_CIPHER_CTX_ctrl, "EVP_CIPHER_CTX_ctrl");
+        resolve(api.EVP_CipherUpdate, "EVP_CipherUpdate");
+        resolve(api.EVP_CipherFinal_ex, "EVP_CipherFinal_ex");
+        if (!library.failure.isEmpty()) {
+            missing = library.failure;
+            return nullptr;
+        }
+        OSSL_LIB_CTX* lib = api.OSSL_LIB_CTX_new();
+        if (lib && api.OSSL_PROVIDER_load(lib, "legacy") && api.OSSL_PROVIDER_load(lib, "default"))
+            api.rc2Cbc = api.EVP_CIPHER_fetch(lib, "RC2-CBC", nullptr);
+        if (!api.rc2Cbc)
+            return nullptr;
+        return &api;
+    }();
+    failure = missing;
+    return loaded;
+}
 
 // The key is the first 128 bits of the pass phrase's SHA-1, the full 128 bits
 // effective; the IV is zero, as CryptoAPI leaves it for a derived key.
 QByteArray rc2CryptBytes(const QByteArray& input, const QByteArray& passPhrase, bool encrypt) {
     if (encrypt && input.size() >= kCryptBufferSize)
         throw EInvalidArgument(QStringLiteral("Текст для шифрования слишком длинный"));
-    const EVP_CIPHER* cipher = rc2Cbc();
-    if (!cipher)
-        throw EInvalidOperation(QStringLiteral("Алгоритм RC2 недоступен"));
+    QString failure;
+    const TCryptoApi* crypto = loadCrypto(failure);
+    if (!crypto)
+        throw EInvalidOperation(failure.isEmpty() ? QStringLiteral("Алгоритм RC2 недоступен")
+                                                  : QStringLiteral("Алгоритм RC2 недоступен: ") + failure);
+    const TCryptoApi& api = *crypto;
     const QByteArray key = QCryptographicHash::hash(passPhrase, QCryptographicHash::Sha1).left(16);
     const unsigned char iv[8] = {};
 
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(api.EVP_CIPHER_CTX_free)> ctx(api.EVP_CIPHER_CTX_new(),
+                                                                           api.EVP_CIPHER_CTX_free);
     unsigned int keyBits = 128;
     QByteArray out(input.size() + 16, '\0');
     int len = 0, tail = 0;
     const int enc = encrypt ? 1 : 0;
-    if (!ctx || !EVP_CipherInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr, enc) ||
-        !EVP_CIPHER_CTX_set_key_length(ctx.get(), key.size()) ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_SET_RC2_KEY_BITS, int(keyBits), nullptr) <= 0 ||
-        !EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
-                           iv, enc) ||
-        !EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
-                          reinterpret_cast<const unsigned char*>(input.constData()), int(input.size())) ||
-        !EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &tail))
+    if (!ctx || !api.EVP_CipherInit_ex(ctx.get(), api.rc2Cbc, nullptr, nullptr, nullptr, enc) ||
+        !api.EVP_CIPHER_CTX_set_key_length(ctx.get(), key.size()) ||
+        api.EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_SET_RC2_KEY_BITS, int(keyBits), nullptr) <= 0 ||
+        !api.EVP_CipherInit_ex(ctx.get(), nullptr, nullptr,
+                               reinterpret_cast<const unsigned char*>(key.constData()), iv, enc) ||
+        !api.EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
+                              reinterpret_cast<const unsigned char*>(input.constData()), int(input.size())) ||
+        !api.EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &tail))
         throw EInvalidOperation(encrypt ? QStringLiteral("Ошибка шифрования RC2")
                                         : QStringLiteral("Ошибка расшифровки RC2"));
     out.truncate(len + tail);
@@ -138,7 +179,8 @@ QByteArray rc2CryptBytes(const QByteArray& input, const QByteArray& passPhrase, 
 
 QString EncryptText(const QString& plainText, const QString& passPhrase) {
     try {
-        const QByteArray cipher = rc2CryptBytes(Win1251::encode(plainText), Win1251::encode(passPhrase), true);
+        const QByteArray cipher =
+            rc2CryptBytes(Win1251::encode(plainText), Win1251::encode(passPhrase), true);
         return QString::fromLatin1(Base64::encodeMime(cipher));
     } catch (const std::exception& e) {
         ReportError(e);

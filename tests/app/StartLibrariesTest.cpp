@@ -54,6 +54,10 @@ TEST(StartLibrariesTest, TheLoginDialogComesWithoutTheWebEngine) {
     EXPECT_EQ(loaded.filter(QStringLiteral("WebEngine")), QStringList());
     EXPECT_EQ(loaded.filter(QStringLiteral("DorvantaMap")), QStringList());
     EXPECT_EQ(loaded.filter(QStringLiteral("libdw")), QStringList());
+    // The password cipher, the Word documents and the workbooks open their libraries on first use.
+    EXPECT_EQ(loaded.filter(QStringLiteral("libcrypto.so")), QStringList());
+    EXPECT_EQ(loaded.filter(QStringLiteral("libzip.so")), QStringList());
+    EXPECT_EQ(loaded.filter(QStringLiteral("libxlsxwriter")), QStringList());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "framework/filter/ViewFieldOptions.h"
 #include "framework/itemlist/WebLink.h"
+#include "platform/LateLibrary.h"
 #include "platform/MessageBox.h"
 
 #include <QDateTime>
@@ -39,6 +40,85 @@ void fault(const QString& operation) {
 }
 
 [[noreturn]] void raise(const QString& message) { throw EExcelError(message); }
+
+// libxlsxwriter's routines: the library is opened with the first workbook, not with the program.
+struct TXlsxApi {
+    decltype(&::workbook_new) workbook_new;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet;
+    decltype(&::workbook_add_format) workbook_add_format;
+    decltype(&::workbook_close) workbook_close;
+    decltype(&::lxw_strerror) lxw_strerror;
+    decltype(&::format_set_align) format_set_align;
+    decltype(&::format_set_text_wrap) format_set_text_wrap;
+    decltype(&::format_set_font_size) format_set_font_size;
+    decltype(&::format_set_bold) format_set_bold;
+    decltype(&::format_set_italic) format_set_italic;
+    decltype(&::format_set_underline) format_set_underline;
+    decltype(&::format_set_font_color) format_set_font_color;
+    decltype(&::format_set_pattern) format_set_pattern;
+    decltype(&::format_set_bg_color) format_set_bg_color;
+    decltype(&::format_set_num_format) format_set_num_format;
+    decltype(&::format_set_left) format_set_left;
+    decltype(&::format_set_right) format_set_right;
+    decltype(&::format_set_top) format_set_top;
+    decltype(&::format_set_bottom) format_set_bottom;
+    decltype(&::worksheet_merge_range) worksheet_merge_range;
+    decltype(&::worksheet_write_string) worksheet_write_string;
+    decltype(&::worksheet_write_blank) worksheet_write_blank;
+    decltype(&::worksheet_set_column) worksheet_set_column;
+    decltype(&::worksheet_set_row) worksheet_set_row;
+    decltype(&::worksheet_set_landscape) worksheet_set_landscape;
+    decltype(&::worksheet_set_portrait) worksheet_set_portrait;
+    decltype(&::worksheet_set_margins) worksheet_set_margins;
+    decltype(&::worksheet_set_header_opt) worksheet_set_header_opt;
+    decltype(&::worksheet_set_footer_opt) worksheet_set_footer_opt;
+    decltype(&::worksheet_fit_to_pages) worksheet_fit_to_pages;
+};
+
+// Raises when the library cannot be opened.
+const TXlsxApi& xlsxWriter() {
+    static QString failure;
+    static const TXlsxApi* const loaded = []() -> const TXlsxApi* {
+        TLateLibrary library("libxlsxwriter.so." LXW_SOVERSION);
+        static TXlsxApi api;
+        const auto resolve = [&](auto& routine, const char* name) { library.resolve(routine, name); };
+        resolve(api.workbook_new, "workbook_new");
+        resolve(api.workbook_add_worksheet, "workbook_add_worksheet");
+        resolve(api.workbook_add_format, "workbook_add_format");
+        resolve(api.workbook_close, "workbook_close");
+        resolve(api.lxw_strerror, "lxw_strerror");
+        resolve(api.format_set_align, "format_set_align");
+        resolve(api.format_set_text_wrap, "format_set_text_wrap");
+        resolve(api.format_set_font_size, "format_set_font_size");
+        resolve(api.format_set_bold, "format_set_bold");
+        resolve(api.format_set_italic, "format_set_italic");
+        resolve(api.format_set_underline, "format_set_underline");
+        resolve(api.format_set_font_color, "format_set_font_color");
+        resolve(api.format_set_pattern, "format_set_pattern");
+        resolve(api.format_set_bg_color, "format_set_bg_color");
+        resolve(api.format_set_num_format, "format_set_num_format");
+        resolve(api.format_set_left, "format_set_left");
+        resolve(api.format_set_right, "format_set_right");
+        resolve(api.format_set_top, "format_set_top");
+        resolve(api.format_set_bottom, "format_set_bottom");
+        resolve(api.worksheet_merge_range, "worksheet_merge_range");
+        resolve(api.worksheet_write_string, "worksheet_write_string");
+        resolve(api.worksheet_write_blank, "worksheet_write_blank");
+        resolve(api.worksheet_set_column, "worksheet_set_column");
+        resolve(api.worksheet_set_row, "worksheet_set_row");
+        resolve(api.worksheet_set_landscape, "worksheet_set_landscape");
+        resolve(api.worksheet_set_portrait, "worksheet_set_portrait");
+        resolve(api.worksheet_set_margins, "worksheet_set_margins");
+        resolve(api.worksheet_set_header_opt, "worksheet_set_header_opt");
+        resolve(api.worksheet_set_footer_opt, "worksheet_set_footer_opt");
+        resolve(api.worksheet_fit_to_pages, "worksheet_fit_to_pages");
+        failure = library.failure;
+        return failure.isEmpty() ? &api : nullptr;
+    }();
+    if (!loaded)
+        raise(QStringLiteral("Не удалось загрузить библиотеку записи книг: %1").arg(failure));
+    return *loaded;
+}
 
 void checkCell(int row, int column) {
     if (row < 1 || row > kMaxRow || column < 1 || column > kMaxColumn)
@@ -133,30 +213,32 @@ public:
 
     // Raises when the file cannot be written; what was written stays for the caller.
     void Write(const QString& path) {
+        const TXlsxApi& xlsx = xlsxWriter();
         const QByteArray file = QFile::encodeName(path);
-        m_book = workbook_new(file.constData());
+        m_book = xlsx.workbook_new(file.constData());
         if (!m_book)
             raise(QStringLiteral("Не удалось создать книгу %1").arg(path));
         try {
             QSet<QString> taken;
             for (size_t i = 0; i < Sheets.size(); ++i) {
                 const QString name = uniqueSheetName(validSheetName(Sheets[i]->m_name, int(i) + 1), taken);
-                lxw_worksheet* ws = workbook_add_worksheet(m_book, name.toUtf8().constData());
+                lxw_worksheet* ws = xlsx.workbook_add_worksheet(m_book, name.toUtf8().constData());
                 if (!ws)
                     raise(QStringLiteral("Не удалось добавить лист \"%1\"").arg(name));
                 writeSheet(*Sheets[i], ws);
             }
         } catch (...) {
-            workbook_close(m_book);
+            xlsx.workbook_close(m_book);
             m_book = nullptr;
             m_formats.clear();
             throw;
         }
-        const lxw_error error = workbook_close(m_book);
+        const lxw_error error = xlsx.workbook_close(m_book);
         m_book = nullptr;
         m_formats.clear();
         if (error != LXW_NO_ERROR)
-            raise(QStringLiteral("Не удалось записать книгу %1: %2").arg(path, QString::fromUtf8(lxw_strerror(error))));
+            raise(QStringLiteral("Не удалось записать книгу %1: %2")
+                      .arg(path, QString::fromUtf8(xlsx.lxw_strerror(error))));
     }
 
 private:
@@ -164,51 +246,52 @@ private:
 
     static void check(lxw_error error) {
         if (error != LXW_NO_ERROR)
-            raise(QString::fromUtf8(lxw_strerror(error)));
+            raise(QString::fromUtf8(xlsxWriter().lxw_strerror(error)));
     }
 
     lxw_format* format(const TStyle& style) {
+        const TXlsxApi& xlsx = xlsxWriter();
         if (std::all_of(style.begin(), style.end(), [](double v) { return v == kUnset; }))
             return nullptr;
         auto it = m_formats.find(style);
         if (it != m_formats.end())
             return it->second;
-        lxw_format* f = workbook_add_format(m_book);
+        lxw_format* f = xlsx.workbook_add_format(m_book);
         const auto set = [&](TCellProperty p) { return style[p] != kUnset; };
         const auto value = [&](TCellProperty p) { return int(style[p]); };
         if (set(cpHorizontalAlignment))
-            format_set_align(f, value(cpHorizontalAlignment) == xlCenter  ? LXW_ALIGN_CENTER
-                                : value(cpHorizontalAlignment) == xlRight ? LXW_ALIGN_RIGHT
-                                                                          : LXW_ALIGN_LEFT);
+            xlsx.format_set_align(f, value(cpHorizontalAlignment) == xlCenter  ? LXW_ALIGN_CENTER
+                                     : value(cpHorizontalAlignment) == xlRight ? LXW_ALIGN_RIGHT
+                                                                               : LXW_ALIGN_LEFT);
         if (set(cpVerticalAlignment))
-            format_set_align(f, value(cpVerticalAlignment) == xlTop ? LXW_ALIGN_VERTICAL_TOP
-                                                                     : LXW_ALIGN_VERTICAL_CENTER);
+            xlsx.format_set_align(f, value(cpVerticalAlignment) == xlTop ? LXW_ALIGN_VERTICAL_TOP
+                                                                         : LXW_ALIGN_VERTICAL_CENTER);
         if (set(cpWrapText) && value(cpWrapText))
-            format_set_text_wrap(f);
+            xlsx.format_set_text_wrap(f);
         if (set(cpFontSize))
-            format_set_font_size(f, style[cpFontSize]);
+            xlsx.format_set_font_size(f, style[cpFontSize]);
         if (set(cpFontBold) && value(cpFontBold))
-            format_set_bold(f);
+            xlsx.format_set_bold(f);
         if (set(cpFontItalic) && value(cpFontItalic))
-            format_set_italic(f);
+            xlsx.format_set_italic(f);
         if (set(cpFontUnderline) && value(cpFontUnderline))
-            format_set_underline(f, LXW_UNDERLINE_SINGLE);
+            xlsx.format_set_underline(f, LXW_UNDERLINE_SINGLE);
         if (set(cpFontColor))
-            format_set_font_color(f, writerColor(value(cpFontColor)));
+            xlsx.format_set_font_color(f, writerColor(value(cpFontColor)));
         if (set(cpFill) && value(cpFill) != -1) {
-            format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, writerColor(value(cpFill)));
+            xlsx.format_set_pattern(f, LXW_PATTERN_SOLID);
+            xlsx.format_set_bg_color(f, writerColor(value(cpFill)));
         }
         if (set(cpNumberFormat) && value(cpNumberFormat) != 0)
-            format_set_num_format(f, NumberFormats[size_t(value(cpNumberFormat))].toUtf8().constData());
+            xlsx.format_set_num_format(f, NumberFormats[size_t(value(cpNumberFormat))].toUtf8().constData());
         const auto border = [&](TCellProperty p, void (*setter)(lxw_format*, uint8_t)) {
             if (set(p) && value(p) == xlContinuous)
                 setter(f, LXW_BORDER_THIN);
         };
-        border(cpBorderLeft, format_set_left);
-        border(cpBorderRight, format_set_right);
-        border(cpBorderTop, format_set_top);
-        border(cpBorderBottom, format_set_bottom);
+        border(cpBorderLeft, xlsx.format_set_left);
+        border(cpBorderRight, xlsx.format_set_right);
+        border(cpBorderTop, xlsx.format_set_top);
+        border(cpBorderBottom, xlsx.format_set_bottom);
         m_formats.emplace(style, f);
         return f;
     }
@@ -230,6 +313,7 @@ private:
     }
 
     void writeSheet(const TExcelWorksheet& sheet, lxw_worksheet* ws) {
+        const TXlsxApi& xlsx = xlsxWriter();
         // The written cells: those holding a text, and those a range formats.
         int lastRow = 0;
         int lastColumn = 0;
@@ -256,8 +340,8 @@ private:
         const std::vector<int> columnBands = bands(sheet.m_assignments, false, lastColumn);
 
         for (const TCellRect& m : sheet.m_merges)
-            check(worksheet_merge_range(ws, lxw_row_t(m.Row1 - 1), lxw_col_t(m.Col1 - 1), lxw_row_t(m.Row2 - 1),
-                                        lxw_col_t(m.Col2 - 1), "", nullptr));
+            check(xlsx.worksheet_merge_range(ws, lxw_row_t(m.Row1 - 1), lxw_col_t(m.Col1 - 1),
+                                             lxw_row_t(m.Row2 - 1), lxw_col_t(m.Col2 - 1), "", nullptr));
         std::vector<char> rowMerged(size_t(lastRow) + 1);
         for (const TCellRect& m : sheet.m_merges)
             for (int r = m.Row1; r <= std::min(m.Row2, lastRow); ++r)
@@ -295,35 +379,37 @@ private:
                     const QByteArray* text = row && size_t(c) <= row->size() ? &(*row)[size_t(c) - 1] : nullptr;
                     const bool hasText = text && !text->isEmpty() && !merged(r, c);
                     if (hasText)
-                        check(worksheet_write_string(ws, lxw_row_t(r - 1), lxw_col_t(c - 1), text->constData(),
-                                                     formats[size_t(c)]));
+                        check(xlsx.worksheet_write_string(ws, lxw_row_t(r - 1), lxw_col_t(c - 1),
+                                                          text->constData(), formats[size_t(c)]));
                     else if (formats[size_t(c)])
-                        check(worksheet_write_blank(ws, lxw_row_t(r - 1), lxw_col_t(c - 1), formats[size_t(c)]));
+                        check(xlsx.worksheet_write_blank(ws, lxw_row_t(r - 1), lxw_col_t(c - 1),
+                                                         formats[size_t(c)]));
                 }
             }
         }
 
         for (const auto& [column, width] : sheet.m_columnWidths)
-            check(worksheet_set_column(ws, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr));
+            check(
+                xlsx.worksheet_set_column(ws, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr));
         for (const auto& [row, height] : sheet.m_rowHeights)
-            check(worksheet_set_row(ws, lxw_row_t(row - 1), height, nullptr));
+            check(xlsx.worksheet_set_row(ws, lxw_row_t(row - 1), height, nullptr));
 
         const TPageSetup& page = sheet.m_pageSetup;
         if (page.Set) {
             if (page.Orientation == xlLandscape)
-                worksheet_set_landscape(ws);
+                xlsx.worksheet_set_landscape(ws);
             else
-                worksheet_set_portrait(ws);
-            worksheet_set_margins(ws, page.LeftMargin / 72, page.RightMargin / 72, page.TopMargin / 72,
-                                  page.BottomMargin / 72);
+                xlsx.worksheet_set_portrait(ws);
+            xlsx.worksheet_set_margins(ws, page.LeftMargin / 72, page.RightMargin / 72, page.TopMargin / 72,
+                                       page.BottomMargin / 72);
             lxw_header_footer_options header{};
             header.margin = std::max(kLeastHeaderMargin, page.HeaderMargin / 72);
-            check(worksheet_set_header_opt(ws, "", &header));
+            check(xlsx.worksheet_set_header_opt(ws, "", &header));
             lxw_header_footer_options footer{};
             footer.margin = std::max(kLeastHeaderMargin, page.FooterMargin / 72);
-            check(worksheet_set_footer_opt(ws, "", &footer));
+            check(xlsx.worksheet_set_footer_opt(ws, "", &footer));
             if (!page.Zoom)
-                worksheet_fit_to_pages(ws, uint16_t(page.FitToPagesWide), uint16_t(page.FitToPagesTall));
+                xlsx.worksheet_fit_to_pages(ws, uint16_t(page.FitToPagesWide), uint16_t(page.FitToPagesTall));
         }
     }
 
@@ -462,6 +548,7 @@ TExcelApp::~TExcelApp() = default;
 
 void TExcelApp::Connect() {
     fault(QStringLiteral("Connect"));
+    xlsxWriter();
     const QString folder = ExcelFolder();
     if (!QDir().mkpath(folder))
         raise(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
