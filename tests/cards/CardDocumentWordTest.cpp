@@ -4,6 +4,7 @@
 
 #include "support/TestPictures.h"
 #include "support/TestDatabase.h"
+#include "support/WithoutLibrary.h"
 #include "support/XlsxReadBack.h"
 
 #include "cards/CardDocumentWord.h"
@@ -258,6 +259,24 @@ TEST_F(CardDocumentWordTest, AFolderThatCannotBeMadeShowsTheErrorAndOpensNothing
     EXPECT_TRUE(data->Failed);
     EXPECT_EQ(boxes, QStringList{"Ошибка: Ошибка при создании документа."});
     EXPECT_TRUE(catcher.files.isEmpty());
+}
+
+// The zip library is opened by the first document: a system without it gets the card's error.
+TEST_F(CardDocumentWordTest, AZipLibraryThatCannotBeLoadedShowsTheErrorAndOpensNothing) {
+    if (!dvtest::runsWithoutLibrary()) {
+        QString output;
+        EXPECT_TRUE(dvtest::runCurrentTestWithoutLibrary("libzip.so.4", &output)) << output.toStdString();
+        return;
+    }
+    auto data = card();
+    data->BuildDocument(cdfWord);
+    EXPECT_TRUE(data->Failed);
+    EXPECT_EQ(boxes, QStringList{"Ошибка: Ошибка при создании документа."});
+    EXPECT_TRUE(catcher.files.isEmpty());
+    EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/Презентации")).isEmpty());
+    QFile log(dir.path() + QStringLiteral("/Error.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("libzip.so.4"));
 }
 
 // With no desktop program for .docx the presentation is still made: the user learns where.

@@ -5,6 +5,7 @@
 #include "exchange/PlugExchange.h"
 #include "exchange/excel/ExcelExport.h"
 #include "framework/list/GridColumns.h"
+#include "support/WithoutLibrary.h"
 
 #include <QCursor>
 #include <QHeaderView>
@@ -194,6 +195,23 @@ TEST_F(GridExportTest, FailuresShowTheirBoxAndLeaveNoFile) {
     const QJsonObject sheet = openedSheet();
     EXPECT_EQ(valueOf(sheet, "A3"), QStringLiteral("Кв-2"));
     EXPECT_NE(sheet["page"].toObject()["orientation"].toString(), QStringLiteral("landscape"));
+}
+
+// The workbook writer is opened by the first export: a system without it gets the export's own
+// box, not a crash.
+TEST_F(GridExportTest, AWriterLibraryThatCannotBeLoadedIsAnInitialisationError) {
+    if (!dvtest::runsWithoutLibrary()) {
+        QString output;
+        EXPECT_TRUE(dvtest::runCurrentTestWithoutLibrary("libxlsxwriter.so.4", &output)) << output.toStdString();
+        return;
+    }
+    plainRows(2, 18);
+    exportGrid(false);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Ошибка: Ошибка инициализации MS Excel.")});
+    EXPECT_TRUE(errorLog().contains("libxlsxwriter.so.4")) << errorLog().toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(files().isEmpty());
 }
 
 // The match window's grid reaches the export through the main services, its rows of
