@@ -26,8 +26,8 @@ bool runCurrentTestWithoutLibrary(const char* soname, QString* output) {
     }
     broken.close(); // empty: "file too short"
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString name = QStringLiteral("%1.%2").arg(QLatin1String(test->test_suite_name()),
-                                                     QLatin1String(test->name()));
+    const QString name =
+        QStringLiteral("%1.%2").arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString path = env.value(QStringLiteral("LD_LIBRARY_PATH"));
     env.insert(QStringLiteral("LD_LIBRARY_PATH"), path.isEmpty() ? dir.path() : dir.path() + u':' + path);
