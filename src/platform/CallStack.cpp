@@ -63,9 +63,7 @@ struct TDw {
 
 // None when the library cannot be had: the stack is then told without source lines.
 const TDw* libdw() {
-    static const TDw* const loaded = []() -> const TDw* {
-        TLateLibrary library("libdw.so.1");
-        static TDw api;
+    return LoadLateLibrary<TDw>("libdw.so.1", [](TLateLibrary& library, TDw& api) {
         library.resolve(api.begin, "dwfl_begin");
         library.resolve(api.end, "dwfl_end");
         library.resolve(api.linux_proc_find_elf, "dwfl_linux_proc_find_elf");
@@ -77,13 +75,10 @@ const TDw* libdw() {
         library.resolve(api.module_addrinfo, "dwfl_module_addrinfo");
         library.resolve(api.module_getsrc, "dwfl_module_getsrc");
         library.resolve(api.lineinfo, "dwfl_lineinfo");
-        if (!library.failure.isEmpty())
-            return nullptr;
         static char* debugInfoPath = nullptr;
         api.callbacks = {api.linux_proc_find_elf, api.standard_find_debuginfo, nullptr, &debugInfoPath};
-        return &api;
-    }();
-    return loaded;
+        return true;
+    });
 }
 
 struct DwflDeleter {

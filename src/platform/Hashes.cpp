@@ -111,34 +111,28 @@ struct TCryptoApi {
 
 // The routines and the cipher; null with `failure` telling why.
 const TCryptoApi* loadCrypto(QString& failure) {
-    static QString missing;
-    static const TCryptoApi* const loaded = []() -> const TCryptoApi* {
-        TLateLibrary library("libcrypto.so.3");
-        static TCryptoApi api;
-        const auto resolve = [&](auto& routine, const char* name) { library.resolve(routine, name); };
-        resolve(api.OSSL_LIB_CTX_new, "OSSL_LIB_CTX_new");
-        resolve(api.OSSL_PROVIDER_load, "OSSL_PROVIDER_load");
-        resolve(api.EVP_CIPHER_fetch, "EVP_CIPHER_fetch");
-        resolve(api.EVP_CIPHER_CTX_new, "EVP_CIPHER_CTX_new");
-        resolve(api.EVP_CIPHER_CTX_free, "EVP_CIPHER_CTX_free");
-        resolve(api.EVP_CipherInit_ex, "EVP_CipherInit_ex");
-        resolve(api.EVP_CIPHER_CTX_set_key_length, "EVP_CIPHER_CTX_set_key_length");
-        resolve(api.EVP_CIPHER_CTX_ctrl, "EVP_CIPHER_CTX_ctrl");
-        resolve(api.EVP_CipherUpdate, "EVP_CipherUpdate");
-        resolve(api.EVP_CipherFinal_ex, "EVP_CipherFinal_ex");
-        if (!library.failure.isEmpty()) {
-            missing = library.failure;
-            return nullptr;
-        }
-        OSSL_LIB_CTX* lib = api.OSSL_LIB_CTX_new();
-        if (lib && api.OSSL_PROVIDER_load(lib, "legacy") && api.OSSL_PROVIDER_load(lib, "default"))
-            api.rc2Cbc = api.EVP_CIPHER_fetch(lib, "RC2-CBC", nullptr);
-        if (!api.rc2Cbc)
-            return nullptr;
-        return &api;
-    }();
-    failure = missing;
-    return loaded;
+    return LoadLateLibrary<TCryptoApi>(
+        "libcrypto.so.3",
+        [](TLateLibrary& library, TCryptoApi& api) {
+            const auto resolve = [&](auto& routine, const char* name) { library.resolve(routine, name); };
+            resolve(api.OSSL_LIB_CTX_new, "OSSL_LIB_CTX_new");
+            resolve(api.OSSL_PROVIDER_load, "OSSL_PROVIDER_load");
+            resolve(api.EVP_CIPHER_fetch, "EVP_CIPHER_fetch");
+            resolve(api.EVP_CIPHER_CTX_new, "EVP_CIPHER_CTX_new");
+            resolve(api.EVP_CIPHER_CTX_free, "EVP_CIPHER_CTX_free");
+            resolve(api.EVP_CipherInit_ex, "EVP_CipherInit_ex");
+            resolve(api.EVP_CIPHER_CTX_set_key_length, "EVP_CIPHER_CTX_set_key_length");
+            resolve(api.EVP_CIPHER_CTX_ctrl, "EVP_CIPHER_CTX_ctrl");
+            resolve(api.EVP_CipherUpdate, "EVP_CipherUpdate");
+            resolve(api.EVP_CipherFinal_ex, "EVP_CipherFinal_ex");
+            if (!library.failure.isEmpty())
+                return false;
+            OSSL_LIB_CTX* lib = api.OSSL_LIB_CTX_new();
+            if (lib && api.OSSL_PROVIDER_load(lib, "legacy") && api.OSSL_PROVIDER_load(lib, "default"))
+                api.rc2Cbc = api.EVP_CIPHER_fetch(lib, "RC2-CBC", nullptr);
+            return api.rc2Cbc != nullptr;
+        },
+        &failure);
 }
 
 // The key is the first 128 bits of the pass phrase's SHA-1, the full 128 bits

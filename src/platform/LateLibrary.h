@@ -32,3 +32,23 @@ private:
     const char* m_soname;
     void* m_handle;
 };
+
+// The table `Api` of a library's routines, the library opened by the first call in the process
+// (once, whichever thread comes first). `fill(library, api)` resolves the routines into the table
+// and may then set the library up, answering false when that failed. None when the library, a
+// routine or its set-up failed; `failure` then tells why (empty for a set-up that failed without
+// a word).
+template <class Api, class Fill>
+const Api* LoadLateLibrary(const char* soname, Fill fill, QString* failure = nullptr) {
+    static QString missing;
+    static const Api* const loaded = [&]() -> const Api* {
+        TLateLibrary library(soname);
+        static Api api;
+        const bool ready = fill(library, api);
+        missing = library.failure;
+        return ready && missing.isEmpty() ? &api : nullptr;
+    }();
+    if (!loaded && failure)
+        *failure = missing;
+    return loaded;
+}

@@ -77,44 +77,44 @@ struct TXlsxApi {
 
 // Raises when the library cannot be opened.
 const TXlsxApi& xlsxWriter() {
-    static QString failure;
-    static const TXlsxApi* const loaded = []() -> const TXlsxApi* {
-        TLateLibrary library("libxlsxwriter.so." LXW_SOVERSION);
-        static TXlsxApi api;
-        const auto resolve = [&](auto& routine, const char* name) { library.resolve(routine, name); };
-        resolve(api.workbook_new, "workbook_new");
-        resolve(api.workbook_add_worksheet, "workbook_add_worksheet");
-        resolve(api.workbook_add_format, "workbook_add_format");
-        resolve(api.workbook_close, "workbook_close");
-        resolve(api.lxw_strerror, "lxw_strerror");
-        resolve(api.format_set_align, "format_set_align");
-        resolve(api.format_set_text_wrap, "format_set_text_wrap");
-        resolve(api.format_set_font_size, "format_set_font_size");
-        resolve(api.format_set_bold, "format_set_bold");
-        resolve(api.format_set_italic, "format_set_italic");
-        resolve(api.format_set_underline, "format_set_underline");
-        resolve(api.format_set_font_color, "format_set_font_color");
-        resolve(api.format_set_pattern, "format_set_pattern");
-        resolve(api.format_set_bg_color, "format_set_bg_color");
-        resolve(api.format_set_num_format, "format_set_num_format");
-        resolve(api.format_set_left, "format_set_left");
-        resolve(api.format_set_right, "format_set_right");
-        resolve(api.format_set_top, "format_set_top");
-        resolve(api.format_set_bottom, "format_set_bottom");
-        resolve(api.worksheet_merge_range, "worksheet_merge_range");
-        resolve(api.worksheet_write_string, "worksheet_write_string");
-        resolve(api.worksheet_write_blank, "worksheet_write_blank");
-        resolve(api.worksheet_set_column, "worksheet_set_column");
-        resolve(api.worksheet_set_row, "worksheet_set_row");
-        resolve(api.worksheet_set_landscape, "worksheet_set_landscape");
-        resolve(api.worksheet_set_portrait, "worksheet_set_portrait");
-        resolve(api.worksheet_set_margins, "worksheet_set_margins");
-        resolve(api.worksheet_set_header_opt, "worksheet_set_header_opt");
-        resolve(api.worksheet_set_footer_opt, "worksheet_set_footer_opt");
-        resolve(api.worksheet_fit_to_pages, "worksheet_fit_to_pages");
-        failure = library.failure;
-        return failure.isEmpty() ? &api : nullptr;
-    }();
+    QString failure;
+    const TXlsxApi* loaded = LoadLateLibrary<TXlsxApi>(
+        "libxlsxwriter.so." LXW_SOVERSION,
+        [](TLateLibrary& library, TXlsxApi& api) {
+            const auto resolve = [&](auto& routine, const char* name) { library.resolve(routine, name); };
+            resolve(api.workbook_new, "workbook_new");
+            resolve(api.workbook_add_worksheet, "workbook_add_worksheet");
+            resolve(api.workbook_add_format, "workbook_add_format");
+            resolve(api.workbook_close, "workbook_close");
+            resolve(api.lxw_strerror, "lxw_strerror");
+            resolve(api.format_set_align, "format_set_align");
+            resolve(api.format_set_text_wrap, "format_set_text_wrap");
+            resolve(api.format_set_font_size, "format_set_font_size");
+            resolve(api.format_set_bold, "format_set_bold");
+            resolve(api.format_set_italic, "format_set_italic");
+            resolve(api.format_set_underline, "format_set_underline");
+            resolve(api.format_set_font_color, "format_set_font_color");
+            resolve(api.format_set_pattern, "format_set_pattern");
+            resolve(api.format_set_bg_color, "format_set_bg_color");
+            resolve(api.format_set_num_format, "format_set_num_format");
+            resolve(api.format_set_left, "format_set_left");
+            resolve(api.format_set_right, "format_set_right");
+            resolve(api.format_set_top, "format_set_top");
+            resolve(api.format_set_bottom, "format_set_bottom");
+            resolve(api.worksheet_merge_range, "worksheet_merge_range");
+            resolve(api.worksheet_write_string, "worksheet_write_string");
+            resolve(api.worksheet_write_blank, "worksheet_write_blank");
+            resolve(api.worksheet_set_column, "worksheet_set_column");
+            resolve(api.worksheet_set_row, "worksheet_set_row");
+            resolve(api.worksheet_set_landscape, "worksheet_set_landscape");
+            resolve(api.worksheet_set_portrait, "worksheet_set_portrait");
+            resolve(api.worksheet_set_margins, "worksheet_set_margins");
+            resolve(api.worksheet_set_header_opt, "worksheet_set_header_opt");
+            resolve(api.worksheet_set_footer_opt, "worksheet_set_footer_opt");
+            resolve(api.worksheet_fit_to_pages, "worksheet_fit_to_pages");
+            return true;
+        },
+        &failure);
     if (!loaded)
         raise(QStringLiteral("Не удалось загрузить библиотеку записи книг: %1").arg(failure));
     return *loaded;
