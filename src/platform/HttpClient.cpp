@@ -2,11 +2,11 @@
 
 #include "platform/LateLibrary.h"
 
+#include "platform/IpAddress.h"
 #include "platform/Win1251.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QIODevice>
 
 #include <curl/curl.h>
@@ -34,8 +34,8 @@ bool THttpClient::IsLoopbackHost(const QUrl& url) {
     const QString host = url.host().toLower();
     if (host == QStringLiteral("localhost") || host.endsWith(QStringLiteral(".localhost")))
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    const std::optional<platform::TIpAddress> address = platform::ParseIpAddress(host);
+    return address && platform::IsLoopbackAddress(*address);
 }
 
 bool THttpClient::RedirectAllowed(THttpSettings::Redirects rule, const QUrl& first, const QUrl& target) {

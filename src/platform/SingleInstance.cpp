@@ -3,16 +3,23 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QMutex>
+#include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <functional>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform {
@@ -24,6 +31,7 @@ namespace {
 constexpr quint32 kMaxText = 64 * 1024;
 constexpr char kAck = '\x06';
 constexpr int kPeerTimeoutMs = 5000;
+constexpr int kListenBacklog = 50;
 
 // Locks of the open file description: dropped when the file is closed, never handed to a
 // child process (the file is opened close-on-exec), and independent of other opens of
@@ -47,6 +55,109 @@ int OpenLockFile(const QString& path) {
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
+
+// The address of the socket file; false when the path does not fit one.
+bool LocalSocketAddress(const QByteArray& file, sockaddr_un& address) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (file.isEmpty() || size_t(file.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, file.constData(), size_t(file.size()));
+    return true;
+}
+
+int NewLocalSocket() {
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
+
+void CloseLocalSocket(int fd) {
+    if (fd >= 0)
+        ::close(fd); // not repeated on EINTR: Linux has released the descriptor anyway
+}
+
+// Waits for the events on the descriptor until the deadline; false once it has passed.
+bool WaitForSocket(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd p = {fd, events, 0};
+        const qint64 left = deadline.remainingTime(); // -1: no limit
+        const int rc = ::poll(&p, 1, left < 0 ? -1 : int(qMin<qint64>(left, INT_MAX)));
+        if (rc > 0)
+            return true; // an error or hang-up shows in the call that follows
+        if (rc == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// One connection to the running instance: reads the framed text without ever waiting for
+// it, answers once it is whole, and is dropped when the peer stalls or breaks the frame.
+class InstancePeerConnection : public QObject {
+public:
+    using Deliver = std::function<void(const QString&)>;
+
+    InstancePeerConnection(int fd, QObject* owner, Deliver deliver)
+        : QObject(owner), fd_(fd), deliver_(std::move(deliver)), notifier_(fd, QSocketNotifier::Read, this) {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] { Finish(); });
+        timer_.start(kPeerTimeoutMs);
+    }
+    ~InstancePeerConnection() override {
+        notifier_.setEnabled(false);
+        CloseLocalSocket(fd_);
+    }
+
+private:
+    void Read() {
+        if (fd_ < 0)
+            return;
+        for (;;) {
+            // Only what the frame needs: the head, then the text; what follows is not read.
+            qsizetype need = 4 - buffer_.size();
+            if (buffer_.size() >= 4) {
+                const quint32 size = qFromBigEndian<quint32>(buffer_.constData());
+                if (size > kMaxText)
+                    return Finish();
+                need = 4 + qsizetype(size) - buffer_.size();
+                if (need == 0)
+                    return Answer(QString::fromUtf8(buffer_.constData() + 4, buffer_.size() - 4));
+            }
+            char chunk[4096];
+            const ssize_t got = ::read(fd_, chunk, size_t(qMin<qsizetype>(need, sizeof chunk)));
+            if (got > 0) {
+                buffer_.append(chunk, got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            return Finish(); // the peer went away before its text was whole
+        }
+    }
+
+    void Answer(const QString& text) {
+        ssize_t sent;
+        do {
+            sent = ::send(fd_, &kAck, 1, MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        Finish();
+        deliver_(text);
+    }
+
+    void Finish() {
+        timer_.stop();
+        notifier_.setEnabled(false);
+        CloseLocalSocket(fd_);
+        fd_ = -1;
+        deleteLater();
+    }
+
+    int fd_;
+    Deliver deliver_;
+    QSocketNotifier notifier_;
+    QTimer timer_;
+    QByteArray buffer_;
+};
 
 } // namespace
 
@@ -148,64 +259,61 @@ QString InstanceChannel::SocketPath(const QString& name) {
 
 bool InstanceChannel::Listen(const QString& name) {
     Close();
-    const QString path = SocketPath(name);
-    if (path.isEmpty())
+    const QByteArray file = QFile::encodeName(SocketPath(name));
+    sockaddr_un address;
+    if (!LocalSocketAddress(file, address))
         return false;
     // Left by a run that ended without closing it; the lock says nobody else listens.
-    QLocalServer::removeServer(path);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) {
-        delete server_;
-        server_ = nullptr;
+    ::unlink(file.constData());
+    const int fd = NewLocalSocket();
+    if (fd < 0)
+        return false;
+    // The user only may connect; the rights are set before anyone can.
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        CloseLocalSocket(fd);
         return false;
     }
-    connect(server_, &QLocalServer::newConnection, this, &InstanceChannel::Accept);
+    if (::chmod(file.constData(), S_IRWXU) != 0 || ::listen(fd, kListenBacklog) != 0) {
+        CloseLocalSocket(fd);
+        ::unlink(file.constData());
+        return false;
+    }
+    listenFd_ = fd;
+    socketFile_ = file;
+    peers_ = new QObject(this);
+    listener_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(listener_, &QSocketNotifier::activated, this, &InstanceChannel::Accept);
     return true;
 }
 
 void InstanceChannel::Close() {
-    if (!server_)
+    if (listenFd_ < 0)
         return;
-    server_->close();
-    delete server_;
-    server_ = nullptr;
+    delete listener_;
+    listener_ = nullptr;
+    delete peers_; // connections not yet whole are dropped with the channel
+    peers_ = nullptr;
+    CloseLocalSocket(listenFd_);
+    listenFd_ = -1;
+    ::unlink(socketFile_.constData());
+    socketFile_.clear();
 }
 
 bool InstanceChannel::IsListening() const {
-    return server_ && server_->isListening();
+    return listenFd_ >= 0;
 }
 
 void InstanceChannel::Accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        // A peer that stalls is dropped rather than kept forever.
-        auto* timer = new QTimer(socket);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, socket, &QLocalSocket::abort);
-        timer->start(kPeerTimeoutMs);
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->property("dvDone").toBool())
-                return;
-            if (socket->bytesAvailable() < 4)
-                return;
-            uchar head[4];
-            socket->peek(reinterpret_cast<char*>(head), 4);
-            const quint32 size = qFromBigEndian<quint32>(head);
-            if (size > kMaxText) {
-                socket->abort();
-                return;
-            }
-            if (socket->bytesAvailable() < qint64(4 + size))
-                return;
-            socket->skip(4);
-            const QString text = QString::fromUtf8(socket->read(size));
-            socket->setProperty("dvDone", true);
-            socket->write(&kAck, 1);
-            socket->flush();
-            socket->disconnectFromServer();
-            // Queued, so that whatever the text starts (a window, a modal box) runs after
-            // the peer has its answer and this handler has returned.
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // none waiting (or out of descriptors: tried again at the next call)
+        }
+        // Queued, so that whatever the text starts (a window, a modal box) runs after the
+        // peer has its answer and the connection's handler has returned.
+        new InstancePeerConnection(fd, peers_, [this](const QString& text) {
             QMetaObject::invokeMethod(
                 this, [this, text] { emit received(text); }, Qt::QueuedConnection);
         });
@@ -215,31 +323,62 @@ void InstanceChannel::Accept() {
 // Sender
 
 bool SendToRunningInstance(const QString& name, const QString& text, int timeoutMs) {
-    const QString path = InstanceChannel::SocketPath(name);
-    if (path.isEmpty())
+    sockaddr_un address;
+    if (!LocalSocketAddress(QFile::encodeName(InstanceChannel::SocketPath(name)), address))
         return false;
     const QByteArray bytes = text.toUtf8();
     if (quint32(bytes.size()) > kMaxText)
         return false;
-    QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(int(deadline.remainingTime())))
+    const QDeadlineTimer deadline(timeoutMs);
+    const int fd = NewLocalSocket();
+    if (fd < 0)
         return false;
-    uchar head[4];
-    qToBigEndian<quint32>(quint32(bytes.size()), head);
-    socket.write(reinterpret_cast<const char*>(head), 4);
-    socket.write(bytes);
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+    const auto closing = qScopeGuard([fd] { CloseLocalSocket(fd); });
+
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EISCONN)
+            break;
+        if (errno == EAGAIN) { // the listener's queue is full: try again shortly
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(10);
+            continue;
+        }
+        if (errno != EINTR && errno != EINPROGRESS)
+            return false; // nothing listens there
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (!WaitForSocket(fd, POLLOUT, deadline) || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+            error != 0)
+            return false;
+        break;
+    }
+
+    QByteArray frame(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(bytes.size()), frame.data());
+    frame += bytes;
+    for (qsizetype done = 0; done < frame.size();) {
+        const ssize_t sent = ::send(fd, frame.constData() + done, size_t(frame.size() - done), MSG_NOSIGNAL);
+        if (sent > 0) {
+            done += sent;
+        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitForSocket(fd, POLLOUT, deadline))
+                return false;
+        } else if (!(sent < 0 && errno == EINTR)) {
+            return false;
+        }
+    }
+
+    for (;;) {
+        char answer = 0;
+        const ssize_t got = ::read(fd, &answer, 1);
+        if (got == 1)
+            return answer == kAck;
+        if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        if (errno != EINTR && !WaitForSocket(fd, POLLIN, deadline))
             return false;
     }
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
-    }
-    char answer = 0;
-    return socket.read(&answer, 1) == 1 && answer == kAck;
 }
 
 } // namespace platform

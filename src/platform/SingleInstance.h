@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // One running instance of a program per user, and the channel on which a later start
 // hands its text to the running one. Both live in the user's runtime folder
@@ -48,8 +48,10 @@ private:
     int fd_ = -1;
 };
 
-// The receiving end, listened to by the running instance. Each connection carries one
-// text (UTF-8, possibly empty); `received` is emitted once that text is whole.
+// The receiving end, listened to by the running instance: a local stream socket reachable
+// by the user only. Each connection carries one text (UTF-8, possibly empty); `received` is
+// emitted once that text is whole. Nothing here blocks: the socket and its connections are
+// watched by the thread's event loop.
 class InstanceChannel : public QObject {
     Q_OBJECT
 public:
@@ -69,7 +71,10 @@ signals:
 
 private:
     void Accept();
-    QLocalServer* server_ = nullptr;
+    int listenFd_ = -1;
+    QByteArray socketFile_;
+    QSocketNotifier* listener_ = nullptr;
+    QObject* peers_ = nullptr; // owns the connections being read
 };
 
 // Hands the text to the instance listening under the name and waits until it has taken

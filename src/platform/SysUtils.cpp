@@ -1,6 +1,7 @@
 #include "platform/SysUtils.h"
 
 #include "platform/Exceptions.h"
+#include "platform/IpAddress.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,18 +10,20 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <linux/close_range.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -111,11 +114,35 @@ bool isReadOnly(const QString& path) {
     return !(QFile::permissions(path) & QFileDevice::WriteOwner);
 }
 
-QString firstIpv4(const QList<QHostAddress>& addresses) {
-    for (const QHostAddress& a : addresses)
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a.toString();
-    return {};
+// The first IPv4 address the name stands for, in the resolver's order; an address written
+// out stands for itself.
+QString firstIpv4(const QString& name) {
+    if (const std::optional<platform::TIpAddress> address = platform::ParseIpAddress(name))
+        return address->v6 ? QString() : platform::IpAddressText(*address);
+    const QByteArray ace = QUrl::toAce(name); // names outside ASCII go to the resolver as IDNA
+    if (ace.isEmpty())
+        return {};
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_flags = AI_ADDRCONFIG;
+    addrinfo* found = nullptr;
+    int rc = ::getaddrinfo(ace.constData(), nullptr, &hints, &found);
+    if (rc == EAI_BADFLAGS) {
+        hints.ai_flags = 0;
+        rc = ::getaddrinfo(ace.constData(), nullptr, &hints, &found);
+    }
+    if (rc != 0)
+        return {};
+    QString result;
+    for (const addrinfo* node = found; node && result.isEmpty(); node = node->ai_next) {
+        if (node->ai_family != AF_INET)
+            continue;
+        platform::TIpAddress v4;
+        std::memcpy(v4.bytes.data(), &reinterpret_cast<const sockaddr_in*>(node->ai_addr)->sin_addr, 4);
+        result = platform::IpAddressText(v4);
+    }
+    ::freeaddrinfo(found);
+    return result;
 }
 
 } // namespace
@@ -325,28 +352,32 @@ int GetMenuFontHeight() {
 }
 
 QString GetLocalIpAddress() {
-    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
-    return info.error() == QHostInfo::NoError ? firstIpv4(info.addresses()) : QString();
+    return firstIpv4(GetComputerNameStr());
 }
 
 QString GetComputerNameStr() {
-    return QHostInfo::localHostName();
+    return QSysInfo::machineHostName();
 }
 
 QString GetHostNameByAddress(const QString& address) {
-    QHostAddress parsed;
-    if (!parsed.setAddress(address) || parsed.protocol() != QAbstractSocket::IPv4Protocol)
+    const std::optional<platform::TIpAddress> parsed = platform::ParseIpAddress(address);
+    if (!parsed || parsed->v6)
         return {};
-    const QHostInfo info = QHostInfo::fromName(address);
+    sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    std::memcpy(&sa.sin_addr, parsed->bytes.data(), 4);
+    char name[NI_MAXHOST] = {};
+    QString host;
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, name, sizeof name, nullptr, 0, 0) == 0)
+        host = QString::fromLatin1(name);
     // An address that no name is registered for comes back as its own text.
-    if (info.error() != QHostInfo::NoError || info.hostName().isEmpty() || info.hostName() == address)
-        return {};
-    return info.hostName();
+    if (host.isEmpty())
+        host = platform::IpAddressText(*parsed);
+    return host == address ? QString() : host;
 }
 
 QString GetAddressByHostName(const QString& name) {
     if (name.trimmed().isEmpty())
         return {};
-    const QHostInfo info = QHostInfo::fromName(name);
-    return info.error() == QHostInfo::NoError ? firstIpv4(info.addresses()) : QString();
+    return firstIpv4(name);
 }

@@ -1,5 +1,6 @@
 // What the program maps to reach its login dialog: the map's web engine only comes with the
-// first map (its browser library), elfutils with the first call stack told, never with the start.
+// first map (its browser library), elfutils with the first call stack told, never with the
+// start; Qt's network library not at all (the instance channel is a plain local socket).
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -58,6 +59,7 @@ TEST(StartLibrariesTest, TheLoginDialogComesWithoutTheWebEngine) {
     EXPECT_EQ(loaded.filter(QStringLiteral("libcrypto.so")), QStringList());
     EXPECT_EQ(loaded.filter(QStringLiteral("libzip.so")), QStringList());
     EXPECT_EQ(loaded.filter(QStringLiteral("libxlsxwriter")), QStringList());
+    EXPECT_EQ(loaded.filter(QStringLiteral("libQt6Network")), QStringList());
 }
 
 } // namespace

@@ -217,6 +217,10 @@ TEST(SysUtils, NetworkNames) {
     EXPECT_EQ(GetAddressByHostName("localhost"), "127.0.0.1");
     EXPECT_EQ(GetAddressByHostName("no-such-host.invalid"), "");
     EXPECT_EQ(GetAddressByHostName(""), "");
+    // An address written out stands for itself; only IPv4 ones are answered.
+    EXPECT_EQ(GetAddressByHostName("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(GetAddressByHostName("::1"), "");
     EXPECT_FALSE(GetHostNameByAddress("127.0.0.1").isEmpty());
     EXPECT_EQ(GetHostNameByAddress("not an address"), "");
+    EXPECT_EQ(GetHostNameByAddress("::1"), "");
 }

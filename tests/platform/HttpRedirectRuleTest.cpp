@@ -40,4 +40,22 @@ TEST(HttpRedirectRule, EachRuleLetsThroughOnlyWhatItNames) {
             << int(c.rule) << " " << c.target;
 }
 
+// Plain HTTP is let through to this computer only, whichever way its address is written.
+TEST(HttpLoopbackHost, OnlyThisComputerCounts) {
+    const struct {
+        const char* url;
+        bool loopback;
+    } cases[] = {
+        {"http://localhost:8080/", true},      {"http://pbx.localhost/", true},
+        {"http://127.0.0.1/", true},           {"http://127.200.3.4/", true},
+        {"http://127.1/", true},               {"http://[::1]:80/", true},
+        {"http://[::ffff:127.0.0.1]/", true},  {"http://10.0.0.1/", false},
+        {"http://0.0.0.0/", false},            {"http://[::]/", false},
+        {"http://[::127.0.0.1]/", false},      {"http://localhost.example.com/", false},
+        {"http://128.0.0.1/", false},          {"http://dorvanta.ru/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(THttpClient::IsLoopbackHost(QUrl(QString::fromLatin1(c.url))), c.loopback) << c.url;
+}
+
 } // namespace
