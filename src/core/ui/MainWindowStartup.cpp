@@ -160,12 +160,13 @@ bool TfmDorvantaMain::PrepareDatabase() {
     TProgramSettings& ps = ProgramSettings();
     bool restored = false;
     for (;;) {
-        if (!m_dm->LoadConfig() || !m_dm->LoadConfigPaths() || !ps.LoadDevIni()) {
+        QString storedBackup;
+        if (!m_dm->LoadStartConfig(storedBackup) || !ps.LoadDevIni()) {
             ShowErrorMessage(this);
             return false;
         }
         // A backup left to restore, or a database without the program's code, is damaged.
-        const QString pending = m_dm->GetLastDbBackupFile();
+        const QString pending = m_dm->GetLastDbBackupFile(storedBackup);
         if (pending.isEmpty() && !ps.AppCode.isEmpty())
             break;
         // The restore just made left its file recorded: restoring again would not help.
