@@ -1,5 +1,6 @@
 // What the program maps to reach its login dialog: the map's web engine only comes with the
-// first map (its browser library), elfutils with the first call stack told, never with the start.
+// first map (its browser library), elfutils with the first call stack told, the image format
+// plugins with the main window's first pictures, never with the start.
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -54,6 +55,7 @@ TEST(StartLibrariesTest, TheLoginDialogComesWithoutTheWebEngine) {
     EXPECT_EQ(loaded.filter(QStringLiteral("WebEngine")), QStringList());
     EXPECT_EQ(loaded.filter(QStringLiteral("DorvantaMap")), QStringList());
     EXPECT_EQ(loaded.filter(QStringLiteral("libdw")), QStringList());
+    EXPECT_EQ(loaded.filter(QStringLiteral("imageformats")), QStringList());
 }
 
 } // namespace
