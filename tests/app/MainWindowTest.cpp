@@ -221,6 +221,25 @@ TEST_F(MainWindowTest, DatabaseWithoutTheProgramsCodeGoesToTheRestore) {
     EXPECT_EQ(CurrentUser().Id, 0) << "no login after a failed restore";
 }
 
+// A backup the updater recorded in the database (none in the ini file) is restored before the
+// login, from that file without asking for one. This test's own attachment stands in the way
+// of the copy, and the user gives up.
+TEST_F(MainWindowTest, BackupRecordedInTheDatabaseIsRestoredBeforeTheLogin) {
+    sql("UPDATE OR INSERT INTO CONFIG (SECTION, PARAM, VAL) VALUES ('UPDATE', 'LAST_DB_BACKUP_FILE', '" + folder +
+        "Backup/DB.cdb') MATCHING (SECTION, PARAM)");
+    SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
+        boxes << r.text;
+        return r.buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::Ok;
+    });
+    TfmDorvantaMain& w = make();
+    EXPECT_FALSE(w.Start());
+    ASSERT_GE(boxes.size(), 2) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(boxes[0], "База данных повреждена, необходимо восстановить ее из резервной копии.");
+    EXPECT_TRUE(boxes[1].startsWith("Обнаружено подключение к базе данных")) << boxes[1].toStdString();
+    EXPECT_EQ(restoreAsked, 0) << "the recorded file is the one restored";
+    EXPECT_EQ(CurrentUser().Id, 0) << "no login after a failed restore";
+}
+
 // A program package the updater left half done: the start hands over to the updater (with
 // the login of the command line) before it opens anything.
 TEST_F(MainWindowTest, AnUnfinishedProgramPackageHandsTheStartToTheUpdater) {

@@ -1,6 +1,7 @@
 // What the program maps to reach its login dialog: the map's web engine only comes with the
-// first map (its browser library), elfutils with the first call stack told, never with the
-// start; Qt's network library not at all (the instance channel is a plain local socket).
+// first map (its browser library), elfutils with the first call stack told, the image format
+// plugins with the main window's first pictures, never with the start; Qt's network library
+// not at all (the instance channel is a plain local socket).
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -60,6 +61,7 @@ TEST(StartLibrariesTest, TheLoginDialogComesWithoutTheWebEngine) {
     EXPECT_EQ(loaded.filter(QStringLiteral("libzip.so")), QStringList());
     EXPECT_EQ(loaded.filter(QStringLiteral("libxlsxwriter")), QStringList());
     EXPECT_EQ(loaded.filter(QStringLiteral("libQt6Network")), QStringList());
+    EXPECT_EQ(loaded.filter(QStringLiteral("imageformats")), QStringList());
 }
 
 } // namespace

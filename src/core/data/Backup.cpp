@@ -345,10 +345,12 @@ bool CheckOtherConnections() {
 
 // --- The pending restore that the updater records ------------------------------------
 
-QString TDM::GetLastDbBackupFile() {
+QString TDM::GetLastDbBackupFile(const std::optional<QString>& stored) {
     const QString file = ProgramSettings().PendingDbBackupFile();
     if (!file.isEmpty())
         return file;
+    if (stored)
+        return *stored;
     return GetConfig(QStringLiteral("UPDATE"), QStringLiteral("LAST_DB_BACKUP_FILE"));
 }
 

@@ -182,6 +182,9 @@ public:
     // Loaders of the program-wide values; false after writing the error log.
     bool LoadConfig();
     bool LoadConfigPaths();
+    // Both of them on one reading of CONFIG, as the start runs them; storedDbBackupFile gets
+    // UPDATE/LAST_DB_BACKUP_FILE of the same reading.
+    bool LoadStartConfig(QString& storedDbBackupFile);
     bool LoadSettings();
     bool LoadAgencyConfig();
     bool LoadUserConfig();
@@ -191,8 +194,8 @@ public:
     // --- Pending restore ---------------------------------------------------------------
     // The backup the updater left to be restored: the ini file's Update/LastDbBackupFile,
     // else CONFIG UPDATE/LAST_DB_BACKUP_FILE; an unreadable ini file is logged and counts
-    // as none.
-    QString GetLastDbBackupFile();
+    // as none. With stored, CONFIG's value just read stands for the table's.
+    QString GetLastDbBackupFile(const std::optional<QString>& stored = std::nullopt);
     // Forgets it in both places; failures are logged.
     void ClearLastDbBackupFile();
 

@@ -441,47 +441,69 @@ bool readConfigRows(TDM& dm, Rows& rows) {
                    });
 }
 
-} // namespace
-
-bool TDM::LoadConfig() {
-    Rows rows;
-    if (!readConfigRows(*this, rows))
-        return false;
+// LoadConfig's part. A default documents folder written here is in the rows afterwards, as
+// the next reading would have it.
+bool applyConfigRows(TDM& dm, Rows& rows) {
     TProgramSettings& ps = ProgramSettings();
-    if (SettingToBool(value(rows, QStringLiteral("DIRECTORIES"), QStringLiteral("DEFAULT")), false)) {
+    const QString directories = QStringLiteral("DIRECTORIES"), documents = QStringLiteral("DOCUMENTS");
+    const bool defaultFolder = SettingToBool(value(rows, directories, QStringLiteral("DEFAULT")), false);
+    if (defaultFolder) {
         try {
-            SetConfig(QStringLiteral("DIRECTORIES"), QStringLiteral("DOCUMENTS"), ps.ProgramFolder);
+            dm.SetConfig(directories, documents, ps.ProgramFolder);
         } catch (const std::exception& e) {
             WriteErrorLog(QString(), &e, true);
             return false;
         }
     }
     ps.applyConfig([&](const QString& s, const QString& p) { return value(rows, s, p); });
+    if (defaultFolder)
+        rows.insert(key(directories, documents), ps.ProgramFolder);
     return true;
+}
+
+// LoadConfigPaths' part.
+void applyConfigPathRows(TDM& dm, const Rows& rows) {
+    ProgramSettings().applyConfigPaths([&](const QString& s, const QString& p) { return value(rows, s, p); });
+    const QString proxy = QStringLiteral("PROXY"), password = QStringLiteral("PASSWORD");
+    const QString stored = value(rows, proxy, password);
+    if (stored.isEmpty())
+        return;
+    const QString key = ProxyPasswordKey(dm);
+    bool clear = false;
+    ProgramSettings().ProxyPassword = DecodeProxyPassword(stored, key, &clear);
+    if (clear) {
+        // An older installation kept it in the clear: from now on it is kept encrypted.
+        try {
+            dm.SetConfig(proxy, password, EncodeProxyPassword(stored, key));
+        } catch (const Exception& e) {
+            WriteErrorLog(QString(), &e, true);
+        } catch (const fb::Error& e) {
+            WriteErrorLog(QString(), &e, true);
+        }
+    }
+}
+
+} // namespace
+
+bool TDM::LoadConfig() {
+    Rows rows;
+    return readConfigRows(*this, rows) && applyConfigRows(*this, rows);
 }
 
 bool TDM::LoadConfigPaths() {
     Rows rows;
     if (!readConfigRows(*this, rows))
         return false;
-    ProgramSettings().applyConfigPaths([&](const QString& s, const QString& p) { return value(rows, s, p); });
-    const QString proxy = QStringLiteral("PROXY"), password = QStringLiteral("PASSWORD");
-    const QString stored = value(rows, proxy, password);
-    if (!stored.isEmpty()) {
-        const QString key = ProxyPasswordKey(*this);
-        bool clear = false;
-        ProgramSettings().ProxyPassword = DecodeProxyPassword(stored, key, &clear);
-        if (clear) {
-            // An older installation kept it in the clear: from now on it is kept encrypted.
-            try {
-                SetConfig(proxy, password, EncodeProxyPassword(stored, key));
-            } catch (const Exception& e) {
-                WriteErrorLog(QString(), &e, true);
-            } catch (const fb::Error& e) {
-                WriteErrorLog(QString(), &e, true);
-            }
-        }
-    }
+    applyConfigPathRows(*this, rows);
+    return true;
+}
+
+bool TDM::LoadStartConfig(QString& storedDbBackupFile) {
+    Rows rows;
+    if (!readConfigRows(*this, rows) || !applyConfigRows(*this, rows))
+        return false;
+    applyConfigPathRows(*this, rows);
+    storedDbBackupFile = value(rows, QStringLiteral("UPDATE"), QStringLiteral("LAST_DB_BACKUP_FILE"));
     return true;
 }
 

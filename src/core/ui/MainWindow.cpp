@@ -226,8 +226,6 @@ void TfmDorvantaMain::buildActions() {
 }
 
 void TfmDorvantaMain::buildWindow() {
-    setObjectName(QStringLiteral("fmDorvantaMain"));
-    setWindowTitle(QStringLiteral("Дорванта"));
     setMinimumSize(640, 480);
     buildActions();
 

@@ -46,7 +46,7 @@ public:
     ~TfmDorvantaMain() override;
 
     // The first showing: version, ini file, database and its damage check, login, update
-    // check, shell objects and the start routine. False when the program is to end (the
+    // check, the window's parts, shell objects and the start routine. False when the program is to end (the
     // user has been told why, where there is something to tell).
     bool Start();
 

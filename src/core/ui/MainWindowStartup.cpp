@@ -56,7 +56,8 @@ QString dateTimeText(const QDateTime& dt) {
 } // namespace
 
 TfmDorvantaMain::TfmDorvantaMain(const QStringList& arguments, const QString& executablePath) {
-    buildWindow();
+    setObjectName(QStringLiteral("fmDorvantaMain"));
+    setWindowTitle(QStringLiteral("Дорванта"));
     // What the buttons selected at first stand for.
     ViewSelectors() = TViewSelectors();
 
@@ -84,11 +85,11 @@ TfmDorvantaMain::TfmDorvantaMain(const QStringList& arguments, const QString& ex
     } catch (...) {
         // A program that cannot register its links still starts.
     }
-    LoadPlaceholderPictures();
 }
 
 TfmDorvantaMain::~TfmDorvantaMain() {
-    m_saveSizeTimer->stop();
+    if (m_saveSizeTimer)
+        m_saveSizeTimer->stop();
     StopSyncTimers();
     // A task still running is cancelled and waited for before what it could touch goes.
     m_syncManager.reset();
@@ -123,6 +124,10 @@ bool TfmDorvantaMain::Start() {
     // The program is ending and the updater has been started.
     if (CheckForUpdateAndRun(this))
         return false;
+    // Nothing of the window is seen before the login: made after it, the window's parts (the
+    // first widgets' style work, the toolbars' pictures) do not keep the login dialog waiting.
+    buildWindow();
+    LoadPlaceholderPictures();
     CreateShellObjects();
     return StartRoutine();
 }
@@ -155,12 +160,13 @@ bool TfmDorvantaMain::PrepareDatabase() {
     TProgramSettings& ps = ProgramSettings();
     bool restored = false;
     for (;;) {
-        if (!m_dm->LoadConfig() || !m_dm->LoadConfigPaths() || !ps.LoadDevIni()) {
+        QString storedBackup;
+        if (!m_dm->LoadStartConfig(storedBackup) || !ps.LoadDevIni()) {
             ShowErrorMessage(this);
             return false;
         }
         // A backup left to restore, or a database without the program's code, is damaged.
-        const QString pending = m_dm->GetLastDbBackupFile();
+        const QString pending = m_dm->GetLastDbBackupFile(storedBackup);
         if (pending.isEmpty() && !ps.AppCode.isEmpty())
             break;
         // The restore just made left its file recorded: restoring again would not help.
