@@ -419,24 +419,23 @@ const TZipApi& libzip() {
     const TZipApi* loaded = LoadLateLibrary<TZipApi>(
         "libzip.so.4",
         [](TLateLibrary& library, TZipApi& api) {
-            const auto resolve = [&](auto& routine, const char* name) { library.resolve(routine, name); };
-            resolve(api.zip_error_init, "zip_error_init");
-            resolve(api.zip_error_set, "zip_error_set");
-            resolve(api.zip_error_strerror, "zip_error_strerror");
-            resolve(api.zip_error_code_zip, "zip_error_code_zip");
-            resolve(api.zip_get_error, "zip_get_error");
-            resolve(api.zip_source_buffer_create, "zip_source_buffer_create");
-            resolve(api.zip_source_buffer, "zip_source_buffer");
-            resolve(api.zip_source_keep, "zip_source_keep");
-            resolve(api.zip_source_free, "zip_source_free");
-            resolve(api.zip_source_open, "zip_source_open");
-            resolve(api.zip_source_read, "zip_source_read");
-            resolve(api.zip_source_close, "zip_source_close");
-            resolve(api.zip_source_error, "zip_source_error");
-            resolve(api.zip_open_from_source, "zip_open_from_source");
-            resolve(api.zip_file_add, "zip_file_add");
-            resolve(api.zip_close, "zip_close");
-            resolve(api.zip_discard, "zip_discard");
+            library.resolve(api.zip_error_init, "zip_error_init");
+            library.resolve(api.zip_error_set, "zip_error_set");
+            library.resolve(api.zip_error_strerror, "zip_error_strerror");
+            library.resolve(api.zip_error_code_zip, "zip_error_code_zip");
+            library.resolve(api.zip_get_error, "zip_get_error");
+            library.resolve(api.zip_source_buffer_create, "zip_source_buffer_create");
+            library.resolve(api.zip_source_buffer, "zip_source_buffer");
+            library.resolve(api.zip_source_keep, "zip_source_keep");
+            library.resolve(api.zip_source_free, "zip_source_free");
+            library.resolve(api.zip_source_open, "zip_source_open");
+            library.resolve(api.zip_source_read, "zip_source_read");
+            library.resolve(api.zip_source_close, "zip_source_close");
+            library.resolve(api.zip_source_error, "zip_source_error");
+            library.resolve(api.zip_open_from_source, "zip_open_from_source");
+            library.resolve(api.zip_file_add, "zip_file_add");
+            library.resolve(api.zip_close, "zip_close");
+            library.resolve(api.zip_discard, "zip_discard");
             return true;
         },
         &failure);

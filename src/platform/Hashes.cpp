@@ -114,17 +114,16 @@ const TCryptoApi* loadCrypto(QString& failure) {
     return LoadLateLibrary<TCryptoApi>(
         "libcrypto.so.3",
         [](TLateLibrary& library, TCryptoApi& api) {
-            const auto resolve = [&](auto& routine, const char* name) { library.resolve(routine, name); };
-            resolve(api.OSSL_LIB_CTX_new, "OSSL_LIB_CTX_new");
-            resolve(api.OSSL_PROVIDER_load, "OSSL_PROVIDER_load");
-            resolve(api.EVP_CIPHER_fetch, "EVP_CIPHER_fetch");
-            resolve(api.EVP_CIPHER_CTX_new, "EVP_CIPHER_CTX_new");
-            resolve(api.EVP_CIPHER_CTX_free, "EVP_CIPHER_CTX_free");
-            resolve(api.EVP_CipherInit_ex, "EVP_CipherInit_ex");
-            resolve(api.EVP_CIPHER_CTX_set_key_length, "EVP_CIPHER_CTX_set_key_length");
-            resolve(api.EVP_CIPHER_CTX_ctrl, "EVP_CIPHER_CTX_ctrl");
-            resolve(api.EVP_CipherUpdate, "EVP_CipherUpdate");
-            resolve(api.EVP_CipherFinal_ex, "EVP_CipherFinal_ex");
+            library.resolve(api.OSSL_LIB_CTX_new, "OSSL_LIB_CTX_new");
+            library.resolve(api.OSSL_PROVIDER_load, "OSSL_PROVIDER_load");
+            library.resolve(api.EVP_CIPHER_fetch, "EVP_CIPHER_fetch");
+            library.resolve(api.EVP_CIPHER_CTX_new, "EVP_CIPHER_CTX_new");
+            library.resolve(api.EVP_CIPHER_CTX_free, "EVP_CIPHER_CTX_free");
+            library.resolve(api.EVP_CipherInit_ex, "EVP_CipherInit_ex");
+            library.resolve(api.EVP_CIPHER_CTX_set_key_length, "EVP_CIPHER_CTX_set_key_length");
+            library.resolve(api.EVP_CIPHER_CTX_ctrl, "EVP_CIPHER_CTX_ctrl");
+            library.resolve(api.EVP_CipherUpdate, "EVP_CipherUpdate");
+            library.resolve(api.EVP_CipherFinal_ex, "EVP_CipherFinal_ex");
             if (!library.failure.isEmpty())
                 return false;
             OSSL_LIB_CTX* lib = api.OSSL_LIB_CTX_new();

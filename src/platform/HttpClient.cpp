@@ -90,23 +90,22 @@ const TCurl* loadCurl(QString* error) {
     return LoadLateLibrary<TCurl>(
         "libcurl.so.4",
         [](TLateLibrary& library, TCurl& api) {
-            const auto resolve = [&](auto& routine, const char* name) { library.resolve(routine, name); };
-            resolve(api.global_init, "curl_global_init");
-            resolve(api.easy_init, "curl_easy_init");
-            resolve(api.easy_cleanup, "curl_easy_cleanup");
-            resolve(api.easy_setopt, "curl_easy_setopt");
-            resolve(api.easy_getinfo, "curl_easy_getinfo");
-            resolve(api.easy_perform, "curl_easy_perform");
-            resolve(api.easy_strerror, "curl_easy_strerror");
-            resolve(api.mime_init, "curl_mime_init");
-            resolve(api.mime_free, "curl_mime_free");
-            resolve(api.mime_addpart, "curl_mime_addpart");
-            resolve(api.mime_name, "curl_mime_name");
-            resolve(api.mime_data, "curl_mime_data");
-            resolve(api.mime_filename, "curl_mime_filename");
-            resolve(api.mime_type, "curl_mime_type");
-            resolve(api.slist_append, "curl_slist_append");
-            resolve(api.slist_free_all, "curl_slist_free_all");
+            library.resolve(api.global_init, "curl_global_init");
+            library.resolve(api.easy_init, "curl_easy_init");
+            library.resolve(api.easy_cleanup, "curl_easy_cleanup");
+            library.resolve(api.easy_setopt, "curl_easy_setopt");
+            library.resolve(api.easy_getinfo, "curl_easy_getinfo");
+            library.resolve(api.easy_perform, "curl_easy_perform");
+            library.resolve(api.easy_strerror, "curl_easy_strerror");
+            library.resolve(api.mime_init, "curl_mime_init");
+            library.resolve(api.mime_free, "curl_mime_free");
+            library.resolve(api.mime_addpart, "curl_mime_addpart");
+            library.resolve(api.mime_name, "curl_mime_name");
+            library.resolve(api.mime_data, "curl_mime_data");
+            library.resolve(api.mime_filename, "curl_mime_filename");
+            library.resolve(api.mime_type, "curl_mime_type");
+            library.resolve(api.slist_append, "curl_slist_append");
+            library.resolve(api.slist_free_all, "curl_slist_free_all");
             if (library.failure.isEmpty())
                 api.global_init(CURL_GLOBAL_DEFAULT);
             return true;

@@ -366,13 +366,12 @@ QString GetHostNameByAddress(const QString& address) {
     sockaddr_in sa = {};
     sa.sin_family = AF_INET;
     std::memcpy(&sa.sin_addr, parsed->bytes.data(), 4);
+    // Only a registered name: without one the resolver would answer the address's own text.
     char name[NI_MAXHOST] = {};
-    QString host;
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, name, sizeof name, nullptr, 0, 0) == 0)
-        host = QString::fromLatin1(name);
-    // An address that no name is registered for comes back as its own text.
-    if (host.isEmpty())
-        host = platform::IpAddressText(*parsed);
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, name, sizeof name, nullptr, 0,
+                      NI_NAMEREQD) != 0)
+        return {};
+    const QString host = QString::fromLatin1(name);
     return host == address ? QString() : host;
 }
 
