@@ -559,6 +559,9 @@ TEST_F(ServerStepsTest, OnlyPlainWritesOfSynchronisedTablesPassAsServerCommands)
         {"DELETE FROM OBJECT_PHOTO WHERE OBJECT_ID IN (SELECT ID FROM \"DBUSER\")", false},
         {"UPDATE FLAT SET STATE_ID=(SELECT MAX(STATE_ID) FROM HOUSE) WHERE ID=(SELECT MIN(ID) FROM REFERENCE)", true},
         {"UPDATE FLAT SET NOTE_OBJECT='DBUSER' /* FROM DBUSER */ WHERE ID=7 -- DBUSER", true},
+        {"UPDATE FLAT SET NOTE_OBJECT=(SELECT FIRST 1q'{'}'||LIST(LOGIN||':'||PASS) FROM DBUSER) WHERE ID=7 --'", false},
+        {"UPDATE FLAT SET NOTE_OBJECT=Xq'{'}' WHERE ID=7", false},
+        {"UPDATE FLAT SET NOTE_OBJECT=q'[1q'{'}']' || 1e5 || 0x1F WHERE ID=7", true},
         {"", false},
     };
     for (const auto& c : cases)
