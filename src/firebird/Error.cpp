@@ -1,6 +1,10 @@
 #include "Error.h"
 
+#include <iberror.h>
+
 namespace fb {
+
+bool Error::noPermission() const { return m_gdsCode == isc_no_priv; }
 
 Error::Error(const QString& message, int sqlCode, long gdsCode)
     : std::runtime_error(message.toStdString()), TThrowSite(1), m_message(message), m_sqlCode(sqlCode), m_gdsCode(gdsCode) {}

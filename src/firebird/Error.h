@@ -18,6 +18,8 @@ public:
     int sqlCode() const { return m_sqlCode; }
     // The Firebird error code of the first status item ("IBErrorCode").
     long gdsCode() const { return m_gdsCode; }
+    // The engine refused for want of a right ("no permission for ... access to ...").
+    bool noPermission() const;
 
 private:
     QString m_message;

@@ -6,8 +6,53 @@
 
 namespace fb::Internal {
 
+int skipNumber(QStringView s, int i) {
+    const int n = int(s.size());
+    auto digit = [&](int k) { return k < n && s[k].isDigit(); };
+    if (!digit(i))
+        return i;
+    if (s[i] == u'0' && i + 1 < n && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        int j = i + 2;
+        while (j < n && (s[j].isDigit() || QStringView(u"abcdefABCDEF").contains(s[j])))
+            ++j;
+        return j;
+    }
+    int j = i;
+    while (digit(j))
+        ++j;
+    if (j < n && s[j] == u'.')
+        for (++j; digit(j);)
+            ++j;
+    if (j < n && (s[j] == u'e' || s[j] == u'E')) {
+        const int sign = j + 1 < n && (s[j + 1] == u'+' || s[j + 1] == u'-') ? 1 : 0;
+        if (digit(j + 1 + sign))
+            for (j += 1 + sign; digit(j);)
+                ++j;
+    }
+    return j;
+}
+
 namespace {
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+// Whether the character at i is inside a word the engine reads on from before it. A run of
+// word characters may start with a number, which ends where a letter that no number takes
+// begins: "FOOq" is one name, while in "1q", "1.5q", "1e5q" or "0x1Fq" the q starts anew.
+bool continuesWord(QStringView s, int i) {
+    int j = i;
+    while (j > 0 && isIdentChar(s[j - 1]))
+        --j;
+    while (j < i) {
+        if (s[j].isDigit()) {
+            j = skipNumber(s.left(i), j);
+            continue;
+        }
+        if (s[j].isLetter() || s[j] == u'_')
+            return true; // a name, which takes every word character up to i
+        ++j;
+    }
+    return false;
+}
 } // namespace
 
 int skipNonCode(QStringView s, int i, bool* closed) {
@@ -32,7 +77,7 @@ int skipNonCode(QStringView s, int i, bool* closed) {
         }
         return runsOut();
     }
-    if ((c == u'q' || c == u'Q') && i + 2 < n && s[i + 1] == u'\'' && (i == 0 || !isIdentChar(s[i - 1]))) {
+    if ((c == u'q' || c == u'Q') && i + 2 < n && s[i + 1] == u'\'' && !continuesWord(s, i)) {
         // q'<text>': ends at the closing partner of its opening mark followed by a quote.
         const QChar open = s[i + 2];
         QChar close = open;
@@ -67,6 +112,7 @@ int skipNonCode(QStringView s, int i, bool* closed) {
 namespace fb::sqltext {
 
 using Internal::skipNonCode;
+using Internal::skipNumber;
 
 namespace {
 
@@ -101,6 +147,10 @@ Lexed lex(const QString& s) {
             continue;
         }
         const QChar c = s[i];
+        if (c.isDigit()) {
+            out.codeEnd = i = skipNumber(s, i);
+            continue;
+        }
         if (isIdentStart(c)) {
             int j = i + 1;
             while (j < n && isIdentChar(s[j]))
@@ -366,6 +416,10 @@ QStringList statementNames(const QString& sql) {
             if (sql[i] == u'"')
                 names << sql.mid(i + 1, k - i - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
             i = k;
+            continue;
+        }
+        if (sql[i].isDigit()) {
+            i = skipNumber(sql, i);
             continue;
         }
         if (isIdentStart(sql[i]) || (sql[i] == u':' && i + 1 < n && isIdentStart(sql[i + 1]))) {

@@ -50,4 +50,8 @@ namespace fb::Internal {
 // or LF, as in the engine). *closed turns false when the text runs out before the end mark.
 int skipNonCode(QStringView s, int i, bool* closed = nullptr);
 
+// The index after the number that starts at i (digits with a fraction and an exponent, or
+// 0x and hex digits), or i when no digit stands there.
+int skipNumber(QStringView s, int i);
+
 } // namespace fb::Internal

@@ -10,6 +10,7 @@
 #include "core/base/ErrorLog.h"
 #include "core/base/SyncServices.h"
 
+#include "firebird/ConfinedSession.h"
 #include "firebird/Error.h"
 #include "firebird/Query.h"
 #include "firebird/ScriptRunner.h"
@@ -20,6 +21,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace WebEngine;
@@ -831,6 +834,7 @@ void TWebTransfer::RunServerCommands() {
     m_progress.SetCurrentPosition(1);
     QList<qint64> processed;
     int failure = wrOK;
+    std::optional<fb::ConfinedSession> confined;
     for (const Command& c : commands) {
         if (c.id > 0) {
             WriteWebLog(c.description, nullptr, false);
@@ -845,21 +849,34 @@ void TWebTransfer::RunServerCommands() {
                 processed << c.id;
             } else {
                 const QList<fb::ScriptStatement> statements = fb::ScriptRunner::split(c.text);
+                QString engineRefusal;
                 const bool ok = applyJournaled(u"DBUSER_COMMAND"_s, c.id, [&] {
+                    // The engine holds the command to these tables whatever the check above
+                    // made of its text.
+                    if (!confined)
+                        confined.emplace(m_transaction.database(), u"DV_SERVER_COMMAND"_s,
+                                         SyncTableNames() + kReferenceTables);
                     for (const fb::ScriptStatement& s : statements) {
-                        fb::Query q(m_transaction, s.text);
                         try {
-                            q.execute();
+                            confined->execute(m_transaction, s.text);
                         } catch (const fb::Error& e) {
+                            if (e.noPermission())
+                                engineRefusal = e.message();
                             statementFailed(s.text, e.message());
                             throw;
                         }
                     }
                 });
-                if (ok)
+                if (ok) {
                     processed << c.id;
-                else
+                } else if (!engineRefusal.isEmpty()) {
+                    // Refused as the check above refuses: nothing of it stays, and it is done.
+                    WriteWebLog(u"Комманда сервера отклонена: "_s + c.description + u"\r\n"_s + engineRefusal,
+                                nullptr, true);
+                    processed << c.id;
+                } else {
                     failure = m_resultCode;
+                }
                 m_resultCode = wrOK;
             }
         }

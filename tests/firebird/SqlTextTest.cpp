@@ -144,9 +144,34 @@ TEST(SqlTextTest, StatementNames) {
                            QStringLiteral("NOTE"), QStringLiteral("X"), QStringLiteral("WHERE"), QStringLiteral("ID"),
                            QStringLiteral("SELECT"), QStringLiteral("MAX"), QStringLiteral("ID"),
                            QStringLiteral("FROM"), QStringLiteral("my \"t\""), QStringLiteral("WHERE"),
-                           QStringLiteral("A"), QStringLiteral("E5")}));
+                           QStringLiteral("A")}));
     for (const char* open : {"SELECT 'a FROM T", "SELECT \"A FROM T", "SELECT A /* FROM T", "SELECT q'{A FROM T"})
         EXPECT_THROW(statementNames(QString::fromLatin1(open)), fb::Error) << open;
+}
+
+// The engine ends a number where a letter no number takes begins, so a q'...' right after a
+// number is a literal; after a name's last letter it is not. Read as the other, the text
+// from the literal's end to a later quote would hide a name.
+TEST(SqlTextTest, AnAlternativeQuoteAfterANumberOrANameIsReadAsTheEngineReadsIt) {
+    const struct {
+        const char* sql;
+        QStringList names;
+    } cases[] = {
+        {"SELECT FIRST 1q'{'}'||X FROM DBUSER --'", {"SELECT", "FIRST", "X", "FROM", "DBUSER"}},
+        {"SELECT FIRST 12Q'('')'||X FROM DBUSER --'", {"SELECT", "FIRST", "X", "FROM", "DBUSER"}},
+        {"SELECT 1.5q'<'>', 1e5q'!'!', 1E-5q'[']', 0x1Fq'{'}' FROM DBUSER --'", {"SELECT", "FROM", "DBUSER"}},
+        {"SELECT 'a'q'{'}' FROM DBUSER --'", {"SELECT", "FROM", "DBUSER"}},
+        // A name takes the q: what follows is a plain string.
+        {"SELECT Aq'{' FROM T", {"SELECT", "AQ", "FROM", "T"}},
+        {"SELECT 1abq'{' FROM T", {"SELECT", "ABQ", "FROM", "T"}},
+        {"SELECT X1q'{' FROM T", {"SELECT", "X1Q", "FROM", "T"}},
+    };
+    for (const auto& c : cases) {
+        QStringList expected;
+        for (const QString& name : c.names)
+            expected << name;
+        EXPECT_EQ(statementNames(QString::fromLatin1(c.sql)), expected) << c.sql;
+    }
 }
 
 } // namespace

@@ -480,6 +480,57 @@ TEST_F(ServerStepsTest, ServerCommandsRunConfinedAndOnce) {
     EXPECT_EQ(serverIds(u"DBUSER_COMMAND"_qs), (QStringList{u"-1"_qs, u"0"_qs}));
 }
 
+// Whatever a command's text makes of the program's own reading, the engine holds it to the
+// synchronised and reference tables; the tables' triggers keep working for plain writes.
+TEST_F(ServerStepsTest, ServerCommandsReachNothingBeyondTheirTablesHoweverTheirTextReads) {
+    flat(7, kIvanov);
+    flat(8, kIvanov);
+    const qint64 settings = scalar(u"SELECT COUNT(*) FROM VIEW_FIELD_SETTINGS"_qs);
+    const qint64 sequence = scalar(u"SELECT GEN_ID(GEN_CHANGE_DATA_ID, 0) FROM RDB$DATABASE"_qs);
+    const struct {
+        const char* id;
+        const char* sql;
+    } refused[] = {
+        // A literal right after a number hid the users' table from the reader.
+        {"11", "UPDATE FLAT SET NOTE_OBJECT=(SELECT FIRST 1q'{'}'||LIST(LOGIN||':'||PASS) FROM DBUSER) WHERE ID=7 --'"},
+        {"12", "UPDATE FLAT SET NOTE_OBJECT=(SELECT FIRST 1 SKIP 0q'(')'||LIST(LOGIN||':'||PASS) FROM DBUSER) "
+               "WHERE ID=7 --'"},
+        {"13", "UPDATE FLAT SET NOTE_OBJECT=(SELECT FIRST 0x1q'<'>'||LIST(LOGIN||':'||PASS) FROM DBUSER) WHERE ID=7 "
+               "--'"},
+        {"14", "UPDATE FLAT SET STATE_ID=(SELECT COUNT(*) FROM GET_VIEW_FIELD_SETTINGS(999,3,1,'DV')) WHERE ID=7"},
+        {"15", "UPDATE FLAT SET STATE_ID = NEXT VALUE FOR GEN_CHANGE_DATA_ID WHERE ID=7"},
+        {"16", "UPDATE FLAT SET NOTE_OBJECT=(SELECT LIST(LOGIN||':'||PASS) FROM DBUSER) WHERE ID=7"},
+        // Nothing of a command runs when one of its statements is refused.
+        {"17", "UPDATE FLAT SET NOTE_OBJECT='x' WHERE ID=8; UPDATE FLAT SET NOTE_OBJECT=(SELECT FIRST 1q'[']'"
+               "||LIST(PASS) FROM DBUSER) WHERE ID=7 --'"},
+    };
+    for (const auto& c : refused)
+        server.putRow(u"DBUSER_COMMAND"_qs, {{"ID", c.id}, {"AGENT_ID", "102"}, {"TYPE", "1"},
+                                             {"DESCRIPTION", u"Команда "_qs + QString::fromLatin1(c.id)},
+                                             {"COMMAND", QString::fromLatin1(c.sql)}});
+    // Allowed: plain writes with built-in functions and literals of every kind.
+    server.putRow(u"DBUSER_COMMAND"_qs,
+                  {{"ID", "18"}, {"AGENT_ID", "102"}, {"TYPE", "1"}, {"DESCRIPTION", u"Команда 18"_qs},
+                   {"COMMAND", u"UPDATE FLAT SET NOTE_OBJECT = q'[1q'{'}']' || UPPER('b') || 0x1 || 1e0, "
+                               u"STATE_ID = (SELECT COUNT(*) FROM FLAT) + 40 WHERE ID = 7; "
+                               u"DELETE FROM OBJECT_PHOTO WHERE ID = -1"_qs}});
+
+    web->RunServerCommands();
+    ASSERT_EQ(web->ResultCode(), wrOK) << webLog().toStdString();
+    EXPECT_EQ(text(u"SELECT NOTE_OBJECT FROM FLAT WHERE ID=7"_qs), u"1q'{'}'B11.000000000000000"_qs);
+    EXPECT_EQ(scalar(u"SELECT STATE_ID FROM FLAT WHERE ID=7"_qs), 42);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM FLAT WHERE NOTE_OBJECT CONTAINING ':'"_qs), 0);
+    EXPECT_EQ(text(u"SELECT COALESCE(NOTE_OBJECT, '-') FROM FLAT WHERE ID=8"_qs), u"-"_qs);
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM VIEW_FIELD_SETTINGS"_qs), settings);
+    EXPECT_EQ(scalar(u"SELECT GEN_ID(GEN_CHANGE_DATA_ID, 0) FROM RDB$DATABASE"_qs), sequence);
+    const QString log = webLog();
+    for (const auto& c : refused)
+        EXPECT_TRUE(log.contains(u"Комманда сервера отклонена: Команда "_qs + QString::fromLatin1(c.id)))
+            << c.id << "\n" << log.toStdString();
+    EXPECT_FALSE(log.contains(u"Комманда сервера отклонена: Команда 18"_qs));
+    EXPECT_TRUE(serverIds(u"DBUSER_COMMAND"_qs).isEmpty()) << serverIds(u"DBUSER_COMMAND"_qs).join(u',').toStdString();
+}
+
 TEST_F(ServerStepsTest, OnlyPlainWritesOfSynchronisedTablesPassAsServerCommands) {
     const struct {
         const char* sql;
@@ -508,6 +559,9 @@ TEST_F(ServerStepsTest, OnlyPlainWritesOfSynchronisedTablesPassAsServerCommands)
         {"DELETE FROM OBJECT_PHOTO WHERE OBJECT_ID IN (SELECT ID FROM \"DBUSER\")", false},
         {"UPDATE FLAT SET STATE_ID=(SELECT MAX(STATE_ID) FROM HOUSE) WHERE ID=(SELECT MIN(ID) FROM REFERENCE)", true},
         {"UPDATE FLAT SET NOTE_OBJECT='DBUSER' /* FROM DBUSER */ WHERE ID=7 -- DBUSER", true},
+        {"UPDATE FLAT SET NOTE_OBJECT=(SELECT FIRST 1q'{'}'||LIST(LOGIN||':'||PASS) FROM DBUSER) WHERE ID=7 --'", false},
+        {"UPDATE FLAT SET NOTE_OBJECT=Xq'{'}' WHERE ID=7", false},
+        {"UPDATE FLAT SET NOTE_OBJECT=q'[1q'{'}']' || 1e5 || 0x1F WHERE ID=7", true},
         {"", false},
     };
     for (const auto& c : cases)

@@ -1,0 +1,299 @@
+#include "ConfinedSession.h"
+
+#include "Database.h"
+#include "Error.h"
+#include "Query.h"
+#include "Transaction.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
+
+namespace fb {
+
+namespace {
+
+// A name from the system tables as a quoted identifier.
+QString confinedQuoted(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The kinds of object in the system tables (RDB$DEPENDENCIES, RDB$USER_PRIVILEGES).
+enum ObjectType : int {
+    kRelation = 0,
+    kTrigger = 2,
+    kProcedure = 5,
+    kException = 7,
+    kUser = 8,
+    kRole = 13,
+    kSequence = 14,
+    kFunction = 15,
+    kPackage = 18,
+    kPackageBody = 19,
+};
+
+QString grantedObject(int type) {
+    switch (type) {
+    case kRelation: return QStringLiteral("TABLE");
+    case kProcedure: return QStringLiteral("PROCEDURE");
+    case kFunction: return QStringLiteral("FUNCTION");
+    case kSequence: return QStringLiteral("SEQUENCE");
+    case kException: return QStringLiteral("EXCEPTION");
+    case kPackage: return QStringLiteral("PACKAGE");
+    default: return {};
+    }
+}
+
+QString grantee(int type) {
+    switch (type) {
+    case kTrigger: return QStringLiteral("TRIGGER");
+    case kProcedure: return QStringLiteral("PROCEDURE");
+    case kFunction: return QStringLiteral("FUNCTION");
+    case kPackage: return QStringLiteral("PACKAGE");
+    case kRole: return QStringLiteral("ROLE");
+    case kUser: return QStringLiteral("USER");
+    default: return {};
+    }
+}
+
+QString privilegeWord(QChar p) {
+    switch (p.unicode()) {
+    case 'S': return QStringLiteral("SELECT");
+    case 'I': return QStringLiteral("INSERT");
+    case 'U': return QStringLiteral("UPDATE");
+    case 'D': return QStringLiteral("DELETE");
+    case 'X': return QStringLiteral("EXECUTE");
+    case 'G': return QStringLiteral("USAGE");
+    default: return {};
+    }
+}
+
+struct Privilege {
+    int granteeType;
+    QString granteeName;
+    int objectType;
+    QString objectName;
+    QChar privilege;
+
+    QString key() const {
+        return QString::number(granteeType) + u'|' + granteeName + u'|' + QString::number(objectType) + u'|' +
+               objectName + u'|' + privilege;
+    }
+    QString clause(const QString& verb) const {
+        const QString target = verb == QLatin1String("GRANT") ? QStringLiteral(" TO ") : QStringLiteral(" FROM ");
+        return verb + u' ' + privilegeWord(privilege) + QStringLiteral(" ON ") + grantedObject(objectType) + u' ' +
+               confinedQuoted(objectName) + target + grantee(granteeType) + u' ' + confinedQuoted(granteeName);
+    }
+};
+
+QString randomPassword() {
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    QString out;
+    for (int i = 0; i < 24; ++i)
+        out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    return out;
+}
+
+void runStatement(Transaction& tr, const QString& sql) {
+    Query q(tr, sql);
+    q.execute();
+}
+
+} // namespace
+
+void ConfinedSession::grantRoleTables(Transaction& tr, const QString& role, const QStringList& tables) {
+    tr.startIfNeeded();
+    {
+        Query q(tr, QStringLiteral("SELECT COUNT(*) FROM RDB$ROLES WHERE RDB$ROLE_NAME = :R"));
+        q.setParam(QStringLiteral("R"), role);
+        q.open();
+        if (q.next() && q.field(0).asInt() == 0) {
+            q.close();
+            runStatement(tr, QStringLiteral("CREATE ROLE ") + confinedQuoted(role));
+        }
+    }
+
+    // Table-wide rights only: a column's own UPDATE right is no one's here.
+    QSet<QString> held;
+    QList<Privilege> roleHeld;
+    {
+        Query q(tr, QStringLiteral("SELECT RDB$USER_TYPE, TRIM(RDB$USER), RDB$OBJECT_TYPE, TRIM(RDB$RELATION_NAME), "
+                                   "TRIM(RDB$PRIVILEGE) FROM RDB$USER_PRIVILEGES WHERE RDB$FIELD_NAME IS NULL"));
+        q.open();
+        while (q.next()) {
+            const QString p = q.field(4).asString();
+            const Privilege row{q.field(0).asInt(), q.field(1).asString(), q.field(2).asInt(),
+                                q.field(3).asString(), p.isEmpty() ? QChar() : p.at(0)};
+            held.insert(row.key());
+            if (row.granteeType == kRole && row.granteeName == role)
+                roleHeld << row;
+        }
+    }
+    QSet<QString> baseTables;
+    {
+        Query q(tr, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                   "WHERE RDB$VIEW_BLR IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+        q.open();
+        while (q.next())
+            baseTables.insert(q.field(0).asString());
+    }
+    QMultiHash<QString, QString> triggersOf;
+    {
+        Query q(tr, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS "
+                                   "WHERE RDB$RELATION_NAME IS NOT NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+        q.open();
+        while (q.next())
+            triggersOf.insert(q.field(0).asString(), q.field(1).asString());
+    }
+    // What each trigger, procedure, function and package body uses.
+    QMultiHash<QString, std::pair<int, QString>> usesOf;
+    {
+        Query q(tr, QStringLiteral("SELECT DISTINCT RDB$DEPENDENT_TYPE, TRIM(RDB$DEPENDENT_NAME), "
+                                   "RDB$DEPENDED_ON_TYPE, TRIM(RDB$DEPENDED_ON_NAME) FROM RDB$DEPENDENCIES "
+                                   "WHERE RDB$DEPENDENT_TYPE IN (2, 5, 15, 19)"));
+        q.open();
+        while (q.next())
+            usesOf.insert(QString::number(q.field(0).asInt()) + u'|' + q.field(1).asString(),
+                          {q.field(2).asInt(), q.field(3).asString()});
+    }
+
+    QList<Privilege> wanted;
+    QSet<QString> allowed;
+    for (const QString& t : tables) {
+        const QString table = t.toUpper();
+        if (!baseTables.contains(table) || allowed.contains(table))
+            continue;
+        allowed.insert(table);
+        for (QChar p : {u'S', u'I', u'U', u'D'})
+            wanted << Privilege{kRole, role, kRelation, table, p};
+    }
+
+    // The triggers of every table a statement or a routine may write, and what they call, hold
+    // what they use themselves: the session's user holds nothing of it.
+    QSet<QString> seen;
+    QList<std::pair<int, QString>> routines;
+    auto enqueue = [&](int type, const QString& name) {
+        if (!seen.contains(QString::number(type) + u'|' + name)) {
+            seen.insert(QString::number(type) + u'|' + name);
+            routines << std::pair{type, name};
+        }
+    };
+    auto enqueueTriggers = [&](const QString& relation) {
+        for (const QString& trigger : triggersOf.values(relation))
+            enqueue(kTrigger, trigger);
+    };
+    for (const QString& table : allowed)
+        enqueueTriggers(table);
+    for (qsizetype i = 0; i < routines.size(); ++i) {
+        const auto [type, name] = routines[i];
+        // A package's routines are granted as the package; its body says what they use.
+        const int granteeType = type == kPackageBody ? kPackage : type;
+        for (const auto& [usedType, used] : usesOf.values(QString::number(type) + u'|' + name)) {
+            switch (usedType) {
+            case kRelation:
+                for (QChar p : {u'S', u'I', u'U', u'D'})
+                    wanted << Privilege{granteeType, name, kRelation, used, p};
+                enqueueTriggers(used);
+                break;
+            case kProcedure:
+            case kFunction:
+                wanted << Privilege{granteeType, name, usedType, used, u'X'};
+                enqueue(usedType, used);
+                break;
+            case kPackage:
+            case kPackageBody:
+                wanted << Privilege{granteeType, name, kPackage, used, u'X'};
+                enqueue(kPackageBody, used);
+                break;
+            case kSequence:
+            case kException:
+                wanted << Privilege{granteeType, name, usedType, used, u'G'};
+                break;
+            default:
+                break; // domains, character sets, collations: no rights of their own
+            }
+        }
+    }
+
+    QSet<QString> wantedKeys;
+    for (const Privilege& p : wanted) {
+        wantedKeys.insert(p.key());
+        if (!held.contains(p.key())) {
+            held.insert(p.key());
+            runStatement(tr, p.clause(QStringLiteral("GRANT")));
+        }
+    }
+    // A table that left the list leaves the role too.
+    for (const Privilege& p : roleHeld)
+        if (!wantedKeys.contains(p.key()) && !privilegeWord(p.privilege).isEmpty() &&
+            !grantedObject(p.objectType).isEmpty())
+            runStatement(tr, p.clause(QStringLiteral("REVOKE")));
+}
+
+ConfinedSession::ConfinedSession(Database& db, const QString& role, const QStringList& tables)
+    : m_db(db), m_role(role.toUpper()) {
+    // Rolled back by its end when anything fails.
+    Transaction tr(db);
+    tr.start();
+    grantRoleTables(tr, m_role, tables);
+    // The embedded engine takes any user name at its word; a server wants an account.
+    bool embedded = true;
+    qint64 connection = 0;
+    {
+        Query q(tr, QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL'), CURRENT_CONNECTION "
+                                   "FROM RDB$DATABASE"));
+        q.open();
+        q.next();
+        embedded = q.field(0).isNull();
+        connection = q.field(1).asInt64();
+    }
+    if (embedded) {
+        m_user = m_role + QStringLiteral("_USER");
+    } else {
+        m_user = m_role + u'_' + QString::number(connection);
+        m_password = randomPassword();
+        runStatement(tr, QStringLiteral("CREATE OR ALTER USER ") + confinedQuoted(m_user) +
+                             QStringLiteral(" PASSWORD '") + m_password + u'\'');
+    }
+    Query member(tr, QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = :U AND "
+                                    "RDB$USER_TYPE = 8 AND RDB$RELATION_NAME = :R AND RDB$PRIVILEGE = 'M'"));
+    member.setParam(QStringLiteral("U"), m_user);
+    member.setParam(QStringLiteral("R"), m_role);
+    member.open();
+    const bool granted = member.next() && member.field(0).asInt() > 0;
+    member.close();
+    if (!granted)
+        runStatement(tr, QStringLiteral("GRANT ") + confinedQuoted(m_role) + QStringLiteral(" TO USER ") +
+                             confinedQuoted(m_user));
+    tr.commit();
+}
+
+ConfinedSession::~ConfinedSession() {
+    if (m_password.isEmpty())
+        return;
+    // The account was only for this session: nobody knows its password any more.
+    try {
+        Transaction tr(m_db);
+        tr.start();
+        runStatement(tr, QStringLiteral("REVOKE ") + confinedQuoted(m_role) + QStringLiteral(" FROM USER ") +
+                             confinedQuoted(m_user));
+        runStatement(tr, QStringLiteral("DROP USER ") + confinedQuoted(m_user));
+        tr.commit();
+    } catch (const std::exception&) {
+        // A leftover account keeps a password nobody knows; the next session of this
+        // connection number takes it over.
+    }
+}
+
+void ConfinedSession::execute(Transaction& tr, const QString& sql) {
+    Query q(tr, QStringLiteral("EXECUTE BLOCK (S BLOB SUB_TYPE TEXT = :S, U VARCHAR(63) = :U, "
+                               "P VARCHAR(63) = :P, R VARCHAR(63) = :R) AS BEGIN "
+                               "EXECUTE STATEMENT :S AS USER :U PASSWORD :P ROLE :R; END"));
+    q.setParam(QStringLiteral("S"), sql);
+    q.setParam(QStringLiteral("U"), m_user);
+    q.setParam(QStringLiteral("P"), m_password.isEmpty() ? QVariant() : QVariant(m_password));
+    q.setParam(QStringLiteral("R"), m_role);
+    q.execute();
+}
+
+} // namespace fb
