@@ -40,9 +40,10 @@ sanitize: deps
 	@cd $(SANITIZE_DIR) && env $(SANITIZE_ENV) ctest -j $(JOBS) --output-on-failure --timeout 1800
 
 # The tests of the synchronisation worker and of what it shares with the main thread under
-# ThreadSanitizer, in a folder of their own (only their target is built). Reports inside the
-# Firebird engine and Qt's own synchronisation, which the sanitizer cannot see, are suppressed
-# by scripts/tsan.supp.
+# ThreadSanitizer, in a folder of their own (only their target is built): those of the
+# background worker and the photo downloads of a card beside the background's. Reports inside
+# libraries that are not built with the sanitizer (the Firebird engine, Qt, GLib, cpp-httplib,
+# glibc's tzset), whose own synchronisation it cannot see, are suppressed by scripts/tsan.supp.
 TSAN_DIR ?= build-tsan
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 # detect_deadlocks=0: the Firebird engine holds more locks at once than the deadlock detector
@@ -50,7 +51,7 @@ TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 # whose reports are not what is tested.
 TSAN_ENV = TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp:detect_deadlocks=0:halt_on_error=1
 TSAN_BUILD_ENV = TSAN_OPTIONS=detect_deadlocks=0:report_bugs=0
-TSAN_TESTS ?= SyncManagerTest
+TSAN_TESTS ?= SyncManagerTest|SyncEnginesTest.InteractiveAndBackgroundPhotoDownloadsKeepTheirOwnPictures
 
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -820,13 +820,15 @@ void cardFromFlatList(LayoutTest& t) {
 
 // The card of a client and of a company, opened with "Карточка" from their lists: Орлов А.В. of
 // IVANOV with his company ООО «Ромашка».
-void contactAndCompanyCards(LayoutTest&) {
+void contactAndCompanyCards(LayoutTest& t) {
     TFormManager* manager = TFormManager::instance();
     ASSERT_NE(manager, nullptr);
     const std::pair<DataClass, qint64> records[] = {{DC_CONTACT, 1020000102}, {DC_COMPANY, 1020000101}};
     for (const auto& [dataClass, id] : records) {
         auto* list = dynamic_cast<TViewFormToolbar*>(manager->ShowView(nullptr, dataClass, 0, true));
         ASSERT_NE(list, nullptr) << int(dataClass);
+        // Shown without an owner, a list still goes into the lists' panel.
+        EXPECT_EQ(list->parentWidget(), t.window->pnMain) << int(dataClass);
         TViewData& data = *list->ViewData();
         const QModelIndex row = data.Model()->IndexOf(data.FindRecordNode(id));
         ASSERT_TRUE(row.isValid()) << int(dataClass);

@@ -428,10 +428,22 @@ TEST_F(WindowManagerTest, ClosedWindowsLeaveTheListAndFreeThemselves) {
     kept->refuse = true;
     EXPECT_FALSE(kept->close());
     EXPECT_EQ(manager->Forms(), QList<TDVForm*>{kept});
-    // Windows outliving the manager no longer reach it.
+    // No window outlives the manager: neither one left open nor one closed and not yet freed.
+    QPointer<TDVForm> open = kept;
+    QPointer<TDVForm> card = manager->OpenCard(nullptr, 3, 3);
+    QPointer<TDVForm> closing = manager->OpenEditForm(nullptr, 3, 4, false);
+    QPointer<TDVForm> view = manager->ShowView(nullptr, 11, 9, false);
+    QMetaObject::invokeMethod(closing.data(), &QWidget::close, Qt::QueuedConnection);
+    QCoreApplication::sendPostedEvents(closing.data(), QEvent::MetaCall);
+    ASSERT_FALSE(closing.isNull());
+    EXPECT_EQ(manager->Forms().size(), 3);
     manager.reset();
+    EXPECT_TRUE(open.isNull());
+    EXPECT_TRUE(card.isNull());
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_TRUE(view.isNull());
     EXPECT_TRUE(FormManagerCloseAll());
-    delete kept;
+    processDeletes();
 }
 
 TEST_F(WindowManagerTest, CommentsActionFollowsUnreadMessages) {

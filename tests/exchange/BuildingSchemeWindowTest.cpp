@@ -408,6 +408,92 @@ TEST_F(BuildingSchemeWindowTest, SectionsNumberedZeroOrBelowShowTheirFloorsAndAW
                                        "8191 квартир на этаже.\r\nИзмените параметры здания и повторите операцию."));
 }
 
+// The two number fields belong to the focused floor of the shown section: a switch of tabs,
+// which leaves no floor focused, leaves them empty until a floor of the new section is chosen.
+TEST_F(BuildingSchemeWindowTest, ANewTabShowsNoFloorOfTheSectionBefore) {
+    AddScheme(kIvanov, {3, 3});
+    TfmViewBuildingScheme* w = Open(0);
+    ASSERT_NE(w, nullptr);
+    FocusFloor(w, 2);
+    EXPECT_EQ(w->edFirstFlatNum->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->edFlatsOnFloor->text(), QStringLiteral("3"));
+    w->tcSections->setCurrentIndex(1);
+    EXPECT_FALSE(w->edFirstFlatNum->isEnabled());
+    EXPECT_EQ(w->edFirstFlatNum->text(), QString());
+    EXPECT_EQ(w->edFlatsOnFloor->text(), QString());
+    FocusFloor(w, 2);
+    EXPECT_TRUE(w->edFirstFlatNum->isEnabled());
+    EXPECT_EQ(w->edFirstFlatNum->text(), QStringLiteral("13"));
+    EXPECT_EQ(w->edFirstFlatNum->minimum(), 13);
+    EXPECT_EQ(w->edFlatsOnFloor->text(), QStringLiteral("3"));
+    // Back on the first section's floor 2: the same values as before the switch show again.
+    w->tcSections->setCurrentIndex(0);
+    FocusFloor(w, 2);
+    EXPECT_EQ(w->edFirstFlatNum->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->edFirstFlatNum->minimum(), 4);
+    w->edFlatsOnFloor->setValue(4);
+    w->close();
+    processEventsFor(20);
+    EXPECT_EQ(Floors(), QStringLiteral("1|1|1|3; 1|2|4|4; 1|3|8|4; 2|1|12|3; 2|2|15|3; 2|3|18|3"));
+}
+
+// Whatever the number of the first stored section, the flats run on from 1 across the sections
+// in their order, and the building parameters change the scheme's own sections.
+TEST_F(BuildingSchemeWindowTest, ASchemeWhoseFirstSectionIsNotOneIsNumberedAndResizedInItsOwnSections) {
+    for (const int firstSection : {-1, 0, 1}) {
+        SCOPED_TRACE(firstSection);
+        Sql(QStringLiteral("DELETE FROM BUILDING_FLOOR; DELETE FROM BUILDING_SCHEME;"));
+        QString script = QStringLiteral(
+            "INSERT INTO BUILDING_SCHEME (ID, AGENCY_ID, AGENT_ID, REG_DT, REGION_ID, SUBREGION_ID, CITY_ID, "
+            "LOCATION_ID, LOCATION_NAME, STREET_ID, STREET_NAME, BUILDING_NUM, CORPUS) VALUES (1020000700, 1, "
+            "%1, '2024-01-01', 54, 0, 5401, 0, 'Приреченск', 540131, 'Ленина', 10, '');\n")
+                             .arg(kIvanov);
+        // Two sections of two floors of 3 flats, stored numbered from 1 whatever their section.
+        int id = 701, first = 1;
+        for (int section = firstSection; section < firstSection + 2; ++section)
+            for (int floor = 1; floor <= 2; ++floor, first += 3)
+                script += QStringLiteral("INSERT INTO BUILDING_FLOOR (ID, SCHEME_ID, AGENCY_ID, AGENT_ID, "
+                                         "SECTION_NUM, FLOOR, FIRST_FLAT_NUM, FLATS_ON_FLOOR) VALUES "
+                                         "(1020000%1, 1020000700, 1, %2, %3, %4, %5, 3);\n")
+                              .arg(id++)
+                              .arg(kIvanov)
+                              .arg(section)
+                              .arg(floor)
+                              .arg(first);
+        Sql(script);
+        TfmViewBuildingScheme* w = Open(0);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->tcSections->count(), 2);
+        EXPECT_EQ(w->tcSections->tabText(0), QString::number(firstSection));
+        TBuildingFloorModel* m = ModelOf(w);
+        w->tcSections->setCurrentIndex(0);
+        EXPECT_EQ(m->index(1, 1).data().toString(), QStringLiteral("1"));
+        w->tcSections->setCurrentIndex(1);
+        EXPECT_EQ(m->index(1, 1).data().toString(), QStringLiteral("7"));
+
+        // Three floors in the first section, a third section of two: the rows of the dialog are
+        // the sections in their order, and the new one follows the last.
+        onParamsDialog([&](TfmEditBuildingScheme* d) {
+            EXPECT_EQ(d->edSectionCount->value(), 2);
+            d->edSectionCount->setValue(3);
+            d->edFloorCount[0]->setValue(3);
+            d->edFloorCount[1]->setValue(2);
+            d->edFloorCount[2]->setValue(2);
+            clickButton(d, "btOK");
+        });
+        w->acOptions->trigger();
+        ASSERT_EQ(w->tcSections->count(), 3);
+        EXPECT_EQ(w->tcSections->tabText(2), QString::number(firstSection + 2));
+        w->close();
+        processEventsFor(20);
+        EXPECT_EQ(Floors(), QStringLiteral("%1|1|1|3; %1|2|4|3; %1|3|7|3; %2|1|10|3; %2|2|13|3; %3|1|16|3; "
+                                           "%3|2|19|3")
+                                .arg(firstSection)
+                                .arg(firstSection + 1)
+                                .arg(firstSection + 2));
+    }
+}
+
 TEST_F(BuildingSchemeWindowTest, OpeningAgainBringsTheSameWindowWithReloadedFlatsAtTheFlat) {
     AddFlats();
     AddScheme(kIvanov, {10, 10});

@@ -70,6 +70,10 @@ TFormManager::~TFormManager() {
     m_commentsChecker.reset();
     for (TDVForm* f : std::as_const(m_forms))
         f->DetachOwnerList();
+    // No window of the manager outlives it: those left open and those closed but still waiting
+    // for their deletion hold transactions of the data module, which goes right after.
+    for (const QPointer<TDVForm>& f : std::as_const(m_made))
+        delete f.data();
     if (globalManager == this) {
         globalManager = nullptr;
         TCoreServices core = CoreServices();
@@ -83,8 +87,11 @@ TFormManager* TFormManager::instance() {
 }
 
 void TFormManager::Add(TDVForm* form) {
-    if (form && !m_forms.contains(form))
+    if (form && !m_forms.contains(form)) {
         m_forms.append(form);
+        m_made.removeIf([](const QPointer<TDVForm>& f) { return f.isNull(); });
+        m_made.append(form);
+    }
 }
 
 void TFormManager::Remove(TDVForm* form) {
@@ -135,7 +142,10 @@ TViewFormBase* TFormManager::ShowView(QWidget* owner, DataClass dataClass, int s
     auto* view = static_cast<TViewFormBase*>(FindForm(ViewKind, dataClass, 0));
     const bool created = !view;
     if (!view && factories().CreateView) {
-        view = factories().CreateView(*this, owner ? owner : m_mainWindow, dataClass);
+        // Without an owner a list goes into the lists' panel, never into a main window's own
+        // layout.
+        QWidget* panel = owner ? owner : m_navigator ? m_navigator->CentralPanel() : m_mainWindow;
+        view = factories().CreateView(*this, panel, dataClass);
         Add(view);
     }
     if (m_currentView && m_currentView != view) {

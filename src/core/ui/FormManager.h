@@ -192,6 +192,9 @@ private:
     TDataClassNavigator* m_navigator;
     QToolBar* m_viewToolbar;
     QList<TDVForm*> m_forms;
+    // Every window added, until it is deleted (a closed one leaves m_forms at once, but is
+    // deleted only later).
+    QList<QPointer<TDVForm>> m_made;
     std::unique_ptr<TActiveCommentsChecker> m_commentsChecker;
     TViewFormBase* m_currentView = nullptr;
     bool m_closingAll = false;

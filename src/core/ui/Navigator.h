@@ -22,6 +22,8 @@ public:
 
     // Takes over the tree's events until it is destroyed.
     TDataClassNavigator(QWidget* centralPanel, QLabel* captionPanel, QTreeWidget* tree);
+    // The panel the lists are shown in.
+    QWidget* CentralPanel() const { return m_centralPanel; }
     ~TDataClassNavigator() override;
 
     // Builds the section's tree (1 commercial, 255 living, 11 contacts, 254 private adverts)

@@ -273,17 +273,27 @@ void TBuildingScheme::BuildStandard(const TBuildingSchemeParams& params) {
 }
 
 void TBuildingScheme::ApplySizes(const TBuildingSchemeParams& params) {
+    // The i-th pair is the i-th section in number order, as GetSizes gave it, whatever number the
+    // first section has (stored schemes may start at 0 or below); a new section follows the last.
     const int count = std::min<int>(params.SectionCount, int(params.Sections.size()));
+    std::vector<int> numbers;
+    for (const auto& s : Sections)
+        numbers.push_back(s->Number);
+    const auto numberAt = [&numbers](int i) {
+        if (size_t(i) < numbers.size())
+            return numbers[size_t(i)];
+        return (numbers.empty() ? 0 : numbers.back()) + i - int(numbers.size()) + 1;
+    };
     int first = 1;
-    for (int i = 1; i <= count; ++i) {
-        const auto [floors, flats] = params.Sections[size_t(i - 1)];
-        SetSectionSize(i, floors, flats, first);
-        first = FindSection(i)->LastFlatNum() + 1;
+    for (int i = 0; i < count; ++i) {
+        const auto [floors, flats] = params.Sections[size_t(i)];
+        SetSectionSize(numberAt(i), floors, flats, first);
+        first = FindSection(numberAt(i))->LastFlatNum() + 1;
     }
     // The sections beyond keep their floors only as extra floors, deleted at the next save.
     const int lastFlats = count > 0 ? params.Sections[size_t(count - 1)].second : 0;
-    for (int number = count + 1; number <= int(Sections.size()); ++number)
-        SetSectionSize(number, 0, lastFlats, first);
+    for (size_t i = size_t(count); i < numbers.size(); ++i)
+        SetSectionSize(numbers[i], 0, lastFlats, first);
 }
 
 TBuildingSchemeParams TBuildingScheme::GetSizes() const {

@@ -28,11 +28,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 const QString kWindowKey = QStringLiteral("BUILDING_SCHEME");
+constexpr int kMaxFirstFlatNum = 9999;
+constexpr int kMaxFlatsOnFloor = 100;
 
 fb::Database& programDatabase() {
     TDM* dm = TDM::instance();
@@ -103,14 +106,14 @@ TfmViewBuildingScheme::TfmViewBuildingScheme(TFormManager* manager, const TBuild
     laFirstFlatNum = new QLabel(QStringLiteral("Начальная квартира:"), panel);
     laFirstFlatNum->setObjectName(QStringLiteral("laFirstFlatNum"));
     row->addWidget(laFirstFlatNum);
-    edFirstFlatNum = numberField(panel, QStringLiteral("edFirstFlatNum"), 1, 9999);
+    edFirstFlatNum = numberField(panel, QStringLiteral("edFirstFlatNum"), 1, kMaxFirstFlatNum);
     laFirstFlatNum->setBuddy(edFirstFlatNum);
     row->addWidget(edFirstFlatNum);
     row->addSpacing(int(std::lround(8 * scale)));
     laFlatsOnFloor = new QLabel(QStringLiteral("Квартир на этаже:"), panel);
     laFlatsOnFloor->setObjectName(QStringLiteral("laFlatsOnFloor"));
     row->addWidget(laFlatsOnFloor);
-    edFlatsOnFloor = numberField(panel, QStringLiteral("edFlatsOnFloor"), 0, 100);
+    edFlatsOnFloor = numberField(panel, QStringLiteral("edFlatsOnFloor"), 0, kMaxFlatsOnFloor);
     laFlatsOnFloor->setBuddy(edFlatsOnFloor);
     row->addWidget(edFlatsOnFloor);
     layout->addWidget(panel);
@@ -218,12 +221,20 @@ void TfmViewBuildingScheme::FloorSelected(TBuildingFloor* floor) {
     for (QWidget* w : {static_cast<QWidget*>(laFirstFlatNum), static_cast<QWidget*>(edFirstFlatNum),
                        static_cast<QWidget*>(laFlatsOnFloor), static_cast<QWidget*>(edFlatsOnFloor)})
         w->setEnabled(editable);
-    if (!floor)
-        return;
     const QSignalBlocker first(edFirstFlatNum);
     const QSignalBlocker count(edFlatsOnFloor);
-    edFirstFlatNum->setMinimum(std::max(1, floor->MinFirstFlatNum));
+    if (!floor) {
+        // No floor of the shown section is focused: the fields show none, least of all one of
+        // the section shown before.
+        edFirstFlatNum->clear();
+        edFlatsOnFloor->clear();
+        return;
+    }
+    // A stored first number beyond the field's usual range still shows as it is.
+    const int minimum = std::max(1, floor->MinFirstFlatNum);
+    edFirstFlatNum->setRange(minimum, std::max({kMaxFirstFlatNum, minimum, floor->FirstFlatNum}));
     edFirstFlatNum->setValue(floor->FirstFlatNum);
+    edFlatsOnFloor->setMaximum(std::max(kMaxFlatsOnFloor, floor->FlatsOnFloor));
     edFlatsOnFloor->setValue(floor->FlatsOnFloor);
 }
 
