@@ -371,7 +371,7 @@ TEST_F(RecordOpeningTest, AColleaguesCardShowsEverythingButTheExactAddress) {
                               "Агент:\tИванов С.П.", "Телефон:\t+7913000-00-02"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
     // The house number is the exact address; a sale flat has no guests.
-    for (const char* hidden : {"Ленина ул., 10", "ул. Ленина, 10", "Максимум гостей"})
+    for (const char* hidden : {"Ленина ул., 10", "вход со двора", "Максимум гостей"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(hidden))) << hidden << "\n" << text.toStdString();
 
     OpenedFileCatcher opened;
