@@ -18,19 +18,22 @@ INSERT INTO CONFIG_AGENCY (AGENCY_ID, SECTION, PARAM, VAL, SERVER_DT) VALUES (1,
 
 /* The levels a real agency works with, so that every login sees its colleagues' records and
    the multi-listing: "Коллегам агентства" (everything but the exact address) on every record of the
-   agency for its agents, and the other agency's "Мультилистинг" (everything but the exact
+   agency for its agents (the house, corpus, flat or office number, the address note and the
+   point on the map are the exact address), and the other agency's "Мультилистинг" (everything but the exact
    address and the note) on its multi-listing records. */
 INSERT INTO PUBLIC_LEVEL (ID, DATA_CLASS, AGENCY_ID, FILIAL_ID, AGENT_ID, NAME, FIELD_IDS)
   SELECT 1010000010 + DATA_CLASS, DATA_CLASS, 1, 0, 101, 'Коллегам агентства', LIST(ID, '|')
   FROM (SELECT ID, DATA_CLASS FROM REFERENCE_VIEW_FIELD
-        WHERE DATA_CLASS BETWEEN 1 AND 10 AND FIELD_NAME NOT IN ('ADDRESS_NOTE', 'BUILDING_NUM', 'CORPUS')
+        WHERE DATA_CLASS BETWEEN 1 AND 10
+          AND FIELD_NAME NOT IN ('ADDRESS_NOTE', 'BUILDING_NUM', 'CORPUS', 'FLAT_NUM_STR', 'OFFICE_NUM', 'LATITUDE', 'LONGITUDE')
         ORDER BY ID)
   GROUP BY DATA_CLASS;
 INSERT INTO PUBLIC_LEVEL (ID, DATA_CLASS, AGENCY_ID, FILIAL_ID, AGENT_ID, NAME, FIELD_IDS)
   SELECT 2010000010 + DATA_CLASS, DATA_CLASS, 2, 0, 201, 'Мультилистинг', LIST(ID, '|')
   FROM (SELECT ID, DATA_CLASS FROM REFERENCE_VIEW_FIELD
         WHERE DATA_CLASS BETWEEN 1 AND 10
-          AND FIELD_NAME NOT IN ('ADDRESS_NOTE', 'BUILDING_NUM', 'CORPUS', 'NOTE_OBJECT', 'NOTE_ADDITION')
+          AND FIELD_NAME NOT IN ('ADDRESS_NOTE', 'BUILDING_NUM', 'CORPUS', 'FLAT_NUM_STR', 'OFFICE_NUM', 'LATITUDE',
+                                 'LONGITUDE', 'NOTE_OBJECT', 'NOTE_ADDITION')
         ORDER BY ID)
   GROUP BY DATA_CLASS;
 UPDATE COMMERCE SET PUBLIC_LEVEL_AGENT_ID = 1010000011 WHERE AGENCY_ID = 1;

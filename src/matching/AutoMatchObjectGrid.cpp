@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTreeView>
@@ -772,6 +773,17 @@ void TAutoMatchObjectDelegate::PaintCell(QPainter* painter, const QStyleOptionVi
     combo.currentText = index.data().toString();
     style->drawComplexControl(QStyle::CC_ComboBox, &combo, painter, option.widget);
     style->drawControl(QStyle::CE_ComboBoxLabel, &combo, painter, option.widget);
+}
+
+bool TAutoMatchObjectDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                         const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (!event || !view || !index.isValid() || event->type() != QEvent::ToolTip ||
+        index.column() == MatchGridColumn::Photo)
+        return TVTEditorDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    TViewDelegate::ShowCutText(event, view, option.rect, TViewDelegate::CutTextOf(opt));
+    return true;
 }
 
 QSize TAutoMatchObjectDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -26,6 +26,7 @@ namespace MatchGridColumn {
 constexpr int ObjectDate = 0;
 constexpr int Photo = 1;
 constexpr int Address = 8;
+constexpr int Price = 16;
 constexpr int Description = 20;
 constexpr int Contact = 22;
 constexpr int Status = 23;
@@ -195,6 +196,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A cell cut to its one line shows its whole text as its hint.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 protected:
     std::unique_ptr<TVTCustomEditor> CreateCellEditor(const QModelIndex& index) const override;

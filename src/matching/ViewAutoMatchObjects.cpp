@@ -190,7 +190,10 @@ TfmViewAutoMatchObjects::TfmViewAutoMatchObjects(TFormManager* manager, DataClas
     header->setSortIndicator(-1, Qt::AscendingOrder);
     gdMatchObjects->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     gdMatchObjects->setUniformRowHeights(true);
-    gdMatchObjects->setWordWrap(true);
+    // The rows keep their fixed height: a text wider than its column is one line cut with "…",
+    // its whole text the cell's hint, not a second line cut off at the row's bottom.
+    gdMatchObjects->setWordWrap(false);
+    gdMatchObjects->setTextElideMode(Qt::ElideRight);
 
     m_editor = new TAutoMatchObjectEditor(lbContactPhones, btInSpam, btNotApplicable, btInWork, pnProcessButtons,
                                           mmContactInfo);

@@ -1317,6 +1317,10 @@ bool TfmConfig::save() {
         if (m_admin) {
             if (TReferenceList* refs = TReferenceList::instance())
                 refs->ReloadPublicLevels();
+            // The fields of the levels too: cards and lists opened from now on follow the levels as
+            // saved here, not as they were at the login.
+            if (TPublicLevelList* levels = TPublicLevelList::instance())
+                levels->Refresh();
             for (QComboBox* box : cbPL)
                 if (TConfigParam* p = m_params->FindByControl(box))
                     p->Refill(0, 0);

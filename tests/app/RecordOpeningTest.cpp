@@ -5,6 +5,7 @@
 #include "DemoProgram.h"
 #include "support/Printers.h"
 
+#include "cards/CardData.h"
 #include "cards/CardForm.h"
 #include "cards/CardFormObject.h"
 #include "core/ui/FormManager.h"
@@ -23,7 +24,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -331,3 +336,58 @@ TEST_F(RecordOpeningTest, ANewFlatStartsFromTheUsersDefaultsAndShowsItsAgentToEv
     EXPECT_EQ(listCell(*petrovasList->ViewData(), id, QStringLiteral("Агент")), "Иванов С.П.");
     EXPECT_EQ(listCell(*petrovasList->ViewData(), id, QStringLiteral("Телефон агента")), "+7 (3852) 20-30-42");
 }
+
+namespace {
+
+class OpenedFileCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList files;
+public slots:
+    void open(const QUrl& url) { files << url.toLocalFile(); }
+};
+
+QString pdfText(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    // poppler does not always see the narrow blanks of Qt's PDF text.
+    return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+} // namespace
+
+// PETROVA is a colleague of IVANOV without rights on his "Кв-1": the agency's level for its agents
+// shows her everything but the exact address, on the card as in its PDF.
+TEST_F(RecordOpeningTest, AColleaguesCardShowsEverythingButTheExactAddress) {
+    start("PETROVA", "agent2");
+    openFromList(DC_FLAT, 1, kFlat1);
+    TCardFormObject* card = cardOf(DC_FLAT, kFlat1);
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(takeBoxes().contains(kGenericError));
+    saveScreenshot(card, QStringLiteral("colleagues-card"));
+    const QString text = card->CardData()->GetAllText();
+    for (const char* shown : {"2 комн.", "5 400 000", "Ленина ул., Центральный р-н, г. Приреченск",
+                              "Агент:\tИванов С.П.", "Телефон:\t+7913000-00-02"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+    // The house number is the exact address; a sale flat has no guests.
+    for (const char* hidden : {"Ленина ул., 10", "вход со двора", "Максимум гостей"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(hidden))) << hidden << "\n" << text.toStdString();
+
+    OpenedFileCatcher opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    const QString file = folder + QStringLiteral("card.pdf");
+    SetPdfFileDialog([&](QWidget*, const QString&, const QString&, const QString&) { return file; });
+    card->ExportToPdf();
+    ProcessEventsFor(50);
+    SetPdfFileDialog({});
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(opened.files, QStringList{file}) << takeBoxes().toStdString();
+    const QString pdf = pdfText(file);
+    for (const char* shown : {"2комн.", "5400000руб.", "Ленинаул.,Центральныйр-н,г.Приреченск"})
+        EXPECT_TRUE(pdf.contains(QString::fromUtf8(shown))) << shown << "\n" << pdf.toStdString();
+    for (const char* hidden : {"Ленинаул.,10", "Максимумгостей"})
+        EXPECT_FALSE(pdf.contains(QString::fromUtf8(hidden))) << hidden << "\n" << pdf.toStdString();
+}
+
+#include "RecordOpeningTest.moc"

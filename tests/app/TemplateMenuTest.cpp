@@ -116,7 +116,7 @@ TEST_F(TemplateMenuTest, TheSubmenuListsTheDemoTemplateAndWritesItsWorkbook) {
     EXPECT_EQ(value("A2"), QStringLiteral("Квартиры в Приреченске"));
     EXPECT_EQ(value("A3"), QStringLiteral("Продажа"));
     EXPECT_EQ(value("A4"), QStringLiteral("Кв-1"));
-    EXPECT_EQ(value("B4"), QStringLiteral("ул. Ленина, 10, Центральный р-н"));
+    EXPECT_EQ(value("B4"), QStringLiteral("Ленина ул., вход со двора, Центральный р-н"));
     EXPECT_TRUE(value("C4").endsWith(QStringLiteral(" руб."))) << value("C4").toStdString();
     EXPECT_EQ(value("F4"), QStringLiteral("Демо: квартира, продажа"));
     EXPECT_EQ(value("G4"), QStringLiteral("+7 913 000-00-00"));
@@ -183,10 +183,11 @@ TEST_F(TemplateMenuTest, TheExportReadsOpennessLevelsThatChangedAfterTheLogin) {
     // Open cards and lists keep pointers into the list: the level stays the same object.
     EXPECT_EQ(TPublicLevelList::instance()->FindById(1010000033), agencyLevel);
     EXPECT_EQ(rowOf(admin, "Кв-1"),
-              "Кв-1 | ул. Ленина, 10, Центральный р-н | 5 400 000 руб. |  | Продажа | Демо: квартира, продажа | "
+              "Кв-1 | Ленина ул., вход со двора, Центральный р-н | 5 400 000 руб. |  | Продажа | Демо: квартира, продажа | "
               "+7 913 000-00-00");
     EXPECT_EQ(rowOf(admin, "Кв-5"),
-              "Кв-5 | ул. Лесной, 14, Ленинский р-н | 5 400 000 руб. |  | Продажа |  | +7 913 000-00-00");
+              "Кв-5 | Лесной б-р, у остановки «Лесная», Ленинский р-н | 5 400 000 руб. |  | Продажа |  | "
+              "+7 913 000-00-00");
     window.reset();
     start("IVANOV", "agent1");
     EXPECT_EQ(exportedRows().join(u'\n').toStdString(), admin.join(u'\n').toStdString());

@@ -244,7 +244,7 @@ TEST_F(ObjectCardTest, AnotherAgencysRecordShowsWhatItsLevelOpens) {
     TCardFormObject* own = open(DC_FLAT, kFlat1);
     ASSERT_NE(own, nullptr);
     const QString all = text(own);
-    for (const char* line : {"Комнат:\t2", "Адрес:\tул. Ленина, 10", "Агентcтво:\tДорванта-Демо", "Агент:\t"})
+    for (const char* line : {"Комнат:\t2", "Адрес:\tвход со двора", "Агентcтво:\tДорванта-Демо", "Агент:\t"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(line))) << line << "\n" << all.toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }

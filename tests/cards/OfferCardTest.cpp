@@ -438,6 +438,23 @@ TEST_F(OfferCardTest, GarageAndLandKeepToTheLinesOfTheirKind) {
         EXPECT_TRUE(land.contains(QString::fromUtf8(line))) << line << "\n" << land.toStdString();
 }
 
+// An editor stores the city's name as the locality when none is typed: the card names the city once.
+TEST_F(OfferCardTest, ALocalityTypedAsTheCityNamesTheCityOnce) {
+    const struct {
+        const char* locality;
+        const char* shown;
+    } cases[] = {{"Приреченск", ", г. Приреченск"}, {" приреченск ", ", г. Приреченск"},
+                 {"Лесное", ", Лесное, г. Приреченск"}, {"", ", г. Приреченск"}};
+    for (const auto& c : cases) {
+        sql(QStringLiteral("UPDATE HOUSE SET LOCATION_ID=0, LOCATION_NAME='%1' WHERE ID=%2")
+                .arg(QString::fromUtf8(c.locality))
+                .arg(kHouse));
+        const QString all = text(reopen(DC_HOUSE, kHouse));
+        EXPECT_EQ(all.count(QStringLiteral("Приреченск")), 1) << c.locality << "\n" << all.toStdString();
+        EXPECT_TRUE(all.contains(QString::fromUtf8(c.shown))) << c.locality << "\n" << all.toStdString();
+    }
+}
+
 // The simplified address mode leaves out the address details of the location block.
 TEST_F(OfferCardTest, TheSimplifiedAddressModeLeavesOutTheAddressDetails) {
     ProgramSettings().SimplifiedAddressMode = true;

@@ -403,7 +403,9 @@ TEST_F(DataQueriesTest, ReloadReferencesLoadsBooksPartnerSitesAndLevels) {
     EXPECT_NE(refs.FindReference(0, RefKind::Users), nullptr);
     EXPECT_GT(levels.Count(), 0);
 
-    exec(QStringLiteral("DROP PROCEDURE GET_PUBLIC_LEVEL_FIELDS"));
+    // The procedure fails when it runs: other routines of the schema depend on it, so it cannot go.
+    exec(QStringLiteral("ALTER PROCEDURE GET_PUBLIC_LEVEL_FIELDS (LEVEL_ID BIGINT) RETURNS (PUBLIC_FIELDS "
+                        "VARCHAR(16000)) AS BEGIN PUBLIC_FIELDS = 1 / 0; SUSPEND; END"));
     EXPECT_FALSE(dm.ReloadReferences());
     TPublicLevelList::setInstance(nullptr);
     TReferenceList::setInstance(nullptr);

@@ -43,6 +43,7 @@ TEST_F(FieldTextsTest, KindRoomAreaAndFloorTexts) {
         {"flat without rooms", GetFlatRoomCountStr,
          {{"ROOM_COUNT", 0}, {"ROOM_COUNT_TOTAL", 3}, {"TOGETHER_ROOM_COUNT", "1"}, {"IN_COMMUNAL", false}}, ""},
         {"guests", GetGuestCountStr, {{"GUEST_COUNT", 7}}, "7"},
+        {"no guests given", GetGuestCountStr, {{"GUEST_COUNT", 0}}, ""},
         {"many guests", GetGuestCountStr, {{"GUEST_COUNT", 8}}, "8 и больше"},
         {"commerce area from 50", GetCommerceSquareHouseStr,
          {{"SQUARE_HOUSE_MIN", 50.0}, {"SQUARE_HOUSE_MAX", 0.0}, {"OFFER_PARTS", true}}, "от 50"},

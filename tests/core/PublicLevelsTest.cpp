@@ -167,7 +167,9 @@ TEST_F(PublicLevelsTest, ClassListInGridReloadsSelectsAndDeletes) {
 }
 
 TEST_F(PublicLevelsTest, FailuresSetTheFlag) {
-    tdb.db().executeImmediate(QStringLiteral("DROP PROCEDURE GET_PUBLIC_LEVEL_FIELDS"));
+    // The procedure fails when it runs: other routines of the schema depend on it, so it cannot go.
+    tdb.db().executeImmediate(QStringLiteral("ALTER PROCEDURE GET_PUBLIC_LEVEL_FIELDS (LEVEL_ID BIGINT) RETURNS (PUBLIC_FIELDS "
+                        "VARCHAR(16000)) AS BEGIN PUBLIC_FIELDS = 1 / 0; SUSPEND; END"));
     TPublicLevelList list(tr);
     list.Load(0);
     EXPECT_TRUE(list.Error());

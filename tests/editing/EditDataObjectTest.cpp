@@ -58,7 +58,7 @@ TEST_F(EditDataObjectTest, CloningAFlatMakesACopyForTheUserAndCancelDeletesIt) {
     EXPECT_EQ(ed.RecordAgentId, kPetrova);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT ROOM_COUNT || ':' || ADDRESS_NOTE || ':' || AGENT_NAME || ':' || "
                                     "LOCAL_CHANGE_TYPE FROM FLAT WHERE ID=%1").arg(id)),
-              "2:ул. Ленина, 10:Петрова О.И.:1");
+              "2:вход со двора:Петрова О.И.:1");
     EXPECT_EQ(record->Text(QStringLiteral("HAVE_COMMENT")), "0");
 
     ed.Cancel();

@@ -1,6 +1,7 @@
 // The match window on the demo agency: its tabs and rows, the side panel's and the grid's
 // changes stored, what a read-only window withholds, and its toolbar's actions.
 #include "support/DemoIds.h"
+#include "support/Screenshot.h"
 #include "support/Printers.h"
 #include "support/StandInForms.h"
 #include "support/TestDatabase.h"
@@ -30,6 +31,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -37,6 +39,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -292,6 +295,44 @@ TEST_F(MatchWindowTest, ADemandsPanelAndGridStoreTheRowsAndTheRecordIsTouchedOnC
 
 // The agent's own counterpart shows its client, through the lists' own procedure, although the
 // demo agency does not show clients in lists; the lists keep following that setting.
+// The rows keep the height of a line: a price or an address wider than its column is one line cut
+// short, and its cell's hint holds the whole text.
+TEST_F(MatchWindowTest, ACellTooNarrowForItsTextShowsOneLineAndTheWholeTextAsItsHint) {
+    QPointer<TfmViewAutoMatchObjects> w = open(DC_FLAT_DEMAND, kDemand1);
+    ASSERT_TRUE(w);
+    w->resize(1100, 500);
+    w->show();
+    selectTab(w, msMine);
+    const TAutoMatchObjectModel& model = w->Controller()->Viewer().Model();
+    ASSERT_GE(model.rowCount(), 1);
+    QTreeView* grid = w->gdMatchObjects;
+    const auto hintOf = [&](int column) {
+        // A hint hides after a moment: the one of the cell before must be gone.
+        QToolTip::hideText();
+        for (QDeadlineTimer until(2000); QToolTip::isVisible() && !until.hasExpired();)
+            ProcessEventsFor(20);
+        const QRect cell = grid->visualRect(model.index(0, column));
+        QHelpEvent event(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QString price = model.index(0, MatchGridColumn::Price).data().toString();
+    ASSERT_TRUE(price.endsWith(QStringLiteral("руб."))) << price.toStdString();
+    grid->setColumnWidth(MatchGridColumn::Price, grid->fontMetrics().horizontalAdvance(price) / 2);
+    grid->setColumnWidth(MatchGridColumn::Address, 60);
+    ProcessEventsFor(20);
+    dvtest::saveScreenshot(*w, QStringLiteral("match-window-narrow-columns"));
+    EXPECT_FALSE(grid->wordWrap());
+    EXPECT_EQ(grid->visualRect(model.index(0, MatchGridColumn::Price)).height(),
+              w->Controller()->Viewer().Formater().NodeHeight);
+    EXPECT_EQ(hintOf(MatchGridColumn::Price), price);
+    EXPECT_EQ(hintOf(MatchGridColumn::Address), model.index(0, MatchGridColumn::Address).data().toString());
+    // A text that fits has no hint.
+    grid->setColumnWidth(MatchGridColumn::Price, grid->fontMetrics().horizontalAdvance(price) + 40);
+    ProcessEventsFor(20);
+    EXPECT_EQ(hintOf(MatchGridColumn::Price), QString());
+}
+
 TEST_F(MatchWindowTest, AnAgentsOwnCounterpartShowsItsClientWhateverTheListsShow) {
     const QString listNote = QStringLiteral("SELECT CONTACT_NAME FROM GET_OBJECT_CONTACT_NOTE(3, %1, %2, %2, 0, '')")
                                  .arg(kFlat1)

@@ -2,6 +2,7 @@
 
 #include "core/base/SyncServices.h"
 #include "core/data/ProxyPasswordKey.h"
+#include "core/data/PublicLevels.h"
 #include "framework/choice/CheckedComboBox.h"
 #include "framework/choice/TreeViewParam.h"
 #include "settings/ConfigDialog.h"
@@ -370,10 +371,21 @@ TEST_F(ConfigDialogTest, TheProxyImportReadsTheEnvironment) {
 
 TEST_F(ConfigDialogTest, LevelPagesListTheLevelsOfTheKindAndAnEditMarksThemForUpload) {
     login(kAdmin);
+    // The program's list of every level, read at the login; cards hold its levels.
+    TPublicLevelList all(dm.DBUpdateTransaction);
+    TPublicLevelList::setInstance(&all);
+    all.Load(0);
+    const TPublicLevel* deleted = all.FindById(1010000002);
+    ASSERT_NE(deleted, nullptr);
+    ASSERT_TRUE(deleted->HasField(QStringLiteral("PRICE_FULL")));
     TfmConfig d(nullptr, dm, false);
     QList<std::tuple<qint64, QString, int, bool, bool>> opened;
     d.levelEditor = [&](QWidget*, qint64& id, const QString& name, int dc, bool editable, bool copy) {
         opened << std::tuple{id, name, dc, editable, copy};
+        // What the editor stores: "Для партнёров" opens the rooms too.
+        if (id == 1020000001)
+            exec(QStringLiteral("UPDATE PUBLIC_LEVEL SET FIELD_IDS = '305|306|' || (SELECT ID FROM REFERENCE_VIEW_FIELD "
+                                "WHERE DATA_CLASS=3 AND FIELD_NAME='ROOM_COUNT') WHERE ID=1020000001"));
         id = 1010000002;
         return true;
     };
@@ -417,6 +429,14 @@ TEST_F(ConfigDialogTest, LevelPagesListTheLevelsOfTheKindAndAnEditMarksThemForUp
     d.btOk->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(server.levelUploads, 1);
+    // The program's list follows what was saved: the deleted level hides everything from whoever
+    // still holds it, the changed one opens what it lists now.
+    EXPECT_EQ(all.FindById(1010000002), nullptr);
+    EXPECT_FALSE(deleted->HasField(QStringLiteral("PRICE_FULL")));
+    ASSERT_NE(all.FindById(1020000001), nullptr);
+    EXPECT_TRUE(all.FindById(1020000001)->HasField(QStringLiteral("ROOM_COUNT")));
+    EXPECT_TRUE(PublicFieldVisible(QStringLiteral("1020000001"), QStringLiteral("ROOM_COUNT")));
+    TPublicLevelList::setInstance(nullptr);
 }
 
 TEST_F(ConfigDialogTest, AWatermarkLoadedIsShrunkShownAndStoredAsPng) {

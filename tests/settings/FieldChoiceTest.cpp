@@ -80,7 +80,8 @@ TEST_F(FieldChoiceTest, TheLoaderReadsTheFieldsOfOneUseInCatalogueOrder) {
     TFieldReferenceLoader loader(tr);
     TFieldSelectList list;
     loader.Load(list, 3, frtPublic);
-    ASSERT_EQ(list.Count(), 17);
+    // The 17 fields of the lists, then the 142 that only the cards ask the levels about.
+    ASSERT_EQ(list.Count(), 159);
     EXPECT_EQ(list.Item(0)->FieldId, 301);
     EXPECT_EQ(list.Item(0)->Caption, "Код");
     loader.Load(list, 3, frtEdit);

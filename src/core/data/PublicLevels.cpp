@@ -9,6 +9,7 @@
 #include "firebird/Query.h"
 
 #include <QSignalBlocker>
+#include <algorithm>
 #include <QTreeWidget>
 
 namespace {
@@ -139,6 +140,18 @@ void TPublicLevelList::Refresh() {
         m_error = true;
         WriteErrorLog(QString(), &e, true);
         return;
+    }
+    // A level deleted from the table leaves the list, but stays alive with no field: a card or a
+    // list that still holds it shows no restricted field, as for any level the list does not know.
+    for (auto it = m_items.begin(); it != m_items.end();) {
+        const qint64 id = (*it)->ID;
+        if (std::any_of(stored.begin(), stored.end(), [id](const auto& l) { return l->ID == id; })) {
+            ++it;
+            continue;
+        }
+        (*it)->Fields = QStringLiteral("||");
+        m_retired.push_back(std::move(*it));
+        it = m_items.erase(it);
     }
     for (auto& l : stored) {
         if (TPublicLevel* known = FindById(l->ID))

@@ -55,7 +55,8 @@ public:
     // Loads again with the same DataClass and grid and selects the level (0: the selected one).
     void Reload(qint64 id = 0);
     // Brings the list up to the table without freeing a level: levels added since are appended,
-    // the others take their stored names and fields, so that pointers into the list stay valid.
+    // the others take their stored names and fields, and those deleted since leave the list with
+    // no field, so that pointers into the list stay valid.
     // A failure is logged and leaves the list as it was.
     void Refresh();
     // The level of the grid's current row; nullptr without grid or current row.
@@ -69,6 +70,8 @@ private:
 
     fb::Transaction& m_tr;
     std::vector<std::unique_ptr<TPublicLevel>> m_items;
+    // Levels that Refresh took out of the list, kept for whoever still holds them.
+    std::vector<std::unique_ptr<TPublicLevel>> m_retired;
     int m_dataClass = 0;
     bool m_error = false;
     QPointer<QTreeWidget> m_grid;

@@ -203,6 +203,9 @@ QString GetSleepsStr(const TFieldRow& row) {
 
 QString GetGuestCountStr(const TFieldRow& row) {
     const qint64 guests = row.Int(QStringLiteral("GUEST_COUNT"));
+    // 0 is the editor's "-": no count given, and the card leaves the line out.
+    if (guests <= 0)
+        return {};
     return guests < 8 ? IntText(guests) : QStringLiteral("8 и больше");
 }
 

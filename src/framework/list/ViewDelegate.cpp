@@ -68,6 +68,10 @@ QSize TViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIn
 QString TViewDelegate::CutText(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
+    return CutTextOf(opt);
+}
+
+QString TViewDelegate::CutTextOf(const QStyleOptionViewItem& opt) {
     if (opt.text.isEmpty())
         return {};
     const QWidget* widget = opt.widget;
@@ -87,14 +91,18 @@ bool TViewDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const 
                               const QModelIndex& index) {
     if (event && view && index.isValid() && event->type() == QEvent::ToolTip &&
         !index.data(Qt::ToolTipRole).isValid()) {
-        const QString text = CutText(option, index);
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        ShowCutText(event, view, option.rect, CutText(option, index));
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+void TViewDelegate::ShowCutText(const QHelpEvent* event, const QAbstractItemView* view, const QRect& cell,
+                                const QString& text) {
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), text, view->viewport(), cell);
 }
 
 // A picture cell: its picture in the middle of the cell, made smaller when it does not fit.

@@ -29,6 +29,11 @@ public:
 
     // The whole text of a cell that does not fit into it; empty when it fits.
     QString CutText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The same for other grids' delegates, from a cell's prepared option; and the hint of a help
+    // event showing such a text (none for an empty one).
+    static QString CutTextOf(const QStyleOptionViewItem& opt);
+    static void ShowCutText(const QHelpEvent* event, const QAbstractItemView* view, const QRect& cell,
+                            const QString& text);
 
     // For other grids' delegates: a cell of plain one-line text painted from its prepared option
     // (false, nothing painted, for any other cell), and the lines along a cell's right and

@@ -43,9 +43,11 @@ protected:
         levels = std::make_unique<TPublicLevelList>(dm.DBTransaction);
         TPublicLevelList::setInstance(levels.get());
         sql(QStringLiteral(R"(
-            /* A web level without the agent; a sixth flat of the region in another city. */
+            /* A web level without the agent and with the street alone of the address; a sixth flat
+               of the region in another city. */
             INSERT INTO PUBLIC_LEVEL (ID, DATA_CLASS, AGENCY_ID, AGENT_ID, NAME, FIELD_IDS)
-              VALUES (9001, 3, 1, 101, 'Сайт', '301|303|305|308|351|352');
+              VALUES (9001, 3, 1, 101, 'Сайт', '301|303|305|308|351|352|' ||
+                      (SELECT ID FROM REFERENCE_VIEW_FIELD WHERE DATA_CLASS = 3 AND FIELD_NAME = 'STREET_ID'));
             UPDATE FLAT SET PUBLIC_LEVEL_WEB_ID = 9001 WHERE CODE IN ('Кв-1', 'Кв-5');
             UPDATE FLAT SET PUBLIC_LEVEL_WEB_ID = NULL WHERE CODE = 'Кв-2';
             UPDATE FLAT SET NOTE_OBJECT = 'первая' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'вторая' || ASCII_CHAR(9) || 'конец'
@@ -183,10 +185,10 @@ TEST_F(TemplateExportTest, SheetsOfMarkedObjectsInBlocksWithTheirTextsAndFormats
               QStringLiteral("Шапка") + QString(200, u' ') + QStringLiteral("вторая строка"));
     EXPECT_EQ(valueOf(flats, "A3"), QStringLiteral("Продажа"));
     EXPECT_EQ(rowValues(flats, 4, all),
-              (QStringList{"Кв-1", "[ул. Ленина, 10, Центр]", "первая вторая    конец", " ", " ", " \"555\"", "54",
+              (QStringList{"Кв-1", "[Ленина ул., Центр]", "первая вторая    конец", " ", " ", " \"555\"", "54",
                            " ", ""}));
     EXPECT_EQ(rowValues(flats, 5, all),
-              (QStringList{"Кв-5", "[ул. Лесной, 14, Ленинский]", "Демо: квартира, продажа, для коллег", "Срочно",
+              (QStringList{"Кв-5", "[Лесной б-р, Ленинский]", "Демо: квартира, продажа, для коллег", "Срочно",
                            " ", " \"555\"", "54", " ", ""}));
     // Without a web level: only the constant and the block's value; the composite of empty
     // members is empty, without its brackets.

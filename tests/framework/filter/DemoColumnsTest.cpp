@@ -84,8 +84,12 @@ TEST_F(DemoColumnsTest, EveryListClassGetsItsDefaultsInOrderInEverySubClassOfIts
 TEST_F(DemoColumnsTest, EverySeededNameIsAPlainColumnOfItsClassTable) {
     const QRegularExpression identifier(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
     for (quint8 dc : kListClasses) {
+        // Rows of no program (empty APP_CODES) only name what the openness levels may open on a
+        // card; no list and no workbook selects them.
         const QStringList names = strings(
-            QStringLiteral("SELECT FIELD_NAME FROM REFERENCE_VIEW_FIELD WHERE DATA_CLASS=:DC"), {{QStringLiteral("DC"), int(dc)}});
+            QStringLiteral("SELECT FIELD_NAME FROM REFERENCE_VIEW_FIELD WHERE DATA_CLASS=:DC AND "
+                           "(APP_CODES IS NULL OR APP_CODES <> '')"),
+            {{QStringLiteral("DC"), int(dc)}});
         const QStringList columns =
             strings(QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME=:T"),
                     {{QStringLiteral("T"), DataClassToTableName(dc)}});

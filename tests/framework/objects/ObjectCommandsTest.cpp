@@ -212,13 +212,13 @@ TEST_F(ObjectListsTest, FieldsThatTheOtherAgencysLevelDoesNotDiscloseStayEmpty) 
     TViewFieldValues* row = data.GetNodeValues(data.FindRecordNode(2010000105));
     auto cell = [&](const char* field) { return row->Cell(data.Columns().IndexOf(field))->Text; };
     EXPECT_EQ(cell("AGENT_NAME"), "Кузнецов Д.О.");
-    EXPECT_EQ(cell("ADDRESS_NOTE"), " ");
+    EXPECT_EQ(cell("ADDRESS_STR"), " ");
     EXPECT_EQ(cell("NOTE_OBJECT"), " ");
     // The user's own agency shows the same record's fields whole.
     ViewSelectors().OwnerMode = 0;
     view->Refresh(1, false);
     row = data.GetNodeValues(data.FindRecordNode(1020000108));
-    EXPECT_NE(cell("ADDRESS_NOTE"), " ");
+    EXPECT_NE(cell("ADDRESS_STR"), " ");
 }
 
 TEST_F(ObjectListsTest, MarkedRecordsHaveTheirRowColour) {
