@@ -371,8 +371,16 @@ QString GetHostNameByAddress(const QString& address) {
     if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, name, sizeof name, nullptr, 0,
                       NI_NAMEREQD) != 0)
         return {};
-    const QString host = QString::fromLatin1(name);
+    const QString host = HostNameFromResolver(name);
     return host == address ? QString() : host;
+}
+
+QString HostNameFromResolver(const QByteArray& name) {
+    // The resolver answers international names in their ASCII form (xn--...); a label that is
+    // not valid IDNA stays as the resolver gave it. Local networks' names end in any suffix, not
+    // only in the top-level domains whose Unicode form browsers show.
+    const QString decoded = QUrl::fromAce(name, QUrl::IgnoreIDNWhitelist);
+    return decoded.isEmpty() ? QString::fromLatin1(name) : decoded;
 }
 
 QString GetAddressByHostName(const QString& name) {

@@ -62,3 +62,5 @@ QString GetLocalIpAddress();
 QString GetComputerNameStr();
 QString GetHostNameByAddress(const QString& address);
 QString GetAddressByHostName(const QString& name);
+// A name as the resolver gives it, in the form a person reads: international names decoded.
+QString HostNameFromResolver(const QByteArray& name);
