@@ -640,4 +640,20 @@ TEST_F(MainWindowTest, HelpItemsOpenTheHelpFileOrSayThereIsNone) {
     EXPECT_EQ(viewer.files, (QStringList{folder + "Dorvanta.chm", folder + "Dorvanta.chm"}));
 }
 
+// The program as it ships, with no server: the login could not re-bind the users bound here to
+// this computer's key, and "Обновить данные" says so with the cause, the log not the only one
+// to know it.
+using KeyBindingTest = DemoProgramTest;
+TEST_F(KeyBindingTest, PublishWebTellsWhyTheUsersCouldNotBeBound) {
+    start("ADMIN", "admin");
+    boxes.clear();
+    window->acPublishWeb->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(
+        QStringLiteral("Внимание!: Ошибка привязки к новому ключу. Перезапустите программу или обратитесь к "
+                       "разработчку!\r\n\r\nПричина: Не удалось выполнить операцию. Возможно нет связи с "
+                       "сервером.\r\n")))
+        << boxes[0].toStdString();
+}
+
 #include "MainWindowTest.moc"

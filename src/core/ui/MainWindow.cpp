@@ -553,10 +553,13 @@ void TfmDorvantaMain::acPublishWebExecute() {
         return;
     }
     if (m_dm && m_dm->SerialVolumeKeyPending()) {
+        // The cause of the login's failed attempt, which the log alone would otherwise know.
+        const QString cause = m_dm->SerialVolumeKeyFailure;
         ShowSystemMessageBox(
             this,
             QStringLiteral(
-                "Ошибка привязки к новому ключу. Перезапустите программу или обратитесь к разработчку!"),
+                "Ошибка привязки к новому ключу. Перезапустите программу или обратитесь к разработчку!") +
+                (cause.isEmpty() ? QString() : QStringLiteral("\r\n\r\nПричина: ") + cause),
             QStringLiteral("Внимание!"), MsgIcon::Warning);
         return;
     }
