@@ -417,7 +417,7 @@ struct TZipApi {
 const TZipApi& libzip() {
     QString failure;
     const TZipApi* loaded = LoadLateLibrary<TZipApi>(
-        "libzip.so.4",
+        DV_LIBZIP_SONAME,
         [](TLateLibrary& library, TZipApi& api) {
             library.resolve(api.zip_error_init, "zip_error_init");
             library.resolve(api.zip_error_set, "zip_error_set");

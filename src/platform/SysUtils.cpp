@@ -25,10 +25,53 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <linux/close_range.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+
+namespace {
+
+// The "Name:  value kB" fields of a /proc file, in bytes; -1 when absent.
+qint64 procFieldBytes(const QByteArray& text, const QByteArray& name) {
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.startsWith(name + ':'))
+            continue;
+        bool ok = false;
+        const qint64 kb = line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong(&ok);
+        return ok ? kb * 1024 : -1;
+    }
+    return -1;
+}
+
+QByteArray procText(const char* path) {
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+qint64 AvailableMemory() {
+    const QByteArray meminfo = procText("/proc/meminfo");
+    const qint64 free = procFieldBytes(meminfo, "MemAvailable");
+    if (free < 0)
+        return -1;
+    qint64 available = free + std::max<qint64>(procFieldBytes(meminfo, "SwapFree"), 0);
+    const QByteArray status = procText("/proc/self/status");
+    const struct {
+        int resource;
+        const char* used;
+    } limits[] = {{RLIMIT_AS, "VmSize"}, {RLIMIT_DATA, "VmData"}};
+    for (const auto& l : limits) {
+        rlimit limit{};
+        if (::getrlimit(l.resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            continue;
+        const qint64 used = std::max<qint64>(procFieldBytes(status, l.used), 0);
+        available = std::min(available, qint64(limit.rlim_cur) - used);
+    }
+    return std::max<qint64>(available, 0);
+}
 
 QString GetOSVersionText() {
     // Linux has no service packs; the kernel version stands for the build and the
@@ -371,8 +414,16 @@ QString GetHostNameByAddress(const QString& address) {
     if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, name, sizeof name, nullptr, 0,
                       NI_NAMEREQD) != 0)
         return {};
-    const QString host = QString::fromLatin1(name);
+    const QString host = HostNameFromResolver(name);
     return host == address ? QString() : host;
+}
+
+QString HostNameFromResolver(const QByteArray& name) {
+    // The resolver answers international names in their ASCII form (xn--...); a label that is
+    // not valid IDNA stays as the resolver gave it. Local networks' names end in any suffix, not
+    // only in the top-level domains whose Unicode form browsers show.
+    const QString decoded = QUrl::fromAce(name, QUrl::IgnoreIDNWhitelist);
+    return decoded.isEmpty() ? QString::fromLatin1(name) : decoded;
 }
 
 QString GetAddressByHostName(const QString& name) {

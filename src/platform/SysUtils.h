@@ -51,6 +51,10 @@ void CopyToClipboardUnicode(const QString& text);
 // The height in pixels of the menu font.
 int GetMenuFontHeight();
 
+// The bytes of memory this process can still take: what the system has available (memory and
+// swap) within the process's own limits of address space and data; -1 when unknown.
+qint64 AvailableMemory();
+
 // The running system's version: "major.minor.build pf:<platform> <extra>", empty when unknown.
 QString GetOSVersionText();
 
@@ -62,3 +66,5 @@ QString GetLocalIpAddress();
 QString GetComputerNameStr();
 QString GetHostNameByAddress(const QString& address);
 QString GetAddressByHostName(const QString& name);
+// A name as the resolver gives it, in the form a person reads: international names decoded.
+QString HostNameFromResolver(const QByteArray& name);

@@ -27,7 +27,9 @@ public:
     bool UnlinkUser(QWidget* owner, int userId) override { return RunUnlinkUser(owner, userId); }
     bool SaveAgencySettings(qint64 rowId) override { return RunSaveAgencySettings(rowId); }
     bool UploadPublicLevels() override { return RunUploadPublicLevels(); }
-    bool RelinkLocalUsers(const QString& userIds) override { return RunRelinkLocalUsers(userIds); }
+    bool RelinkLocalUsers(const QString& userIds, QString& failure) override {
+        return RunRelinkLocalUsers(userIds, &failure);
+    }
     int LoadVersions() override { return RunLoadVersions(); }
     int UploadObjectsFromOwn(const QString& ids) override { return RunUploadObjectsFromOwn(ids); }
 };

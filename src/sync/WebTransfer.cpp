@@ -516,6 +516,7 @@ void TWebTransfer::exchange(Exchange kind, const QString& url) {
             bool overLimit = false;
             // A repeated attempt that gets through leaves the server reachable.
             ServerUnreachable = false;
+            m_failureDetail.clear();
             try {
                 THttpSettings settings = httpSettings(kind == Exchange::Post ? Carries::Credentials : Carries::Nothing);
                 // The time limit spans the repeats: what is left of it is this attempt's.
@@ -574,6 +575,7 @@ void TWebTransfer::exchange(Exchange kind, const QString& url) {
                     m_resultCode = wrTimeout;
                 else
                     m_resultCode = wrNoConnection;
+                m_failureDetail = ExceptionMessage(e);
                 WriteWebLog(WebResultText(m_resultCode) + u"\r\nURL="_qs + url + u"\r\nProxy="_qs +
                                 proxyText(),
                             &e, true);
@@ -593,6 +595,13 @@ void TWebTransfer::exchange(Exchange kind, const QString& url) {
         if (pushed && m_progress.Level() > 1)
             m_progress.PopLevel();
     }
+}
+
+QString TWebTransfer::FailureText() const {
+    if (m_resultCode == wrOK)
+        return QString();
+    const QString text = WebResultText(m_resultCode);
+    return m_failureDetail.isEmpty() ? text : text + u"\r\n"_qs + m_failureDetail;
 }
 
 void TWebTransfer::Post(const QString& url) {

@@ -172,6 +172,9 @@ public:
     // Without commit the work stays open in Transaction() for the caller to commit.
     bool ExecutePlan(const TWebApplyPlan& plan, bool commit = true);
     const QString& ScriptErrorText() const { return m_scriptErrorText; }
+    // The last failure as the user reads it: the result's text and, when an error stopped the
+    // exchange, its message (a library that could not be loaded, a refused address...).
+    QString FailureText() const;
 
     // Newest server stamps held locally in a scope; a null date-time when the scope holds no
     // stamp or the query fails (written to "Web.log"). Table and field names come from the
@@ -456,6 +459,7 @@ private:
     QString m_answer;
     std::unique_ptr<TWebResponse> m_response;
     QString m_scriptErrorText;
+    QString m_failureDetail; // the message of the error that stopped the last exchange
     int m_resultCode = wrOK;
     std::unique_ptr<THttpForm> m_request;
     TProgress m_progress;

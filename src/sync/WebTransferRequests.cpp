@@ -180,9 +180,15 @@ bool RunUnlinkUser(QWidget* window, qint64 userId) {
     return code == wrOK;
 }
 
-bool RunRelinkLocalUsers(const QString& userIds) {
+bool RunRelinkLocalUsers(const QString& userIds, QString* failure) {
     bool ok = false;
-    runOnce(nullptr, false, [&](TWebTransfer& t) { ok = t.RelinkLocalUsers(userIds); });
+    QString cause;
+    const int code = runOnce(nullptr, false, [&](TWebTransfer& t) {
+        ok = t.RelinkLocalUsers(userIds);
+        cause = t.FailureText();
+    });
+    if (!ok && failure)
+        *failure = cause.isEmpty() ? WebResultText(code == wrOK ? wrOperationError : code) : cause;
     return ok;
 }
 

@@ -34,7 +34,8 @@ int RunLoadVersions();
 // With a window a failure is shown in a box over it.
 bool RunLinkUser(QWidget* window, qint64 userId);
 bool RunUnlinkUser(QWidget* window, qint64 userId);
-bool RunRelinkLocalUsers(const QString& userIds);
+// `failure`, when given, receives the cause of a failure as the user reads it.
+bool RunRelinkLocalUsers(const QString& userIds, QString* failure = nullptr);
 // With a window a failure is shown over it, a success as "Уведомление отправлено".
 bool RunSendOwnAdvertMark(QWidget* window, int dataClass, int markType, const QString& text, qint64 advertId);
 int RunUploadObjectsFromOwn(const QString& ids);

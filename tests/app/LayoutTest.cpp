@@ -86,6 +86,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -1046,6 +1047,15 @@ void importWizard(LayoutTest& t) {
         expectLaidOut(wizard, QStringLiteral("import options"));
         wizard->rbAdd->setChecked(true);
         wizard->edFileName->setText(t.folder + "import.csv");
+        // As a large file's reading shows it for a while.
+        wizard->laReadProgress->setText(QStringLiteral("Прочитано 128 МБ из 503 МБ."));
+        wizard->gaReadProgress->setRange(0, 503);
+        wizard->gaReadProgress->setValue(128);
+        wizard->laReadProgress->show();
+        wizard->gaReadProgress->show();
+        expectLaidOut(wizard, QStringLiteral("import options reading"));
+        wizard->laReadProgress->hide();
+        wizard->gaReadProgress->hide();
         wizard->Next();
         ASSERT_EQ(wizard->pgPages->currentWidget(), wizard->wpColumns);
         expectLaidOut(wizard, QStringLiteral("import columns"));

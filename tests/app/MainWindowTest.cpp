@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,14 @@ public:
     void Refresh(int, bool) override { ++refreshes; }
     void RefreshObject(qint64) override {}
     int refreshes = 0;
+};
+
+class HelpViewer : public QObject {
+    Q_OBJECT
+public:
+    QStringList files;
+public slots:
+    void open(const QUrl& url) { files << url.toLocalFile(); }
 };
 
 // The main window in this process with the program's own windows faked: edit windows, lists
@@ -601,3 +611,49 @@ TEST_F(MainWindowTest, WindowSizeIsKeptPerUser) {
     w.SaveWindowSize();
     EXPECT_EQ(scalar(stored), QStringLiteral("LEFT=%1 MAXIMIZED=0 WIDTH=700").arg(w.x()));
 }
+
+// "Справка": without the help file both items say that the help is not installed; with it
+// beside the program both hand it to the desktop's viewer.
+TEST_F(MainWindowTest, HelpItemsOpenTheHelpFileOrSayThereIsNone) {
+    TfmDorvantaMain& w = started();
+    boxes.clear();
+    QMenu* help = nullptr;
+    for (QMenu* menu : w.findChildren<QMenu*>())
+        if (menu->menuAction()->text() == QStringLiteral("Справка"))
+            help = menu;
+    ASSERT_NE(help, nullptr);
+    ASSERT_EQ(help->actions(), (QList<QAction*>{w.acHelpContent, w.acHelpIndex}));
+    HelpViewer viewer;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &viewer, "open");
+    for (QAction* item : help->actions())
+        item->trigger();
+    const QString none = QStringLiteral("Справка не установлена: в папке программы нет файла справки Dorvanta.chm.");
+    EXPECT_EQ(boxes, (QStringList{none, none}));
+    EXPECT_TRUE(viewer.files.isEmpty());
+
+    boxes.clear();
+    writeFile("Dorvanta.chm", "ITSF");
+    for (QAction* item : help->actions())
+        item->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(viewer.files, (QStringList{folder + "Dorvanta.chm", folder + "Dorvanta.chm"}));
+}
+
+// The program as it ships, with no server: the login could not re-bind the users bound here to
+// this computer's key, and "Обновить данные" says so with the cause, the log not the only one
+// to know it.
+using KeyBindingTest = DemoProgramTest;
+TEST_F(KeyBindingTest, PublishWebTellsWhyTheUsersCouldNotBeBound) {
+    start("ADMIN", "admin");
+    boxes.clear();
+    window->acPublishWeb->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(
+        QStringLiteral("Внимание!: Ошибка привязки к новому ключу. Перезапустите программу или обратитесь к "
+                       "разработчку!\r\n\r\nПричина: Не удалось выполнить операцию. Возможно нет связи с "
+                       "сервером.\r\n")))
+        << boxes[0].toStdString();
+}
+
+#include "MainWindowTest.moc"

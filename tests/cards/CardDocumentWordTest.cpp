@@ -265,7 +265,7 @@ TEST_F(CardDocumentWordTest, AFolderThatCannotBeMadeShowsTheErrorAndOpensNothing
 TEST_F(CardDocumentWordTest, AZipLibraryThatCannotBeLoadedShowsTheErrorAndOpensNothing) {
     if (!dvtest::runsWithoutLibrary()) {
         QString output;
-        EXPECT_TRUE(dvtest::runCurrentTestWithoutLibrary("libzip.so.4", &output)) << output.toStdString();
+        EXPECT_TRUE(dvtest::runCurrentTestWithoutLibrary(DV_LIBZIP_SONAME, &output)) << output.toStdString();
         return;
     }
     auto data = card();
@@ -276,7 +276,7 @@ TEST_F(CardDocumentWordTest, AZipLibraryThatCannotBeLoadedShowsTheErrorAndOpensN
     EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/Презентации")).isEmpty());
     QFile log(dir.path() + QStringLiteral("/Error.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("libzip.so.4"));
+    EXPECT_TRUE(log.readAll().contains(DV_LIBZIP_SONAME));
 }
 
 // With no desktop program for .docx the presentation is still made: the user learns where.

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -216,6 +217,30 @@ TEST_F(MapWindowTest, AsRootWithTheSandboxOnTheMapIsRefusedWithAMessage) {
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Выбрать местоположение: Карта не может быть показана: программа "
                                                    "запущена от имени суперпользователя (root)")))
         << boxes[0].toStdString();
+}
+
+// A program folder without the library, and one whose library exports the entry but gives no
+// view: the same message as for any library the map cannot use, no window, the program going on.
+TEST_F(MapWindowTest, ALibraryThatGivesNoBrowserIsRefusedLikeAMissingOne) {
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    for (const QString& folder : {QStringLiteral(DV_NO_MAP_VIEW_FOLDER), empty.path() + u'/'}) {
+        ProgramSettings().ProgramFolder = folder;
+        QStringList boxes;
+        SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
+            boxes << r.caption + QStringLiteral(": ") + r.text;
+            return QMessageBox::Ok;
+        });
+        TMapRequest request;
+        request.Caption = QStringLiteral("Выбрать местоположение");
+        QString geo = QStringLiteral("55.7,37.5");
+        EXPECT_FALSE(SelectOnMap(request, geo)) << folder.toStdString();
+        EXPECT_EQ(geo, QStringLiteral("55.7,37.5"));
+        EXPECT_EQ(openMapWindow(), nullptr);
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Выбрать местоположение: Карта не может быть показана: не удалось "
+                                                    "загрузить модуль карты libDorvantaMap.so.")})
+            << folder.toStdString();
+    }
 }
 
 } // namespace

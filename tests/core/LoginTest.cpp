@@ -69,8 +69,10 @@ public:
         m_dm.DBUpdateTransaction.commit();
         return true;
     }
-    bool RelinkLocalUsers(const QString& ids) override {
+    bool RelinkLocalUsers(const QString& ids, QString& failure) override {
         relinked << ids;
+        if (!relinkAccepted)
+            failure = QStringLiteral("Нет связи");
         return relinkAccepted;
     }
 
@@ -318,12 +320,14 @@ TEST_F(LoginTest, UsersBoundHereAreMovedToTheDiskAndVolumeKeyFirst) {
     EXPECT_EQ(ids, (QStringList{QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("5")}));
     EXPECT_EQ(server.usersCalls, 0);
     EXPECT_TRUE(dm.SerialVolumeKeyPending());
+    EXPECT_EQ(dm.SerialVolumeKeyFailure, QStringLiteral("Нет связи"));
 
     server.relinkAccepted = true;
     EXPECT_EQ(submit(QStringLiteral("IVANOV"), QStringLiteral("secret")), Outcome::Accepted);
     EXPECT_EQ(server.usersCalls, 1);
     EXPECT_EQ(server.agencySettingsCalls, 1);
     EXPECT_EQ(dm.GetConfig(QStringLiteral("SKEY"), QStringLiteral("SERIAL_VOLUME")), QStringLiteral("True"));
+    EXPECT_EQ(dm.SerialVolumeKeyFailure, QString());
 }
 
 TEST_F(LoginTest, NoUsersBoundHereMeansNothingToMove) {

@@ -224,3 +224,18 @@ TEST(SysUtils, NetworkNames) {
     EXPECT_EQ(GetHostNameByAddress("not an address"), "");
     EXPECT_EQ(GetHostNameByAddress("::1"), "");
 }
+
+// Reverse look-ups answer international names in their ASCII form; the user reads them decoded.
+TEST(SysUtils, HostNamesFromTheResolverAreDecoded) {
+    const struct {
+        const char* resolver;
+        const char16_t* shown;
+    } cases[] = {
+        {"xn--e1afmkfd.xn--p1ai", u"пример.рф"},
+        {"pc-7.xn--80aswg.local", u"pc-7.сайт.local"},
+        {"buh-pc.office.local", u"buh-pc.office.local"},
+        {"xn--zz", u"xn--zz"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostNameFromResolver(c.resolver), QString::fromUtf16(c.shown)) << c.resolver;
+}

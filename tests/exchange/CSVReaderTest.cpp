@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList fields(const TCSVReader& reader) {
@@ -142,6 +144,77 @@ TEST(CSVReader, OpensWindows1251FilesAndChoosesTheSeparatorByExtension) {
 
     TCSVReader missing(dir.filePath(QStringLiteral("нет.csv")));
     EXPECT_THROW(missing.Open(), EFOpenError);
+}
+
+// The file is read a piece at a time: a CR LF split between two pieces is one line break, a NUL
+// in a later piece still ends the text, and the reading tells how far it is and stops when told.
+TEST(CSVReader, ALargeFileIsReadInPiecesWithItsProgress) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.csv"));
+    constexpr qsizetype kPiece = qsizetype(4) << 20;
+    QByteArray bytes(kPiece - 1, 'a');
+    bytes += "\r\nb;\xc1\r\n";
+    bytes += QByteArray(kPiece, 'c') + '\0' + "tail";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+
+    TCSVReader reader(path);
+    QList<qint64> done;
+    ASSERT_TRUE(reader.Open([&](qint64 read, qint64 total) {
+        EXPECT_EQ(total, bytes.size());
+        done << read;
+        return true;
+    }));
+    EXPECT_EQ(done, (QList<qint64>{kPiece, 2 * kPiece, bytes.size()}));
+    EXPECT_EQ(reader.LineCount(), 3);
+    ASSERT_TRUE(reader.ReadRow());
+    EXPECT_EQ(reader.Row().At(1).size(), kPiece - 1);
+    ASSERT_TRUE(reader.ReadRow());
+    EXPECT_EQ(fields(reader), (QStringList{"b", "Б"}));
+    ASSERT_TRUE(reader.ReadRow());
+    EXPECT_EQ(reader.Row().At(1), QString(kPiece, u'c'));
+    EXPECT_FALSE(reader.ReadRow());
+
+    TCSVReader cancelled(path);
+    int calls = 0;
+    EXPECT_FALSE(cancelled.Open([&](qint64, qint64) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(cancelled.LineCount(), 0);
+}
+
+// Only a regular file is read: a pipe would hold the reading until something writes to it and
+// a device may never end; each is refused as a file that cannot be opened. A file whose text
+// would not fit in memory is refused before a byte of it is read.
+TEST(CSVReader, AnythingButARegularFileIsRefused) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null"), dir.path()}) {
+        TCSVReader reader(path);
+        EXPECT_THROW(reader.Open(), EFOpenError) << path.toStdString();
+        EXPECT_EQ(reader.LineCount(), 0);
+    }
+
+    // Sparse: it takes no room on the disk.
+    const QString huge = dir.filePath(QStringLiteral("huge.csv"));
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(3) << 30));
+    file.close();
+    TCSVReader reader(huge);
+    try {
+        reader.Open([](qint64, qint64) {
+            ADD_FAILURE() << "read";
+            return false;
+        });
+        ADD_FAILURE() << "not refused";
+    } catch (const EFileTooLarge& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Файл ") + huge +
+                                           QStringLiteral(" слишком велик для импорта: его размер 3072 МБ")))
+            << e.message().toStdString();
+    }
 }
 
 } // namespace

@@ -12,8 +12,19 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -319,6 +330,99 @@ TEST_F(ImportWizardTest, ReadingALargeFileShowsProgressAndCanBeCancelled) {
     EXPECT_EQ(wizard->gdImportingObjects->model()->rowCount(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM FLAT WHERE NOTE_OBJECT STARTING WITH 'Строка'")).toInt(),
               0);
+}
+
+// A pipe, a device or a folder chosen as the file is refused with the file-open error at once:
+// the wizard neither waits for a writer nor reads without end. (Should the wizard wait on the
+// pipe after all, a writer comes after a few seconds and closes it, so the case fails.)
+TEST_F(ImportWizardTest, AnythingButARegularFileIsRefusedWithTheFileOpenError) {
+    const QString fifo = dir.filePath(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::atomic<bool> over{false};
+    std::thread writer([&] {
+        const QDeadlineTimer patience(5000);
+        while (!over && !patience.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!over) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    for (const QString& file : {fifo, QStringLiteral("/dev/zero"), dir.path()}) {
+        wizard->Back();
+        Options(DC_FLAT, wizard->rbAdd, file);
+        boxes.clear();
+        QElapsedTimer clock;
+        clock.start();
+        wizard->Next();
+        EXPECT_LT(clock.elapsed(), 3000) << file.toStdString();
+        EXPECT_EQ(Page(), wizard->wpOptions);
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Ошибка: Ошибка открытия файла ") + file +
+                                     QStringLiteral("\r\nВозможно, он открыт в другой программе.")});
+        EXPECT_TRUE(wizard->btNext->isEnabled());
+    }
+    over = true;
+    writer.join();
+}
+
+// "Далее >" on the options page reads a large file with its progress shown under the file name
+// and "Отмена" taking effect: the reading stops and the wizard closes with nothing read in.
+TEST_F(ImportWizardTest, ReadingTheFileShowsItsProgressAndCanBeCancelled) {
+    QStringList lines{QStringLiteral("Квартиры"), QStringLiteral("Тип предложения;Комментарий")};
+    const QString row = QStringLiteral("Продажа;") + QString(100, u'ж');
+    for (int i = 0; i < 600000; ++i) // about 65 MB: more than a blink of reading
+        lines << row;
+    const QString file = File(QStringLiteral("large.csv"), lines);
+
+    struct Watch : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                const auto* gauge = static_cast<QProgressBar*>(watched);
+                shown << gauge->value();
+                maximum = gauge->maximum();
+                buttonsOff = buttonsOff && !back->isEnabled() && !next->isEnabled();
+                if (onPaint)
+                    onPaint();
+            }
+            return false;
+        }
+        QList<int> shown;
+        int maximum = 0;
+        bool buttonsOff = true;
+        QWidget *back = nullptr, *next = nullptr;
+        std::function<void()> onPaint;
+    } watch;
+    watch.back = wizard->btBack;
+    watch.next = wizard->btNext;
+    wizard->gaReadProgress->installEventFilter(&watch);
+
+    // Let run, the reading ends on the columns page.
+    Options(DC_FLAT, wizard->rbAdd, file);
+    wizard->Next();
+    ASSERT_EQ(Page(), wizard->wpColumns);
+    ASSERT_FALSE(watch.shown.isEmpty());
+    EXPECT_TRUE(watch.buttonsOff);
+    EXPECT_EQ(watch.maximum, int((QFileInfo(file).size() + (1 << 20) - 1) >> 20));
+    EXPECT_TRUE(std::is_sorted(watch.shown.begin(), watch.shown.end()));
+    EXPECT_FALSE(wizard->gaReadProgress->isVisible());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+
+    // Once more, and "Отмена" at the first sight of the progress.
+    wizard->Back();
+    ASSERT_EQ(Page(), wizard->wpOptions);
+    watch.shown.clear();
+    watch.onPaint = [this] { QTimer::singleShot(0, wizard->btCancel, &QPushButton::click); };
+    wizard->Next();
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_EQ(wizard->result(), QDialog::Rejected);
+    EXPECT_EQ(Page(), wizard->wpOptions);
+    ASSERT_FALSE(watch.shown.isEmpty());
+    EXPECT_LT(watch.shown.last(), watch.maximum);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "framework/choice/CheckedComboBox.h"
 #include "framework/choice/TreeViewParam.h"
 #include "settings/ConfigDialog.h"
+#include "support/WithoutLibrary.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,6 +122,22 @@ TEST_F(ConfigDialogTest, AnOldClearProxyPasswordIsReadOnceAndKeptEncrypted) {
     // Under another computer's key the password is lost, never shown as its cipher.
     EXPECT_EQ(DecodeProxyPassword(stored, ProxyPasswordKey(dm)), "clear1");
     EXPECT_EQ(DecodeProxyPassword(stored, QStringLiteral("другой компьютер")), "");
+}
+
+// Without the cipher (its library or OpenSSL's legacy provider missing) the password cannot be
+// encrypted: it is used, and kept in the clear as it was, until a start that can encrypt it.
+TEST_F(ConfigDialogTest, WithoutTheCipherAClearProxyPasswordStaysAsItWas) {
+    if (!dvtest::runsWithoutLibrary()) {
+        QString output;
+        EXPECT_TRUE(dvtest::runCurrentTestWithoutLegacyCiphers(&output)) << output.toStdString();
+        return;
+    }
+    ASSERT_EQ(EncodeProxyPassword(QStringLiteral("clear1"), ProxyPasswordKey(dm)), QString());
+    login(kAdmin);
+    dm.SetConfig(QStringLiteral("PROXY"), QStringLiteral("PASSWORD"), QStringLiteral("clear1"));
+    ASSERT_TRUE(dm.LoadConfigPaths());
+    EXPECT_EQ(ProgramSettings().ProxyPassword, "clear1");
+    EXPECT_EQ(config(QStringLiteral("PROXY"), QStringLiteral("PASSWORD")), "clear1");
 }
 
 TEST_F(ConfigDialogTest, AnAdministratorSeesEveryPageAndTheDefaultsOfUnstoredSettings) {

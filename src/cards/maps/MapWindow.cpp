@@ -8,11 +8,14 @@
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLibrary>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QUrlQuery>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -45,21 +48,26 @@ bool sandboxTurnedOff() {
 }
 
 // The browser library's entry, loaded from the program's folder the first time a map opens and
-// kept for the rest of the run; none, with the loader's reason, when it cannot be had.
+// kept for the rest of the run (per file: tests change the folder); none, with the loader's
+// reason, when it cannot be had.
 TCreateMapBrowser mapBrowser(QString* error) {
-    static TCreateMapBrowser entry = nullptr;
-    if (entry)
-        return entry;
+    static QHash<QString, TCreateMapBrowser> entries;
     const QString folder = ProgramSettings().ProgramFolder.isEmpty()
                                ? QCoreApplication::applicationDirPath() + u'/'
                                : ProgramSettings().ProgramFolder;
-    QLibrary library(folder + QStringLiteral(DV_MAP_BROWSER_FILE));
+    const QString file = folder + QStringLiteral(DV_MAP_BROWSER_FILE);
+    TCreateMapBrowser& entry = entries[file];
+    if (entry)
+        return entry;
+    QLibrary library(file);
     if (library.load())
         entry = reinterpret_cast<TCreateMapBrowser>(library.resolve(DV_MAP_BROWSER_ENTRY));
     if (!entry && error)
         *error = library.errorString();
     return entry;
 }
+
+const char16_t kNoMapModule[] = u"Карта не может быть показана: не удалось загрузить модуль карты " DV_MAP_BROWSER_FILE ".";
 
 } // namespace
 
@@ -100,9 +108,11 @@ TfmMapChromium::TfmMapChromium(QWidget* owner, const QString& caption, const TMa
         if (self)
             self->scriptLoaded(loaded);
     };
-    const TCreateMapBrowser create = mapBrowser(nullptr);
-    m_view = create ? create(this, page) : new QWidget(this);
-    m_stack->addWidget(m_view);
+    // A library that gives no view leaves the window without one: CreateMapWindow refuses it.
+    if (const TCreateMapBrowser create = mapBrowser(nullptr))
+        m_view = create(this, page);
+    if (m_view)
+        m_stack->addWidget(m_view);
 
     m_noInternet = new QLabel(
         QStringLiteral("Для показа карты нужен доступ в Интернет: карта не загрузилась.\n"
@@ -159,13 +169,22 @@ TMapForm* CreateMapWindow(QWidget* owner, const QString& caption, const TMapHtml
     QString error;
     if (why.isEmpty() && !mapBrowser(&error)) {
         WriteErrorLog(QStringLiteral("Модуль карты не загружен: ") + error);
-        why = QStringLiteral("Карта не может быть показана: не удалось загрузить модуль карты " DV_MAP_BROWSER_FILE ".");
+        why = QString::fromUtf16(kNoMapModule);
+    }
+    std::unique_ptr<TfmMapChromium> form;
+    if (why.isEmpty()) {
+        form = std::make_unique<TfmMapChromium>(owner, caption, html, result);
+        if (!form->ChrMap()) {
+            form.reset();
+            WriteErrorLog(QStringLiteral("Модуль карты " DV_MAP_BROWSER_FILE " не создал окно браузера"));
+            why = QString::fromUtf16(kNoMapModule);
+        }
     }
     if (!why.isEmpty()) {
         ShowSystemMessageBox(owner, why, caption, MsgIcon::Warning);
         return nullptr;
     }
-    return new TfmMapChromium(owner, caption, html, result);
+    return form.release();
 }
 
 namespace {

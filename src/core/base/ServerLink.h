@@ -60,9 +60,11 @@ public:
     }
     // Uploads the agency's openness levels; success clears PublicLevelsChanged.
     virtual bool UploadPublicLevels() { return false; }
-    // Re-binds the "|"-listed users to this computer's workstation key.
-    virtual bool RelinkLocalUsers(const QString& userIds) {
+    // Re-binds the "|"-listed users to this computer's workstation key; a failure tells its
+    // cause in `failure` for the user.
+    virtual bool RelinkLocalUsers(const QString& userIds, QString& failure) {
         (void)userIds;
+        (void)failure;
         return false;
     }
     // Loads the server's VERSION rows newer than the newest local one.

@@ -224,6 +224,8 @@ public:
     QString GetLocalAccessUserIds();
     // True until the users bound here were re-bound to the disk-and-volume key.
     bool SerialVolumeKeyPending();
+    // Why the last re-binding of this run failed, as the user reads it; empty when none failed.
+    QString SerialVolumeKeyFailure;
     int GetAgencyUserCount(); // 0 on failure
     // Whether the user is bound to some computer; a failed query counts as bound.
     bool IsUserKeySet(int userId);

@@ -471,10 +471,12 @@ void applyConfigPathRows(TDM& dm, const Rows& rows) {
     const QString key = ProxyPasswordKey(dm);
     bool clear = false;
     ProgramSettings().ProxyPassword = DecodeProxyPassword(stored, key, &clear);
-    if (clear) {
-        // An older installation kept it in the clear: from now on it is kept encrypted.
+    // An older installation kept it in the clear: from now on it is kept encrypted. Without
+    // the cipher (its library missing) it stays as it is until it can be.
+    const QString encoded = clear ? EncodeProxyPassword(stored, key) : QString();
+    if (!encoded.isEmpty()) {
         try {
-            dm.SetConfig(proxy, password, EncodeProxyPassword(stored, key));
+            dm.SetConfig(proxy, password, encoded);
         } catch (const Exception& e) {
             WriteErrorLog(QString(), &e, true);
         } catch (const fb::Error& e) {

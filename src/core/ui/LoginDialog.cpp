@@ -68,11 +68,15 @@ TLoginCheck::Outcome TLoginCheck::Submit(const QString& login, const QString& pa
         // Users bound here under the former key are moved to the disk-and-volume key first;
         // until that succeeds the server would not know this computer.
         const QString ids = m_dm.GetLocalAccessUserIds();
-        if (ids.isEmpty() || ServerLink().RelinkLocalUsers(ids))
+        QString failure;
+        if (ids.isEmpty() || ServerLink().RelinkLocalUsers(ids, failure)) {
+            m_dm.SerialVolumeKeyFailure.clear();
             setConfigLogged(m_dm, QStringLiteral("SKEY"), QStringLiteral("SERIAL_VOLUME"),
                             BoolToSetting(true));
-        else
+        } else {
+            m_dm.SerialVolumeKeyFailure = failure;
             online = false;
+        }
     }
 
     if (online) {

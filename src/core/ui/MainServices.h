@@ -99,8 +99,6 @@ struct TMainServices {
     std::function<bool(QWidget* owner)> ShowUsersWindow;
     // The login's settings dialog for a database without users (network settings only).
     std::function<void(QWidget* owner)> ShowFirstStartSettings;
-    // The help file's contents (false) or index (true).
-    std::function<void(QWidget* owner, bool index)> ShowHelp;
 };
 
 void SetMainServices(TMainServices services);

@@ -21,6 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -35,9 +38,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
+
+// The help file of the installation, in the program's folder.
+constexpr char kHelpFileName[] = "Dorvanta.chm";
 
 // Rows of 20 pixels, the count column right-aligned.
 class NavigatorDelegate : public QStyledItemDelegate {
@@ -215,14 +222,10 @@ void TfmDorvantaMain::buildActions() {
     connect(acViewDBUser, &QAction::triggered, this, &TfmDorvantaMain::acViewDBUserExecute);
     connect(acDBBackup, &QAction::triggered, this, &TfmDorvantaMain::acDBBackupExecute);
     connect(acDBRestore, &QAction::triggered, this, &TfmDorvantaMain::acDBRestoreExecute);
-    connect(acHelpContent, &QAction::triggered, this, [this] {
-        if (MainServices().ShowHelp)
-            MainServices().ShowHelp(this, false);
-    });
-    connect(acHelpIndex, &QAction::triggered, this, [this] {
-        if (MainServices().ShowHelp)
-            MainServices().ShowHelp(this, true);
-    });
+    // The desktop's viewer of the help file opens it at its own start page: the contents and
+    // the index open the same file.
+    connect(acHelpContent, &QAction::triggered, this, &TfmDorvantaMain::acHelpExecute);
+    connect(acHelpIndex, &QAction::triggered, this, &TfmDorvantaMain::acHelpExecute);
 }
 
 void TfmDorvantaMain::buildWindow() {
@@ -550,10 +553,13 @@ void TfmDorvantaMain::acPublishWebExecute() {
         return;
     }
     if (m_dm && m_dm->SerialVolumeKeyPending()) {
+        // The cause of the login's failed attempt, which the log alone would otherwise know.
+        const QString cause = m_dm->SerialVolumeKeyFailure;
         ShowSystemMessageBox(
             this,
             QStringLiteral(
-                "Ошибка привязки к новому ключу. Перезапустите программу или обратитесь к разработчку!"),
+                "Ошибка привязки к новому ключу. Перезапустите программу или обратитесь к разработчку!") +
+                (cause.isEmpty() ? QString() : QStringLiteral("\r\n\r\nПричина: ") + cause),
             QStringLiteral("Внимание!"), MsgIcon::Warning);
         return;
     }
@@ -750,6 +756,24 @@ void TfmDorvantaMain::acDBBackupExecute() {
 void TfmDorvantaMain::acDBRestoreExecute() {
     if (RestoreDatabase(QString()))
         RefreshNavigator();
+}
+
+void TfmDorvantaMain::acHelpExecute() {
+    const QString caption = QStringLiteral("Справка");
+    const QString file = ProgramSettings().ProgramFolder + QLatin1String(kHelpFileName);
+    if (!QFileInfo(file).isFile()) {
+        ShowSystemMessageBox(this,
+                             QStringLiteral("Справка не установлена: в папке программы нет файла справки ") +
+                                 QLatin1String(kHelpFileName) + u'.',
+                             caption, MsgIcon::Information);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath())))
+        ShowSystemMessageBox(this,
+                             QStringLiteral("Не удалось открыть справку: на компьютере нет программы для "
+                                            "просмотра файла ") +
+                                 QDir::toNativeSeparators(file) + u'.',
+                             caption, MsgIcon::Warning);
 }
 
 void TfmDorvantaMain::rebuildPbx() {

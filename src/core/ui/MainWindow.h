@@ -174,6 +174,8 @@ public slots:
     void acViewDBUserExecute();
     void acDBBackupExecute();
     void acDBRestoreExecute();
+    // "Содержание" and "Указатель": the help file beside the program, or why there is none.
+    void acHelpExecute();
     void OwnerModeClick();
     void ProcessedModeClick();
     void AdvertTypeClick();

@@ -1,5 +1,6 @@
 #include "exchange/import/CSVReader.h"
 
+#include "platform/SysUtils.h"
 #include "platform/Win1251.h"
 
 #include <QDir>
@@ -7,6 +8,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // --- TCSVRow ---------------------------------------------------------------------------
 
@@ -38,49 +46,118 @@ QChar TCSVReader::SeparatorForFile(const QString& fileName) {
                                                                                                 : QChar(u';');
 }
 
-void TCSVReader::Open() {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                              .arg(QDir::toNativeSeparators(FileName), file.errorString()));
-    QByteArray bytes = file.readAll();
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    // Of the bytes, only the code page's undefined one decodes to a character the database
-    // cannot hold: dropped here, the decoded text needs no look at each of its characters.
-    constexpr char kUndefined = char(0x98);
-    if (bytes.contains(kUndefined))
-        bytes.removeIf([](char b) { return b == kUndefined; });
-    Load(Win1251::decode(bytes));
+namespace {
+
+// Read and decoded a piece at a time, so that the reading can show how far it is.
+constexpr qint64 kReadPiece = qint64(4) << 20;
+// The memory a file's reading takes per byte: two for its text and about one for the table of
+// its lines and the rows taken from it.
+constexpr qint64 kMemoryPerByte = 3;
+
+QString megabytes(qint64 bytes) {
+    return QString::number((bytes + (1 << 20) - 1) >> 20);
+}
+
+} // namespace
+
+bool TCSVReader::Open(const std::function<bool(qint64 done, qint64 total)>& progress) {
+    const QString shown = QDir::toNativeSeparators(FileName);
+    const auto openError = [&](const QString& why) {
+        return EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(shown, why));
+    };
+    // Without waiting: a pipe would hold the opening until something writes to it.
+    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw openError(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        // A device, pipe or folder has no text of an end the program could read.
+        throw openError(QStringLiteral("Not a regular file"));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw openError(file.errorString());
+    }
+    const qint64 size = st.st_size;
+    const qint64 available = AvailableMemory();
+    // The lines are counted in int, as are the gauges that show them.
+    const qint64 limit = available < 0 ? qint64(INT_MAX) : std::min<qint64>(INT_MAX, available / kMemoryPerByte);
+    if (size > limit)
+        throw EFileTooLarge(QStringLiteral("Файл %1 слишком велик для импорта: его размер %2 МБ, а прочитать "
+                                           "программа может не больше %3 МБ (по доступной ей памяти).")
+                                .arg(shown, megabytes(size), QString::number(limit >> 20)));
+
+    m_lines.clear();
+    m_next = 0;
+    m_text.clear();
+    m_text.reserve(size);
+    m_lineBegin = m_scanned = 0;
+    qint64 done = 0;
+    QByteArray piece;
+    // What was there when the size was checked: a file that grows meanwhile is read up to it.
+    while (done < size) {
+        piece = file.read(std::min(kReadPiece, size - done));
+        if (piece.isEmpty()) {
+            if (file.error() != QFileDevice::NoError)
+                throw openError(file.errorString());
+            break;
+        }
+        done += piece.size();
+        const qsizetype nul = piece.indexOf('\0');
+        if (nul >= 0)
+            piece.truncate(nul);
+        // Of the bytes, only the code page's undefined one decodes to a character the database
+        // cannot hold: dropped here, the decoded text needs no look at each of its characters.
+        constexpr char kUndefined = char(0x98);
+        if (piece.contains(kUndefined))
+            piece.removeIf([](char b) { return b == kUndefined; });
+        m_text += Win1251::decode(piece);
+        FindLines(false);
+        if (progress && !progress(done, size)) {
+            m_text = QString();
+            m_lines.clear();
+            return false;
+        }
+        if (nul >= 0)
+            break;
+    }
+    FindLines(true);
+    return true;
 }
 
 void TCSVReader::SetText(const QString& input) {
     // A character the database cannot hold (the code page's undefined byte) is dropped as the
     // file is read, as the editors drop it where it is typed.
     const qsizetype nul = input.indexOf(QChar(0));
-    Load(Win1251::dropUnfit(nul < 0 ? input : input.left(nul)));
-}
-
-void TCSVReader::Load(const QString& text) {
     m_lines.clear();
     m_next = 0;
-    m_text = text;
+    m_text = Win1251::dropUnfit(nul < 0 ? input : input.left(nul));
+    m_lineBegin = m_scanned = 0;
+    FindLines(true);
+}
+
+void TCSVReader::FindLines(bool atEnd) {
     const qsizetype end = m_text.size();
-    qsizetype begin = 0;
     const QChar* chars = m_text.constData();
-    for (qsizetype i = 0; i < end; ++i) {
+    qsizetype i = m_scanned;
+    for (; i < end; ++i) {
         const QChar c = chars[i];
         if (c != u'\r' && c != u'\n')
             continue;
-        m_lines.push_back({begin, i - begin});
+        // A CR that ends the text read so far may be the first half of a CR LF.
+        if (c == u'\r' && i + 1 == end && !atEnd)
+            break;
+        m_lines.push_back({m_lineBegin, i - m_lineBegin});
         if (c == u'\r' && i + 1 < end && chars[i + 1] == u'\n')
             ++i;
-        begin = i + 1;
+        m_lineBegin = i + 1;
     }
+    m_scanned = i;
     // A final line break ends the last line; it does not start another.
-    if (begin < end)
-        m_lines.push_back({begin, end - begin});
+    if (atEnd && m_lineBegin < end)
+        m_lines.push_back({m_lineBegin, end - m_lineBegin});
 }
 
 bool TCSVReader::NextLine(QString& text) {

@@ -7,11 +7,14 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 // A file that cannot be opened for reading, or created for writing.
 DV_DECLARE_EXCEPTION(EFOpenError, Exception)
 DV_DECLARE_EXCEPTION(EFCreateError, Exception)
+// A file whose text would not fit in the memory the program can still take; its message says so.
+DV_DECLARE_EXCEPTION(EFileTooLarge, Exception)
 
 // The fields of one row of an import file, positions 1 to 256.
 class TCSVRow {
@@ -44,8 +47,11 @@ public:
     QChar Separator = u';';
     QChar QuoteChar = u'"';
 
-    // Loads every line of the file; EFOpenError when it cannot be read.
-    void Open();
+    // Loads every line of the file: EFOpenError when it cannot be read or is no regular file
+    // (a device, a pipe, a folder), EFileTooLarge before anything is read when its text would
+    // not fit in memory. `progress` is told the bytes read of the file's size as the reading
+    // goes; answering false stops it, and Open then answers false with nothing loaded.
+    bool Open(const std::function<bool(qint64 done, qint64 total)>& progress = {});
     // The same from text already decoded (a NUL ends it).
     void SetText(const QString& text);
 
@@ -59,8 +65,9 @@ public:
     int LinesLeft() const { return LineCount() - m_next; }
 
 private:
-    // Takes the text, which holds no character the database cannot hold, and finds its lines.
-    void Load(const QString& text);
+    // Finds the lines of the text added since the last call; at the end the last line needs
+    // no line break.
+    void FindLines(bool atEnd);
     bool NextLine(QString& text);
     void AddField(const QString& text, qsizetype from, qsizetype to);
 
@@ -71,6 +78,7 @@ private:
     QString m_text;
     std::vector<Line> m_lines;
     int m_next = 0; // the first line not consumed
+    qsizetype m_lineBegin = 0, m_scanned = 0; // where FindLines goes on
     TCSVRow m_row;
     int m_fieldCount = 0;
 };

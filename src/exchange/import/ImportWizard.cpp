@@ -217,7 +217,17 @@ void TfmImport::BuildWindow() {
         btLoad->setObjectName(QStringLiteral("btLoad"));
         l->addWidget(btLoad, row++, 2);
         l->setColumnStretch(1, 1);
-        l->setRowStretch(row, 1);
+        l->setRowStretch(row++, 1);
+        // How far the reading of a large file is, while "Далее >" reads it.
+        laReadProgress = wrappedLabel(wpOptions, QString());
+        laReadProgress->setObjectName(QStringLiteral("laReadProgress"));
+        laReadProgress->hide();
+        l->addWidget(laReadProgress, row++, 0, 1, 3);
+        gaReadProgress = new QProgressBar(wpOptions);
+        gaReadProgress->setObjectName(QStringLiteral("gaReadProgress"));
+        gaReadProgress->setValue(0);
+        gaReadProgress->hide();
+        l->addWidget(gaReadProgress, row++, 0, 1, 3);
         connect(btLoad, &QPushButton::clicked, this, [this] { btLoadClick(); });
     }
 
@@ -448,14 +458,20 @@ bool TfmImport::CheckOptions() {
     m_importer->ProgressGauge = gaSaveProgress;
     m_importer->PreviewLabel = laObjectsProgress;
     m_importer->PreviewGauge = gaObjectsProgress;
+    m_importer->ReadLabel = laReadProgress;
+    m_importer->ReadGauge = gaReadProgress;
     const QString caption = QStringLiteral("Ошибка");
     try {
-        m_importer->CheckFile();
+        if (!ReadFile())
+            return false;
     } catch (const EFOpenError&) {
         ShowSystemMessageBox(this,
                              QStringLiteral("Ошибка открытия файла ") + fileName +
                                  QStringLiteral("\r\nВозможно, он открыт в другой программе."),
                              caption, MsgIcon::Error);
+        return false;
+    } catch (const EFileTooLarge& e) {
+        ShowSystemMessageBox(this, e.message(), caption, MsgIcon::Error);
         return false;
     } catch (const std::exception& e) {
         WriteErrorLog(e);
@@ -571,6 +587,33 @@ void TfmImport::EnterPage(QWidget* page) {
     }
 }
 
+bool TfmImport::ReadFile() {
+    // The window takes input while the file is read: only "Отмена" may act then.
+    m_building = true;
+    btBack->setEnabled(false);
+    btNext->setEnabled(false);
+    gaReadProgress->setValue(0);
+    laReadProgress->clear();
+    laReadProgress->show();
+    gaReadProgress->show();
+    const auto done = [this] {
+        m_building = false;
+        laReadProgress->hide();
+        gaReadProgress->hide();
+        btBack->setEnabled(true);
+        btNext->setEnabled(true);
+    };
+    bool read = false;
+    try {
+        read = m_importer->CheckFile();
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+    return read;
+}
+
 void TfmImport::BuildObjects() {
     // The window takes input while the rows are read: only "Отмена" may act then.
     m_building = true;
@@ -599,7 +642,7 @@ void TfmImport::BuildObjects() {
 
 void TfmImport::reject() {
     if (m_building && m_importer)
-        m_importer->CancelBuild();
+        m_importer->Cancel();
     TParentedForm::reject();
 }
 

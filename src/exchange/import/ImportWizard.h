@@ -68,6 +68,8 @@ public:
     QComboBox* cbToken = nullptr;
     QLineEdit* edFileName = nullptr;
     QPushButton* btLoad = nullptr;
+    QLabel* laReadProgress = nullptr;
+    QProgressBar* gaReadProgress = nullptr;
     QPlainTextEdit* mmRecognizedColumns = nullptr;
     QPlainTextEdit* mmUnrecognizedColumns = nullptr;
     QLabel* laObjectsProgress = nullptr;
@@ -83,7 +85,7 @@ public:
     QPushButton* btNext = nullptr;
     QPushButton* btCancel = nullptr;
 
-    // While the objects are read, stops the reading before the wizard closes.
+    // While the file or the objects are read, stops the reading before the wizard closes.
     void reject() override;
 
 protected:
@@ -103,6 +105,8 @@ private:
     // Shows the page; moving forward runs what entering it does.
     void GoTo(QWidget* page, bool forward);
     void EnterPage(QWidget* page);
+    // Reads and checks the file with its progress shown; false when the reading was cancelled.
+    bool ReadFile();
     // Reads the objects into the grid; the buttons stay off when the reading was cancelled.
     void BuildObjects();
     void Fail(const std::exception& e);

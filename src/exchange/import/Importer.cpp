@@ -49,18 +49,40 @@ TImporter::TImporter(const QString& fileName, const QString& mlsCaption, int age
 
 TImporter::~TImporter() = default;
 
-void TImporter::CheckFile() {
+bool TImporter::CheckFile() {
     m_wrongKind = false;
+    m_cancelled = false;
     m_reader = std::make_unique<TCSVReader>(m_fileName);
     m_reader->Separator = TCSVReader::SeparatorForFile(m_fileName);
-    m_reader->Open();
+    std::function<bool(qint64, qint64)> progress;
+    QElapsedTimer sinceShown;
+    if (ReadLabel || ReadGauge)
+        progress = [&](qint64 done, qint64 total) {
+            // Shown from the first piece on: a file of a few pieces is read in a blink.
+            if (!sinceShown.isValid() || sinceShown.elapsed() >= kPreviewRepaintMs) {
+                // Megabytes: the gauge counts in int.
+                const int doneMb = int(done >> 20), totalMb = int((total + (1 << 20) - 1) >> 20);
+                if (ReadLabel)
+                    ReadLabel->setText(QStringLiteral("Прочитано %1 МБ из %2 МБ.").arg(doneMb).arg(totalMb));
+                if (ReadGauge) {
+                    ReadGauge->setMaximum(qMax(totalMb, 1));
+                    ReadGauge->setValue(doneMb);
+                }
+                QCoreApplication::processEvents();
+                sinceShown.start();
+            }
+            return !m_cancelled;
+        };
+    if (!m_reader->Open(progress))
+        return false;
     m_reader->ReadRow();
     if (m_reader->Row().At(1) != DataClassSectionCaption(m_run.dataClass)) {
         m_wrongKind = true;
-        return;
+        return true;
     }
     m_reader->ReadRow();
     m_columns->MatchHeader(m_reader->Row());
+    return true;
 }
 
 void TImporter::SaveTemplate() {
@@ -68,7 +90,7 @@ void TImporter::SaveTemplate() {
 }
 
 bool TImporter::BuildItems(QTreeView* grid) {
-    m_cancelBuild = false;
+    m_cancelled = false;
     m_viewer.reset();
     m_objects = CreateImportEstate(*m_columns, m_run);
     m_clients = CreateImportContact(*m_columns, m_run);
@@ -135,14 +157,14 @@ bool TImporter::BuildItems(QTreeView* grid) {
     const auto progress = [&](int linesRead) {
         if (shows && sinceShown.elapsed() >= kPreviewRepaintMs)
             show(linesRead);
-        return !m_cancelBuild;
+        return !m_cancelled;
     };
     if (!BuildImportItems(*m_reader, *m_objects, *m_clients, progress))
         return false;
     // The grid's rows take a while of their own for a large file.
     if (shows)
         show(lines);
-    if (m_cancelBuild)
+    if (m_cancelled)
         return false;
     m_viewer->Refresh();
     return true;

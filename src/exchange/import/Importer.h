@@ -33,18 +33,21 @@ public:
     TImporter(const TImporter&) = delete;
     TImporter& operator=(const TImporter&) = delete;
 
-    // Reads the kind line and the header; EFOpenError when the file cannot be read. A wrong
-    // kind line sets WrongKind and leaves the header unread.
-    void CheckFile();
+    // Reads the file, its kind line and its header; EFOpenError when the file cannot be read,
+    // EFileTooLarge when it is too large to read. A wrong kind line sets WrongKind and leaves
+    // the header unread. With reading controls set, they show how far the reading is and the
+    // window repaints and takes input as in BuildItems; Cancel from there stops the reading,
+    // and CheckFile then returns false.
+    bool CheckFile();
     // The kind's template (EFCreateError when the file cannot be written).
     void SaveTemplate();
     // Parses the rows after the header into the grid (a grid of the importer's own when none
     // is given). ERangeError for a cell with more values than a split allows. With preview
     // controls set, they show how far the reading is and the window repaints and takes input
-    // every twentieth of a second; CancelBuild from there stops the reading, and BuildItems then
+    // every twentieth of a second; Cancel from there stops the reading, and BuildItems then
     // returns false with the items read so far and the grid left empty.
     bool BuildItems(QTreeView* grid = nullptr);
-    void CancelBuild() { m_cancelBuild = true; }
+    void Cancel() { m_cancelled = true; }
     // The objects that the run may not delete, with their codes in the not-deleted text.
     void CollectNotOwnObjects();
     // Deletes the objects the mode replaces, writes the objects, their clients and the links,
@@ -67,8 +70,8 @@ public:
 
     fb::Transaction* Transaction = nullptr;
     QPointer<QPlainTextEdit> ErrorMemo, NotDeletedMemo, ResultsMemo;
-    QPointer<QLabel> ProgressLabel, PreviewLabel;
-    QPointer<QProgressBar> ProgressGauge, PreviewGauge;
+    QPointer<QLabel> ProgressLabel, PreviewLabel, ReadLabel;
+    QPointer<QProgressBar> ProgressGauge, PreviewGauge, ReadGauge;
 
 private:
     void SetProgress(const QString& text, int position, int maximum = -1);
@@ -83,7 +86,7 @@ private:
     std::unique_ptr<QTreeView> m_ownGrid;
     std::unique_ptr<TDVVSTItemListViewer> m_viewer;
     bool m_wrongKind = false;
-    bool m_cancelBuild = false;
+    bool m_cancelled = false;
     TIdList m_protectedIds;
     QString m_notDeleted, m_results, m_objectErrors;
 };
