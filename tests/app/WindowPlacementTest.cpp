@@ -68,3 +68,38 @@ TEST_F(WindowPlacementTest, TheStartListOpensWithTheStoredColumnWidths) {
     EXPECT_EQ(header->sectionSize(2), 110);
     EXPECT_EQ(header->sectionSize(3), 277);
 }
+
+// The first start fits the screen, title bar and all; the place the user leaves comes back
+// exactly at each later start.
+TEST_F(WindowPlacementTest, TheMainWindowFitsTheScreenAndComesBackWhereItWasLeft) {
+    start("ADMIN", "admin");
+    ProcessEventsFor(300);
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y();
+
+    const QRect left(300, 200, 1000, 700);
+    window->showNormal();
+    ProcessEventsFor(400);
+    window->setGeometry(left);
+    ProcessEventsFor(400);
+    for (int round = 0; round < 2; ++round) {
+        restart("ADMIN", "admin");
+        ProcessEventsFor(400);
+        EXPECT_EQ(window->geometry(), left) << round;
+    }
+}
+
+// An editor whose stored size is taller than the screen opens with its title bar on it.
+TEST_F(WindowPlacementTest, AnEditorTallerThanTheScreenOpensWithItsTitleBarOnIt) {
+    sql(QStringLiteral("INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, "
+                       "'ESTATE_WINDOW_SIZE', 'HEIGHT', '1400')"));
+    start("ADMIN", "admin");
+    TEditFormBase* editor = TFormManager::instance()->OpenNewEditForm(currentList(), DC_FLAT, 0, 0);
+    ASSERT_NE(editor, nullptr);
+    ProcessEventsFor(200);
+    const QRect area = editor->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(editor->frameGeometry()))
+        << editor->frameGeometry().y() << " " << editor->frameGeometry().height();
+    editor->close();
+}
