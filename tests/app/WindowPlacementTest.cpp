@@ -90,16 +90,18 @@ TEST_F(WindowPlacementTest, TheMainWindowFitsTheScreenAndComesBackWhereItWasLeft
     }
 }
 
-// An editor whose stored size is taller than the screen opens with its title bar on it.
-TEST_F(WindowPlacementTest, AnEditorTallerThanTheScreenOpensWithItsTitleBarOnIt) {
-    sql(QStringLiteral("INSERT INTO DBUSER_CONFIG (DBUSER_ID, SECTION, PARAM, VAL) VALUES (101, "
-                       "'ESTATE_WINDOW_SIZE', 'HEIGHT', '1400')"));
+// An editor opened from a main window left at the top of the screen opens with its title bar on it.
+TEST_F(WindowPlacementTest, AnEditorOpensWithItsTitleBarOnTheScreen) {
     start("ADMIN", "admin");
+    window->showNormal();
+    ProcessEventsFor(100);
+    window->move(window->x(), -30);
+    ProcessEventsFor(100);
     TEditFormBase* editor = TFormManager::instance()->OpenNewEditForm(currentList(), DC_FLAT, 0, 0);
     ASSERT_NE(editor, nullptr);
     ProcessEventsFor(200);
     const QRect area = editor->screen()->availableGeometry();
-    EXPECT_TRUE(area.contains(editor->frameGeometry()))
-        << editor->frameGeometry().y() << " " << editor->frameGeometry().height();
+    EXPECT_GE(editor->frameGeometry().top(), area.top());
+    EXPECT_GE(editor->frameGeometry().left(), area.left());
     editor->close();
 }

@@ -192,3 +192,17 @@ bool KeepWindowOnScreen(QWidget* window) {
     window->setGeometry(client);
     return true;
 }
+
+bool KeepTitleBarOnScreen(QWidget* window) {
+    if (!window || window->isMaximized() || window->isFullScreen() || !window->screen())
+        return false;
+    const QRect area = window->screen()->availableGeometry();
+    const QMargins frame = WindowFrameMargins(window);
+    const QRect client = window->geometry();
+    const QRect outer = client.marginsAdded(frame);
+    const QPoint shift(std::max(0, area.left() - outer.left()), std::max(0, area.top() - outer.top()));
+    if (shift.isNull())
+        return false;
+    window->move(window->pos() + shift);
+    return true;
+}

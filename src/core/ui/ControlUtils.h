@@ -33,3 +33,6 @@ QMargins WindowFrameMargins(const QWidget* window);
 // Moves a window, and shrinks one larger than its screen's free area, so that all of its frame,
 // the title bar included, lies on that area. Answers whether it moved or shrank the window.
 bool KeepWindowOnScreen(QWidget* window);
+
+// Moves a window down or right only as far as its title bar needs to be on its screen's free area.
+bool KeepTitleBarOnScreen(QWidget* window);

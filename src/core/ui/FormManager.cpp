@@ -289,8 +289,8 @@ void TFormManager::bringUp(QWidget* form) {
         form->showMaximized();
     else
         form->showNormal();
-    // Its stored size and the opener's place may put it partly off the screen.
-    KeepWindowOnScreen(form);
+    // The opener's place may put its title bar off the screen.
+    KeepTitleBarOnScreen(form);
     form->raise();
     form->activateWindow();
 }
