@@ -156,7 +156,7 @@ TEST_F(WindowPlacementTest, TheFirstStartFitsTheScreenAndThePlaceComesBackExactl
         window->screen()->grabWindow(0).save(qEnvironmentVariable("DV_SCREENSHOT_DIR") +
                                              QStringLiteral("/screen-first-start.png"));
 
-    // Dragged by its title bar.
+    // Dragged by its title bar; where it went is what must come back.
     const QRect before = window->geometry();
     const QPoint title(window->frameGeometry().center().x(), (window->frameGeometry().top() + before.top()) / 2);
     const QPoint by(-60, 45);
@@ -166,10 +166,10 @@ TEST_F(WindowPlacementTest, TheFirstStartFitsTheScreenAndThePlaceComesBackExactl
         x({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(title.x() + by.x() * step / 5),
            QString::number(title.y() + by.y() * step / 5)});
     x({QStringLiteral("mouseup"), QStringLiteral("1")});
-    ASSERT_TRUE(dvtest::WaitUntil([&] { return window->geometry() == before.translated(by); }))
+    EXPECT_TRUE(dvtest::WaitUntil([&] { return window->geometry() == before.translated(by); }))
         << text(window->geometry()) << " after dragging " << text(before);
     const QRect left = window->geometry();
-    ASSERT_TRUE(dvtest::WaitUntil([&] { return storedWindowSize(101).value(QStringLiteral("TOP")) ==
+    EXPECT_TRUE(dvtest::WaitUntil([&] { return storedWindowSize(101).value(QStringLiteral("TOP")) ==
                                               QString::number(left.top()); }))
         << storedWindowSize(101).value(QStringLiteral("TOP")).toStdString();
     for (int round = 0; round < 2; ++round) {
