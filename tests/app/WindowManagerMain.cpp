@@ -1,7 +1,7 @@
 // The tests of where windows go run on a real X server with a real window manager, on a screen
 // of 1920 by 1080 pixels (1600 by 1000 offscreen), with the program's own application object. Without them (the tools
 // are not installed) the program runs on Qt's offscreen platform and the cases that need the
-// window manager say so and skip.
+// window manager say so and skip; a server or manager that is installed but does not start fails them.
 #include "core/ui/Application.h"
 #include "support/XSession.h"
 
@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
         qputenv("DISPLAY", session.Display().toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");
     } else {
+        dvtest::XSession::Failure() = session.Reason();
         const QString config = dir.path() + QStringLiteral("/screen.json");
         QFile f(config);
         if (!f.open(QIODevice::WriteOnly))
@@ -38,7 +39,5 @@ int main(int argc, char** argv) {
         result = RUN_ALL_TESTS();
     }
     dvtest::XSession::Current() = nullptr;
-    if (!session.Running() && !GTEST_FLAG_GET(list_tests))
-        fprintf(stderr, "The window manager's cases were skipped: %s\n", qPrintable(session.Reason()));
     return result;
 }

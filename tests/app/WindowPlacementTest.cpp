@@ -83,9 +83,14 @@ protected:
             widths << q.field(0).asString() + u'/' + q.field(1).asString() + u'=' + q.field(2).asString();
         return widths;
     }
-    bool needsWindowManager() {
+    // Skipped only where the programs are not installed.
+    void needWindowManager() {
         session = dvtest::XSession::Current();
-        return session;
+        if (session)
+            return;
+        if (dvtest::XSession::Failure().startsWith(QStringLiteral("not installed")))
+            GTEST_SKIP() << "needs a real X server and window manager: " << dvtest::XSession::Failure().toStdString();
+        FAIL() << dvtest::XSession::Failure().toStdString();
     }
     dvtest::XSession* session = nullptr;
 
@@ -135,16 +140,13 @@ TEST_F(WindowPlacementTest, TheStartListOpensWithTheStoredColumnWidths) {
     EXPECT_EQ(header->sectionSize(3), 277);
 }
 
-#define REQUIRE_WINDOW_MANAGER()                                                                             \
-    if (!needsWindowManager())                                                                               \
-    GTEST_SKIP() << "needs an X server and a window manager (Xvfb, openbox, xdotool and xprop); "             \
-                    "the test program could not start them"
-
 // A user's first start fits the screen with the title bar on it and keeps the list's columns as
 // they were stored; the place the user then drags the window to comes back exactly at each
 // later start.
 TEST_F(WindowPlacementTest, TheFirstStartFitsTheScreenAndThePlaceComesBackExactly) {
-    REQUIRE_WINDOW_MANAGER();
+    needWindowManager();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     ASSERT_TRUE(storedWindowSize(101).isEmpty());
     start("ADMIN", "admin");
     ASSERT_TRUE(settled(window.get()));
@@ -185,7 +187,9 @@ TEST_F(WindowPlacementTest, TheFirstStartFitsTheScreenAndThePlaceComesBackExactl
 // A new flat opened with the list's "Создать" opens with its title bar on the screen and stays
 // in front of the main window when the user clicks in it.
 TEST_F(WindowPlacementTest, ANewFlatEditorOpensOnTheScreenInFront) {
-    REQUIRE_WINDOW_MANAGER();
+    needWindowManager();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     start("ADMIN", "admin");
     ASSERT_TRUE(settled(window.get()));
     TViewFormToolbar* list = currentList();

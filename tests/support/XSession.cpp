@@ -72,6 +72,11 @@ XSession*& XSession::Current() {
     return session;
 }
 
+QString& XSession::Failure() {
+    static QString reason;
+    return reason;
+}
+
 XSession::~XSession() { stop(); }
 
 void XSession::stop() {

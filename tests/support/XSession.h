@@ -19,14 +19,15 @@ public:
     ~XSession();
 
     // Starts the server with one screen of that size and the window manager on it; once it
-    // answers false, Reason() says what is missing or failed.
+    // answers false, Reason() says what failed, or begins "not installed" when a program is missing.
     bool Start(int width, int height);
     bool Running() const { return m_server > 0 && m_manager > 0; }
     QString Display() const { return m_display; }
     QString Reason() const { return m_reason; }
 
-    // The session the test program started, if any.
+    // The session the test program started, if any, and why there is none.
     static XSession*& Current();
+    static QString& Failure();
 
     // Runs an X client tool (xdotool, xprop) on the session: its standard output, or a null
     // string when it failed or took longer than a few seconds.
