@@ -11,6 +11,7 @@ packages=(
   libdw-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev
   poppler-utils
+  xvfb openbox xdotool x11-utils
   python3 python3-openpyxl python3-docx
 )
 

@@ -609,7 +609,8 @@ TEST_F(MainWindowTest, WindowSizeIsKeptPerUser) {
     EXPECT_EQ(scalar(stored), "LEFT=5000 MAXIMIZED=0 WIDTH=700");
     w.move(w.x() + 7, w.y());
     w.SaveWindowSize();
-    EXPECT_EQ(scalar(stored), QStringLiteral("LEFT=%1 MAXIMIZED=0 WIDTH=700").arg(w.x()));
+    // The window's own place, without the frame.
+    EXPECT_EQ(scalar(stored), QStringLiteral("LEFT=%1 MAXIMIZED=0 WIDTH=700").arg(w.geometry().x()));
 }
 
 // "Справка": without the help file both items say that the help is not installed; with it

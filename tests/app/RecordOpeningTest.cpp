@@ -144,6 +144,7 @@ struct TTakeOverCase {
     int subKind;
     qint64 id;
     const char* table;
+    bool viewWaits; // the card's view is recorded for the server
     friend void PrintTo(const TTakeOverCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -172,11 +173,16 @@ TEST_P(RecordTakeOverOffline, LeavesTheRecordAndTheCardAsTheyWere) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT ALLOW_EDIT FROM GET_OBJECT_RIGHT(%1, %2, 102)").arg(c.dataClass).arg(c.id))
                   .toInt(),
               1);
+
+    // The take-over leaves nothing to send: the exit asks only when the look at a flat's card
+    // waits to be sent.
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(takeBoxes().contains(QStringLiteral("не опубликованы")), c.viewWaits);
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, RecordTakeOverOffline,
-                         ::testing::Values(TTakeOverCase{"Flat", DC_FLAT, 1, kFlat1, "FLAT"},
-                                           TTakeOverCase{"Client", DC_CONTACT, 9, kOrlov, "CONTACT"}),
+                         ::testing::Values(TTakeOverCase{"Flat", DC_FLAT, 1, kFlat1, "FLAT", true},
+                                           TTakeOverCase{"Client", DC_CONTACT, 9, kOrlov, "CONTACT", false}),
                          [](const ::testing::TestParamInfo<TTakeOverCase>& info) {
                              return std::string(info.param.name);
                          });

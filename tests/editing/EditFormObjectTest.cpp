@@ -181,6 +181,12 @@ TEST_F(EditFormObjectTest, AFailedTakeOverLeavesNoWindowAndNoPendingTransfer) {
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM CHANGE_RIGHT WHERE OBJECT_ID=%1").arg(kFlat1)), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT AGENT_ID FROM FLAT WHERE ID=%1").arg(kFlat1)), kIvanov);
     EXPECT_EQ(Count(QStringLiteral("SELECT TO_AGENT_ID FROM FLAT WHERE ID=%1").arg(kFlat1)), 0);
+    EXPECT_FALSE(RightsTransferPending);
+
+    // A transfer that waited before still waits.
+    RightsTransferPending = true;
+    EXPECT_EQ(Open(kFlat1, true), nullptr);
+    EXPECT_TRUE(RightsTransferPending);
 }
 
 TEST_F(EditFormObjectTest, ANewRecordLivesWhileItsWindowIsOpenAndClosingAsksForChanges) {

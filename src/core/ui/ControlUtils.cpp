@@ -2,16 +2,20 @@
 
 #include "platform/Win1251.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QWidget>
+
+#include <cmath>
 
 QWidget* GetTopParent(QWidget* control) {
     if (!control)
@@ -132,4 +136,73 @@ void DropUnfitCharsAsTyped(QWidget* root) {
         else
             guardDocument(rich, rich->document());
     }
+}
+
+namespace {
+
+QMargins frameOf(const QWidget* window) {
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+} // namespace
+
+QMargins WindowFrameMargins(const QWidget* window) {
+    if (window->isVisible() && !frameOf(window).isNull())
+        return frameOf(window);
+    if (!window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        for (const QWidget* other : QApplication::topLevelWidgets())
+            if (other != window && other->isVisible() && !other->windowFlags().testFlag(Qt::FramelessWindowHint) &&
+                !frameOf(other).isNull())
+                return frameOf(other);
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
+    const double scale = window->logicalDpiY() / 96.0;
+    const int side = int(std::lround(4 * scale));
+    return QMargins(side, int(std::lround(32 * scale)), side, side);
+}
+
+bool KeepWindowOnScreen(QWidget* window) {
+    if (!window || window->isMaximized() || window->isFullScreen())
+        return false;
+    QScreen* screen = window->screen();
+    if (!screen)
+        return false;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = WindowFrameMargins(window);
+    QRect client = window->geometry();
+    const QSize most = area.size().shrunkBy(frame);
+    const QSize size = client.size().boundedTo(most).expandedTo(window->minimumSize());
+    client.setSize(size);
+    QRect outer = client.marginsAdded(frame);
+    // The title bar wins over the bottom edge when the window is taller than the area.
+    if (outer.right() > area.right())
+        outer.moveRight(area.right());
+    if (outer.left() < area.left())
+        outer.moveLeft(area.left());
+    if (outer.bottom() > area.bottom())
+        outer.moveBottom(area.bottom());
+    if (outer.top() < area.top())
+        outer.moveTop(area.top());
+    client = outer.marginsRemoved(frame);
+    if (client == window->geometry())
+        return false;
+    window->setGeometry(client);
+    return true;
+}
+
+bool KeepTitleBarOnScreen(QWidget* window) {
+    if (!window || window->isMaximized() || window->isFullScreen() || !window->screen())
+        return false;
+    const QRect area = window->screen()->availableGeometry();
+    const QMargins frame = WindowFrameMargins(window);
+    const QRect client = window->geometry();
+    const QRect outer = client.marginsAdded(frame);
+    const QPoint shift(std::max(0, area.left() - outer.left()), std::max(0, area.top() - outer.top()));
+    if (shift.isNull())
+        return false;
+    window->move(window->pos() + shift);
+    return true;
 }

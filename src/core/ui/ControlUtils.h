@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -23,3 +25,14 @@ QPushButton* NamedButton(QWidget* parent, const char* name, const char* utf8Text
 // space), as the list search drops them from its text. Once per edit; edits added later are
 // guarded by another call.
 void DropUnfitCharsAsTyped(QWidget* root);
+
+// The frame the window manager draws round a window: the window's own once it is shown with
+// one, else that of another shown window of the program, else room for a title bar.
+QMargins WindowFrameMargins(const QWidget* window);
+
+// Moves a window, and shrinks one larger than its screen's free area, so that all of its frame,
+// the title bar included, lies on that area. Answers whether it moved or shrank the window.
+bool KeepWindowOnScreen(QWidget* window);
+
+// Moves a window down or right only as far as its title bar needs to be on its screen's free area.
+bool KeepTitleBarOnScreen(QWidget* window);

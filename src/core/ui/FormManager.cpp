@@ -1,5 +1,7 @@
 #include "core/ui/FormManager.h"
 
+#include "core/ui/ControlUtils.h"
+
 #include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/ActiveCommentsChecker.h"
@@ -264,10 +266,8 @@ TAutoMatchFormBase* TFormManager::OpenAutoMatch(QWidget* opener, DataClass dataC
         if (!form)
             return nullptr;
         Add(form);
-        if (opener) {
-            form->move(opener->pos());
-            form->resize(opener->size());
-        }
+        if (opener)
+            form->setGeometry(opener->geometry());
     }
     if (!form)
         return nullptr;
@@ -279,10 +279,10 @@ TAutoMatchFormBase* TFormManager::OpenAutoMatch(QWidget* opener, DataClass dataC
 void TFormManager::placeNearOpener(QWidget* form, QWidget* opener, DataClass dataClass, qint64 id) const {
     auto* match = qobject_cast<TAutoMatchFormBase*>(opener);
     if (match && dataClass != 0 && match->GetDataClass() == dataClass && match->ObjectId() == id) {
-        form->move(opener->pos());
-        form->resize(opener->size());
+        form->setGeometry(opener->geometry());
     } else {
-        form->move(opener->pos() + QPoint(20, 20));
+        // A list opens its records near the main window it sits in, not near its place inside it.
+        form->move(opener->window()->pos() + QPoint(20, 20));
     }
 }
 
@@ -299,6 +299,8 @@ void TFormManager::bringUp(QWidget* form) {
         form->showMaximized();
     else
         form->showNormal();
+    // The opener's place may put its title bar off the screen.
+    KeepTitleBarOnScreen(form);
     form->raise();
     form->activateWindow();
 }

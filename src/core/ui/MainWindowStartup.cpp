@@ -14,6 +14,7 @@
 #include "core/data/ProgramVersion.h"
 #include "core/data/PublicLevels.h"
 #include "core/data/References.h"
+#include "core/ui/ControlUtils.h"
 #include "core/ui/FormManager.h"
 #include "core/ui/LoginDialog.h"
 #include "core/ui/MainServices.h"
@@ -327,8 +328,11 @@ void TfmDorvantaMain::LastStartSteps() {
 // --- Window size --------------------------------------------------------------------------
 
 void TfmDorvantaMain::RestoreWindowSize() {
-    int left = x(), top = y(), w = width(), h = height();
+    // The place is the window's own, without the frame that the window manager adds round it:
+    // what is stored comes back exactly whatever the frame.
+    int left = geometry().x(), top = geometry().y(), w = width(), h = height();
     bool maximized = false;
+    bool sized = false;
     m_dm->run(m_dm->DBUpdateTransaction, false,
               QStringLiteral(
                   "select param, val from DBUSER_CONFIG where dbuser_id=:DBUSER_ID and SECTION=:SECTION"),
@@ -346,9 +350,9 @@ void TfmDorvantaMain::RestoreWindowSize() {
                       else if (!ok)
                           continue; // not a number: the current value stays
                       else if (param == u"WIDTH")
-                          w = n, m_sizeStored = true;
+                          w = n, sized = true;
                       else if (param == u"HEIGHT")
-                          h = n, m_sizeStored = true;
+                          h = n, sized = true;
                       else if (param == u"LEFT")
                           left = n;
                       else if (param == u"TOP")
@@ -356,15 +360,20 @@ void TfmDorvantaMain::RestoreWindowSize() {
                   }
                   return true;
               });
-    // A rectangle that lies beyond this screen (a screen of another computer) is ignored.
-    const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
-    if (screen.height() >= top + h && screen.width() >= left + w && top >= -5 && left >= -5) {
-        move(left, top);
-        resize(w, h);
+    // A size larger than this screen (a screen of another computer) is ignored; a place partly
+    // off it is moved onto it, title bar and all.
+    const QRect area = this->screen() ? this->screen()->availableGeometry() : QRect();
+    const QMargins frame = WindowFrameMargins(this);
+    if (sized && w > 0 && h > 0 && w + frame.left() + frame.right() <= area.width() &&
+        h + frame.top() + frame.bottom() <= area.height()) {
+        setGeometry(left, top, w, h);
+        if (!area.contains(geometry()))
+            KeepWindowOnScreen(this);
+        m_sizeStored = true;
     }
     if (maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
-    m_lastSavedRect = QRect(x(), y(), width(), height());
+    m_lastSavedRect = normalGeometry().isValid() ? normalGeometry() : geometry();
     m_lastSavedMaximized = maximized;
 }
 
@@ -403,27 +412,26 @@ void TfmDorvantaMain::FitFirstSize() {
     const QSize needed = QSize(width, minimumSizeHint().height()).expandedTo(minimumSizeHint());
     const QSize design(int(std::lround(792 * scale)), int(std::lround(569 * scale)) + StatusBar->sizeHint().height());
     // Room for the window's frame and title.
-    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(16, 40);
+    const QMargins margins = WindowFrameMargins(this);
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
     const QRect available = screen->availableGeometry().adjusted(0, 0, -frame.width(), -frame.height());
     if (needed.width() > available.width() || needed.height() > available.height()) {
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
     const QSize fitted = design.expandedTo(needed).boundedTo(available.size());
-    if (fitted == size())
-        return;
-    // Centred on the screen, frame and all (a window's position is its frame's).
+    // Centred on the screen, frame and all.
     QRect outer(QPoint(), fitted + frame);
     outer.moveCenter(screen->availableGeometry().center());
-    resize(fitted);
-    move(outer.topLeft());
+    setGeometry(outer.marginsRemoved(margins));
 }
 
 void TfmDorvantaMain::SaveWindowSize() {
     if (!m_startupDone || !m_dm)
         return;
-    const QRect r(x(), y(), width(), height());
     const bool maximized = isMaximized();
+    // A maximized window writes only its state: the rectangle it compares with is the last one.
+    const QRect r = maximized ? m_lastSavedRect : geometry();
     if (r == m_lastSavedRect && maximized == m_lastSavedMaximized)
         return;
     QStringList sections, params, values;

@@ -135,6 +135,9 @@ void TEditFormObject::TakeOver() {
     const DataClass dc = GetDataClass();
     const qint64 id = m_editData->RecordId;
     const int user = CurrentUser().Id;
+    // The take marks a transfer as waiting; undone, it leaves only what waited before (and still
+    // waits: a publication in between may have sent it).
+    const bool pendingBefore = RightsTransferPending;
     bool taken = false;
     try {
         if (ChangeObjectRight(*m_updateTr, user, user, 1, true, id, dc) &&
@@ -146,6 +149,7 @@ void TEditFormObject::TakeOver() {
     if (taken)
         return;
     UndoObjectRightTake(*m_updateTr, user, dc, id);
+    RightsTransferPending = pendingBefore && RightsTransferPending;
     throw EChangeRightError(kChangeRightFailed);
 }
 

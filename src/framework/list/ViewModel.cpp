@@ -5,7 +5,11 @@
 #include "framework/list/ViewDelegate.h"
 
 #include <QBrush>
+#include <QHeaderView>
 #include <QTreeView>
+
+#include <algorithm>
+#include <utility>
 
 TViewModel::TViewModel(TViewData& data) : m_data(data) {}
 
@@ -158,8 +162,24 @@ void TViewModel::beginReset() {
 }
 
 void TViewModel::endReset() {
-    if (--m_resetDepth == 0)
-        endResetModel();
+    if (--m_resetDepth != 0)
+        return;
+    endResetModel();
+    if (std::exchange(m_widthsPending, false))
+        applyWidths();
+}
+
+void TViewModel::applyWidths() {
+    if (!m_view)
+        return;
+    QHeaderView* header = m_view->header();
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const int stored = m_columns[c].Width;
+        if (stored <= 0)
+            continue; // fitted to its texts by the list
+        // A column stored narrower than its caption opens with the caption whole.
+        m_view->setColumnWidth(int(c), std::max(stored, header->sectionSizeHint(int(c))));
+    }
 }
 
 void TViewModel::BeginFill() {
@@ -265,10 +285,8 @@ void TViewModel::SetView(QTreeView* view) {
 void TViewModel::BeginUpdate() { beginReset(); }
 
 void TViewModel::EndUpdate() {
+    m_widthsPending = true;
     endReset();
-    if (m_view)
-        for (size_t c = 0; c < m_columns.size(); ++c)
-            m_view->setColumnWidth(int(c), m_columns[c].Width);
 }
 
 void TViewModel::ClearColumns() {

@@ -119,5 +119,8 @@ private:
     TViewNode m_root;
     std::vector<TViewFieldOption> m_columns;
     int m_resetDepth = 0;
+    // Widths of columns set inside a reset: the header learns of its sections only at its end.
+    bool m_widthsPending = false;
+    void applyWidths();
     int m_sortColumn = -1;
 };
