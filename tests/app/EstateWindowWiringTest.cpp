@@ -94,14 +94,14 @@ TEST_F(EstateWindowWiringTest, ANewOfficeForRentHoldsItsRentUnitAndIsFoundByTheR
     form->resize(1100, 760);
     QApplication::setActiveWindow(form);
     const qint64 id = form->ObjectId();
-    auto typeInto = [form](const char* name, const char* keys) {
+    auto typeInto = [&form](const char* name, const char* keys) {
         auto* edit = form->Control<TSpinEdit>(QLatin1String(name))->findChild<QLineEdit*>();
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, QLatin1String(keys));
         form->Control<QWidget>(QStringLiteral("ckActive_Sale"))->setFocus();
     };
-    auto tick = [form](const char* tree, qint64 node) {
+    auto tick = [&form](const char* tree, qint64 node) {
         TTreeViewParam* p = dynamic_cast<TDVTreeView*>(form->Binding(QLatin1String(tree)))->Param.get();
         p->Model()->SetCheckState(p->FindNode(node), Qt::Checked);
     };
@@ -111,7 +111,7 @@ TEST_F(EstateWindowWiringTest, ANewOfficeForRentHoldsItsRentUnitAndIsFoundByTheR
     typeInto("edRent_m2_Min", "800");
     tick("tvRent_Period_Id", 1175);
     auto* unit = form->Control<QComboBox>(QStringLiteral("cbRENT_M2_UNIT_ID"));
-    EXPECT_EQ(unit->currentText(), QStringLiteral("кв.м"));
+    EXPECT_EQ(unit->currentText(), QStringLiteral("Квадратный метр"));
     EXPECT_EQ(form->Control<TSpinEdit>(QStringLiteral("edRent_Full"))->Value(), 96000);
     ProcessEventsFor(50);
     saveScreenshot(form, QStringLiteral("commerce-editor-new-office-for-rent"));
