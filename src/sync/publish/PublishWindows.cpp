@@ -8,6 +8,7 @@
 #include "core/ui/FormManager.h"
 #include "firebird/Transaction.h"
 #include "framework/choice/CheckedComboBox.h"
+#include "framework/list/ViewDelegate.h"
 #include "platform/MessageBox.h"
 
 #include <QAction>
@@ -550,6 +551,11 @@ TfmViewObjectPublishMarks::TfmViewObjectPublishMarks(QWidget* owner, const TPubl
             gdObjectPublishMarks->header()->resizeSection(
                 c, ScaleValue(TObjectPublishMarkViewer::Columns[c].Width));
     gdObjectPublishMarks->header()->setMinimumSectionSize(ScaleValue(24));
+    // The style draws a row's tick box as tall as a check box without a caption, which can be
+    // taller than a line of text: the rows take its height so that the box is not cut.
+    auto* markCells = new TViewDelegate(gdObjectPublishMarks);
+    markCells->SetRowHeight(QCheckBox().sizeHint().height());
+    gdObjectPublishMarks->setItemDelegateForColumn(0, markCells);
     m_viewer->SetOnChange([this](TObjectPublishMarkList&) { updateCounters(); });
 
     laMarked = counterLabel(this, "laMarked");
