@@ -6,7 +6,20 @@
 #include "core/data/Data.h"
 #include "core/ui/FormManager.h"
 #include "editing/TestEditEstateForm.h"
+#include "editing/commerce/EditCommerce.h"
+#include "framework/choice/TreeViewParam.h"
+#include "framework/edit/DVControlKinds.h"
+#include "framework/edit/EditWidgets.h"
+#include "framework/list/ViewData.h"
+#include "framework/objects/ViewFormObject.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -63,4 +76,81 @@ TEST_F(EstateWindowWiringTest, SavingAnOfferWithItsSearchOnStoresItsMatches) {
     ProcessEventsFor(50);
     saveScreenshot(fresh, QStringLiteral("estate-edit-window-new"));
     EXPECT_EQ(errorLog(), QString());
+}
+
+// IVANOV enters an office for rent in the commercial list: 120 sq. m at 800 a square metre. The
+// unit box shows the square metre, so the record holds it, its rent per square metre in roubles
+// follows, and the list's filter by that rent finds the office.
+TEST_F(EstateWindowWiringTest, ANewOfficeForRentHoldsItsRentUnitAndIsFoundByTheRentPerMetre) {
+    start("IVANOV", "agent1");
+    auto* list = dynamic_cast<TViewFormObject*>(TFormManager::instance()->ShowView(window->pnMain, DC_COMMERCE, 1, true));
+    ASSERT_NE(list, nullptr);
+    list->findChild<QAction*>(QStringLiteral("NewItem"))->trigger();
+    TfmEditCommerce* form = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = dynamic_cast<TfmEditCommerce*>(w))
+            form = e;
+    ASSERT_NE(form, nullptr) << takeBoxes().toStdString();
+    form->resize(1100, 760);
+    QApplication::setActiveWindow(form);
+    const qint64 id = form->ObjectId();
+    auto typeInto = [&form](const char* name, const char* keys) {
+        auto* edit = form->Control<TSpinEdit>(QLatin1String(name))->findChild<QLineEdit*>();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(keys));
+        form->Control<QWidget>(QStringLiteral("ckActive_Sale"))->setFocus();
+    };
+    auto tick = [&form](const char* tree, qint64 node) {
+        TTreeViewParam* p = dynamic_cast<TDVTreeView*>(form->Binding(QLatin1String(tree)))->Param.get();
+        p->Model()->SetCheckState(p->FindNode(node), Qt::Checked);
+    };
+    form->Control<QCheckBox>(QStringLiteral("ckActive_Rent"))->click();
+    tick("tvPurpose_IDS", 2000);
+    typeInto("edSquare_House_Min", "120");
+    typeInto("edRent_m2_Min", "800");
+    tick("tvRent_Period_Id", 1175);
+    auto* unit = form->Control<QComboBox>(QStringLiteral("cbRENT_M2_UNIT_ID"));
+    EXPECT_EQ(unit->currentText(), QStringLiteral("Квадратный метр"));
+    EXPECT_EQ(form->Control<TSpinEdit>(QStringLiteral("edRent_Full"))->Value(), 96000);
+    ProcessEventsFor(50);
+    saveScreenshot(form, QStringLiteral("commerce-editor-new-office-for-rent"));
+    form->findChild<QAction*>(QStringLiteral("acSave"))->trigger();
+    EXPECT_TRUE(takeBoxes().endsWith(QStringLiteral("Информация: Данные успешно сохранены!")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT RENT_M2_MIN || '/' || RENT_M2_UNIT_ID || '/' || PRICE_M2_UNIT_ID || '/' || "
+                                    "CAST(RENT_M2_RUR AS INTEGER) FROM COMMERCE WHERE ID=%1")
+                         .arg(id)),
+              QStringLiteral("800.00/1177/1177/800"));
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Edited: a record that held no unit (written before) shows the square metre and keeps it.
+    sql(QStringLiteral("UPDATE COMMERCE SET RENT_M2_UNIT_ID=0, RENT_M2_RUR=0 WHERE ID=%1").arg(id));
+    form = dynamic_cast<TfmEditCommerce*>(TFormManager::instance()->OpenEditForm(nullptr, DC_COMMERCE, id, false));
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->EditData()->GetModified()) << "opening alone changes nothing";
+    typeInto("edRent_m2_Min", "750");
+    form->findChild<QAction*>(QStringLiteral("acSave"))->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT RENT_M2_UNIT_ID || '/' || CAST(RENT_M2_RUR AS INTEGER) FROM COMMERCE "
+                                    "WHERE ID=%1")
+                         .arg(id)),
+              QStringLiteral("1177/750"));
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    takeBoxes();
+
+    // "Фильтр": a rent per square metre of 700 to 800 a month.
+    QPointer<QTimer> filter = whenModalShows<QDialog>([](QDialog* dialog) {
+        dialog->findChild<TSpinEdit*>(QStringLiteral("edRENT_M2_RUR1"))->SetValue(700);
+        dialog->findChild<TSpinEdit*>(QStringLiteral("edRENT_M2_RUR2"))->SetValue(800);
+        dialog->findChild<QPushButton*>(QStringLiteral("btOK"))->click();
+    });
+    list->findChild<QAction*>(QStringLiteral("FilterButton"))->trigger();
+    ProcessEventsFor(50);
+    delete filter.data();
+    TViewData& data = *list->ViewData();
+    EXPECT_NE(data.FindRecordNode(id), nullptr);
+    EXPECT_EQ(data.FindRecordNode(dvtest::demo::kCommerce), nullptr)
+        << "the demo's office is for sale only";
+    EXPECT_EQ(takeBoxes(), QString());
 }

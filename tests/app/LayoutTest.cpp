@@ -287,6 +287,36 @@ QStringList cellFaults(QWidget* window) {
     return faults;
 }
 
+// A tick box in a list row is drawn as tall as a check box without a caption: a shorter row
+// cuts it.
+QStringList tickBoxFaults(QWidget* window) {
+    QStringList faults;
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || view->window() != window || !view->model() || insideCompound(view, window))
+            continue;
+        QCheckBox box;
+        box.setStyle(view->style());
+        box.setFont(view->font());
+        const int needs = box.sizeHint().height();
+        const QAbstractItemModel* model = view->model();
+        for (int row = 0; row < std::min(model->rowCount(), 50); ++row)
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                const QRect rect = view->visualRect(index);
+                if (index.data(Qt::CheckStateRole).isValid() && !rect.isEmpty() && rect.height() < needs) {
+                    faults << QStringLiteral("%1 %2: the tick box of row %3 cut: %4 of %5")
+                                  .arg(QLatin1String(view->metaObject()->className()), view->objectName())
+                                  .arg(row)
+                                  .arg(rect.height())
+                                  .arg(needs);
+                    row = model->rowCount();
+                    break;
+                }
+            }
+    }
+    return faults;
+}
+
 // Two lines of one group with the same caption ("За весь объект:" of the price and of the rent)
 // read as one field twice unless a heading (a bold caption) shows between them.
 QStringList repeatedCaptionFaults(QWidget* window) {
@@ -336,7 +366,7 @@ QStringList titleFaults(QWidget* window) {
 void expectLaidOut(QWidget* window, const QString& name, bool cells = false) {
     ProcessEventsFor(10);
     saveScreenshot(window, name);
-    QStringList faults = layoutFaults(window, cells) + titleFaults(window);
+    QStringList faults = layoutFaults(window, cells) + titleFaults(window) + tickBoxFaults(window);
     if (cells)
         faults += cellFaults(window) + repeatedCaptionFaults(window);
     EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << " (" << window->width() << "x" << window->height()

@@ -231,6 +231,19 @@ TEST_F(MainWindowTest, DatabaseWithoutTheProgramsCodeGoesToTheRestore) {
     EXPECT_EQ(CurrentUser().Id, 0) << "no login after a failed restore";
 }
 
+// The database opens but its settings cannot be read: here the user of the ini file has no right to
+// read them (as a database whose character set the engine lacks cannot be read either). The box
+// gives the engine's reason, not only that something failed.
+TEST_F(MainWindowTest, ADatabaseThatCannotBeReadAtTheStartTellsTheEnginesReason) {
+    writeFile("Dorvanta.ini", "[DB]\r\nDBName=" + tdb.path() + "\r\nUser=NOBODY\r\n");
+    TfmDorvantaMain& w = make();
+    EXPECT_FALSE(w.Start());
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(boxes[0].startsWith("При открытии базы данных произошла ошибка:\r\n")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains("CONFIG")) << boxes[0].toStdString();
+    EXPECT_EQ(CurrentUser().Id, 0);
+}
+
 // A backup the updater recorded in the database (none in the ini file) is restored before the
 // login, from that file without asking for one. This test's own attachment stands in the way
 // of the copy, and the user gives up.

@@ -47,7 +47,7 @@ void turnWheel(QWidget* control, int delta) {
 // Every command picture of the table comes from the program's icon theme.
 TEST(ProgramLook, CommandPicturesComeFromTheIconTheme) {
     EXPECT_EQ(QIcon::themeName(), CommandIconTheme);
-    QList<int> pictures{0, 2, 5, 6, 8, 9, 10, 13, 17, 18, 20, 21, 27, 28, 38, 39, 40, 52, 53, 54, 55};
+    QList<int> pictures{0, 2, 4, 5, 6, 7, 8, 9, 10, 12, 13, 17, 18, 20, 21, 26, 27, 28, 38, 39, 40, 41, 44, 45, 52, 53, 54, 55};
     for (int p = PicCommerce; p <= PicCompanies; ++p)
         pictures << p;
     for (int picture : pictures) {

@@ -229,8 +229,12 @@ TEST_F(RecordOpeningTest, ThePhoneSearchTakesTheNumberAndItsClientsEditorTakesKe
         ProcessEventsFor(50);
         if (auto* editor = dynamic_cast<TfmEditContact*>(editorOf(DC_CONTACT, kOrlov))) {
             saveScreenshot(editor, QStringLiteral("contact-editor-from-phone-search.png"));
+            // Typed at once, as the window opened: the name has the focus.
             const QString before = editor->edName->text();
-            typedName = typeInto(editor->edName, QStringLiteral("xy")).mid(before.size());
+            for (const QChar c : QStringLiteral("xy"))
+                QTest::keyClick(editor->windowHandle(), c.toLatin1());
+            typedName = editor->edName->text().mid(before.size());
+
             delete editor;
         }
         form->close();

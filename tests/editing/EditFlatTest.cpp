@@ -641,6 +641,44 @@ TEST_F(EditFlatTest, AValueAnotherUserCommittedIsNotOverwrittenWithoutAWord) {
     EXPECT_EQ(FlatRow(kFlat1, "ROOM_COUNT"), "2");
 }
 
+// Another user deletes "Кв-1" while it is open here. "Сохранить" says so in Russian and what
+// becomes of the window; the window stays with what was typed; closing it asks again and "Нет"
+// lets it go.
+TEST_F(EditFlatTest, ARecordDeletedByAnotherUserWhileOpenSaysSoAndKeepsWhatWasTyped) {
+    TfmEditFlat* form = OpenFlat(kFlat1);
+    ASSERT_NE(form, nullptr);
+    form->show();
+    QApplication::setActiveWindow(form);
+    form->Note->mmNOTE_WEB->setFocus();
+    form->Note->mmNOTE_WEB->insertPlainText(QStringLiteral("Светлая квартира"));
+    Sql(QStringLiteral("DELETE FROM FLAT WHERE ID=%1").arg(kFlat1));
+    boxes.clear();
+    form->findChild<QAction*>(QStringLiteral("acSave"))->trigger();
+    const QString deleted = QStringLiteral(
+        "Запись удалена другим пользователем: Пока запись была открыта, другой пользователь удалил её, поэтому "
+        "сохранить изменения нельзя.\r\n\r\nОкно остаётся открытым со всем, что вы ввели: перенесите нужное в "
+        "новую запись, затем закройте окно без сохранения.");
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last(), deleted);
+    EXPECT_FALSE(boxes.join(u'|').contains(QStringLiteral("Ошибка"))) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->Note->mmNOTE_WEB->toPlainText().contains(QStringLiteral("Светлая квартира")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM FLAT WHERE ID=%1").arg(kFlat1)), 0);
+
+    QPointer<TfmEditFlat> alive(form);
+    boxes.clear();
+    answers = {QMessageBox::Yes};
+    form->close();
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(form->isVisible()) << "the save it asked for could not be done";
+    EXPECT_EQ(boxes.last(), deleted);
+    answers = {QMessageBox::No};
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM FLAT WHERE ID=%1").arg(kFlat1)), 0);
+}
+
 // "Сохранить в папку" of the photos writes the record's photos as the window holds them, one
 // added here and not yet saved among them; a folder that cannot be written is an error box.
 TEST_F(EditFlatTest, SaveToFolderWritesThePhotosTheWindowHolds) {

@@ -450,7 +450,7 @@ TEST_F(EditFormEstateTest, AnOffersClientsGoWithItAsTheAgentChooses) {
     EXPECT_EQ(rights, (QStringList{QStringLiteral("3=%1=1").arg(kFlat1), QStringLiteral("11=%1=2").arg(client)}));
 }
 
-TEST_F(EditFormEstateTest, ACityWithoutItsBooksAsksForThemAndStaysChosenUnlessRefused) {
+TEST_F(EditFormEstateTest, ACityWithoutItsBooksAsksForThemAndIsTakenOnlyWithThem) {
     TTestEditEstateForm* form = Open(DC_FLAT, kFlat1);
     ASSERT_NE(form, nullptr);
     const int before = form->EstateEditData()->CityKey;
@@ -469,14 +469,12 @@ TEST_F(EditFormEstateTest, ACityWithoutItsBooksAsksForThemAndStaysChosenUnlessRe
     answers = {QMessageBox::No};
     EXPECT_FALSE(form->CheckCityReferences(form->cbREGION_ID, form->cbCITY_ID));
     EXPECT_EQ(form->EstateEditData()->CityKey, before);
-    // Yes without a download plugged in: the download fails, and the city chosen stays.
+    // Yes without a download plugged in: the download fails, the books are still missing and the
+    // city is not taken.
     answers = {QMessageBox::Yes};
-    EXPECT_TRUE(form->CheckCityReferences(form->cbREGION_ID, form->cbCITY_ID));
+    EXPECT_FALSE(form->CheckCityReferences(form->cbREGION_ID, form->cbCITY_ID));
     EXPECT_EQ(boxes, (QStringList{question, question, "Ошибка: В ходе выполнения операции произошла ошибка"}));
-    EXPECT_EQ(form->EstateEditData()->CityKey, bare);
-    ASSERT_GE(form->EditData()->SetComboId(form->cbCITY_ID, before), 0);
-    EXPECT_TRUE(form->CheckCityReferences(form->cbREGION_ID, form->cbCITY_ID));
-    ASSERT_GE(form->EditData()->SetComboId(form->cbCITY_ID, bare), 0);
+    EXPECT_EQ(form->EstateEditData()->CityKey, before);
     boxes.clear();
 
     QList<int> loaded;

@@ -315,6 +315,17 @@ TEST_F(LocationFramesTest, TheCascadeActsOnlyOnChangesAndSetsARefusedCityBack) {
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Загрузить справочники?")));
     EXPECT_EQ(form->EstateEditData()->GetComboId(f->cbCity_Id), 5401);
+    // The agent wants them, but the download fails (offline): the city goes back as well, and the
+    // record keeps the books of the city it had.
+    boxes.clear();
+    f->cbCity_IdEnter();
+    Binding(form, "CITY_ID")->SetId(5402);
+    answers = {QMessageBox::Yes};
+    f->cbCity_IdExit();
+    ASSERT_EQ(boxes.size(), 2) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(boxes[1], QStringLiteral("Ошибка: В ходе выполнения операции произошла ошибка"));
+    EXPECT_EQ(form->EstateEditData()->GetComboId(f->cbCity_Id), 5401);
+    EXPECT_EQ(form->EstateEditData()->CityKey, 5401);
 
     // A listed locality typed and left as the agent does: the city goes, the locality's sub-region
     // comes.

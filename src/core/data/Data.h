@@ -376,6 +376,10 @@ public:
 
     static void rollbackQuietly(fb::Transaction& tr);
 
+    // The engine's message of the last statement that failed on this thread in run, read or
+    // write: what a caller that cannot go on tells the user.
+    static const QString& LastError() { return lastErrorOfThread(); }
+
 private:
     qint64 generateId(const QString& sql, std::optional<int> dataClass);
 
@@ -386,6 +390,10 @@ private:
         QString section, name, value;
     };
     QList<SettingRow> m_settings;
+    static QString& lastErrorOfThread() {
+        thread_local QString text;
+        return text;
+    }
     // The running count chain; stopped and joined before the data module goes.
     std::unique_ptr<TObjectCounts> m_counts;
     bool m_countsStarted = false;
@@ -414,12 +422,14 @@ R TDM::run(fb::Transaction& tr, bool commit, const QString& sql, R failValue, F&
             kept->reset();
         if (commit)
             rollbackQuietly(tr);
+        lastErrorOfThread() = e.message();
         WriteErrorLog(QString(), &e, true);
     } catch (const fb::Error& e) {
         if (kept)
             kept->reset();
         if (commit)
             rollbackQuietly(tr);
+        lastErrorOfThread() = e.message();
         WriteErrorLog(QString(), &e, true);
     }
     return failValue;

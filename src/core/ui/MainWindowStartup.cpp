@@ -162,7 +162,15 @@ bool TfmDorvantaMain::PrepareDatabase() {
     bool restored = false;
     for (;;) {
         QString storedBackup;
-        if (!m_dm->LoadStartConfig(storedBackup) || !ps.LoadDevIni()) {
+        if (!m_dm->LoadStartConfig(storedBackup)) {
+            // The database is attached but cannot be read (a character set the engine lacks,
+            // rights): the engine's reason is the only thing that helps whoever sets it up.
+            ShowSystemMessageBox(this,
+                                 QStringLiteral("При открытии базы данных произошла ошибка:\r\n") + m_dm->LastError(),
+                                 QStringLiteral("Ошибка"), MsgIcon::Error);
+            return false;
+        }
+        if (!ps.LoadDevIni()) {
             ShowErrorMessage(this);
             return false;
         }

@@ -283,6 +283,25 @@ void TEditFormObject::showEvent(QShowEvent* event) {
     }
     // The frames are made by the showing.
     DropUnfitCharsAsTyped(this);
+    focusFirstField();
+}
+
+void TEditFormObject::focusFirstField() {
+    if (QWidget* first = FirstField(); first && first->isVisibleTo(this) && first->isEnabled()) {
+        first->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Left to the window system, the focus goes to the first command of the toolbar, and what
+    // the user types first goes nowhere.
+    if (QWidget* current = focusWidget(); current && !qobject_cast<QToolButton*>(current))
+        return;
+    for (int i = 0; i < m_editData->Count(); ++i) {
+        auto* w = qobject_cast<QWidget*>(m_editData->GetControl(i)->GetControl());
+        if (w && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 bool TEditFormObject::ShowStep() {

@@ -151,6 +151,9 @@ protected:
     // The first show's step after the window size: FormShow, the record's load and the transfer
     // action; false when the record could not be loaded (the window then closes with the error).
     virtual bool ShowStep();
+    // The field that takes the user's first keys; none: the first bound field that takes keys,
+    // when the showing gave the focus to no field.
+    virtual QWidget* FirstField() const { return nullptr; }
 
     // An item of "tbTop" before the item at index (-1: appended). Width and minimum height are
     // the least the button keeps; a caption that is wider than the width breaks at its space.
@@ -172,6 +175,8 @@ private:
     TFormManager* Manager() const;
     QWidget* MainWindow() const;
     void UpdateTransferAction();
+    // The first field that takes keys gets the focus, unless the showing gave it to one.
+    void focusFirstField();
 
     std::unique_ptr<fb::Transaction> m_readTr;
     std::unique_ptr<fb::Transaction> m_updateTr;

@@ -479,3 +479,12 @@ void SwitchGroundUnits(QWidget* window, TEditData& data, bool groundOnly, TComme
     }
     finance.Input(TFinanceInput::GroundOnlyChanged);
 }
+
+void ShowSquareMetreUnits(QWidget* window, TEditData& data, bool groundOnly) {
+    if (groundOnly)
+        return;
+    TFormControls controls(window);
+    for (const char* name : {"cbPRICE_M2_UNIT_ID", "cbRENT_M2_UNIT_ID"})
+        if (TDVControl* unit = data.FindByControl(controls.Find(QLatin1String(name))); unit && unit->GetId() == 0)
+            unit->InternalSetId(refid::SquareMetre);
+}

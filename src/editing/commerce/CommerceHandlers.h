@@ -165,3 +165,8 @@ TPurposeFlags PurposeFlagsOf(const QTreeView* purposeTree);
 // unit's position; leaving it, both unit wrappers take the square metre (1177). The arithmetic's
 // GroundOnlyChanged then follows.
 void SwitchGroundUnits(QWidget* window, TEditData& data, bool groundOnly, TCommerceFinance& finance);
+
+// Premises are priced by the square metre: a record that never chose a price or rent unit (made
+// by another program, or before the unit was stored) shows the square metre in its boxes, which
+// cannot be set by hand while the record is not land-only; the save then stores it.
+void ShowSquareMetreUnits(QWidget* window, TEditData& data, bool groundOnly);

@@ -430,12 +430,7 @@ void TfmEditCommerce::KindAfterLoad() {
     showComplexNote();
     guardComplexPurpose();
     UpdatePurposeFlags();
-    // Offers of premises price by the square metre: a record that never chose (a new one, or one
-    // written by another program) shows it, as its disabled unit combos cannot be set by hand.
-    if (!GroundOnly)
-        for (const char* name : {"cbPRICE_M2_UNIT_ID", "cbRENT_M2_UNIT_ID"})
-            if (TDVControl* unit = Binding(QLatin1String(name)); unit && unit->GetId() == 0)
-                unit->InternalSetId(refid::SquareMetre);
+    ShowSquareMetreUnits(this, *EstateEditData(), GroundOnly);
     loadFloors();
     m_finance->Load([&ds](const QString& field) {
         const int i = ds.FieldIndex(field);

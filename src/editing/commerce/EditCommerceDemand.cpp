@@ -168,6 +168,7 @@ void TfmEditCommerceDemand::KindAfterLoad() {
     LoadDelay(DealDelayOf(this, true));
     LoadDelay(DealDelayOf(this, false));
     UpdatePurposeFlags();
+    ShowSquareMetreUnits(this, *EstateEditData(), GroundOnly);
     const TEditDataSet& ds = DataSet();
     auto field = [&ds](const QString& name) {
         const int i = ds.FieldIndex(name);

@@ -42,7 +42,9 @@ TfmEditCompany::TfmEditCompany(TFormManager* manager, bool takeOver, quint8 sour
     setObjectName(QStringLiteral("fmEditCompany"));
 }
 
-TfmEditCompany::~TfmEditCompany() = default;
+TfmEditCompany::~TfmEditCompany() {
+    StopFieldHandlers();
+}
 
 QString TfmEditCompany::Select() {
     return QStringList{QStringLiteral("SELECT m.*, cmnt.have have_comment, om.MARK_COLOR"),

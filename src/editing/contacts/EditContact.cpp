@@ -83,7 +83,9 @@ TfmEditContact::TfmEditContact(TFormManager* manager, bool takeOver, quint8 sour
     setObjectName(QStringLiteral("fmEditContact"));
 }
 
-TfmEditContact::~TfmEditContact() = default;
+TfmEditContact::~TfmEditContact() {
+    StopFieldHandlers();
+}
 
 QString TfmEditContact::Select() {
     QStringList lines{QStringLiteral("SELECT m.*, CC.CATEGORY_STR, COM1.NAME_AS COMPANY_1_STR, COM2.NAME_AS "

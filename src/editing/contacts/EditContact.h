@@ -91,6 +91,8 @@ public:
 protected:
     void FormCreate() override;
     void FormShow() override;
+    // The name, not the passport series that comes first in the window's order.
+    QWidget* FirstField() const override { return edName; }
 
 private:
     void installEvents();

@@ -42,6 +42,12 @@ bool TEditFormContactBase::Save() {
     return saved;
 }
 
+void TEditFormContactBase::StopFieldHandlers() {
+    m_closing = true;
+    if (QWidget* field = focusWidget())
+        field->clearFocus();
+}
+
 bool TEditFormContactBase::HandleDuplicateAnswer(qint64 answer) {
     if (answer == 0)
         return false;

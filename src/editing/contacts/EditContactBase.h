@@ -36,6 +36,9 @@ public:
     static qint64 RunModal(TEditFormContactBase* form, QWidget* owner);
 
 protected:
+    // Run first by a destructor: the focus leaves its field while the window is whole, and the
+    // handlers of leaving a field do nothing more.
+    void StopFieldHandlers();
     // The answer of a duplicate dialog: 0 goes on (false); an id opens that record's editor
     // through the window manager, and it or -1 closes this window without asking (true).
     bool HandleDuplicateAnswer(qint64 answer);

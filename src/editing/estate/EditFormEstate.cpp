@@ -874,10 +874,12 @@ bool TEditFormEstate::CheckCityReferences(QComboBox* region, QComboBox* city) {
             return false;
         const auto& load = EditingServices().LoadCityReferences;
         TDM* dm = dataModule();
-        // A failed download leaves the choice the user made; its lists fall back to the region's
-        // and the general books.
-        if (!load || !load(this, key) || !dm || !dm->ReloadReferences())
+        // Without its books the record could not get the city's streets, districts and complexes:
+        // the city is not taken.
+        if (!load || !load(this, key) || !dm || !dm->ReloadReferences()) {
             ShowErrorMessage(this);
+            return false;
+        }
     }
     EstateEditData()->SetCity(key);
     return true;

@@ -22,6 +22,8 @@ constexpr int kMargin = 7;
 // The multi-tree dialog's height and the strip of its buttons at the bottom.
 constexpr int kTreeDialogHeight = 450;
 constexpr int kButtonStrip = 41;
+// What a window manager's title bar takes besides the title: the picture and the buttons.
+constexpr int kTitleBarAllowance = 160;
 
 // Enter anywhere presses OK, Escape closes without a result.
 void addDialogKeys(QDialog* dialog, QPushButton* ok) {
@@ -196,7 +198,17 @@ TfmMultiTreeViewEdit::TfmMultiTreeViewEdit(QWidget* owner) : TParentedForm(owner
 TfmMultiTreeViewEdit::~TfmMultiTreeViewEdit() = default;
 
 void TfmMultiTreeViewEdit::FitWidth() {
-    resize(ScaleValue(kMargin * 2) + m_param->Used() * tvPart1->width(), height());
+    const int used = m_param->Used();
+    // One column is narrower than the title with the title bar's picture and buttons: the
+    // columns widen so that the title stays whole.
+    const int titleNeeds = fontMetrics().horizontalAdvance(windowTitle()) + ScaleValue(kTitleBarAllowance);
+    const int columns = std::max(used, 1);
+    const int partWidth =
+        std::max(ScaleValue(kPartWidth), (titleNeeds - ScaleValue(kMargin * 2) + columns - 1) / columns);
+    const QList<QTreeView*> parts{tvPart1, tvPart2, tvPart3, tvPart4, tvPart5};
+    for (int i = 0; i < parts.size(); ++i)
+        parts[i]->setGeometry(ScaleValue(kMargin) + i * partWidth, parts[i]->y(), partWidth, parts[i]->height());
+    resize(ScaleValue(kMargin * 2) + used * partWidth, height());
 }
 
 void TfmMultiTreeViewEdit::resizeEvent(QResizeEvent* event) {

@@ -73,6 +73,9 @@ public:
     // disabled or hidden, or whose row is hidden.
     virtual void ClearIfUnavailable(bool onlyWhenUnavailable);
     virtual bool Save();
+    // The control shows a value that the record does not hold (a default put in the box without
+    // a change of the record): the save writes it, as the user took it for the record's.
+    virtual bool ShowsUnheldValue() const { return false; }
 
     void SetCaption(const QString& caption);
     // As the user would: the value, then the modified state (a chooser's own included).

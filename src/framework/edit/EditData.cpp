@@ -258,7 +258,18 @@ bool TEditData::Save() {
             return false;
     }
     try {
-        DataSet->Post();
+        try {
+            DataSet->Post();
+        } catch (const ERecordDeleted&) {
+            // Nothing of the window is thrown away: the user decides what becomes of it.
+            ShowSystemMessageBox(
+                Form,
+                QStringLiteral("Пока запись была открыта, другой пользователь удалил её, поэтому сохранить "
+                               "изменения нельзя.\r\n\r\nОкно остаётся открытым со всем, что вы ввели: "
+                               "перенесите нужное в новую запись, затем закройте окно без сохранения."),
+                QStringLiteral("Запись удалена другим пользователем"), MsgIcon::Warning, QMessageBox::Ok);
+            return false;
+        }
         if (RecordId == 0) {
             const int id = DataSet->FieldIndex(QStringLiteral("ID"));
             if (id >= 0)

@@ -132,7 +132,7 @@ void TEditDataSet::Post() {
         fb::insertRow(m_updateTransaction, m_table, changed);
     } else if (!changed.isEmpty() && fb::updateRow(m_updateTransaction, m_table, keyValues(), changed) == 0) {
         // Reporting this as saved would lose the user's changes without a word.
-        throw EInvalidOperation(
+        throw ERecordDeleted(
             QStringLiteral("The record of %1 was not found: it was deleted by another user").arg(m_table));
     }
     m_posted = m_values;

@@ -4,6 +4,7 @@
 
 #include "firebird/Field.h"
 #include "firebird/RowWriter.h"
+#include "platform/Exceptions.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,6 +17,9 @@ namespace fb {
 class DataSet;
 class Transaction;
 } // namespace fb
+
+// The row of the record is gone from its table (another user deleted it) when a change is posted.
+DV_DECLARE_EXCEPTION(ERecordDeleted, EInvalidOperation)
 
 // The record of an edit window: a select (with parameters) whose current row can be edited
 // in a buffer and posted back into one table. Posting writes only the columns that were

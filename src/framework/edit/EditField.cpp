@@ -147,8 +147,18 @@ bool TEFComboBox::Load() {
     });
 }
 
+bool TEFComboBox::ShowsUnheldValue() const {
+    const int index = Control->currentIndex();
+    if (index < 0 || index >= Ids.count() || FieldIndex < 0 || DataSet->IsEmpty())
+        return false;
+    const fb::FieldInfo& f = DataSet->FieldInfo(FieldIndex);
+    // A box that shows nothing never clears what the record holds.
+    const qint64 shown = f.isNumeric() ? roundedId(f, Ids.GetId(index)) : 0;
+    return shown != 0 && shown != roundedId(f, DataSet->AsInt64(FieldIndex));
+}
+
 bool TEFComboBox::Save() {
-    if (!GetModified())
+    if (!GetModified() && !ShowsUnheldValue())
         return true;
     return guarded([&] {
         if (Control->isEditable()) {
@@ -432,7 +442,8 @@ bool TEditFieldsList::LoadAll() {
 bool TEditFieldsList::SaveAll() {
     for (int i = 0; i < Count(); ++i) {
         TDVControl* item = GetItem(i);
-        const bool due = (item->GetModified() && item->FieldIndex != -1) || dynamic_cast<TDVDetail*>(item);
+        const bool due = ((item->GetModified() || item->ShowsUnheldValue()) && item->FieldIndex != -1) ||
+                         dynamic_cast<TDVDetail*>(item);
         if (due && !item->Save())
             return false;
     }

@@ -30,7 +30,14 @@ DV_FIELD_EDITOR(TEFLabel, TDVLabel)
 DV_FIELD_EDITOR(TEFEdit, TDVEdit)
 DV_FIELD_EDITOR(TEFMemo, TDVMemo)
 DV_FIELD_EDITOR(TEFSpinEdit, TDVSpinEdit)
-DV_FIELD_EDITOR(TEFComboBox, TDVComboBox)
+class TEFComboBox : public TDVComboBox {
+public:
+    using TDVComboBox::TDVComboBox;
+    bool Load() override;
+    bool Save() override;
+    // An item of a number field that the record does not hold.
+    bool ShowsUnheldValue() const override;
+};
 DV_FIELD_EDITOR(TEFCheckedComboBox, TDVCheckedComboBox)
 DV_FIELD_EDITOR(TEFCheckBox, TDVCheckBox)
 DV_FIELD_EDITOR(TEFRadioGroup, TDVRadioGroup)

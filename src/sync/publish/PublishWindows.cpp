@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -477,6 +478,23 @@ protected:
     }
 };
 
+// The style draws a row's tick box as tall as a check box without a caption, which can be
+// taller than a line of text: the mark's cell asks for that height so that the box is not cut.
+class TMarkCellDelegate : public QStyledItemDelegate {
+public:
+    explicit TMarkCellDelegate(QObject* parent)
+        : QStyledItemDelegate(parent), m_boxHeight(QCheckBox().sizeHint().height()) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), m_boxHeight));
+        return size;
+    }
+
+private:
+    int m_boxHeight;
+};
+
 QLabel* counterLabel(QWidget* parent, const char* name) {
     auto* l = new QLabel(QStringLiteral("0"), parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -550,6 +568,7 @@ TfmViewObjectPublishMarks::TfmViewObjectPublishMarks(QWidget* owner, const TPubl
             gdObjectPublishMarks->header()->resizeSection(
                 c, ScaleValue(TObjectPublishMarkViewer::Columns[c].Width));
     gdObjectPublishMarks->header()->setMinimumSectionSize(ScaleValue(24));
+    gdObjectPublishMarks->setItemDelegateForColumn(0, new TMarkCellDelegate(gdObjectPublishMarks));
     m_viewer->SetOnChange([this](TObjectPublishMarkList&) { updateCounters(); });
 
     laMarked = counterLabel(this, "laMarked");

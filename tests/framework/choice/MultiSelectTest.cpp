@@ -146,6 +146,22 @@ TEST(MultiSelectTest, TheMultiTreeDialogTicksAcrossItsColumns) {
     EXPECT_EQ(param.GetValue(), "202|801");
 }
 
+// The districts of a city fill one column, narrower than the title "Выбор значений" with the
+// title bar's picture and buttons (about 100 pixels and more): the window is wide enough for the
+// whole title, its column filling it.
+TEST(MultiSelectTest, AOneColumnChooserKeepsItsTitleWhole) {
+    QLineEdit edit;
+    TDialogMultiSelectParam param(&edit, TDialogMultiSelectParam::MultiTree);
+    param.SetFillProc(0, 0, groups(2, 3));
+    whenUp<TfmMultiTreeViewEdit>([](TfmMultiTreeViewEdit& d) {
+        EXPECT_EQ(d.Param().Used(), 1);
+        EXPECT_GE(d.width(), d.fontMetrics().horizontalAdvance(d.windowTitle()) + d.ScaleValue(150));
+        EXPECT_EQ(d.tvPart1->geometry().right() + 1 + d.ScaleValue(7), d.width());
+        d.btCancel->click();
+    });
+    param.Choose();
+}
+
 TEST(MultiSelectTest, GroupsSpreadOverAtMostFiveColumns) {
     TfmMultiTreeViewEdit dialog(nullptr);
     TMultiTreeViewParam& p = dialog.Param();

@@ -114,7 +114,9 @@ TEST_F(EditDataTest, SaveWritesOnlyWhatTheUserChanged) {
     EXPECT_EQ(otherCount(7), 1);
 }
 
-TEST_F(EditDataTest, SaveOfARecordDeletedMeanwhileFails) {
+// The save cannot write a row another user deleted: it says so and leaves the window to the user
+// (no error of the program: nothing is logged, the generic error box does not follow).
+TEST_F(EditDataTest, SaveOfARecordDeletedMeanwhileSaysSo) {
     otherInsert(9, QStringLiteral("NAME"), QStringLiteral("а"));
     QWidget window;
     auto* edName = new QLineEdit(&window);
@@ -126,8 +128,11 @@ TEST_F(EditDataTest, SaveOfARecordDeletedMeanwhileFails) {
     edName->setText(QStringLiteral("б"));
 
     EXPECT_FALSE(ed.Save());
-    EXPECT_TRUE(ed.Failed);
-    EXPECT_FALSE(errorLog().isEmpty());
+    EXPECT_FALSE(ed.Failed);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Запись удалена другим пользователем"));
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Пока запись была открыта, другой пользователь удалил её")));
+    EXPECT_EQ(edName->text(), QStringLiteral("б"));
 }
 
 TEST_F(EditDataTest, ValidationAsksOnceForTheMissingFieldsAndRemembersADeclinedWarning) {
