@@ -30,6 +30,27 @@ namespace {
 
 using namespace importdb;
 
+// What a progress gauge shows each time it is painted, whether the wizard's buttons were off
+// meanwhile, and what to do then.
+struct ImportGaugeWatch : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            const auto* gauge = static_cast<QProgressBar*>(watched);
+            shown << gauge->value();
+            maximum = gauge->maximum();
+            buttonsOff = buttonsOff && !back->isEnabled() && !next->isEnabled();
+            if (onPaint)
+                onPaint();
+        }
+        return false;
+    }
+    QList<int> shown;
+    int maximum = 0;
+    bool buttonsOff = true;
+    QWidget *back = nullptr, *next = nullptr;
+    std::function<void()> onPaint;
+};
+
 class ImportWizardTest : public ImportDbTest {
 protected:
     void SetUp() override {
@@ -274,25 +295,7 @@ TEST_F(ImportWizardTest, ReadingALargeFileShowsProgressAndCanBeCancelled) {
     wizard->Next();
     ASSERT_EQ(Page(), wizard->wpColumns);
 
-    // What the gauge shows each time it is painted, and what to do then.
-    struct Watch : QObject {
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Paint) {
-                const auto* gauge = static_cast<QProgressBar*>(watched);
-                shown << gauge->value();
-                maximum = gauge->maximum();
-                buttonsOff = buttonsOff && !back->isEnabled() && !next->isEnabled();
-                if (onPaint)
-                    onPaint();
-            }
-            return false;
-        }
-        QList<int> shown;
-        int maximum = 0;
-        bool buttonsOff = true;
-        QWidget *back = nullptr, *next = nullptr;
-        std::function<void()> onPaint;
-    } watch;
+    ImportGaugeWatch watch;
     watch.back = wizard->btBack;
     watch.next = wizard->btNext;
     wizard->gaObjectsProgress->installEventFilter(&watch);
@@ -378,24 +381,7 @@ TEST_F(ImportWizardTest, ReadingTheFileShowsItsProgressAndCanBeCancelled) {
         lines << row;
     const QString file = File(QStringLiteral("large.csv"), lines);
 
-    struct Watch : QObject {
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Paint) {
-                const auto* gauge = static_cast<QProgressBar*>(watched);
-                shown << gauge->value();
-                maximum = gauge->maximum();
-                buttonsOff = buttonsOff && !back->isEnabled() && !next->isEnabled();
-                if (onPaint)
-                    onPaint();
-            }
-            return false;
-        }
-        QList<int> shown;
-        int maximum = 0;
-        bool buttonsOff = true;
-        QWidget *back = nullptr, *next = nullptr;
-        std::function<void()> onPaint;
-    } watch;
+    ImportGaugeWatch watch;
     watch.back = wizard->btBack;
     watch.next = wizard->btNext;
     wizard->gaReadProgress->installEventFilter(&watch);
