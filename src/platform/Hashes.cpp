@@ -95,6 +95,7 @@ static_assert(OPENSSL_VERSION_MAJOR == 3, "the cipher's library is opened as lib
 // or read, not with the program.
 struct TCryptoApi {
     decltype(&::OSSL_LIB_CTX_new) OSSL_LIB_CTX_new;
+    decltype(&::OSSL_LIB_CTX_free) OSSL_LIB_CTX_free;
     decltype(&::OSSL_PROVIDER_load) OSSL_PROVIDER_load;
     decltype(&::EVP_CIPHER_fetch) EVP_CIPHER_fetch;
     decltype(&::EVP_CIPHER_CTX_new) EVP_CIPHER_CTX_new;
@@ -115,6 +116,7 @@ const TCryptoApi* loadCrypto(QString& failure) {
         "libcrypto.so.3",
         [](TLateLibrary& library, TCryptoApi& api) {
             library.resolve(api.OSSL_LIB_CTX_new, "OSSL_LIB_CTX_new");
+            library.resolve(api.OSSL_LIB_CTX_free, "OSSL_LIB_CTX_free");
             library.resolve(api.OSSL_PROVIDER_load, "OSSL_PROVIDER_load");
             library.resolve(api.EVP_CIPHER_fetch, "EVP_CIPHER_fetch");
             library.resolve(api.EVP_CIPHER_CTX_new, "EVP_CIPHER_CTX_new");
@@ -129,6 +131,9 @@ const TCryptoApi* loadCrypto(QString& failure) {
             OSSL_LIB_CTX* lib = api.OSSL_LIB_CTX_new();
             if (lib && api.OSSL_PROVIDER_load(lib, "legacy") && api.OSSL_PROVIDER_load(lib, "default"))
                 api.rc2Cbc = api.EVP_CIPHER_fetch(lib, "RC2-CBC", nullptr);
+            // The context lives as long as the cipher fetched from it; without one it goes now.
+            if (!api.rc2Cbc)
+                api.OSSL_LIB_CTX_free(lib);
             return api.rc2Cbc != nullptr;
         },
         &failure);
