@@ -742,7 +742,17 @@ void TfmConfig::addBindings() {
     // Kept encrypted under this computer's key.
     const QString key = ProxyPasswordKey(m_dm);
     l.Item(password)->LoadFilter = [key](const QString& stored) { return DecodeProxyPassword(stored, key); };
-    l.Item(password)->SaveFilter = [key](const QString& plain) { return EncodeProxyPassword(plain, key); };
+    l.Item(password)->SaveFilter = [this, key, proxy](const QString& plain) {
+        const QString encoded = EncodeProxyPassword(plain, key);
+        if (plain.isEmpty() || !encoded.isEmpty())
+            return encoded;
+        // Never stored in the clear, and not lost without a word: the stored one stays.
+        ShowSystemMessageBox(this,
+                             QStringLiteral("Пароль прокси-сервера не сохранён: шифрование на этом компьютере "
+                                            "недоступно. Остаётся прежний пароль."),
+                             QStringLiteral("Внимание"), MsgIcon::Warning);
+        return m_params->ReadStored(csConfig, proxy, QStringLiteral("PASSWORD"));
+    };
     if (!m_restricted) {
         const QString dirs = QStringLiteral("DIRECTORIES");
         if (m_admin) {

@@ -138,6 +138,17 @@ TEST_F(ConfigDialogTest, WithoutTheCipherAClearProxyPasswordStaysAsItWas) {
     ASSERT_TRUE(dm.LoadConfigPaths());
     EXPECT_EQ(ProgramSettings().ProxyPassword, "clear1");
     EXPECT_EQ(config(QStringLiteral("PROXY"), QStringLiteral("PASSWORD")), "clear1");
+
+    // Nor does a password typed in the dialog replace it with nothing: the user is told.
+    TfmConfig d(nullptr, dm, false);
+    d.show();
+    ASSERT_EQ(d.edProxy_Password->text(), "clear1");
+    d.edProxy_Password->setText(QStringLiteral("new2"));
+    d.btApply->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].caption, "Внимание");
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("не сохранён"))) << boxes[0].text.toStdString();
+    EXPECT_EQ(config(QStringLiteral("PROXY"), QStringLiteral("PASSWORD")), "clear1");
 }
 
 TEST_F(ConfigDialogTest, AnAdministratorSeesEveryPageAndTheDefaultsOfUnstoredSettings) {
