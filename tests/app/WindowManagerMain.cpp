@@ -1,11 +1,10 @@
 // The tests of where windows go run on a real X server with a real window manager, on a screen
-// of 1920 by 1080 pixels (1600 by 1000 offscreen), with the program's own application object. Without them (the tools
-// are not installed) the program runs on Qt's offscreen platform and the cases that need the
+// of 1920 by 1080 pixels (1600 by 1000 offscreen), with the program's own application object. Without them
+// (the tools are not installed) the program runs on Qt's offscreen platform and the cases that need the
 // window manager say so and skip; a server or manager that is installed but does not start fails them.
 #include "core/ui/Application.h"
 #include "support/XSession.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,14 +20,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     } else {
         dvtest::XSession::Failure() = session.Reason();
-        const QString config = dir.path() + QStringLiteral("/screen.json");
-        QFile f(config);
-        if (!f.open(QIODevice::WriteOnly))
+        if (!dvtest::UseOffscreenScreen(dir.path(), 1600, 1000))
             return 1;
-        f.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1600, "height": 1000,
-                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        f.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     }
     // The same dots per inch as the offscreen screen's, whatever the desktop's settings.
     qputenv("QT_FONT_DPI", "96");

@@ -77,7 +77,9 @@ QString& XSession::Failure() {
     return reason;
 }
 
-XSession::~XSession() { stop(); }
+XSession::~XSession() {
+    stop();
+}
 
 void XSession::stop() {
     end(m_manager);
@@ -114,7 +116,8 @@ bool XSession::Start(int width, int height) {
     QByteArray number;
     pollfd p{pipeFds[0], POLLIN, 0};
     QDeadlineTimer deadline(10000);
-    while (!number.endsWith('\n') && !deadline.hasExpired() && poll(&p, 1, int(deadline.remainingTime())) > 0) {
+    while (!number.endsWith('\n') && !deadline.hasExpired() &&
+           poll(&p, 1, int(deadline.remainingTime())) > 0) {
         char c;
         if (read(pipeFds[0], &c, 1) != 1)
             break;
@@ -132,7 +135,8 @@ bool XSession::Start(int width, int height) {
     const bool managed = [&] {
         QDeadlineTimer wait(10000);
         while (!wait.hasExpired()) {
-            if (Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            if (Run(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                     .contains(QStringLiteral("window id")))
                 return true;
             usleep(50000);
@@ -171,6 +175,21 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         usleep(5000);
     }
+    return true;
+}
+
+bool UseOffscreenScreen(const QString& folder, int width, int height) {
+    const QString config = folder + QStringLiteral("/screen.json");
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2,
+                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                .arg(width)
+                .arg(height)
+                .toUtf8());
+    f.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     return true;
 }
 

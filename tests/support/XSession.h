@@ -42,6 +42,10 @@ private:
     QString m_reason;
 };
 
+// Puts the test program on Qt's offscreen platform with one screen of that size at 96 dots per
+// inch, its configuration written into `folder`; false when it cannot be written.
+bool UseOffscreenScreen(const QString& folder, int width, int height);
+
 // Processes events until `done` answers true or `ms` have passed; answers `done`'s last answer.
 bool WaitUntil(const std::function<bool()>& done, int ms = 5000);
 

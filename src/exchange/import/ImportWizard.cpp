@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <QUrl>
@@ -235,9 +236,9 @@ void TfmImport::BuildWindow() {
     wpColumns = page("wpColumns");
     {
         auto* l = new QVBoxLayout(wpColumns);
-        l->addWidget(
-            wrappedLabel(wpColumns,
-                  QStringLiteral("Распознанные колонки импортируемого файла (эти данные будут загружены):")));
+        l->addWidget(wrappedLabel(
+            wpColumns,
+            QStringLiteral("Распознанные колонки импортируемого файла (эти данные будут загружены):")));
         mmRecognizedColumns = memo(wpColumns, "mmRecognizedColumns");
         l->addWidget(mmRecognizedColumns);
         l->addWidget(wrappedLabel(
@@ -287,9 +288,9 @@ void TfmImport::BuildWindow() {
     wpNotSelfObjects = page("wpNotSelfObjects");
     {
         auto* l = new QVBoxLayout(wpNotSelfObjects);
-        l->addWidget(
-            wrappedLabel(wpNotSelfObjects, QStringLiteral("Объекты со следующими кодами не могут быть удалены по "
-                                                   "причине отсутствия прав на них:")));
+        l->addWidget(wrappedLabel(wpNotSelfObjects,
+                                  QStringLiteral("Объекты со следующими кодами не могут быть удалены по "
+                                                 "причине отсутствия прав на них:")));
         mmNotSelfObjects = memo(wpNotSelfObjects, "mmNotSelfObjects");
         mmNotSelfObjects->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         l->addWidget(mmNotSelfObjects);
@@ -587,55 +588,35 @@ void TfmImport::EnterPage(QWidget* page) {
     }
 }
 
-bool TfmImport::ReadFile() {
-    // The window takes input while the file is read: only "Отмена" may act then.
+bool TfmImport::WithProgress(QLabel* label, QProgressBar* gauge, const std::function<bool()>& work) {
+    // The window takes input while the work runs: only "Отмена" may act then.
     m_building = true;
     btBack->setEnabled(false);
     btNext->setEnabled(false);
-    gaReadProgress->setValue(0);
-    laReadProgress->clear();
-    laReadProgress->show();
-    gaReadProgress->show();
-    const auto done = [this] {
+    gauge->setValue(0);
+    label->clear();
+    label->show();
+    gauge->show();
+    const auto done = qScopeGuard([&] {
         m_building = false;
-        laReadProgress->hide();
-        gaReadProgress->hide();
+        label->hide();
+        gauge->hide();
+    });
+    return work();
+}
+
+bool TfmImport::ReadFile() {
+    // The options page stays whatever came of the reading.
+    const auto enable = qScopeGuard([this] {
         btBack->setEnabled(true);
         btNext->setEnabled(true);
-    };
-    bool read = false;
-    try {
-        read = m_importer->CheckFile();
-    } catch (...) {
-        done();
-        throw;
-    }
-    done();
-    return read;
+    });
+    return WithProgress(laReadProgress, gaReadProgress, [this] { return m_importer->CheckFile(); });
 }
 
 void TfmImport::BuildObjects() {
-    // The window takes input while the rows are read: only "Отмена" may act then.
-    m_building = true;
-    btBack->setEnabled(false);
-    btNext->setEnabled(false);
-    gaObjectsProgress->setValue(0);
-    laObjectsProgress->clear();
-    laObjectsProgress->show();
-    gaObjectsProgress->show();
-    const auto done = [this] {
-        m_building = false;
-        laObjectsProgress->hide();
-        gaObjectsProgress->hide();
-    };
-    bool built = false;
-    try {
-        built = m_importer->BuildItems(gdImportingObjects);
-    } catch (...) {
-        done();
-        throw;
-    }
-    done();
+    const bool built = WithProgress(laObjectsProgress, gaObjectsProgress,
+                                    [this] { return m_importer->BuildItems(gdImportingObjects); });
     btBack->setEnabled(built);
     btNext->setEnabled(built);
 }

@@ -105,6 +105,9 @@ private:
     // Shows the page; moving forward runs what entering it does.
     void GoTo(QWidget* page, bool forward);
     void EnterPage(QWidget* page);
+    // Runs `work` with the page's label and gauge shown and the buttons off; the label and
+    // gauge go when it ends, however it ends.
+    bool WithProgress(QLabel* label, QProgressBar* gauge, const std::function<bool()>& work);
     // Reads and checks the file with its progress shown; false when the reading was cancelled.
     bool ReadFile();
     // Reads the objects into the grid; the buttons stay off when the reading was cancelled.
