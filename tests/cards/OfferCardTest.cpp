@@ -567,8 +567,11 @@ TEST_F(OfferCardTest, OnlyAViewerWhoSeesTheHouseNumberGetsTheBuildingScheme) {
     CurrentUser() = TCurrentUser();
     CurrentUser().Id = 103;
     ASSERT_TRUE(dm.LoadCurrentUser(103));
+    // The demo's levels: "Коллегам агентства" shows colleagues everything but the exact address.
+    levels.Refresh();
     card = open(DC_FLAT, kFlat1);
     ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(text(card).contains(QStringLiteral("Ленина ул., Центральный р-н"))) << text(card).toStdString();
     EXPECT_FALSE(text(card).contains(QStringLiteral("Ленина ул., 10"))) << text(card).toStdString();
     scheme = action(card, QStringLiteral("Схема здания"));
     EXPECT_FALSE(scheme->isEnabled());
