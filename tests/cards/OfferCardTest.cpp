@@ -509,20 +509,24 @@ TEST_F(OfferCardTest, OnlyAViewerWhoSeesTheHouseNumberGetsTheBuildingScheme) {
     constexpr qint64 kFlat1 = 1020000108; // the demo's "Кв-1", Ленина 10, floor 4
     constexpr qint64 kPetrovasFlat = 1030009190;
     // The names as the flat editor stores them with the address.
-    sql(QStringLiteral("UPDATE FLAT SET FLAT_NUM='12', LOCATION_NAME='Приреченск', STREET_NAME='Ленина' WHERE ID=%1")
+    sql(QStringLiteral(
+            "UPDATE FLAT SET FLAT_NUM='12', LOCATION_NAME='Приреченск', STREET_NAME='Ленина' WHERE ID=%1")
             .arg(kFlat1));
-    sql(QStringLiteral("INSERT INTO FLAT (ID, CODE, AGENCY_ID, FILIAL_ID, AGENT_ID, ACTIVE_SALE, REGION_ID, CITY_ID, "
-                       "LOCATION_NAME, STREET_ID, STREET_NAME, BUILDING_NUM, CORPUS, FLAT_NUM, OBJECT_FLOOR, "
-                       "BUILDING_FLOOR, ROOM_COUNT, PRICE_FULL, PRICE_CURRENCY_ID) VALUES (%1, 'Кв-190', 1, 11, 103, "
-                       "1, 54, 5401, 'Приреченск', 540131, 'Ленина', 10, '', '11', 4, 9, 1, 3100000, 1172)")
+    sql(QStringLiteral(
+            "INSERT INTO FLAT (ID, CODE, AGENCY_ID, FILIAL_ID, AGENT_ID, ACTIVE_SALE, REGION_ID, CITY_ID, "
+            "LOCATION_NAME, STREET_ID, STREET_NAME, BUILDING_NUM, CORPUS, FLAT_NUM, OBJECT_FLOOR, "
+            "BUILDING_FLOOR, ROOM_COUNT, PRICE_FULL, PRICE_CURRENCY_ID) VALUES (%1, 'Кв-190', 1, 11, 103, "
+            "1, 54, 5401, 'Приреченск', 540131, 'Ленина', 10, '', '11', 4, 9, 1, 3100000, 1172)")
             .arg(kPetrovasFlat));
     // IVANOV's scheme of Ленина 10: nine floors of three flats, 10-12 on the fourth.
-    sql(QStringLiteral("INSERT INTO BUILDING_SCHEME (ID, AGENCY_ID, AGENT_ID, REG_DT, REGION_ID, SUBREGION_ID, "
-                       "CITY_ID, LOCATION_ID, LOCATION_NAME, STREET_ID, STREET_NAME, BUILDING_NUM, CORPUS) VALUES "
-                       "(1020009160, 1, 102, '2024-05-01 10:00:00', 54, 0, 5401, 0, '', 540131, 'Ленина', 10, '')"));
+    sql(QStringLiteral(
+        "INSERT INTO BUILDING_SCHEME (ID, AGENCY_ID, AGENT_ID, REG_DT, REGION_ID, SUBREGION_ID, "
+        "CITY_ID, LOCATION_ID, LOCATION_NAME, STREET_ID, STREET_NAME, BUILDING_NUM, CORPUS) VALUES "
+        "(1020009160, 1, 102, '2024-05-01 10:00:00', 54, 0, 5401, 0, '', 540131, 'Ленина', 10, '')"));
     for (int floor = 1; floor <= 9; ++floor)
-        sql(QStringLiteral("INSERT INTO BUILDING_FLOOR (ID, SCHEME_ID, AGENCY_ID, AGENT_ID, SECTION_NUM, FLOOR, "
-                           "FIRST_FLAT_NUM, FLATS_ON_FLOOR) VALUES (%1, 1020009160, 1, 102, 1, %2, %3, 3)")
+        sql(QStringLiteral(
+                "INSERT INTO BUILDING_FLOOR (ID, SCHEME_ID, AGENCY_ID, AGENT_ID, SECTION_NUM, FLOOR, "
+                "FIRST_FLAT_NUM, FLATS_ON_FLOOR) VALUES (%1, 1020009160, 1, 102, 1, %2, %3, 3)")
                 .arg(1020009160 + floor)
                 .arg(floor)
                 .arg(floor * 3 - 2));
@@ -546,7 +550,8 @@ TEST_F(OfferCardTest, OnlyAViewerWhoSeesTheHouseNumberGetsTheBuildingScheme) {
     auto markedFlat = [](TfmViewBuildingScheme* w) -> qint64 {
         const auto* model = qobject_cast<TBuildingFloorModel*>(w->gdFloors->model());
         const QModelIndex current = w->gdFloors->currentIndex();
-        const TBuildingFlat* flat = model && current.isValid() ? model->FlatAt(current.row(), current.column()) : nullptr;
+        const TBuildingFlat* flat =
+            model && current.isValid() ? model->FlatAt(current.row(), current.column()) : nullptr;
         return flat ? flat->ID : 0;
     };
     const QString title = QStringLiteral("Схема здания: Приреченск, Ленина, 10 - Иванов С.П.");
@@ -571,7 +576,8 @@ TEST_F(OfferCardTest, OnlyAViewerWhoSeesTheHouseNumberGetsTheBuildingScheme) {
     levels.Refresh();
     card = open(DC_FLAT, kFlat1);
     ASSERT_NE(card, nullptr);
-    EXPECT_TRUE(text(card).contains(QStringLiteral("Ленина ул., Центральный р-н"))) << text(card).toStdString();
+    EXPECT_TRUE(text(card).contains(QStringLiteral("Ленина ул., Центральный р-н")))
+        << text(card).toStdString();
     EXPECT_FALSE(text(card).contains(QStringLiteral("Ленина ул., 10"))) << text(card).toStdString();
     scheme = action(card, QStringLiteral("Схема здания"));
     EXPECT_FALSE(scheme->isEnabled());

@@ -20,11 +20,11 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QGuiApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -406,7 +406,8 @@ TEST_F(EditFlatTest, PassingThroughTheAddressKeepsThePointAndANewHouseWithoutOne
         };
         auto point = [this] {
             const QString column = QStringLiteral("SELECT %1 FROM FLAT WHERE ID=%2");
-            return QString::number(Scalar(column.arg(QStringLiteral("LATITUDE")).arg(kFlat1)).toDouble()) + u':' +
+            return QString::number(Scalar(column.arg(QStringLiteral("LATITUDE")).arg(kFlat1)).toDouble()) +
+                   u':' +
                    QString::number(Scalar(column.arg(QStringLiteral("LONGITUDE")).arg(kFlat1)).toDouble());
         };
         auto tab = [form] {

@@ -110,8 +110,8 @@ protected:
 };
 
 // Only whole flat numbers on floors above 0 whose house number the viewer may see reach a
-// scheme, the earlier registered of one number; a street known only by name finds the scheme row stored with a street id, but only
-// the flats stored without one.
+// scheme, the earlier registered of one number; a street known only by name finds the scheme row stored with
+// a street id, but only the flats stored without one.
 TEST_F(BuildingSchemeStorageTest, FlatsAndTheSchemeAreFoundByTheAddressConditions) {
     AddFlat(1, QStringLiteral("07"), 3, 5, QStringLiteral("2024-02-01"));
     AddFlat(2, QStringLiteral("7"), 3, 5, QStringLiteral("2024-01-01"));
