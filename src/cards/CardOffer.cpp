@@ -902,7 +902,9 @@ void TfmCardFlat::SetCaption() {
     STREET_NAME = text("STREET_NAME");
     CORPUS = text("CORPUS");
     bool enabled = false;
-    if (number("OBJECT_FLOOR") != 0 && FlatNumber != 0) {
+    // The scheme names the building and marks the flat in it: not for a viewer the level keeps
+    // from the house number.
+    if (HouseNumberShown() && number("OBJECT_FLOOR") != 0 && FlatNumber != 0) {
         if (TDM* dm = TDM::instance()) {
             try {
                 enabled = dm->FindBuildingScheme(ds->transaction(), BuildingAddress(), AgencyId);
@@ -914,7 +916,13 @@ void TfmCardFlat::SetCaption() {
     SchemeAction->setEnabled(enabled);
 }
 
+bool TfmCardFlat::HouseNumberShown() const {
+    return CardData() && CardData()->IsFieldVisible(QStringLiteral("BUILDING_NUM"));
+}
+
 void TfmCardFlat::ShowBuildingScheme() {
+    if (!HouseNumberShown())
+        return;
     if (TFormManager* manager = TFormManager::instance())
         manager->OpenBuildingScheme(this, BuildingAddress(), FlatNumber, AgencyId);
 }

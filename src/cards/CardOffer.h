@@ -133,7 +133,9 @@ public:
     void SetCaption() override;
     void BuildItems() override;
     void GetFieldText(fb::DataSet& dataSet, const QString& fieldName, QString& text) override;
+    // Opens nothing for a viewer who may not see the house number.
     void ShowBuildingScheme();
+    bool HouseNumberShown() const;
 
     // FLAT_NUM as the number of the flat in its building's scheme: digits only, else 0.
     static int FlatNumberOf(const QString& flatNum);

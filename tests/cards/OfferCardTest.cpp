@@ -1,6 +1,7 @@
 // The offer cards on the demo agency with the offers of fixtures/020-offer-cards.sql: the lines
 // of each kind on screen and in the documents, the map and street-view lines, the photo strip,
 // the building scheme button and the flats sold together.
+#include "support/Screenshot.h"
 #include "support/TestDatabase.h"
 
 #include "cards/CardDataObject.h"
@@ -17,6 +18,8 @@
 #include "core/data/References.h"
 #include "core/fieldtexts/FieldTexts.h"
 #include "core/ui/FormManager.h"
+#include "exchange/schemes/BuildingSchemeForms.h"
+#include "exchange/schemes/BuildingSchemeViews.h"
 #include "firebird/Query.h"
 #include "firebird/SchemaBuilder.h"
 #include "firebird/ScriptRunner.h"
@@ -496,6 +499,109 @@ TEST_F(OfferCardTest, TheSchemeButtonNeedsAWholeFlatNumberAFloorAndAStoredScheme
     EXPECT_EQ(opened, QStringList{QStringLiteral("scheme 5401 540132 %1 agency 1 flat 12")
                                       .arg(BuildingAddressText(static_cast<TfmCardFlat*>(card)->BuildingAddress()))});
     EXPECT_TRUE(BuildingAddressText(static_cast<TfmCardFlat*>(card)->BuildingAddress()).contains(QStringLiteral("3")));
+}
+
+// The scheme names the building and marks the flat in it. IVANOV's card of his "Кв-1" opens it at
+// the flat. PETROVA's level hides the house number: her card of "Кв-1" offers no scheme and opens
+// none when asked, and the scheme of the building reached from her own flat there neither places
+// nor marks "Кв-1".
+TEST_F(OfferCardTest, OnlyAViewerWhoSeesTheHouseNumberGetsTheBuildingScheme) {
+    constexpr qint64 kFlat1 = 1020000108; // the demo's "Кв-1", Ленина 10, floor 4
+    constexpr qint64 kPetrovasFlat = 1030009190;
+    // The names as the flat editor stores them with the address.
+    sql(QStringLiteral(
+            "UPDATE FLAT SET FLAT_NUM='12', LOCATION_NAME='Приреченск', STREET_NAME='Ленина' WHERE ID=%1")
+            .arg(kFlat1));
+    sql(QStringLiteral(
+            "INSERT INTO FLAT (ID, CODE, AGENCY_ID, FILIAL_ID, AGENT_ID, ACTIVE_SALE, REGION_ID, CITY_ID, "
+            "LOCATION_NAME, STREET_ID, STREET_NAME, BUILDING_NUM, CORPUS, FLAT_NUM, OBJECT_FLOOR, "
+            "BUILDING_FLOOR, ROOM_COUNT, PRICE_FULL, PRICE_CURRENCY_ID) VALUES (%1, 'Кв-190', 1, 11, 103, "
+            "1, 54, 5401, 'Приреченск', 540131, 'Ленина', 10, '', '11', 4, 9, 1, 3100000, 1172)")
+            .arg(kPetrovasFlat));
+    // IVANOV's scheme of Ленина 10: nine floors of three flats, 10-12 on the fourth.
+    sql(QStringLiteral(
+        "INSERT INTO BUILDING_SCHEME (ID, AGENCY_ID, AGENT_ID, REG_DT, REGION_ID, SUBREGION_ID, "
+        "CITY_ID, LOCATION_ID, LOCATION_NAME, STREET_ID, STREET_NAME, BUILDING_NUM, CORPUS) VALUES "
+        "(1020009160, 1, 102, '2024-05-01 10:00:00', 54, 0, 5401, 0, '', 540131, 'Ленина', 10, '')"));
+    for (int floor = 1; floor <= 9; ++floor)
+        sql(QStringLiteral(
+                "INSERT INTO BUILDING_FLOOR (ID, SCHEME_ID, AGENCY_ID, AGENT_ID, SECTION_NUM, FLOOR, "
+                "FIRST_FLAT_NUM, FLATS_ON_FLOOR) VALUES (%1, 1020009160, 1, 102, 1, %2, %3, 3)")
+                .arg(1020009160 + floor)
+                .arg(floor)
+                .arg(floor * 3 - 2));
+    RegisterBuildingSchemeWindow();
+    auto schemeWindow = [this]() -> TfmViewBuildingScheme* {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        for (TDVForm* f : manager->Forms())
+            if (auto* w = qobject_cast<TfmViewBuildingScheme*>(f))
+                return w;
+        return nullptr;
+    };
+    auto placed = [](TfmViewBuildingScheme* w) {
+        QList<qint64> ids;
+        for (const auto& flat : w->Controller().Scheme().Flats)
+            ids << flat->ID;
+        return ids;
+    };
+    auto markedFlat = [](TfmViewBuildingScheme* w) -> qint64 {
+        const auto* model = qobject_cast<TBuildingFloorModel*>(w->gdFloors->model());
+        const QModelIndex current = w->gdFloors->currentIndex();
+        const TBuildingFlat* flat =
+            model && current.isValid() ? model->FlatAt(current.row(), current.column()) : nullptr;
+        return flat ? flat->ID : 0;
+    };
+    const QString title = QStringLiteral("Схема здания: Приреченск, Ленина, 10 - Иванов С.П.");
+
+    TCardFormEstateObject* card = open(DC_FLAT, kFlat1);
+    ASSERT_NE(card, nullptr);
+    QAction* scheme = action(card, QStringLiteral("Схема здания"));
+    ASSERT_TRUE(scheme->isEnabled());
+    scheme->trigger();
+    TfmViewBuildingScheme* w = schemeWindow();
+    ASSERT_NE(w, nullptr) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(w->windowTitle(), title);
+    EXPECT_EQ(markedFlat(w), kFlat1);
+    EXPECT_TRUE(placed(w).contains(kFlat1));
+    delete w;
+    delete card;
+
+    CurrentUser() = TCurrentUser();
+    CurrentUser().Id = 103;
+    ASSERT_TRUE(dm.LoadCurrentUser(103));
+    // The demo's levels: "Коллегам агентства" shows colleagues everything but the exact address.
+    levels.Refresh();
+    card = open(DC_FLAT, kFlat1);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(text(card).contains(QStringLiteral("Ленина ул., Центральный р-н")))
+        << text(card).toStdString();
+    EXPECT_FALSE(text(card).contains(QStringLiteral("Ленина ул., 10"))) << text(card).toStdString();
+    scheme = action(card, QStringLiteral("Схема здания"));
+    EXPECT_FALSE(scheme->isEnabled());
+    static_cast<TfmCardFlat*>(card)->ShowBuildingScheme();
+    EXPECT_EQ(schemeWindow(), nullptr);
+    card->show();
+    QCoreApplication::processEvents();
+    dvtest::saveScreenshot(*card, QStringLiteral("colleagues-flat-card"));
+
+    card = open(DC_FLAT, kPetrovasFlat);
+    ASSERT_NE(card, nullptr);
+    scheme = action(card, QStringLiteral("Схема здания"));
+    ASSERT_TRUE(scheme->isEnabled());
+    scheme->trigger();
+    w = schemeWindow();
+    ASSERT_NE(w, nullptr) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(markedFlat(w), kPetrovasFlat);
+    EXPECT_EQ(placed(w), QList<qint64>{kPetrovasFlat});
+    dvtest::saveScreenshot(*w, QStringLiteral("colleagues-building-scheme"));
+    // Flat 12's place, beside hers, holds nothing to read or to open.
+    const auto* model = qobject_cast<TBuildingFloorModel*>(w->gdFloors->model());
+    const QModelIndex current = w->gdFloors->currentIndex();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->FlatAt(current.row(), current.column() + 1), nullptr);
 }
 
 TEST_F(OfferCardTest, FlatsSoldTogetherAreListedAndOpenByDoubleClick) {

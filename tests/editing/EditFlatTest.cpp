@@ -20,13 +20,14 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QGuiApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -356,7 +357,8 @@ TEST_F(EditFlatTest, TheBuildingSchemeNeedsAFloorAndAFlatNumber) {
 }
 
 TEST_F(EditFlatTest, AKnownBuildingFillsTypeMaterialFloorsAndHeight) {
-    // "Кв-1" lies in the demo's building Ленина 10; its own values differ from the building's.
+    // "Кв-1" moves into the demo's building Ленина 10, whose values differ from its own.
+    Sql(QStringLiteral("UPDATE FLAT SET BUILDING_NUM=11 WHERE ID=%1").arg(kFlat1));
     TfmEditFlat* form = OpenFlat(kFlat1);
     ASSERT_NE(form, nullptr);
     TfrObjectLocation* location = form->FullLocation;
@@ -373,6 +375,88 @@ TEST_F(EditFlatTest, AKnownBuildingFillsTypeMaterialFloorsAndHeight) {
     for (const char* field : {"FLAT_TYPE_ID", "BUILDING_MATERIAL_ID", "BUILDING_FLOOR", "HEIGHT"})
         EXPECT_TRUE(Field(form, field)->GetModified()) << field;
     ASSERT_TRUE(CloseWindow(form, QMessageBox::No));
+}
+
+// The agent passes through "Улица" and "Номер дома" with Tab, as after a city whose books failed
+// to download the focus lands in "Улица", and saves a new address note: "Кв-1" keeps its map point
+// though its building Ленина 10 has none. A new house without a point then clears it.
+TEST_F(EditFlatTest, PassingThroughTheAddressKeepsThePointAndANewHouseWithoutOneClearsIt) {
+    const struct {
+        const char* name;
+        bool refusedCity;
+    } cases[] = {{"clicked into the street", false}, {"after a failed download of a city's books", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sql(QStringLiteral("UPDATE FLAT SET LATITUDE=53.3481, LONGITUDE=83.7798, BUILDING_NUM=10, CORPUS='', "
+                           "ADDRESS_NOTE='вход со двора' WHERE ID=%1")
+                .arg(kFlat1));
+        TfmEditFlat* form = OpenFlat(kFlat1);
+        ASSERT_NE(form, nullptr);
+        TfrObjectLocation* location = form->FullLocation;
+        ASSERT_NE(location, nullptr);
+        form->show();
+        QApplication::setActiveWindow(form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        auto clickInto = [](QWidget* w) {
+            for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(p))
+                    area->ensureWidgetVisible(w);
+            QCoreApplication::processEvents();
+            RealClick(w, w->rect().center());
+        };
+        auto point = [this] {
+            const QString column = QStringLiteral("SELECT %1 FROM FLAT WHERE ID=%2");
+            return QString::number(Scalar(column.arg(QStringLiteral("LATITUDE")).arg(kFlat1)).toDouble()) +
+                   u':' +
+                   QString::number(Scalar(column.arg(QStringLiteral("LONGITUDE")).arg(kFlat1)).toDouble());
+        };
+        auto tab = [form] {
+            QTest::keyClick(form->windowHandle(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        };
+        if (c.refusedCity) {
+            // Заозёрск has no books here; the agent wants them, the download fails, the city
+            // goes back and the Tab that left the city box lands in "Улица".
+            location->cbCity_Id->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(location->cbCity_Id->hasFocus());
+            Field(form, "CITY_ID")->SetId(kZaozersk);
+            answers = {QMessageBox::Yes};
+            tab();
+            EXPECT_EQ(form->EstateEditData()->GetComboId(location->cbCity_Id), kPrirechensk);
+            EXPECT_EQ(boxes.size(), 2) << boxes.join(u'\n').toStdString();
+        } else {
+            clickInto(location->cbStreet_Id);
+        }
+        ASSERT_TRUE(location->cbStreet_Id->hasFocus());
+        tab();
+        ASSERT_TRUE(location->cbBuilding_Num->hasFocus());
+        tab();
+        ASSERT_FALSE(location->cbBuilding_Num->hasFocus());
+        clickInto(location->edADDRESS_NOTE);
+        ASSERT_TRUE(location->edADDRESS_NOTE->hasFocus());
+        QTest::keyClick(form->windowHandle(), Qt::Key_End);
+        TypeText(location->edADDRESS_NOTE, QStringLiteral(", код 12"));
+        EXPECT_TRUE(location->laNoCoords->isHidden());
+        form->findChild<QAction*>(QStringLiteral("acSave"))->trigger();
+        EXPECT_EQ(FlatRow(kFlat1, QStringLiteral("ADDRESS_NOTE")), QStringLiteral("вход со двора, код 12"));
+        EXPECT_EQ(point(), QStringLiteral("53.3481:83.7798"));
+        EXPECT_EQ(FlatRow(kFlat1, QStringLiteral("CITY_ID || ':' || STREET_ID || ':' || BUILDING_NUM")),
+                  QStringLiteral("5401:540131:10"));
+        EXPECT_TRUE(location->laNoCoords->isHidden());
+
+        // Ленина 12а, typed over the house number, has no point either: the flat's point goes.
+        clickInto(location->cbBuilding_Num);
+        ASSERT_TRUE(location->cbBuilding_Num->hasFocus());
+        location->cbBuilding_Num->lineEdit()->selectAll();
+        TypeText(location->cbBuilding_Num, QStringLiteral("12а"));
+        tab();
+        EXPECT_FALSE(location->laNoCoords->isHidden());
+        form->findChild<QAction*>(QStringLiteral("acSave"))->trigger();
+        EXPECT_EQ(FlatRow(kFlat1, QStringLiteral("BUILDING_NUM || CORPUS")), QStringLiteral("12а"));
+        EXPECT_EQ(point(), QStringLiteral("0:0"));
+        ASSERT_TRUE(CloseWindow(form, QMessageBox::No)) << boxes.join(u'\n').toStdString();
+        boxes.clear();
+    }
 }
 
 TEST_F(EditFlatTest, ANewFlatIsSavedWithItsDetailsAndStampedAgainOnTheNextSave) {

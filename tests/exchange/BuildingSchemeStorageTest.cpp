@@ -4,6 +4,7 @@
 #include "exchange/schemes/BuildingScheme.h"
 #include "exchange/schemes/BuildingSchemeStorage.h"
 
+#include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 #include "firebird/Error.h"
 #include "firebird/Query.h"
@@ -27,6 +28,12 @@ TBuildingAddress Address(int streetId = 5) {
 
 class BuildingSchemeStorageTest : public ::testing::Test {
 protected:
+    // The author looks at the scheme: his own flats show their house numbers.
+    void SetUp() override {
+        Sql(QStringLiteral("INSERT INTO DBUSER (ID, AGENCY_ID) VALUES (%1, %2);").arg(kAuthor).arg(kAgency));
+        CurrentUser().Id = kAuthor;
+    }
+    void TearDown() override { CurrentUser() = TCurrentUser(); }
     void Sql(const QString& script) {
         fb::Transaction t(tdb.db());
         fb::ScriptRunner(t).run(script);
@@ -102,9 +109,9 @@ protected:
     fb::Transaction tr{tdb.db()};
 };
 
-// Only whole flat numbers on floors above 0 reach a scheme, the earlier registered of one
-// number; a street known only by name finds the scheme row stored with a street id, but only
-// the flats stored without one.
+// Only whole flat numbers on floors above 0 whose house number the viewer may see reach a
+// scheme, the earlier registered of one number; a street known only by name finds the scheme row stored with
+// a street id, but only the flats stored without one.
 TEST_F(BuildingSchemeStorageTest, FlatsAndTheSchemeAreFoundByTheAddressConditions) {
     AddFlat(1, QStringLiteral("07"), 3, 5, QStringLiteral("2024-02-01"));
     AddFlat(2, QStringLiteral("7"), 3, 5, QStringLiteral("2024-01-01"));
@@ -112,6 +119,9 @@ TEST_F(BuildingSchemeStorageTest, FlatsAndTheSchemeAreFoundByTheAddressCondition
     AddFlat(4, QStringLiteral("13"), 0);
     AddFlat(5, QStringLiteral("14"), 5, 0);
     AddFlat(6, QStringLiteral("15"), 5, 5, QStringLiteral("2024-01-01"), 2);
+    // A colleague's flat whose level does not open the house number to the author.
+    AddFlat(7, QStringLiteral("16"), 5);
+    Sql(QStringLiteral("UPDATE FLAT SET AGENT_ID=103 WHERE ID=7;"));
     AddScheme(10, QStringLiteral("2024-01-01"), {1, 4});
 
     TBuildingScheme byId(Address());

@@ -355,6 +355,7 @@ void TfrObjectLocation::AfterLoad(TEditDataSet& record) {
     m_entryCity = int(comboId(cbCity_Id));
     m_entryLocality = int(comboId(cbLOCATION_ID));
     m_entryLocalityText = localityText();
+    rememberAppliedBuilding();
 }
 
 void TfrObjectLocation::setRowVisible(QWidget* control, bool visible) {
@@ -524,7 +525,7 @@ void TfrObjectLocation::selectTypedItem(QComboBox* box, bool modified) {
 void TfrObjectLocation::cbStreet_IdExit() {
     selectTypedItem(cbStreet_Id, true);
     refillBuildings();
-    ApplyBuildingInfo();
+    applyBuildingIfChanged();
     UpdateControls();
 }
 
@@ -533,7 +534,7 @@ void TfrObjectLocation::cbCOOPERATIVE_IDExit() {
 }
 
 void TfrObjectLocation::cbBuilding_NumExit() {
-    ApplyBuildingInfo();
+    applyBuildingIfChanged();
     refreshEditor();
 }
 
@@ -719,7 +720,19 @@ bool TfrObjectLocation::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Buildings and the map ------------------------------------------------------------------------
 
+void TfrObjectLocation::rememberAppliedBuilding() {
+    m_appliedStreet = comboId(cbStreet_Id);
+    m_appliedBuilding = buildingText();
+}
+
+void TfrObjectLocation::applyBuildingIfChanged() {
+    if (comboId(cbStreet_Id) == m_appliedStreet && buildingText() == m_appliedBuilding)
+        return;
+    ApplyBuildingInfo();
+}
+
 void TfrObjectLocation::ApplyBuildingInfo() {
+    rememberAppliedBuilding();
     TDM* dm = TDM::instance();
     if (!dm)
         return;

@@ -53,7 +53,8 @@ public:
     QString GetStreetText() const;
     int GetMapZoom() const;
     bool PointSet() const { return Latitude != 0 && Longitude != 0; }
-    // The known building of the address hands its attributes to the record.
+    // The known building of the address hands its attributes and, for commerce, flats and
+    // garages, its point (none included) to the record.
     void ApplyBuildingInfo();
     // The street-panorama page of the address.
     QUrl StreetViewUrl() const;
@@ -137,6 +138,10 @@ private:
     QString localityText() const;
     QString buildingText() const;
     void applyTabOrder();
+    // Leaving the street or house box applies the building only when the address changed since
+    // it was last applied (or loaded): passing through the boxes must not replace the point.
+    void applyBuildingIfChanged();
+    void rememberAppliedBuilding();
 
     TLocationRows m_rows;
     TPanel* m_pointLine = nullptr;
@@ -146,6 +151,8 @@ private:
     int m_entryCity = 0;
     int m_entryLocality = 0;
     QString m_entryLocalityText;
+    qint64 m_appliedStreet = 0;
+    QString m_appliedBuilding;
     bool m_pointModified = false;
     QString m_remembered;
 };

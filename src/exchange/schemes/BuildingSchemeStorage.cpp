@@ -2,6 +2,7 @@
 
 #include "exchange/schemes/BuildingScheme.h"
 
+#include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 
 #include "firebird/Query.h"
@@ -30,9 +31,11 @@ void TBuildingFlatProviderFIB::Load(TBuildingScheme& scheme, int agencyId) {
             "WINDOWS_DISPOSITION FROM FLAT WHERE ") +
             BuildingAddressWhere(scheme.Address, false) +
             QStringLiteral(" and OBJECT_FLOOR > 0 and AGENCY_ID=:AGENCY_ID and UDF_IS_NUMBER(FLAT_NUM)=1 "
+                           "and OFFER_FIELD_SHOWN(3, ID, :DBUSER_ID, 'BUILDING_NUM')=1 "
                            "ORDER BY cast(FLAT_NUM as t_integer), REG_DT"));
     BindBuildingAddress(q, scheme.Address);
     q.setParam(QStringLiteral("AGENCY_ID"), agencyId);
+    q.setParam(QStringLiteral("DBUSER_ID"), CurrentUser().Id);
     q.open();
     while (q.next()) {
         TBuildingFlatValues v;

@@ -25,8 +25,9 @@ public:
     virtual void Save(TBuildingScheme& scheme) = 0;
 };
 
-// Only flats with a whole number and a floor above 0; of one number the earliest registered.
-// Database errors are raised.
+// Only flats with a whole number and a floor above 0 whose house number the current user may
+// see (the scheme would tell it); of one number the earliest registered. Database errors are
+// raised.
 class TBuildingFlatProviderFIB : public TBuildingFlatProvider {
 public:
     explicit TBuildingFlatProviderFIB(fb::Transaction& tr) : m_tr(tr) {}
