@@ -10,6 +10,9 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <chrono>
+#include <thread>
+
 namespace fb {
 
 namespace {
@@ -283,26 +286,33 @@ ConfinementError::ConfinementError(Step step, const Error& cause)
 ConfinedSession::ConfinedSession(Database& db, const QString& role, const QStringList& tables)
     : m_db(db), m_role(role.toUpper()) {
     bool embedded = true;
-    try {
-        // Rolled back by its end when anything fails.
-        Transaction tr(db);
-        tr.start();
-        grantRoleTables(tr, m_role, tables);
-        {
-            Query q(tr, QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') FROM RDB$DATABASE"));
-            q.open();
-            q.next();
-            embedded = q.field(0).isNull();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            // Rolled back by its end when anything fails.
+            Transaction tr(db);
+            tr.start();
+            grantRoleTables(tr, m_role, tables);
+            {
+                Query q(tr, QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') FROM RDB$DATABASE"));
+                q.open();
+                q.next();
+                embedded = q.field(0).isNull();
+            }
+            // The embedded engine takes any user name at its word; a server wants an account.
+            if (embedded) {
+                m_user = m_role + QStringLiteral("_USER");
+                grantMembership(tr);
+            }
+            tr.commit();
+            break;
+        } catch (const Error& e) {
+            m_user.clear();
+            // Workstations setting the role up at the same moment clash on the same rows; once
+            // the first has committed, the others find its work done.
+            if (e.noPermission() || attempt == 5)
+                throw ConfinementError(ConfinementError::Step::Role, e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
         }
-        // The embedded engine takes any user name at its word; a server wants an account.
-        if (embedded) {
-            m_user = m_role + QStringLiteral("_USER");
-            grantMembership(tr);
-        }
-        tr.commit();
-    } catch (const Error& e) {
-        m_user.clear();
-        throw ConfinementError(ConfinementError::Step::Role, e);
     }
     if (!embedded) {
         dropStaleAccounts();
@@ -326,26 +336,33 @@ void ConfinedSession::grantMembership(Transaction& tr) {
 void ConfinedSession::makeAccount() {
     static const char nameAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static const char passwordAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
-    try {
-        Transaction tr(m_db);
-        tr.start();
-        const Attachment me = thisAttachment(tr);
-        // A name of 31 characters, the engine's most, nearly all of it random: CREATE USER
-        // refuses a name another session holds, so no session ever takes over another's account.
-        const QString user = m_role + u'_' + randomText(nameAlphabet, qMax(8, 30 - int(m_role.size())));
-        const QString password = randomText(passwordAlphabet, 24);
-        runStatement(tr, QStringLiteral("CREATE USER %1 PASSWORD '%2' TAGS (%3 = %4, %5 = '%6', %7 = %8)")
-                             .arg(confinedQuoted(user), password, kTagDatabase, sqlLiteral(me.database),
-                                  kTagAttachment)
-                             .arg(me.id)
-                             .arg(kTagMaker, sqlLiteral(me.user)));
-        m_user = user;
-        grantMembership(tr);
-        tr.commit();
-        m_password = password;
-    } catch (const Error& e) {
-        m_user.clear();
-        throw ConfinementError(ConfinementError::Step::Account, e);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tr(m_db);
+            tr.start();
+            const Attachment me = thisAttachment(tr);
+            // A name of 31 characters, the engine's most, nearly all of it random: CREATE USER
+            // refuses a name another session holds, so no session ever takes over another's.
+            const QString user = m_role + u'_' + randomText(nameAlphabet, qMax(8, 30 - int(m_role.size())));
+            const QString password = randomText(passwordAlphabet, 24);
+            runStatement(tr, QStringLiteral("CREATE USER %1 PASSWORD '%2' TAGS (%3 = %4, %5 = '%6', %7 = %8)")
+                                 .arg(confinedQuoted(user), password, kTagDatabase, sqlLiteral(me.database),
+                                      kTagAttachment)
+                                 .arg(me.id)
+                                 .arg(kTagMaker, sqlLiteral(me.user)));
+            m_user = user;
+            grantMembership(tr);
+            tr.commit();
+            m_password = password;
+            return;
+        } catch (const Error& e) {
+            m_user.clear();
+            // Sessions making their accounts at the same moment clash in the security
+            // database; another attempt, with another name, follows.
+            if (e.noPermission() || attempt == 5)
+                throw ConfinementError(ConfinementError::Step::Account, e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+        }
     }
 }
 
@@ -410,16 +427,23 @@ void ConfinedSession::dropStaleAccounts() {
 
 void ConfinedSession::dropAccount(const QString& user) {
     // Each step apart: a role grant already gone, or another session dropping the same
-    // leftover, does not keep the rest from being done.
+    // leftover, does not keep the rest from being done; a clash with sessions changing
+    // accounts at the same moment is tried again.
     for (const QString& sql : {QStringLiteral("REVOKE ") + confinedQuoted(m_role) + QStringLiteral(" FROM USER ") +
                                    confinedQuoted(user),
                                QStringLiteral("DROP USER ") + confinedQuoted(user)}) {
-        try {
-            Transaction tr(m_db);
-            tr.start();
-            runStatement(tr, sql);
-            tr.commit();
-        } catch (const std::exception&) {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            try {
+                Transaction tr(m_db);
+                tr.start();
+                runStatement(tr, sql);
+                tr.commit();
+                break;
+            } catch (const std::exception&) {
+                if (!m_db.isConnected())
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+            }
         }
     }
 }

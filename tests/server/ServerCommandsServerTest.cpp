@@ -21,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
-#include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -257,6 +259,41 @@ TEST_F(ConfinedAccountsTest, TwoDatabasesAndTwoWorkstationsConfineAtOnce) {
     EXPECT_EQ(value(admin, QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER STARTING WITH "
                                           "'DV_SERVER_COMMAND_'")),
               QStringLiteral("0"));
+}
+
+// Workstations of a database that has never confined a command set the role up at the same
+// moment: each gets its session.
+TEST_F(ConfinedAccountsTest, WorkstationsSetTheRoleUpAtTheSameMoment) {
+    constexpr int kWorkstations = 4;
+    const QStringList flats =
+        value(admin, QStringLiteral("SELECT LIST(ID) FROM (SELECT FIRST 4 ID FROM FLAT ORDER BY ID)")).split(u',');
+    ASSERT_EQ(flats.size(), kWorkstations);
+    std::atomic<int> ready{0};
+    std::vector<std::string> failures(kWorkstations);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kWorkstations; ++i)
+        threads.emplace_back([&, i] {
+            try {
+                fb::Database db;
+                db.attach(one.params());
+                ++ready;
+                while (ready < kWorkstations)
+                    std::this_thread::yield();
+                auto s = session(db);
+                write(*s, db, flats[i], QStringLiteral("w%1").arg(i));
+            } catch (const fb::ConfinementError& e) {
+                failures[i] = std::string(e.step() == fb::ConfinementError::Step::Role ? "role: " : "account: ") + e.what();
+            } catch (const std::exception& e) {
+                failures[i] = e.what();
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < kWorkstations; ++i)
+        EXPECT_EQ(failures[i], std::string()) << "workstation " << i;
+    for (int i = 0; i < kWorkstations; ++i)
+        EXPECT_EQ(note(admin, flats[i]), QStringLiteral("w%1").arg(i));
+    EXPECT_EQ(commandAccounts(admin), 0);
 }
 
 // A run that ended without its session ending (the program killed) leaves its account; a later
