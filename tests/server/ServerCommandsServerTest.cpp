@@ -56,7 +56,7 @@ QString readLog(const QString& file) {
 
 // A workstation of an office synchronising its database on the office's server with the
 // agency's central server (the stateful fake, seeded with the demo agency).
-class OfficeSyncTest : public ::testing::Test {
+class ServerOfficeSyncTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DV_REQUIRE_FIREBIRD_SERVER();
@@ -111,7 +111,7 @@ protected:
 // The office's own server account owns the database and may not manage the server's users, so
 // the commands cannot be confined: the synchronisation runs all the same, the command waits on
 // the central server and runs once the ini names SYSDBA.
-TEST_F(OfficeSyncTest, AnOwnerThatMayNotManageUsersSynchronisesAndTheCommandWaits) {
+TEST_F(ServerOfficeSyncTest, AnOwnerThatMayNotManageUsersSynchronisesAndTheCommandWaits) {
     dvtest::ServedDatabase served(server(), {dvtest::demoDir()});
     fb::Database admin;
     admin.attach(served.params());
@@ -187,7 +187,7 @@ TEST_F(OfficeSyncTest, AnOwnerThatMayNotManageUsersSynchronisesAndTheCommandWait
 
 // --- The temporary accounts ---------------------------------------------------------------------
 
-class ConfinedAccountsTest : public ::testing::Test {
+class ServerCommandAccountsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DV_REQUIRE_FIREBIRD_SERVER();
@@ -221,7 +221,7 @@ protected:
 
 // Two databases of one server count their connections alike; two workstations of one database
 // work side by side. Each session keeps its account whatever the others do.
-TEST_F(ConfinedAccountsTest, TwoDatabasesAndTwoWorkstationsConfineAtOnce) {
+TEST_F(ServerCommandAccountsTest, TwoDatabasesAndTwoWorkstationsConfineAtOnce) {
     dvtest::ServedDatabase two(server(), {dvtest::demoDir()});
     fb::Database a, b, c;
     a.attach(one.params());
@@ -263,7 +263,7 @@ TEST_F(ConfinedAccountsTest, TwoDatabasesAndTwoWorkstationsConfineAtOnce) {
 
 // Workstations of a database that has never confined a command set the role up at the same
 // moment: each gets its session.
-TEST_F(ConfinedAccountsTest, WorkstationsSetTheRoleUpAtTheSameMoment) {
+TEST_F(ServerCommandAccountsTest, WorkstationsSetTheRoleUpAtTheSameMoment) {
     constexpr int kWorkstations = 4;
     const QStringList flats =
         value(admin, QStringLiteral("SELECT LIST(ID) FROM (SELECT FIRST 4 ID FROM FLAT ORDER BY ID)")).split(u',');
@@ -298,7 +298,7 @@ TEST_F(ConfinedAccountsTest, WorkstationsSetTheRoleUpAtTheSameMoment) {
 
 // A run that ended without its session ending (the program killed) leaves its account; a later
 // session of the database drops it once that run's attachment is gone, never while it lives.
-TEST_F(ConfinedAccountsTest, AnAccountLeftByAKilledRunGoesOnlyOnceItsAttachmentIsGone) {
+TEST_F(ServerCommandAccountsTest, AnAccountLeftByAKilledRunGoesOnlyOnceItsAttachmentIsGone) {
     fb::Database killed, live, later;
     killed.attach(one.params());
     live.attach(one.params());
