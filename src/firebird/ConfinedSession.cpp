@@ -5,9 +5,13 @@
 #include "Query.h"
 #include "Transaction.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
+
+#include <chrono>
+#include <thread>
 
 namespace fb {
 
@@ -74,6 +78,7 @@ struct Privilege {
     int objectType;
     QString objectName;
     QChar privilege;
+    QString grantor = {};
 
     QString key() const {
         return QString::number(granteeType) + u'|' + granteeName + u'|' + QString::number(objectType) + u'|' +
@@ -86,12 +91,45 @@ struct Privilege {
     }
 };
 
-QString randomPassword() {
-    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+// Characters from the system's random source.
+template <std::size_t N> QString randomText(const char (&alphabet)[N], int length) {
     QString out;
-    for (int i = 0; i < 24; ++i)
-        out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    for (int i = 0; i < length; ++i)
+        out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(N) - 1)]);
     return out;
+}
+
+QString sqlLiteral(const QString& text) {
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// The tags of a temporary account: the database (its file on the server, hashed to fit a tag),
+// the attachment that made it and that attachment's user.
+const QString kTagDatabase = QStringLiteral("DV_DATABASE");
+const QString kTagAttachment = QStringLiteral("DV_ATTACHMENT");
+const QString kTagMaker = QStringLiteral("DV_MAKER");
+
+struct Attachment {
+    QString database; // the tag's value
+    qint64 id = 0;
+    QString user;
+    // Whether MON$ATTACHMENTS shows it every attachment of the database, not only its user's.
+    bool seesAll = false;
+};
+
+Attachment thisAttachment(Transaction& tr) {
+    Query q(tr, QStringLiteral("SELECT TRIM(MON$DATABASE_NAME), CURRENT_CONNECTION, TRIM(CURRENT_USER), "
+                               "IIF(CURRENT_USER = 'SYSDBA' OR CURRENT_USER = MON$OWNER OR "
+                               "CURRENT_ROLE = 'RDB$ADMIN', 1, 0) FROM MON$DATABASE"));
+    q.open();
+    q.next();
+    Attachment a;
+    a.database = QString::fromLatin1(
+        QCryptographicHash::hash(q.field(0).asString().toUtf8(), QCryptographicHash::Sha256).toHex());
+    a.id = q.field(1).asInt64();
+    a.user = q.field(2).asString();
+    a.seesAll = q.field(3).asInt() == 1;
+    return a;
 }
 
 void runStatement(Transaction& tr, const QString& sql) {
@@ -118,12 +156,13 @@ void ConfinedSession::grantRoleTables(Transaction& tr, const QString& role, cons
     QList<Privilege> roleHeld;
     {
         Query q(tr, QStringLiteral("SELECT RDB$USER_TYPE, TRIM(RDB$USER), RDB$OBJECT_TYPE, TRIM(RDB$RELATION_NAME), "
-                                   "TRIM(RDB$PRIVILEGE) FROM RDB$USER_PRIVILEGES WHERE RDB$FIELD_NAME IS NULL"));
+                                   "TRIM(RDB$PRIVILEGE), TRIM(RDB$GRANTOR) FROM RDB$USER_PRIVILEGES "
+                                   "WHERE RDB$FIELD_NAME IS NULL"));
         q.open();
         while (q.next()) {
             const QString p = q.field(4).asString();
-            const Privilege row{q.field(0).asInt(), q.field(1).asString(), q.field(2).asInt(),
-                                q.field(3).asString(), p.isEmpty() ? QChar() : p.at(0)};
+            const Privilege row{q.field(0).asInt(),    q.field(1).asString(),           q.field(2).asInt(),
+                                q.field(3).asString(), p.isEmpty() ? QChar() : p.at(0), q.field(5).asString()};
             held.insert(row.key());
             if (row.granteeType == kRole && row.granteeName == role)
                 roleHeld << row;
@@ -223,38 +262,65 @@ void ConfinedSession::grantRoleTables(Transaction& tr, const QString& role, cons
             runStatement(tr, p.clause(QStringLiteral("GRANT")));
         }
     }
-    // A table that left the list leaves the role too.
+    // A table that left the list leaves the role too, whoever gave the right (the database's
+    // owner may take back another's grant).
+    QString me;
+    {
+        Query q(tr, QStringLiteral("SELECT TRIM(CURRENT_USER) FROM RDB$DATABASE"));
+        q.open();
+        q.next();
+        me = q.field(0).asString();
+    }
     for (const Privilege& p : roleHeld)
         if (!wantedKeys.contains(p.key()) && !privilegeWord(p.privilege).isEmpty() &&
             !grantedObject(p.objectType).isEmpty())
-            runStatement(tr, p.clause(QStringLiteral("REVOKE")));
+            runStatement(tr, p.clause(QStringLiteral("REVOKE")) +
+                                 (p.grantor.isEmpty() || p.grantor == me
+                                      ? QString()
+                                      : QStringLiteral(" GRANTED BY ") + confinedQuoted(p.grantor)));
 }
+
+ConfinementError::ConfinementError(Step step, const Error& cause)
+    : Error(cause.message(), cause.sqlCode(), cause.gdsCode()), m_step(step) {}
 
 ConfinedSession::ConfinedSession(Database& db, const QString& role, const QStringList& tables)
     : m_db(db), m_role(role.toUpper()) {
-    // Rolled back by its end when anything fails.
-    Transaction tr(db);
-    tr.start();
-    grantRoleTables(tr, m_role, tables);
-    // The embedded engine takes any user name at its word; a server wants an account.
     bool embedded = true;
-    qint64 connection = 0;
-    {
-        Query q(tr, QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL'), CURRENT_CONNECTION "
-                                   "FROM RDB$DATABASE"));
-        q.open();
-        q.next();
-        embedded = q.field(0).isNull();
-        connection = q.field(1).asInt64();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            // Rolled back by its end when anything fails.
+            Transaction tr(db);
+            tr.start();
+            grantRoleTables(tr, m_role, tables);
+            {
+                Query q(tr, QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') FROM RDB$DATABASE"));
+                q.open();
+                q.next();
+                embedded = q.field(0).isNull();
+            }
+            // The embedded engine takes any user name at its word; a server wants an account.
+            if (embedded) {
+                m_user = m_role + QStringLiteral("_USER");
+                grantMembership(tr);
+            }
+            tr.commit();
+            break;
+        } catch (const Error& e) {
+            m_user.clear();
+            // Workstations setting the role up at the same moment clash on the same rows; once
+            // the first has committed, the others find its work done.
+            if (e.noPermission() || attempt == 5)
+                throw ConfinementError(ConfinementError::Step::Role, e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+        }
     }
-    if (embedded) {
-        m_user = m_role + QStringLiteral("_USER");
-    } else {
-        m_user = m_role + u'_' + QString::number(connection);
-        m_password = randomPassword();
-        runStatement(tr, QStringLiteral("CREATE OR ALTER USER ") + confinedQuoted(m_user) +
-                             QStringLiteral(" PASSWORD '") + m_password + u'\'');
+    if (!embedded) {
+        dropStaleAccounts();
+        makeAccount();
     }
+}
+
+void ConfinedSession::grantMembership(Transaction& tr) {
     Query member(tr, QStringLiteral("SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = :U AND "
                                     "RDB$USER_TYPE = 8 AND RDB$RELATION_NAME = :R AND RDB$PRIVILEGE = 'M'"));
     member.setParam(QStringLiteral("U"), m_user);
@@ -265,24 +331,128 @@ ConfinedSession::ConfinedSession(Database& db, const QString& role, const QStrin
     if (!granted)
         runStatement(tr, QStringLiteral("GRANT ") + confinedQuoted(m_role) + QStringLiteral(" TO USER ") +
                              confinedQuoted(m_user));
-    tr.commit();
+}
+
+void ConfinedSession::makeAccount() {
+    static const char nameAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static const char passwordAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tr(m_db);
+            tr.start();
+            const Attachment me = thisAttachment(tr);
+            // A name of 31 characters, the engine's most, nearly all of it random: CREATE USER
+            // refuses a name another session holds, so no session ever takes over another's.
+            const QString user = m_role + u'_' + randomText(nameAlphabet, qMax(8, 30 - int(m_role.size())));
+            const QString password = randomText(passwordAlphabet, 24);
+            runStatement(tr, QStringLiteral("CREATE USER %1 PASSWORD '%2' TAGS (%3 = %4, %5 = '%6', %7 = %8)")
+                                 .arg(confinedQuoted(user), password, kTagDatabase, sqlLiteral(me.database),
+                                      kTagAttachment)
+                                 .arg(me.id)
+                                 .arg(kTagMaker, sqlLiteral(me.user)));
+            m_user = user;
+            grantMembership(tr);
+            tr.commit();
+            m_password = password;
+            return;
+        } catch (const Error& e) {
+            m_user.clear();
+            // Sessions making their accounts at the same moment clash in the security
+            // database; another attempt, with another name, follows.
+            if (e.noPermission() || attempt == 5)
+                throw ConfinementError(ConfinementError::Step::Account, e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+        }
+    }
+}
+
+void ConfinedSession::dropStaleAccounts() {
+    // The accounts are read before the attachments: an account made meanwhile has its maker
+    // among them.
+    struct Tagged {
+        QString user, database, maker;
+        qint64 attachment = 0;
+    };
+    QList<Tagged> tagged;
+    Attachment me;
+    QStringList stale;
+    try {
+        {
+            Transaction tr(m_db);
+            tr.start();
+            QHash<QString, Tagged> byUser;
+            Query q(tr, QStringLiteral("SELECT TRIM(SEC$USER_NAME), TRIM(SEC$KEY), SEC$VALUE FROM SEC$USER_ATTRIBUTES "
+                                       "WHERE SEC$USER_NAME STARTING WITH :P"));
+            q.setParam(QStringLiteral("P"), m_role + u'_');
+            q.open();
+            while (q.next()) {
+                Tagged& t = byUser[q.field(0).asString()];
+                t.user = q.field(0).asString();
+                const QString key = q.field(1).asString();
+                const QString value = q.field(2).asString();
+                if (key == kTagDatabase)
+                    t.database = value;
+                else if (key == kTagMaker)
+                    t.maker = value;
+                else if (key == kTagAttachment)
+                    t.attachment = value.toLongLong(); // 0 when unreadable: never dropped
+            }
+            q.close();
+            tr.commit();
+            tagged = byUser.values();
+        }
+        Transaction tr(m_db);
+        tr.start();
+        me = thisAttachment(tr);
+        for (const Tagged& t : tagged) {
+            // Only this database's accounts, and only where every attachment of their maker
+            // can be seen: one still attached, or the account's own inner attachment, keeps it.
+            if (t.database != me.database || t.attachment <= 0 || (t.maker != me.user && !me.seesAll))
+                continue;
+            Query live(tr, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :A OR "
+                                          "MON$USER = :U"));
+            live.setParam(QStringLiteral("A"), t.attachment);
+            live.setParam(QStringLiteral("U"), t.user);
+            live.open();
+            if (live.next() && live.field(0).asInt() == 0)
+                stale << t.user;
+        }
+        tr.commit();
+    } catch (const Error&) {
+        return; // what cannot be read is left for a later session
+    }
+    for (const QString& user : stale)
+        dropAccount(user);
+}
+
+void ConfinedSession::dropAccount(const QString& user) {
+    // Each step apart: a role grant already gone, or another session dropping the same
+    // leftover, does not keep the rest from being done; a clash with sessions changing
+    // accounts at the same moment is tried again.
+    for (const QString& sql : {QStringLiteral("REVOKE ") + confinedQuoted(m_role) + QStringLiteral(" FROM USER ") +
+                                   confinedQuoted(user),
+                               QStringLiteral("DROP USER ") + confinedQuoted(user)}) {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            try {
+                Transaction tr(m_db);
+                tr.start();
+                runStatement(tr, sql);
+                tr.commit();
+                break;
+            } catch (const std::exception&) {
+                if (!m_db.isConnected())
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+            }
+        }
+    }
 }
 
 ConfinedSession::~ConfinedSession() {
-    if (m_password.isEmpty())
-        return;
-    // The account was only for this session: nobody knows its password any more.
-    try {
-        Transaction tr(m_db);
-        tr.start();
-        runStatement(tr, QStringLiteral("REVOKE ") + confinedQuoted(m_role) + QStringLiteral(" FROM USER ") +
-                             confinedQuoted(m_user));
-        runStatement(tr, QStringLiteral("DROP USER ") + confinedQuoted(m_user));
-        tr.commit();
-    } catch (const std::exception&) {
-        // A leftover account keeps a password nobody knows; the next session of this
-        // connection number takes it over.
-    }
+    // The account was only for this session: nobody knows its password any more. One that
+    // cannot be dropped now is dropped by a later session of this database.
+    if (!m_password.isEmpty())
+        dropAccount(m_user);
 }
 
 void ConfinedSession::execute(Transaction& tr, const QString& sql) {

@@ -11,6 +11,7 @@
 #include "core/base/SyncServices.h"
 
 #include "firebird/ConfinedSession.h"
+#include "firebird/Database.h"
 #include "firebird/Error.h"
 #include "firebird/Query.h"
 #include "firebird/ScriptRunner.h"
@@ -800,6 +801,34 @@ QString TWebTransfer::ServerCommandRefusal(const QString& command) {
     return {};
 }
 
+namespace {
+
+// Makes the session that confines the server's commands; when it cannot be made, says why and
+// what the office must change, in Web.log and the error log.
+bool setUpConfinement(fb::Database& db, std::optional<fb::ConfinedSession>& session) {
+    const QString user = db.params().user;
+    try {
+        session.emplace(db, u"DV_SERVER_COMMAND"_s, SyncTableNames() + kReferenceTables);
+        return true;
+    } catch (const fb::ConfinementError& e) {
+        const QString text =
+            e.step() == fb::ConfinementError::Step::Account
+                ? u"Комманды сервера не выполнены: пользователь %1 из Dorvanta.ini не может управлять "
+                  u"пользователями сервера Firebird, а комманды выполняются от имени временного пользователя "
+                  u"сервера с ролью DV_SERVER_COMMAND. Укажите в Dorvanta.ini пользователя SYSDBA."_s.arg(user)
+                : u"Комманды сервера не выполнены: пользователь %1 из Dorvanta.ini не может выдать роли "
+                  u"DV_SERVER_COMMAND права на таблицы базы данных. Укажите в Dorvanta.ini пользователя "
+                  u"SYSDBA или владельца базы данных."_s.arg(user);
+        const QString waiting = u" Комманды остаются на сервере и будут выполнены при синхронизации после "
+                                u"исправления."_s;
+        WriteWebLog(text + waiting + u"\r\n"_s + e.message(), nullptr, true);
+        WriteErrorLog(text + waiting, &e);
+        return false;
+    }
+}
+
+} // namespace
+
 void TWebTransfer::RunServerCommands() {
     Level level(m_progress, 20);
     WriteWebLogHeader(withBase(u"Запрос комманд для пользователя от сервера ["_s));
@@ -835,6 +864,7 @@ void TWebTransfer::RunServerCommands() {
     QList<qint64> processed;
     int failure = wrOK;
     std::optional<fb::ConfinedSession> confined;
+    bool confinementFailed = false;
     for (const Command& c : commands) {
         if (c.id > 0) {
             WriteWebLog(c.description, nullptr, false);
@@ -847,15 +877,17 @@ void TWebTransfer::RunServerCommands() {
                 rollbackQuietly();
                 WriteWebLog(u"Комманда сервера отклонена: "_s + c.description + u"\r\n"_s + refusal, nullptr, true);
                 processed << c.id;
+            } else if (!confined && (confinementFailed || !setUpConfinement(m_transaction.database(), confined))) {
+                // Nothing is wrong with the command: it stays on the server until the office
+                // mends what the log says, and the synchronisation goes on.
+                confinementFailed = true;
+                WriteWebLog(u"Комманда отложена до следующей синхронизации"_s, nullptr, false);
             } else {
                 const QList<fb::ScriptStatement> statements = fb::ScriptRunner::split(c.text);
                 QString engineRefusal;
                 const bool ok = applyJournaled(u"DBUSER_COMMAND"_s, c.id, [&] {
                     // The engine holds the command to these tables whatever the check above
                     // made of its text.
-                    if (!confined)
-                        confined.emplace(m_transaction.database(), u"DV_SERVER_COMMAND"_s,
-                                         SyncTableNames() + kReferenceTables);
                     for (const fb::ScriptStatement& s : statements) {
                         try {
                             confined->execute(m_transaction, s.text);

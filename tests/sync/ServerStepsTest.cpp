@@ -627,6 +627,24 @@ TEST_F(ServerStepsTest, JournalRowsGoAfterThirtyDays) {
     EXPECT_EQ(text(u"SELECT LIST(ID) FROM SYNC_APPLIED_COMMAND"_qs), u"2"_qs);
 }
 
+// A right beyond the command tables that another user gave the role is taken back all the same,
+// and the command runs.
+TEST_F(ServerStepsTest, ARightAnotherUserGaveTheCommandRoleIsTakenBack) {
+    flat(7, kIvanov);
+    exec(u"CREATE ROLE DV_SERVER_COMMAND"_qs);
+    exec(u"GRANT SELECT ON DBUSER TO ROLE DV_SERVER_COMMAND GRANTED BY OFFICE"_qs);
+    server.putRow(u"DBUSER_COMMAND"_qs, {{"ID", "1"}, {"AGENT_ID", "102"}, {"TYPE", "1"},
+                                         {"DESCRIPTION", u"Команда 1"_qs},
+                                         {"COMMAND", u"UPDATE FLAT SET NOTE_OBJECT = 'ran' WHERE ID = 7"_qs}});
+    web->RunServerCommands();
+    EXPECT_EQ(web->ResultCode(), wrOK) << webLog().toStdString();
+    EXPECT_EQ(text(u"SELECT NOTE_OBJECT FROM FLAT WHERE ID = 7"_qs), u"ran"_qs);
+    EXPECT_TRUE(serverIds(u"DBUSER_COMMAND"_qs).isEmpty());
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'DV_SERVER_COMMAND' AND "
+                     u"RDB$RELATION_NAME = 'DBUSER'"_qs),
+              0);
+}
+
 // --- Deletion logs ---------------------------------------------------------------------------
 
 TEST_F(ServerStepsTest, DeletionLogsRemoveWhatTheyNameInSynchronisedTablesOnly) {
