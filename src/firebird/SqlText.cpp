@@ -403,9 +403,20 @@ bool isIdentifier(const QString& name) {
     return re.match(name).hasMatch();
 }
 
-QStringList statementNames(const QString& sql) {
-    QStringList names;
+namespace {
+
+// A piece of code of a statement: a name, a single mark such as "." or "(", or anything else
+// that is code (a literal, a number, a ":NAME" parameter, an operator).
+struct CodeToken {
+    enum Kind { Word, QuotedName, Mark, Other } kind;
+    QString text;  // words upper-cased, quoted names as they stand, marks as they are
+    int depth = 0; // parentheses around it; a parenthesis itself stands outside
+};
+
+QList<CodeToken> codeTokens(const QString& sql) {
+    QList<CodeToken> out;
     const int n = int(sql.size());
+    int depth = 0;
     int i = 0;
     while (i < n) {
         bool closed = true;
@@ -414,24 +425,110 @@ QStringList statementNames(const QString& sql) {
             throw Error(QStringLiteral("Unterminated string, quoted name or comment"));
         if (k != i) {
             if (sql[i] == u'"')
-                names << sql.mid(i + 1, k - i - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                out.append({CodeToken::QuotedName,
+                            sql.mid(i + 1, k - i - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")), depth});
+            else if (sql[i] != u'-' && sql[i] != u'/')
+                out.append({CodeToken::Other, QString(), depth});
             i = k;
             continue;
         }
-        if (sql[i].isDigit()) {
+        const QChar c = sql[i];
+        if (c.isDigit()) {
             i = skipNumber(sql, i);
+            out.append({CodeToken::Other, QString(), depth});
             continue;
         }
-        if (isIdentStart(sql[i]) || (sql[i] == u':' && i + 1 < n && isIdentStart(sql[i + 1]))) {
+        if (isIdentStart(c) || (c == u':' && i + 1 < n && isIdentStart(sql[i + 1]))) {
             int j = i + 1;
             while (j < n && isIdentChar(sql[j]))
                 ++j;
-            if (sql[i] != u':')
-                names << sql.mid(i, j - i).toUpper();
+            if (c == u':')
+                out.append({CodeToken::Other, QString(), depth});
+            else
+                out.append({CodeToken::Word, sql.mid(i, j - i).toUpper(), depth});
             i = j;
             continue;
         }
+        if (c == u')')
+            --depth;
+        if (c == u'(' || c == u')' || c == u'.' || c == u',')
+            out.append({CodeToken::Mark, QString(c), depth});
+        else if (!c.isSpace())
+            out.append({CodeToken::Other, QString(), depth});
+        if (c == u'(')
+            ++depth;
         ++i;
+    }
+    return out;
+}
+
+bool isName(const CodeToken& t) { return t.kind == CodeToken::Word || t.kind == CodeToken::QuotedName; }
+bool isWord(const CodeToken& t, QStringView word) { return t.kind == CodeToken::Word && t.text == word; }
+bool isMark(const CodeToken& t, QChar mark) { return t.kind == CodeToken::Mark && t.text == mark; }
+
+// Whether the comma at c separates the tables of a FROM: the clause it stands in, at its own
+// depth, began with FROM.
+bool inTableList(const QList<CodeToken>& ts, int c) {
+    static const QStringList clauses = {u"FROM"_qs,  u"SELECT"_qs,    u"WHERE"_qs,    u"SET"_qs,
+                                        u"GROUP"_qs, u"HAVING"_qs,    u"ORDER"_qs,    u"PLAN"_qs,
+                                        u"UNION"_qs, u"VALUES"_qs,    u"RETURNING"_qs, u"MATCHING"_qs,
+                                        u"ROWS"_qs,  u"BY"_qs,        u"WINDOW"_qs};
+    const int depth = ts[c].depth;
+    for (int k = c - 1; k >= 0; --k) {
+        if (ts[k].depth < depth)
+            return false;
+        if (ts[k].depth == depth && ts[k].kind == CodeToken::Word && clauses.contains(ts[k].text))
+            return ts[k].text == u"FROM";
+    }
+    return false;
+}
+
+// Whether the name at k stands where a table, view or procedure is named.
+bool atTablePlace(const QList<CodeToken>& ts, int k) {
+    if (k == 0)
+        return false;
+    const CodeToken& before = ts[k - 1];
+    for (QStringView word : {u"FROM", u"JOIN", u"INTO", u"UPDATE", u"USING", u"LATERAL"})
+        if (isWord(before, word))
+            return true;
+    return isMark(before, u',') && inTableList(ts, k - 1);
+}
+
+} // namespace
+
+QStringList statementNames(const QString& sql) {
+    QStringList names;
+    for (const CodeToken& t : codeTokens(sql))
+        if (isName(t))
+            names << t.text;
+    return names;
+}
+
+QStringList statementObjectNames(const QString& sql) {
+    const QList<CodeToken> ts = codeTokens(sql);
+    const int n = int(ts.size());
+    auto at = [&](int k) -> const CodeToken& {
+        static const CodeToken none{CodeToken::Other, QString(), 0};
+        return k >= 0 && k < n ? ts[k] : none;
+    };
+    QStringList names;
+    for (int k = 0; k < n; ++k) {
+        if (!isName(ts[k]))
+            continue;
+        const bool called = isMark(at(k + 1), u'(');
+        // After a dot: a column of a table or alias, or a routine of the package before it.
+        if (isMark(at(k - 1), u'.'))
+            continue;
+        // Before a dot: the table or alias a column belongs to. A package stays: its routine
+        // is called, or named where a procedure is selected from.
+        if (isMark(at(k + 1), u'.') && !atTablePlace(ts, k) && !(isName(at(k + 2)) && isMark(at(k + 3), u'(')))
+            continue;
+        // An alias: after AS, after the name of a table where a table is named, or after the
+        // parenthesis that ends a derived table or a procedure's arguments.
+        if (!called && (isWord(at(k - 1), u"AS") || isMark(at(k - 1), u')') ||
+                        (isName(at(k - 1)) && atTablePlace(ts, k - 1))))
+            continue;
+        names << ts[k].text;
     }
     return names;
 }

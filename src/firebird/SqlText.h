@@ -41,6 +41,13 @@ bool isIdentifier(const QString& name);
 // quoted name or comment does not end.
 QStringList statementNames(const QString& sql);
 
+// The names of a statement that may name a database object: statementNames without what
+// names only something of the statement itself: the aliases it declares (after AS, after a
+// table where tables are named, after a derived table's or a procedure's parenthesis), the
+// table or alias before a column's dot, and the column after it. A package before a dot
+// stays. Raises fb::Error as statementNames does.
+QStringList statementObjectNames(const QString& sql);
+
 } // namespace fb::sqltext
 
 namespace fb::Internal {

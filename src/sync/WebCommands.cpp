@@ -752,8 +752,6 @@ void TWebTransfer::RunUnlinkCommands() {
 // Server commands -----------------------------------------------------------------------
 
 QString TWebTransfer::ServerCommandRefusal(const QString& command) {
-    static const QRegularExpression forbidden(u"RDB\\$|MON\\$|SEC\\$|\\bEXECUTE\\b|\\bGEN_ID\\b"_s,
-                                              QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression target(
         u"^\\s*(?:INSERT\\s+INTO|UPDATE\\s+OR\\s+INSERT\\s+INTO|UPDATE|DELETE\\s+FROM)\\s+(\"?)([A-Za-z][A-Za-z0-9_]*)\\1(?:\\s|\\(|$)"_s,
         QRegularExpression::CaseInsensitiveOption);
@@ -768,8 +766,20 @@ QString TWebTransfer::ServerCommandRefusal(const QString& command) {
         return u"Пустая комманда"_s;
     for (const fb::ScriptStatement& s : statements) {
         const QString text = s.text.trimmed();
-        if (forbidden.match(text).hasMatch())
-            return u"Недопустимый объект в операторе: "_s + text;
+        // The words of the statement, quoted names too; what its literals and comments say
+        // is no word of it.
+        QStringList names;
+        try {
+            names = fb::sqltext::statementNames(text);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        for (const QString& name : names) {
+            const QString word = name.toUpper();
+            if (word.contains(u"RDB$"_s) || word.contains(u"MON$"_s) || word.contains(u"SEC$"_s) ||
+                word == u"EXECUTE"_s || word == u"GEN_ID"_s)
+                return u"Недопустимый объект в операторе: "_s + text;
+        }
         const auto m = target.match(text);
         if (!m.hasMatch())
             return u"Недопустимый оператор: "_s + text;
@@ -782,10 +792,10 @@ QString TWebTransfer::ServerCommandRefusal(const QString& command) {
                 kind != fb::StatementKind::Delete)
                 return u"Недопустимый оператор: "_s + text;
             // What the statement reaches besides its target: any table it reads, a procedure
-            // or function (which may write anything), a sequence.
+            // or function (which may write anything), a sequence. An alias names none.
             if (objects.isEmpty())
                 objects = databaseObjects(m_transaction);
-            for (const QString& name : fb::sqltext::statementNames(text)) {
+            for (const QString& name : fb::sqltext::statementObjectNames(text)) {
                 const QChar object = objects.value(name);
                 if (object == u'R' && !IsSyncTable(name) && !kReferenceTables.contains(name))
                     return u"Недопустимая таблица "_s + name;

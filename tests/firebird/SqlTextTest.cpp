@@ -174,5 +174,43 @@ TEST(SqlTextTest, AnAlternativeQuoteAfterANumberOrANameIsReadAsTheEngineReadsIt)
     }
 }
 
+// Only what may name a database object is left: an alias names nothing but its own table, a
+// column after a dot nothing but a column; a table stays wherever tables are named.
+TEST(SqlTextTest, ObjectNamesLeaveOutAliasesAndColumnsButNoTable) {
+    const struct {
+        const char* sql;
+        const char* kept; // names that must stay, joined by blanks
+        const char* gone; // names that must not
+    } cases[] = {
+        {"UPDATE FLAT CONFIG SET CONFIG.NOTE='x' WHERE CONFIG.ID=1", "FLAT", "CONFIG NOTE ID"},
+        {"UPDATE FLAT AS CONFIG SET NOTE=1", "FLAT NOTE", "CONFIG"},
+        {"DELETE FROM \"FLAT\" \"Config\" WHERE \"Config\".ID=1", "FLAT", "Config ID"},
+        // Every table of a list or a join stays, its alias goes.
+        {"SELECT A.X, B.Y FROM FLAT A, DBUSER B JOIN CONFIG C ON C.ID=B.ID, HOUSE WHERE 1=1",
+         "FLAT DBUSER CONFIG HOUSE", "A B C X Y ID"},
+        {"SELECT X FROM FLAT F LEFT JOIN T ON F.ID=T.ID, DBUSER D", "X FLAT T DBUSER", "F D"},
+        // A comma of a select list, a call or SET is no list of tables: what follows stays.
+        {"SELECT X, CONFIG FROM T", "X CONFIG T", ""},
+        {"UPDATE T SET A=(SELECT MAX(X) FROM U), DBUSER=1", "T A MAX X U DBUSER", ""},
+        {"SELECT COALESCE(X, DBUSER) FROM T", "COALESCE X DBUSER T", ""},
+        // Derived tables, procedures and their aliases.
+        {"SELECT D.X FROM (SELECT X FROM DBUSER) D", "X DBUSER", "D"},
+        {"SELECT P.X FROM GET_SETTINGS(1, 'a') AS P", "GET_SETTINGS", "P X"},
+        {"SELECT 'a' AS CONFIG, CAST(X AS VARCHAR(5)) FROM T", "CAST X T", "CONFIG"},
+        // A package before its routine's dot stays; so do sequences and functions anywhere.
+        {"SELECT PKG.F(1), P2.X FROM PKG2.PROC", "PKG PKG2", "F P2 X PROC"},
+        {"UPDATE T SET A = NEXT VALUE FOR G, B = GEN_ID(G2, 1) + F(X)", "T A G B GEN_ID G2 F X", ""},
+        {"SELECT X FROM T /* AS CONFIG */ WHERE Y = 'FROM DBUSER' -- , CONFIG", "X T Y", "CONFIG DBUSER"},
+    };
+    for (const auto& c : cases) {
+        const QStringList names = statementObjectNames(QString::fromLatin1(c.sql));
+        for (const QString& name : QString::fromLatin1(c.kept).split(u' ', Qt::SkipEmptyParts))
+            EXPECT_TRUE(names.contains(name)) << c.sql << ": " << name.toStdString();
+        for (const QString& name : QString::fromLatin1(c.gone).split(u' ', Qt::SkipEmptyParts))
+            EXPECT_FALSE(names.contains(name)) << c.sql << ": " << name.toStdString();
+    }
+    EXPECT_THROW(statementObjectNames(QStringLiteral("SELECT 'a FROM T")), fb::Error);
+}
+
 } // namespace
 

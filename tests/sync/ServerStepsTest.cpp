@@ -531,6 +531,71 @@ TEST_F(ServerStepsTest, ServerCommandsReachNothingBeyondTheirTablesHoweverTheirT
     EXPECT_TRUE(serverIds(u"DBUSER_COMMAND"_qs).isEmpty()) << serverIds(u"DBUSER_COMMAND"_qs).join(u',').toStdString();
 }
 
+// A command is judged by its words and the tables it names: what its literals and comments
+// say, and the aliases it gives its tables, refuse nothing; a table behind an alias does.
+TEST_F(ServerStepsTest, ServerCommandsAreJudgedByTheirWordsAndTablesNotTheirLiteralsOrAliases) {
+    const struct {
+        const char* id;
+        const char* sql;
+        const char* note; // what FLAT row id holds afterwards, or the check's refusal
+        bool runs = true;
+    } cases[] = {
+        {"21", "UPDATE FLAT SET NOTE_OBJECT='Execute the contract by the 5th' WHERE ID=21",
+         "Execute the contract by the 5th"},
+        {"22", "UPDATE FLAT SET NOTE_OBJECT='RDB$RELATIONS MON$ATTACHMENTS SEC$USERS GEN_ID(G, 1)' WHERE ID=22",
+         "RDB$RELATIONS MON$ATTACHMENTS SEC$USERS GEN_ID(G, 1)"},
+        {"23", "UPDATE FLAT SET NOTE_OBJECT=(SELECT FIRST 1q'{execute ''RDB$''}' FROM FLAT WHERE ID=23) WHERE ID=23",
+         "execute ''RDB$''"},
+        {"24", "UPDATE FLAT /* EXECUTE BLOCK */ SET NOTE_OBJECT='\"SEC$\" ''MON$''' -- GEN_ID RDB$\nWHERE ID=24",
+         "\"SEC$\" 'MON$'"},
+        {"25", "UPDATE FLAT CONFIG SET CONFIG.NOTE_OBJECT='alias' WHERE CONFIG.ID=25", "alias"},
+        {"26", "UPDATE FLAT AS DBUSER SET NOTE_OBJECT=(SELECT FIRST 1 'joined' FROM FLAT H JOIN FLAT AS "
+               "VIEW_FIELD_SETTINGS ON VIEW_FIELD_SETTINGS.ID=H.ID, FLAT CONFIG WHERE CONFIG.ID=H.ID) "
+               "WHERE DBUSER.ID=26",
+         "joined"},
+        {"27", "UPDATE FLAT SET NOTE_OBJECT=(SELECT MAX(CONFIG.X) FROM (SELECT 'derived' AS X FROM FLAT) CONFIG) "
+               "WHERE ID=27",
+         "derived"},
+        // A table behind an alias or in a list of tables is still a table.
+        {"31", "UPDATE FLAT DBUSER SET DBUSER.NOTE_OBJECT=(SELECT LIST(PASS) FROM DBUSER) WHERE DBUSER.ID=31",
+         "Недопустимая таблица DBUSER", false},
+        {"32", "UPDATE FLAT SET NOTE_OBJECT=(SELECT LIST(D.PASS) FROM FLAT F, DBUSER D WHERE F.ID=32) WHERE ID=32",
+         "Недопустимая таблица DBUSER", false},
+        {"33", "UPDATE FLAT SET NOTE_OBJECT=(SELECT MAX(X.LOGIN) FROM (SELECT LOGIN FROM DBUSER) AS X) WHERE ID=33",
+         "Недопустимая таблица DBUSER", false},
+        {"34", "UPDATE FLAT CONFIG SET NOTE_OBJECT=(SELECT FIRST 1 R.RDB$RELATION_NAME FROM RDB$RELATIONS R) "
+               "WHERE ID=34",
+         "Недопустимый объект в операторе", false},
+        {"35", "UPDATE FLAT SET NOTE_OBJECT='a' WHERE ID=35 AND EXISTS(SELECT 1 FROM CONFIG AS FLAT)",
+         "Недопустимая таблица CONFIG", false},
+    };
+    for (const auto& c : cases) {
+        flat(QByteArray(c.id).toLongLong(), kIvanov);
+        server.putRow(u"DBUSER_COMMAND"_qs, {{"ID", c.id}, {"AGENT_ID", "102"}, {"TYPE", "1"},
+                                             {"DESCRIPTION", u"Команда "_qs + QString::fromLatin1(c.id)},
+                                             {"COMMAND", QString::fromLatin1(c.sql)}});
+    }
+    comment(36, 3, 21);
+    server.putRow(u"DBUSER_COMMAND"_qs, {{"ID", "36"}, {"AGENT_ID", "102"}, {"TYPE", "1"},
+                                         {"DESCRIPTION", u"Команда 36"_qs},
+                                         {"COMMAND", u"DELETE FROM OBJECT_COMMENT DBUSER WHERE DBUSER.ID=36"_qs}});
+
+    web->RunServerCommands();
+    ASSERT_EQ(web->ResultCode(), wrOK) << webLog().toStdString();
+    const QString log = webLog();
+    for (const auto& c : cases) {
+        const QString note = text(u"SELECT COALESCE(NOTE_OBJECT, '-') FROM FLAT WHERE ID="_qs + QString::fromLatin1(c.id));
+        EXPECT_EQ(note, c.runs ? QString::fromUtf8(c.note) : u"-"_qs) << c.sql;
+        const QString refused = u"Комманда сервера отклонена: Команда "_qs + QString::fromLatin1(c.id) + u"\r\n"_qs;
+        EXPECT_EQ(log.contains(refused), !c.runs) << c.sql << "\n" << log.toStdString();
+        if (!c.runs) {
+            EXPECT_TRUE(log.contains(refused + QString::fromUtf8(c.note))) << c.sql;
+        }
+    }
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM OBJECT_COMMENT WHERE ID=36"_qs), 0) << log.toStdString();
+    EXPECT_TRUE(serverIds(u"DBUSER_COMMAND"_qs).isEmpty()) << serverIds(u"DBUSER_COMMAND"_qs).join(u',').toStdString();
+}
+
 TEST_F(ServerStepsTest, OnlyPlainWritesOfSynchronisedTablesPassAsServerCommands) {
     const struct {
         const char* sql;
@@ -547,6 +612,9 @@ TEST_F(ServerStepsTest, OnlyPlainWritesOfSynchronisedTablesPassAsServerCommands)
         {"SELECT * FROM FLAT", false},
         {"UPDATE FLAT SET NOTE_OBJECT = 'x' RETURNING ID", false},
         {"UPDATE FLAT SET ID = GEN_ID(GEN_OBJECT, 1)", false},
+        // System words are refused as words, in any case and quoted, whatever the engine allows.
+        {"UPDATE FLAT SET NOTE_OBJECT = rdb$get_context('SYSTEM', 'CLIENT_ADDRESS') WHERE ID = 7", false},
+        {"UPDATE FLAT SET NOTE_OBJECT = (SELECT FIRST 1 MON$USER FROM \"MON$ATTACHMENTS\") WHERE ID = 7", false},
         {"SET TERM ^ ;", false},
         {"COMMIT", false},
         {"UPDATE FLAT SET NO_SUCH_COLUMN = 1", false},
