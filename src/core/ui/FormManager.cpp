@@ -310,7 +310,7 @@ void TFormManager::bringUp(QWidget* form, bool placed) {
         form->showNormal();
     // The opener's place may put the window past the screen's edge. A window placed here is
     // moved at its final size: the one the show loaded and the layout of what the show built.
-    // One placed by the user only gets its title bar back.
+    // A window found open, where the user may have put it, only gets its title bar back.
     if (placed) {
         if (QLayout* layout = form->layout())
             layout->activate();
