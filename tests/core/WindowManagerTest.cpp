@@ -5,6 +5,7 @@
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
+#include "core/ui/ControlUtils.h"
 #include "core/ui/FormManager.h"
 #include "core/ui/MessageDialog.h"
 #include "platform/Win1251.h"
@@ -20,6 +21,7 @@
 #include <QMap>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -32,7 +34,10 @@ namespace {
 // something from its close handler.
 template <class Base> class Fake : public Base {
 public:
-    using Base::Base;
+    // Small, so that a window placed by another fits the offscreen screen.
+    template <class... Args> explicit Fake(Args&&... args) : Base(std::forward<Args>(args)...) {
+        this->resize(200, 150);
+    }
     bool refuse = false;
     std::function<void()> onClose;
 
@@ -119,7 +124,10 @@ protected:
                            .arg(takeOver)
                            .arg(srcDc)
                            .arg(srcId);
-            return new FakeEdit(m, dc, id);
+            auto* edit = new FakeEdit(m, dc, id);
+            if (editSize.isValid())
+                edit->resize(editSize);
+            return edit;
         };
         f.CreateCardForm = [this](TFormManager& m, DataClass dc, qint64 id) -> TCardFormBase* {
             created << QStringLiteral("card %1/%2").arg(dc).arg(id);
@@ -180,6 +188,8 @@ protected:
     bool allowEdit = true;
     bool allowChangeRight = false;
     bool failRecordView = false;
+    // The size of the edit windows made from now on, when set.
+    QSize editSize;
     TScopedFormFactories scopedFormFactories;
 };
 
@@ -242,7 +252,7 @@ TEST_F(WindowManagerTest, CardsAndTheirViews) {
 TEST_F(WindowManagerTest, NewWindowsArePlacedByTheirOpener) {
     auto* card = manager->OpenCard(nullptr, 3, 42);
     card->move(300, 200);
-    card->resize(640, 480);
+    card->resize(300, 200);
     // A match window opened from a card takes the card's place and size and knows its opener.
     auto* match = static_cast<FakeMatch*>(manager->OpenAutoMatch(card, 3, 42, 2));
     EXPECT_EQ(match->pos(), card->pos());
@@ -255,7 +265,7 @@ TEST_F(WindowManagerTest, NewWindowsArePlacedByTheirOpener) {
     EXPECT_EQ(created.last(), QStringLiteral("match 5/8 from card 0"));
 
     match->move(350, 250);
-    match->resize(700, 500);
+    match->resize(320, 220);
     TEditFormBase* sameRecord = manager->OpenEditForm(match, 3, 42, false);
     EXPECT_EQ(sameRecord->pos(), match->pos());
     EXPECT_EQ(sameRecord->size(), match->size());
@@ -286,6 +296,47 @@ TEST_F(WindowManagerTest, BuildingSchemesByAddressAndAgency) {
     EXPECT_EQ(scheme->pos(), main.pos() + QPoint(20, 20));
     EXPECT_NE(manager->OpenBuildingScheme(nullptr, a, 1, 2), scheme);
     EXPECT_EQ(created.size(), 2);
+}
+
+// A window the manager places where it would cross the screen's edge is moved onto the screen
+// whole, frame and title bar included, and only as far as needed; one larger than the screen
+// starts at its left and top ends. A window the user put partly off the screen and that is only
+// brought up again stays where it is.
+TEST_F(WindowManagerTest, PlacedWindowsAreMovedWholeOntoTheScreen) {
+    const QRect area = main.screen()->availableGeometry();
+    auto* card = manager->OpenCard(nullptr, 3, 42);
+    const QMargins frame = WindowFrameMargins(card);
+    const QSize small(200, 150);
+    const QSize outer = small.grownBy(frame);
+    struct Case {
+        const char* what;
+        QPoint opener; // frame corners
+        QSize size;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"fits at the cascade's place", {100, 100}, small, {120, 120}},
+        {"past the right edge",
+         {area.right() - outer.width(), 100},
+         small,
+         {area.right() - outer.width() + 1, 120}},
+        {"past the bottom edge", {100, area.bottom() - 30}, small, {120, area.bottom() - outer.height() + 1}},
+        {"wider and taller than the screen", {100, 100}, area.size() + QSize(50, 50), area.topLeft()},
+    };
+    qint64 id = 100;
+    for (const Case& c : cases) {
+        card->move(c.opener);
+        editSize = c.size;
+        TEditFormBase* editor = manager->OpenEditForm(card, 3, ++id, false);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->pos(), c.expected) << c.what;
+        EXPECT_EQ(editor->size(), c.size) << c.what;
+    }
+    // Asked for again, the last one, which the user has dragged partly off the screen, stays.
+    TEditFormBase* editor = manager->OpenEditForm(card, 3, id, false);
+    editor->move(area.right() - 100, 50);
+    EXPECT_EQ(manager->OpenEditForm(card, 3, id, false), editor);
+    EXPECT_EQ(editor->pos(), QPoint(area.right() - 100, 50));
 }
 
 TEST(SameBuildingAddress, ComparesIdsOrNames) {

@@ -164,6 +164,39 @@ QMargins WindowFrameMargins(const QWidget* window) {
     return QMargins(side, int(std::lround(32 * scale)), side, side);
 }
 
+namespace {
+
+// The frame moved onto the area, whole where it fits; the left and top ends, where the title bar
+// starts, win over the right and bottom ones.
+QRect frameOnArea(QRect outer, const QRect& area) {
+    if (outer.right() > area.right())
+        outer.moveRight(area.right());
+    if (outer.left() < area.left())
+        outer.moveLeft(area.left());
+    if (outer.bottom() > area.bottom())
+        outer.moveBottom(area.bottom());
+    if (outer.top() < area.top())
+        outer.moveTop(area.top());
+    return outer;
+}
+
+// The screen that holds most of the frame, else the window's own.
+QScreen* screenOf(const QWidget* window, const QRect& outer) {
+    QScreen* best = nullptr;
+    qint64 most = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->availableGeometry() & outer;
+        const qint64 size = qint64(common.width()) * common.height();
+        if (!common.isEmpty() && size > most) {
+            most = size;
+            best = screen;
+        }
+    }
+    return best ? best : window->screen();
+}
+
+} // namespace
+
 bool KeepWindowOnScreen(QWidget* window) {
     if (!window || window->isMaximized() || window->isFullScreen())
         return false;
@@ -176,21 +209,35 @@ bool KeepWindowOnScreen(QWidget* window) {
     const QSize most = area.size().shrunkBy(frame);
     const QSize size = client.size().boundedTo(most).expandedTo(window->minimumSize());
     client.setSize(size);
-    QRect outer = client.marginsAdded(frame);
-    // The title bar wins over the bottom edge when the window is taller than the area.
-    if (outer.right() > area.right())
-        outer.moveRight(area.right());
-    if (outer.left() < area.left())
-        outer.moveLeft(area.left());
-    if (outer.bottom() > area.bottom())
-        outer.moveBottom(area.bottom());
-    if (outer.top() < area.top())
-        outer.moveTop(area.top());
-    client = outer.marginsRemoved(frame);
+    client = frameOnArea(client.marginsAdded(frame), area).marginsRemoved(frame);
     if (client == window->geometry())
         return false;
     window->setGeometry(client);
     return true;
+}
+
+bool MoveWindowOnScreen(QWidget* window) {
+    if (!window || window->isMaximized() || window->isFullScreen())
+        return false;
+    const QMargins frame = WindowFrameMargins(window);
+    const QRect outer = window->geometry().marginsAdded(frame);
+    QScreen* screen = screenOf(window, outer);
+    if (!screen)
+        return false;
+    const QPoint shift = frameOnArea(outer, screen->availableGeometry()).topLeft() - outer.topLeft();
+    if (shift.isNull())
+        return false;
+    MoveWindowArea(window, window->geometry().topLeft() + shift);
+    return true;
+}
+
+void MoveWindowArea(QWidget* window, QPoint topLeft) {
+    // Not move(), which places the frame's corner: a window not yet framed by the window manager
+    // has no frame Qt knows of, and its area would land where its frame was meant to. Not
+    // resized either: a window never sized takes its own size when it is shown.
+    const bool sized = window->testAttribute(Qt::WA_Resized);
+    window->setGeometry(QRect(topLeft, window->size()));
+    window->setAttribute(Qt::WA_Resized, sized);
 }
 
 bool KeepTitleBarOnScreen(QWidget* window) {

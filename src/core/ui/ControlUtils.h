@@ -34,5 +34,14 @@ QMargins WindowFrameMargins(const QWidget* window);
 // the title bar included, lies on that area. Answers whether it moved or shrank the window.
 bool KeepWindowOnScreen(QWidget* window);
 
+// Moves a window, never resizing it, so that all of its frame, the title bar's buttons included,
+// lies on the free area of the screen it is mostly on where it fits; one wider or taller than
+// that area keeps the left or top end of its title bar on it. Answers whether it moved the window.
+bool MoveWindowOnScreen(QWidget* window);
+
+// Puts the window's own area, without the window manager's frame, at that point of the screen,
+// the window shown or not, framed yet or not.
+void MoveWindowArea(QWidget* window, QPoint topLeft);
+
 // Moves a window down or right only as far as its title bar needs to be on its screen's free area.
 bool KeepTitleBarOnScreen(QWidget* window);

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 
 namespace {
 
@@ -187,9 +188,10 @@ TEditFormBase* TFormManager::OpenEditForm(QWidget* opener, DataClass dataClass, 
     }
     if (!form)
         return nullptr;
-    if (created && opener)
+    const bool placed = created && opener;
+    if (placed)
         placeNearOpener(form, opener, dataClass, id);
-    bringUp(form);
+    bringUp(form, placed);
     return form;
 }
 
@@ -203,23 +205,25 @@ TEditFormBase* TFormManager::OpenNewEditForm(QWidget* opener, DataClass dataClas
     Add(form);
     if (opener)
         placeNearOpener(form, opener, dataClass, 0);
-    bringUp(form);
+    bringUp(form, opener != nullptr);
     return form;
 }
 
 TCardFormBase* TFormManager::OpenCard(QWidget* opener, DataClass dataClass, qint64 id) {
     auto* card = static_cast<TCardFormBase*>(FindForm(CardKind, dataClass, id));
+    bool placed = false;
     if (!card && factories().CreateCardForm) {
         card = factories().CreateCardForm(*this, dataClass, id);
         if (!card)
             return nullptr;
         Add(card);
-        if (opener)
+        placed = opener != nullptr;
+        if (placed)
             placeNearOpener(card, opener, dataClass, id);
     }
     if (!card)
         return nullptr;
-    bringUp(card);
+    bringUp(card, placed);
     // Every showing of a card counts, also of one that was open already.
     TDM* dm = TDM::instance();
     if (dm && factories().RecordObjectView) {
@@ -251,7 +255,7 @@ TBuildingSchemeFormBase* TFormManager::OpenBuildingScheme(QWidget* opener, const
         return nullptr;
     if (opener)
         placeNearOpener(scheme, opener, 0, 0);
-    bringUp(scheme);
+    bringUp(scheme, opener != nullptr);
     if (found)
         scheme->SelectFlat(flatNumber);
     return scheme;
@@ -260,19 +264,21 @@ TBuildingSchemeFormBase* TFormManager::OpenBuildingScheme(QWidget* opener, const
 TAutoMatchFormBase* TFormManager::OpenAutoMatch(QWidget* opener, DataClass dataClass, qint64 id,
                                                 int sourceTab) {
     auto* form = static_cast<TAutoMatchFormBase*>(FindForm(AutoMatchKind, dataClass, id));
+    bool placed = false;
     if (!form && factories().CreateAutoMatch) {
         const bool fromCard = !opener || qobject_cast<TCardFormBase*>(opener);
         form = factories().CreateAutoMatch(*this, dataClass, fromCard, id);
         if (!form)
             return nullptr;
         Add(form);
-        if (opener)
+        placed = opener != nullptr;
+        if (placed)
             form->setGeometry(opener->geometry());
     }
     if (!form)
         return nullptr;
     form->ShowSource(sourceTab);
-    bringUp(form);
+    bringUp(form, placed);
     return form;
 }
 
@@ -282,11 +288,14 @@ void TFormManager::placeNearOpener(QWidget* form, QWidget* opener, DataClass dat
         form->setGeometry(opener->geometry());
     } else {
         // A list opens its records near the main window it sits in, not near its place inside it.
-        form->move(opener->window()->pos() + QPoint(20, 20));
+        // The frames' corners are 20 pixels apart.
+        const QMargins frame = WindowFrameMargins(form);
+        MoveWindowArea(form, opener->window()->frameGeometry().topLeft() +
+                                 QPoint(20 + frame.left(), 20 + frame.top()));
     }
 }
 
-void TFormManager::bringUp(QWidget* form) {
+void TFormManager::bringUp(QWidget* form, bool placed) {
     // A window opened from a modal one (a chooser, the phone search) would stay blocked by it.
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != form && form->windowModality() == Qt::NonModal) {
@@ -299,8 +308,16 @@ void TFormManager::bringUp(QWidget* form) {
         form->showMaximized();
     else
         form->showNormal();
-    // The opener's place may put its title bar off the screen.
-    KeepTitleBarOnScreen(form);
+    // The opener's place may put the window past the screen's edge. A window placed here is
+    // moved at its final size: the one the show loaded and the layout of what the show built.
+    // A window found open, where the user may have put it, only gets its title bar back.
+    if (placed) {
+        if (QLayout* layout = form->layout())
+            layout->activate();
+        MoveWindowOnScreen(form);
+    } else {
+        KeepTitleBarOnScreen(form);
+    }
     form->raise();
     form->activateWindow();
 }

@@ -183,8 +183,8 @@ private:
     void enableCommentsAction(bool enabled);
     void placeNearOpener(QWidget* form, QWidget* opener, DataClass dataClass, qint64 id) const;
     // Shown, restored and raised; over a modal window it is made modal itself, so that it takes
-    // keys and clicks at once.
-    static void bringUp(QWidget* form);
+    // keys and clicks at once. A window just placed here is then moved whole onto the screen.
+    static void bringUp(QWidget* form, bool placed);
 
     QWidget* m_mainWindow;
     QLineEdit* m_searchBox;

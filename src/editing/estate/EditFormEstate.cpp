@@ -9,6 +9,7 @@
 #include "core/data/Data.h"
 #include "core/data/NewRecordDefaults.h"
 #include "core/data/References.h"
+#include "core/ui/ControlUtils.h"
 #include "core/ui/FormManager.h"
 #include "core/ui/MessageDialog.h"
 #include "core/ui/ProgramLook.h"
@@ -450,8 +451,9 @@ bool TEditFormEstate::ShowStep() {
         const int navigatorExtra = std::max(0, navigatorNeeds - Navigator->width());
         const int dataExtra = std::max(0, m_dataContent->minimumWidth() - DataScroll->viewport()->width());
         const QRect screen = this->screen()->availableGeometry();
+        const QMargins frame = WindowFrameMargins(this);
         const int wanted =
-            std::min(width() + navigatorExtra + dataExtra, screen.width() - (frameGeometry().width() - width()));
+            std::min(width() + navigatorExtra + dataExtra, screen.width() - frame.left() - frame.right());
         if (wanted <= width())
             return;
         m_width = wanted;
@@ -464,8 +466,8 @@ bool TEditFormEstate::ShowStep() {
             if (m_navigatorWidth < 0)
                 m_navigatorWidth = navigator;
         }
-        if (frameGeometry().right() > screen.right())
-            move(std::max(screen.left(), x() - (frameGeometry().right() - screen.right())), y());
+        // Widened where it was placed, it may now cross the screen's edge.
+        MoveWindowOnScreen(this);
     });
     TDM* dm = dataModule();
     AutoMatchSwitch = IsOffer() ? dm && dm->GetAutoMatchSwitch(UpdateTransaction(), GetDataClass(), ObjectId()) : true;
