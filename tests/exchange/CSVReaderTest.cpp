@@ -47,6 +47,11 @@ TEST(CSVReader, ReadRowSplitsFieldsAsTheFormatSays) {
          semicolon,
          {"line one\r\nline two", "next"},
          1},
+        {"bare line breaks and doubled quotes inside quotes",
+         "\"a\nb\r\"\"c\"\"\rd\";e\nf",
+         semicolon,
+         {"a\r\nb\r\n\"c\"\r\nd", "e"},
+         1},
         {"quotes inside a field", "ab\"c;d\"e", semicolon, {"ab\"c;d\"e"}, 0},
         // Never closed: taken literally, and the next line stays a row of its own.
         {"unclosed quote", "a;\"b;c\r\nd;e", semicolon, {"a", "\"b", "c"}, 1},

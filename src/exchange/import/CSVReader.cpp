@@ -68,19 +68,31 @@ bool textByte(QChar c, char& byte) {
     return Win1251::fitsColumn(c) && Win1251::encodeChar(c, byte);
 }
 
-// A field's line breaks as CR LF, whatever the file's lines end with.
-QString withCrLf(const QString& text) {
+// A field's text: a doubled quote as one, and each line break as CR LF whatever the file's
+// lines end with. Decoded in one pass, with no second copy of a field that may be most of the file.
+QString decodeField(const char* field, qsizetype size, bool quotes, char quote) {
+    const auto holds = [&](char c) { return std::memchr(field, c, size_t(size)) != nullptr; };
+    if (!(quotes && holds(quote)) && !holds('\r') && !holds('\n'))
+        return Win1251::decode(field, size);
+    // A line break that is not CR LF grows by a character.
+    qsizetype length = size;
+    for (qsizetype i = 0; i < size; ++i)
+        if ((field[i] == '\n' && (i == 0 || field[i - 1] != '\r')) ||
+            (field[i] == '\r' && (i + 1 == size || field[i + 1] != '\n')))
+            ++length;
     QString out;
-    out.reserve(text.size() + text.count(u'\n') + text.count(u'\r'));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') {
-            out += c;
-            continue;
+    out.reserve(length);
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = field[i];
+        if (c == '\r' || c == '\n') {
+            out += QLatin1String("\r\n");
+            if (c == '\r' && i + 1 < size && field[i + 1] == '\n')
+                ++i;
+        } else {
+            out += Win1251::decodeByte(static_cast<unsigned char>(c));
+            if (quotes && c == quote && i + 1 < size && field[i + 1] == quote)
+                ++i;
         }
-        out += QStringLiteral("\r\n");
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
     }
     return out;
 }
@@ -209,13 +221,7 @@ void TCSVReader::AddField(qsizetype from, qsizetype to, bool quotes, char quote)
         ++field;
         size -= 2;
     }
-    // Most fields hold no quote and no line break: they are decoded once and left as they are.
-    QString value = Win1251::decode(field, size);
-    if (quotes && std::memchr(field, quote, size_t(size)))
-        value.replace(QString(2, QuoteChar), QString(QuoteChar));
-    if (std::memchr(field, '\r', size_t(size)) || std::memchr(field, '\n', size_t(size)))
-        value = withCrLf(value);
-    m_row.Set(++m_fieldCount, value);
+    m_row.Set(++m_fieldCount, decodeField(field, size, quotes, quote));
 }
 
 // A row is a stretch of the text that grows by a line while a quote is open; the fields already
