@@ -174,8 +174,10 @@ TEST_P(SignalEndTest, WithEditWindowsOpenTheUnsavedIsDropped) {
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID=%1").arg(client)).toInt(), 0);
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM FLAT WHERE ID=%1").arg(flat)).toInt(), 0);
     const QString flatValue = QStringLiteral("SELECT %1 FROM FLAT WHERE ID=%2").arg(column).arg(kFlat1);
-    EXPECT_EQ(scalar(db, flatValue), scalar(dvtest::templateDatabase({dvtest::demoDir()}), flatValue))
-        << column.toStdString();
+    // A copy of its own: the template is shared with the other processes of the tests, and an
+    // attachment by one of them keeps every other engine instance out of the file.
+    const dvtest::TempDatabase untouched({dvtest::demoDir()});
+    EXPECT_EQ(scalar(db, flatValue), scalar(untouched.path(), flatValue)) << column.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),

@@ -5,7 +5,9 @@
 #include "support/Printers.h"
 
 #include "cards/maps/MapWindow.h"
+#include "core/base/ErrorLog.h"
 #include "core/data/ProgramSettings.h"
+#include "platform/Win1251.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -219,13 +221,28 @@ TEST_F(MapWindowTest, AsRootWithTheSandboxOnTheMapIsRefusedWithAMessage) {
         << boxes[0].toStdString();
 }
 
-// A program folder without the library, and one whose library exports the entry but gives no
-// view: the same message as for any library the map cannot use, no window, the program going on.
+// A program folder without the library, and ones whose library exports the entry but gives no
+// view or throws: the same message as for any library the map cannot use, the reason in the log,
+// no window, the program going on.
 TEST_F(MapWindowTest, ALibraryThatGivesNoBrowserIsRefusedLikeAMissingOne) {
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
-    for (const QString& folder : {QStringLiteral(DV_NO_MAP_VIEW_FOLDER), empty.path() + u'/'}) {
-        ProgramSettings().ProgramFolder = folder;
+    const QString noBrowser = QStringLiteral("Модуль карты libDorvantaMap.so не создал окно браузера");
+    const struct {
+        QString folder;
+        QString logged;
+        QString reason; // in the log's entry beside
+    } cases[] = {
+        {QStringLiteral(DV_NO_MAP_VIEW_FOLDER), noBrowser, {}},
+        {QStringLiteral(DV_THROWING_MAP_VIEW_FOLDER), noBrowser,
+         QStringLiteral("Message: the browser engine cannot start")},
+        {empty.path() + u'/', QStringLiteral("Модуль карты не загружен: "), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        QTemporaryDir logDir;
+        SetErrorLogFolder(logDir.path());
+        ProgramSettings().ProgramFolder = c.folder;
         QStringList boxes;
         SetMessageBoxAnswerer([&](const MessageBoxRequest& r) {
             boxes << r.caption + QStringLiteral(": ") + r.text;
@@ -234,12 +251,16 @@ TEST_F(MapWindowTest, ALibraryThatGivesNoBrowserIsRefusedLikeAMissingOne) {
         TMapRequest request;
         request.Caption = QStringLiteral("Выбрать местоположение");
         QString geo = QStringLiteral("55.7,37.5");
-        EXPECT_FALSE(SelectOnMap(request, geo)) << folder.toStdString();
+        EXPECT_FALSE(SelectOnMap(request, geo));
         EXPECT_EQ(geo, QStringLiteral("55.7,37.5"));
         EXPECT_EQ(openMapWindow(), nullptr);
         EXPECT_EQ(boxes, QStringList{QStringLiteral("Выбрать местоположение: Карта не может быть показана: не удалось "
-                                                    "загрузить модуль карты libDorvantaMap.so.")})
-            << folder.toStdString();
+                                                    "загрузить модуль карты libDorvantaMap.so.")});
+        QFile log(ErrorLogFileName());
+        const QString logged = log.open(QIODevice::ReadOnly) ? Win1251::decode(log.readAll()) : QString();
+        EXPECT_EQ(logged.count(c.logged), 1) << logged.toStdString();
+        EXPECT_TRUE(logged.contains(c.reason)) << logged.toStdString();
+        SetErrorLogFolder(QString());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "exchange/import/CSVReader.h"
 
+#include "platform/SysUtils.h"
 #include "platform/Win1251.h"
 
 #include <QFile>
@@ -9,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +46,11 @@ TEST(CSVReader, ReadRowSplitsFieldsAsTheFormatSays) {
          "\"line one\r\nline two\";next\r\nlast",
          semicolon,
          {"line one\r\nline two", "next"},
+         1},
+        {"bare line breaks and doubled quotes inside quotes",
+         "\"a\nb\r\"\"c\"\"\rd\";e\nf",
+         semicolon,
+         {"a\r\nb\r\n\"c\"\r\nd", "e"},
          1},
         {"quotes inside a field", "ab\"c;d\"e", semicolon, {"ab\"c;d\"e"}, 0},
         // Never closed: taken literally, and the next line stays a row of its own.
@@ -214,6 +225,83 @@ TEST(CSVReader, AnythingButARegularFileIsRefused) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Файл ") + huge +
                                            QStringLiteral(" слишком велик для импорта: его размер 3072 МБ")))
             << e.message().toStdString();
+    }
+}
+
+// What became of a file's reading in a child process whose address space may grow by `room`
+// bytes, as under "ulimit -v": the file opened and every row taken.
+enum class Reading { Whole, TooLarge, OutOfMemory, Failed };
+
+Reading readWithin(const QString& path, qint64 room) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = int(Reading::Failed);
+        try {
+            QFile status(QStringLiteral("/proc/self/status"));
+            qint64 used = -1;
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (line.startsWith("VmSize:"))
+                        used = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+            const rlimit limit{rlim_t(used + room), rlim_t(used + room)};
+            if (used > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0) {
+                TCSVReader reader(path);
+                reader.Open();
+                while (reader.ReadRow()) {
+                }
+                code = int(Reading::Whole);
+            }
+        } catch (const EFileTooLarge&) {
+            code = int(Reading::TooLarge);
+        } catch (const std::bad_alloc&) {
+            code = int(Reading::OutOfMemory);
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return Reading::Failed;
+    return Reading(WEXITSTATUS(status));
+}
+
+// A file that passes the memory check is read within the memory it counted on, however its
+// text is cut into lines; a larger one is refused before it is read. A line costs nothing of its
+// own: a file of empty lines once took 16 bytes a line beside its text.
+TEST(CSVReader, AFileThatPassesTheMemoryCheckIsReadWithinIt) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory aside and maps its own";
+#endif
+    constexpr qint64 kRoom = qint64(96) << 20;
+    if (AvailableMemory() >= 0 && AvailableMemory() < 2 * kRoom)
+        GTEST_SKIP() << "too little free memory";
+    // The check lets through a third of the room: a file a fifth below that is read, one a fifth
+    // above is not.
+    const qsizetype passes = qsizetype(kRoom / 3 * 4 / 5), refused = qsizetype(kRoom / 3 * 6 / 5);
+    const struct {
+        const char* name;
+        QByteArray text; // repeated up to the size
+        qsizetype size;
+        Reading expected;
+    } cases[] = {
+        {"empty lines", "\n", passes, Reading::Whole},
+        {"empty lines ended by CR LF", "\r\n", passes, Reading::Whole},
+        {"short rows", "1;\"\";x\r\n", passes, Reading::Whole},
+        {"one line", "x", passes, Reading::Whole},
+        {"rows of two lines, a quoted line break each", "\"\r\n", passes, Reading::Whole},
+        {"too large", {}, refused, Reading::TooLarge},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("case.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (c.text.isEmpty()) // sparse: it takes no room on the disk
+            ASSERT_TRUE(file.resize(c.size));
+        else
+            ASSERT_EQ(file.write(c.text.repeated(c.size / c.text.size())), c.size / c.text.size() * c.text.size());
+        file.close();
+        EXPECT_EQ(int(readWithin(path, kRoom)), int(c.expected)) << c.name;
     }
 }
 

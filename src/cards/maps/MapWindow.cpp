@@ -108,9 +108,16 @@ TfmMapChromium::TfmMapChromium(QWidget* owner, const QString& caption, const TMa
         if (self)
             self->scriptLoaded(loaded);
     };
-    // A library that gives no view leaves the window without one: CreateMapWindow refuses it.
-    if (const TCreateMapBrowser create = mapBrowser(nullptr))
-        m_view = create(this, page);
+    // A library that gives no view, or throws instead, leaves the window without one:
+    // CreateMapWindow refuses it.
+    if (const TCreateMapBrowser create = mapBrowser(nullptr)) {
+        try {
+            m_view = create(this, page);
+        } catch (...) {
+            m_view = nullptr;
+            m_viewFailure = std::current_exception();
+        }
+    }
     if (m_view)
         m_stack->addWidget(m_view);
 
@@ -175,8 +182,18 @@ TMapForm* CreateMapWindow(QWidget* owner, const QString& caption, const TMapHtml
     if (why.isEmpty()) {
         form = std::make_unique<TfmMapChromium>(owner, caption, html, result);
         if (!form->ChrMap()) {
+            const std::exception_ptr failure = form->ViewFailure();
             form.reset();
-            WriteErrorLog(QStringLiteral("Модуль карты " DV_MAP_BROWSER_FILE " не создал окно браузера"));
+            const QString line = QStringLiteral("Модуль карты " DV_MAP_BROWSER_FILE " не создал окно браузера");
+            try {
+                if (failure)
+                    std::rethrow_exception(failure);
+                WriteErrorLog(line);
+            } catch (const std::exception& e) {
+                WriteErrorLog(line, &e);
+            } catch (...) {
+                WriteErrorLog(line);
+            }
             why = QString::fromUtf16(kNoMapModule);
         }
     }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QLabel;
@@ -52,6 +53,8 @@ public:
     TfmMapChromium(QWidget* owner, const QString& caption, const TMapHtml& html, const QString& result);
 
     QWidget* ChrMap() const { return m_view; }
+    // What the library threw instead of giving the view, if it did.
+    std::exception_ptr ViewFailure() const { return m_viewFailure; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,6 +63,7 @@ private:
     void scriptLoaded(bool loaded);
 
     QWidget* m_view = nullptr;
+    std::exception_ptr m_viewFailure;
     QLabel* m_noInternet = nullptr;
     QStackedLayout* m_stack = nullptr;
 };

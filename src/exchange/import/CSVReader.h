@@ -2,13 +2,13 @@
 
 #include "platform/Exceptions.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <functional>
-#include <vector>
 
 // A file that cannot be opened for reading, or created for writing.
 DV_DECLARE_EXCEPTION(EFOpenError, Exception)
@@ -61,24 +61,23 @@ public:
 
     const TCSVRow& Row() const { return m_row; }
     int FieldCount() const { return m_fieldCount; }
-    int LineCount() const { return int(m_lines.size()); }
-    int LinesLeft() const { return LineCount() - m_next; }
+    int LineCount() const { return m_lineCount; }
+    int LinesLeft() const { return m_lineCount - m_next; }
 
 private:
-    // Finds the lines of the text added since the last call; at the end the last line needs
+    // Counts the lines of the text added since the last call; at the end the last line needs
     // no line break.
-    void FindLines(bool atEnd);
-    bool NextLine(QString& text);
-    void AddField(const QString& text, qsizetype from, qsizetype to);
+    void CountLines(bool atEnd);
+    // Consumes the next line: where it ends (before its line break).
+    qsizetype TakeLine();
+    void AddField(qsizetype from, qsizetype to, bool quotes, char quote);
 
-    struct Line {
-        qsizetype begin, size;
-    };
-    // The text held once, its lines as stretches of it.
-    QString m_text;
-    std::vector<Line> m_lines;
-    int m_next = 0; // the first line not consumed
-    qsizetype m_lineBegin = 0, m_scanned = 0; // where FindLines goes on
+    // The text held once, as the file's bytes: one a character. Its lines are only counted
+    // while it is read and found as they are taken, so that a line costs nothing of its own.
+    QByteArray m_text;
+    qsizetype m_pos = 0; // where the first line not consumed begins
+    int m_lineCount = 0, m_next = 0; // the lines, and those consumed
+    qsizetype m_lineBegin = 0, m_scanned = 0; // where CountLines goes on
     TCSVRow m_row;
     int m_fieldCount = 0;
 };
