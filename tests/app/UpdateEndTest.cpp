@@ -58,6 +58,20 @@ protected:
             ProcessEventsFor(20);
         return run.open(QIODevice::ReadOnly) ? QString::fromUtf8(run.readAll()) : QString();
     }
+    // Runs the event loop as the program's own does until the program asks it to stop, or for
+    // waitMs; true when it was asked. Without a loop of its own the end's exit would stay pending and stop
+    // every later event loop at once.
+    bool programEnded(int waitMs) {
+        bool timedOut = false;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [&] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        limit.start(waitMs);
+        return QCoreApplication::exec() == 0 && !timedOut;
+    }
     // Whether the server holds the command that gives the record back to its agent.
     bool givenBackOnTheServer() {
         for (const Row& r : server.rows(QStringLiteral("CHANGE_RIGHT")))
@@ -133,7 +147,7 @@ TEST_P(UpdateEnd, TheWindowsCloseAsAtAnExitBeforeTheUpdaterStarts) {
         return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
     });
     window->acPublishWeb->trigger();
-    ProcessEventsFor(50);
+    EXPECT_EQ(programEnded(c.ends ? 10000 : 2000), c.ends);
 
     const QString shown = takeBoxes();
     const QString decided = c.critical ? kForced : kOffered;
