@@ -1,6 +1,7 @@
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/base/SyncServices.h"
 #include "core/data/CurrentUser.h"
@@ -151,6 +152,8 @@ TEST_F(ProgramVersionTest, UpdateDecisions) {
         bool network;
         bool ending;
         QStringList texts; // the boxes, in order
+        bool refuses = false; // a managed window keeps itself open when asked
+        QStringList closes = {}; // how the managed windows were closed
     };
     const QString network =
         QStringLiteral("Внимание!!! Перед обновлением закройте программу Дорванта на всех "
@@ -158,19 +161,32 @@ TEST_F(ProgramVersionTest, UpdateDecisions) {
                        "ошибкой!\r\nПосле этого нажмите на кнопку [ОК]");
     const Case cases[] = {
         {"up to date", {false, true, false}, QMessageBox::Ok, false, false, {}},
-        {"current pair not listed", {false, false, false}, QMessageBox::Ok, false, true, {forced}},
-        {"newer critical", {true, true, true}, QMessageBox::Ok, false, true, {forced}},
+        {"current pair not listed", {false, false, false}, QMessageBox::Ok, false, true, {forced}, false, {"exit"}},
+        {"newer critical", {true, true, true}, QMessageBox::Ok, false, true, {forced}, false, {"exit"}},
         {"newer declined", {true, true, false}, QMessageBox::No, false, false, {offer}},
-        {"newer accepted", {true, true, false}, QMessageBox::Yes, false, true, {offer}},
-        {"network installation", {true, true, true}, QMessageBox::Ok, true, true, {forced, network}},
+        {"newer accepted", {true, true, false}, QMessageBox::Yes, false, true, {offer}, false, {"asked"}},
+        {"network installation", {true, true, true}, QMessageBox::Ok, true, true, {forced, network}, false, {"exit"}},
+        // A window kept open holds an offered update back, never a forced one.
+        {"offered, a window kept", {true, true, false}, QMessageBox::Yes, true, false, {offer}, true, {"asked"}},
+        {"forced, a window kept", {true, true, true}, QMessageBox::Ok, false, true, {forced}, true, {"exit"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
         answer = c.answer;
         ProgramSettings().NetworkMode = c.network;
+        TScopedCoreServices scopedCore;
+        QStringList closes;
+        TCoreServices core = CoreServices();
+        core.CloseAllForms = [&] {
+            closes << "asked";
+            return !c.refuses;
+        };
+        core.CloseAllFormsForExit = [&] { closes << "exit"; };
+        SetCoreServices(core);
         // No updater in the program folder: it cannot be started, the program ends all the same.
         EXPECT_EQ(CheckForUpdateAndRun(nullptr, c.check), c.ending);
+        EXPECT_EQ(closes, c.closes);
         QStringList texts;
         for (const auto& b : boxes)
             texts << b.text;

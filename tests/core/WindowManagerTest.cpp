@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -63,8 +64,14 @@ public:
 class FakeEdit : public Fake<TEditFormBase> {
 public:
     FakeEdit(TFormManager& m, DataClass dc, qint64 id) : Fake(&m, dc, nullptr), id(id) {}
+    ~FakeEdit() override {
+        if (onDestroy)
+            onDestroy();
+    }
     qint64 ObjectId() const override { return id; }
     qint64 id;
+    // Runs from the destructor, as an editor's release of a taken-over record does.
+    std::function<void()> onDestroy;
 };
 
 class FakeCard : public Fake<TCardFormBase> {
@@ -494,6 +501,52 @@ TEST_F(WindowManagerTest, ClosedWindowsLeaveTheListAndFreeThemselves) {
     EXPECT_TRUE(closing.isNull());
     EXPECT_TRUE(view.isNull());
     EXPECT_TRUE(FormManagerCloseAll());
+    processDeletes();
+}
+
+// The manager's end frees the windows still there; an editor whose destructor reaches back into
+// the manager (as one giving a taken-over record back refreshes its list) never meets a window
+// freed before it, whichever way it looks for the manager.
+TEST_F(WindowManagerTest, AWindowWhoseDestructorCallsTheManagerMeetsNoFreedWindow) {
+    QList<QPointer<TDVForm>> made;
+    int reached = 0;
+    int freedSeen = 0;
+    const auto lookBack = [&](FakeEdit* self) {
+        for (TFormManager* m : {TFormManager::instance(), self->OwnerList()}) {
+            if (!m)
+                continue;
+            ++reached;
+            // A freed window's guard is empty: every window the list holds must still have one.
+            int freed = 0;
+            for (TDVForm* f : m->Forms())
+                freed += std::none_of(made.begin(), made.end(), [f](const QPointer<TDVForm>& p) { return p == f; });
+            freedSeen += freed;
+            if (freed == 0) {
+                m->FindForm(TFormManager::EditKind, 3, 1);
+                m->RefreshView(11, true, 1);
+            }
+        }
+    };
+    // Older than the editors, so freed before them.
+    made << manager->OpenCard(nullptr, 3, 9) << manager->ShowView(nullptr, 11, 9, false);
+    for (qint64 id : {1, 2, 3}) {
+        auto* editor = static_cast<FakeEdit*>(manager->OpenEditForm(nullptr, 3, id, false));
+        editor->onDestroy = [&lookBack, editor] { lookBack(editor); };
+        made << editor;
+    }
+    // One closed and waiting for its deletion.
+    made[2]->close();
+    ASSERT_EQ(manager->Forms().size(), 4);
+    // While the manager runs, an editor freed without a close finds it both ways.
+    delete made[3].data();
+    EXPECT_EQ(reached, 2);
+    EXPECT_EQ(freedSeen, 0);
+
+    reached = 0;
+    manager.reset();
+    EXPECT_EQ(freedSeen, 0);
+    EXPECT_EQ(reached, 0) << "the manager answers no window while it frees them";
+    EXPECT_TRUE(std::all_of(made.begin(), made.end(), [](const QPointer<TDVForm>& p) { return p.isNull(); }));
     processDeletes();
 }
 

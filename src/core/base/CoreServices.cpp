@@ -35,3 +35,8 @@ bool FormManagerCloseAll() {
     const auto close = CoreServices().CloseAllForms;
     return !close || close();
 }
+
+void FormManagerCloseAllForExit() {
+    if (const auto close = CoreServices().CloseAllFormsForExit)
+        close();
+}

@@ -22,6 +22,9 @@ struct TCoreServices {
     // Closes every managed window before the database is backed up or replaced; false when one
     // refused. Unplugged (no window manager), true.
     std::function<bool()> CloseAllForms;
+    // Closes every managed window before the program ends for an update: each asks as at an exit,
+    // and one that refuses closes all the same, dropping what was not saved. Unplugged, nothing.
+    std::function<void()> CloseAllFormsForExit;
     // The upload of a log file (LogKind) to the server by synchronisation: it posts the whole
     // file and deletes it when the server accepted it. Unplugged, the logs simply grow, as when
     // the server cannot be reached.
@@ -43,3 +46,5 @@ using TScopedCoreServices = TScopedServices<TCoreServices, &CoreServices, &SetCo
 bool RunAutoMatchHook(QWidget* owner, int dataClass, qint64 objectId);
 // CloseAllForms with its answer when unplugged.
 bool FormManagerCloseAll();
+// CloseAllFormsForExit, when plugged.
+void FormManagerCloseAllForExit();

@@ -1,5 +1,6 @@
 #include "core/data/ProgramVersion.h"
 
+#include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
@@ -65,7 +66,8 @@ bool CheckForUpdateAndRun(QWidget* mainWindow) {
 
 bool CheckForUpdateAndRun(QWidget* mainWindow, const TUpdateCheck& check) {
     bool update = false;
-    if (!check.CurrentListed || check.Critical) {
+    const bool mandatory = !check.CurrentListed || check.Critical;
+    if (mandatory) {
         ShowSystemMessageBox(mainWindow, QStringLiteral("Требуется обязательное обновление программы!"),
                              QStringLiteral("Внимание"), MsgIcon::Warning, QMessageBox::Ok);
         update = true;
@@ -77,6 +79,14 @@ bool CheckForUpdateAndRun(QWidget* mainWindow, const TUpdateCheck& check) {
                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
     if (!update)
+        return false;
+
+    // The windows close as at an exit while the program still runs: a changed record asks
+    // whether to save it, a taken-over one gives its rights back. A refusal holds an offered
+    // update back; a mandatory one goes on after the questions.
+    if (mandatory)
+        FormManagerCloseAllForExit();
+    else if (!FormManagerCloseAll())
         return false;
 
     if (ProgramSettings().NetworkMode)

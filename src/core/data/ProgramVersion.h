@@ -33,8 +33,9 @@ struct TUpdateCheck {
 
 // Decides on the update after the login from what the data module answers: forced when the
 // running pair is not listed or a newer version is critical, offered when a newer one
-// exists. When the user updates, the application is asked to quit and the updater is
-// started; true when the program is ending.
+// exists. When the user updates, the managed windows close first (one that refuses holds an
+// offered update back, not a forced one), then the application is asked to quit and the
+// updater is started; true when the program is ending.
 bool CheckForUpdateAndRun(QWidget* mainWindow);
 bool CheckForUpdateAndRun(QWidget* mainWindow, const TUpdateCheck& check);
 // Starts the updater, the login handed over when there is one, and ends the program.

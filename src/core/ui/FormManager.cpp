@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QLayout>
 
+#include <utility>
+
 namespace {
 
 TFormManager* globalManager = nullptr;
@@ -65,24 +67,31 @@ TFormManager::TFormManager(QWidget* mainWindow, QLineEdit* searchBox, QLabel* re
     // The backup and the restore close every window through the core's services.
     TCoreServices core = CoreServices();
     core.CloseAllForms = [this] { return CloseAll(); };
+    core.CloseAllFormsForExit = [this] { CloseAllForExit(true); };
     SetCoreServices(std::move(core));
 }
 
 TFormManager::~TFormManager() {
     m_commentsChecker->OnCheck = nullptr;
     m_commentsChecker.reset();
-    for (TDVForm* f : std::as_const(m_forms))
-        f->DetachOwnerList();
-    // No window of the manager outlives it: those left open and those closed but still waiting
-    // for their deletion hold transactions of the data module, which goes right after.
-    for (const QPointer<TDVForm>& f : std::as_const(m_made))
-        delete f.data();
+    // Nothing of the manager answers while its windows go: a window's destructor that looks for
+    // the manager finds none, and no list of it holds a window freed before.
     if (globalManager == this) {
         globalManager = nullptr;
         TCoreServices core = CoreServices();
         core.CloseAllForms = nullptr;
+        core.CloseAllFormsForExit = nullptr;
         SetCoreServices(std::move(core));
     }
+    m_currentView = nullptr;
+    m_closingForm = nullptr;
+    for (TDVForm* f : std::exchange(m_forms, {}))
+        f->DetachOwnerList();
+    // No window of the manager outlives it: those left open and those closed but still waiting
+    // for their deletion hold transactions of the data module, which goes right after. A window
+    // may free another (its child) on the way, which its guard then shows.
+    for (const QPointer<TDVForm>& f : std::exchange(m_made, {}))
+        delete f.data();
 }
 
 TFormManager* TFormManager::instance() {
@@ -374,6 +383,36 @@ bool TFormManager::CloseAll() {
     }
     m_currentView = nullptr;
     return true;
+}
+
+void TFormManager::CloseAllForExit(bool ask) {
+    if (m_closingAll)
+        return;
+    m_closingAll = true;
+    struct Reset {
+        TFormManager* m;
+        ~Reset() {
+            m->m_closingAll = false;
+            m->m_closingForm = nullptr;
+        }
+    } reset{this};
+    QList<QPointer<TDVForm>> forms;
+    for (TDVForm* f : std::as_const(m_forms))
+        forms.prepend(f);
+    for (const QPointer<TDVForm>& form : std::as_const(forms)) {
+        // Gone already, or closed by a window before it.
+        if (!form || !m_forms.contains(form.data()))
+            continue;
+        if (form == m_currentView)
+            m_currentView = nullptr;
+        m_closingForm = form;
+        auto* editor = qobject_cast<TEditFormBase*>(form.data());
+        if (ask || !editor)
+            form->close();
+        if (editor && form && m_forms.contains(form.data()))
+            editor->CloseForExit();
+    }
+    m_currentView = nullptr;
 }
 
 void TFormManager::CloseCurrentView() {

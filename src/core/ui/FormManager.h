@@ -177,6 +177,11 @@ public:
     // Closes every managed window, newest first; false as soon as one refuses (it and the
     // older ones stay open) and while another CloseAll runs.
     bool CloseAll();
+    // The program ends whatever a window answers. Every window closes, newest first, asked as by
+    // CloseAll when `ask` is set; an edit window that keeps itself open, or every edit window
+    // without `ask`, closes as CloseForExit does, dropping what was not saved. A window of another
+    // kind that refuses stays, for the manager's end to free.
+    void CloseAllForExit(bool ask);
     void CloseCurrentView();
 
 private:

@@ -34,16 +34,10 @@ std::unique_ptr<platform::TerminationSignals> EndProgramOnSignals(QWidget* mainW
         QMetaObject::invokeMethod(
             qApp,
             [window] {
-                // Every edit window goes first, whatever another window would answer: a
-                // record opened as new keeps its row only when it was saved.
-                if (TFormManager* manager = TFormManager::instance()) {
-                    QList<QPointer<TDVForm>> forms;
-                    for (TDVForm* form : manager->Forms())
-                        forms << form;
-                    for (const QPointer<TDVForm>& form : forms)
-                        if (auto* editor = qobject_cast<TEditFormBase*>(form.data()))
-                            editor->CloseForExit();
-                }
+                // Every edit window closes without asking, whatever another window would
+                // answer: a record opened as new keeps its row only when it was saved.
+                if (TFormManager* manager = TFormManager::instance())
+                    manager->CloseAllForExit(false);
                 if (window)
                     window->close();
                 QCoreApplication::exit(0);

@@ -78,8 +78,11 @@ TEditFormObject::TEditFormObject(TFormManager* manager, const QString& windowSiz
 }
 
 TEditFormObject::~TEditFormObject() {
-    // A window freed without being closed still gives the rights back.
-    ReleaseTakeOver();
+    // A window freed without being closed while the program runs still gives the rights back.
+    // One freed by the window manager's end (the program is being torn down, the synchronisation
+    // gone) uploads nothing and shows nothing: it has no manager any more.
+    if (OwnerList())
+        ReleaseTakeOver();
 }
 
 void TEditFormObject::RunCreateStep() {
