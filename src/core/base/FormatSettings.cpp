@@ -10,3 +10,11 @@ const TFormatSettings& SystemFormatSettings() {
     static const TFormatSettings settings;
     return settings;
 }
+
+QDateTime ZeroDateTime() {
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+bool IsZeroDateTime(const QDateTime& value) {
+    return value.isValid() && value.date() == QDate(1899, 12, 30) && value.time() == QTime(0, 0);
+}
