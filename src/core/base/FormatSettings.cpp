@@ -11,10 +11,14 @@ const TFormatSettings& SystemFormatSettings() {
     return settings;
 }
 
+namespace {
+const QDate kZeroDay(1899, 12, 30);
+} // namespace
+
 QDateTime ZeroDateTime() {
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    return QDateTime(kZeroDay, QTime(0, 0));
 }
 
 bool IsZeroDateTime(const QDateTime& value) {
-    return value.isValid() && value.date() == QDate(1899, 12, 30) && value.time() == QTime(0, 0);
+    return value.isValid() && value.date() == kZeroDay && value.time() == QTime(0, 0);
 }
