@@ -4,6 +4,7 @@
 #include "core/base/FormatSettings.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/References.h"
+#include "core/fieldtexts/FieldRow.h"
 #include "core/ui/FormManager.h"
 #include "framework/list/ViewDelegate.h"
 #include "matching/AutoMatchObject.h"
@@ -32,12 +33,13 @@ bool IsAdvertTab(int source) {
 }
 
 QString DateText(const QDateTime& time) {
-    return time.isValid() ? time.date().toString(SystemFormatSettings().shortDateFormat) : QString();
+    return DateTimeColumnText(time, false);
 }
 
 QString DateTimeText(const QDateTime& time) {
     const TFormatSettings& f = SystemFormatSettings();
-    return time.isValid() ? time.toString(f.shortDateFormat + u' ' + f.longTimeFormat) : QString();
+    return time.isValid() && !IsZeroDateTime(time) ? time.toString(f.shortDateFormat + u' ' + f.longTimeFormat)
+                                                   : QString();
 }
 
 enum class SortBy { Text, Value, Date, None };

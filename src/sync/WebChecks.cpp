@@ -16,10 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace WebEngine {
 
-QDateTime ZeroDateTime() {
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-}
-
 QString StampText(const QDateTime& stamp) {
     return (stamp.isValid() ? stamp : ZeroDateTime()).toString(kStampFormat);
 }
@@ -107,6 +103,17 @@ bool ParseIdList(const QString& text, std::vector<qint64>& ids) {
         ids.push_back(part.trimmed().toLongLong(&ok));
         if (!ok)
             return false;
+    }
+    return true;
+}
+
+bool ParseIdText(const QString& text, QList<qint64>& ids) {
+    ids.clear();
+    for (const QString& part : QString(text).replace(u'|', u',').split(u',', Qt::SkipEmptyParts)) {
+        qint64 id = 0;
+        if (!ParseId(part.trimmed(), id))
+            return false;
+        ids << id;
     }
     return true;
 }

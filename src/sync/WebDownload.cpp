@@ -49,6 +49,41 @@ void dropRowsWithBadIds(TWebResponseTable& table) {
 
 } // namespace
 
+TWebTransfer::TDeletedHere TWebTransfer::deletionsWaitingHere() {
+    TDeletedHere out;
+    fb::Query q(m_transaction, u"SELECT DATA_TABLE, DATA_IDS FROM DELETE_DATA WHERE LOCAL_CHANGE_TYPE>0"_s);
+    q.open();
+    while (q.next()) {
+        QList<qint64> ids;
+        ParseIdText(q.field(1).asString(), ids);
+        QSet<qint64>& table = out[q.field(0).asString().trimmed().toUpper()];
+        for (qint64 id : ids)
+            table.insert(id);
+    }
+    q.close();
+    return out;
+}
+
+void TWebTransfer::dropRowsDeletedHere(const TDeletedHere& deleted) {
+    if (deleted.isEmpty())
+        return;
+    for (int i = 0; i < m_response->Count(); ++i) {
+        TWebResponseTable& t = m_response->GetTable(i);
+        const QSet<qint64> rows = deleted.value(t.Name);
+        const bool byRecord = t.Fields().IndexOf(u"DATA_CLASS"_s) >= 0 && t.Fields().IndexOf(u"OBJECT_ID"_s) >= 0;
+        for (int r = t.Count() - 1; r >= 0; --r) {
+            const TWebResponseRow& row = t.GetRow(r);
+            qint64 id = 0, dataClass = 0, record = 0;
+            bool drop = !rows.isEmpty() && ParseId(row.GetValueByName(u"ID"_s), id) && rows.contains(id);
+            if (!drop && byRecord && ParseId(row.GetValueByName(u"DATA_CLASS"_s), dataClass) && dataClass > 0 &&
+                dataClass <= 255 && ParseId(row.GetValueByName(u"OBJECT_ID"_s), record))
+                drop = deleted.value(DataClassToTableName(DataClass(dataClass))).contains(record);
+            if (drop)
+                t.RemoveRow(r);
+        }
+    }
+}
+
 bool TWebTransfer::applyPlan(TWebApplyPlan& plan, bool commit) {
     return ExecutePlan(plan, commit);
 }
@@ -168,6 +203,15 @@ void TWebTransfer::loadPages(TTableChanges& t, int block, const QString& childTa
                              bool commit) {
     const int size = detail ? MediumPart : SmallPart;
     Level pages(m_progress, PageCount(t.Ids.count(), size));
+    TDeletedHere deleted;
+    try {
+        deleted = deletionsWaitingHere();
+    } catch (const std::exception& e) {
+        m_resultCode = wrOperationError;
+        WriteWebLog(QString(), &e, true);
+        rollbackQuietly();
+        return;
+    }
     for (int p = 1; !m_progress.Cancelled(); ++p) {
         const QString page = t.Ids.GetPageText(p, size);
         if (page.isEmpty())
@@ -178,6 +222,7 @@ void TWebTransfer::loadPages(TTableChanges& t, int block, const QString& childTa
             RequestRowsByIds(t.TableName, block, childTables, page);
         if (m_resultCode != wrOK)
             break;
+        dropRowsDeletedHere(deleted);
         if (clearStamps)
             ClearServerStamps(t.TableName);
         else

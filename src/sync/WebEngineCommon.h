@@ -2,6 +2,7 @@
 
 // Helpers shared by the check, upload and download engines of TWebTransfer.
 
+#include "core/base/FormatSettings.h"
 #include "core/base/IdList.h"
 #include "core/base/Progress.h"
 
@@ -12,9 +13,9 @@
 
 namespace WebEngine {
 
-// The stamp text of the protocol, and the zero date-time that stands for "no stamp".
+// The stamp text of the protocol; the zero date-time stands for "no stamp".
 inline const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-QDateTime ZeroDateTime();
+using ::ZeroDateTime;
 // The stamp formatted for the server; a null stamp as the zero date-time.
 QString StampText(const QDateTime& stamp);
 // A date-time text of the server ("yyyy-mm-dd hh:nn:ss" with or without ".zzz"), read
@@ -24,6 +25,8 @@ QDateTime ParseServerDateTime(const QString& text, bool* millis = nullptr);
 bool ParseId(const QString& text, qint64& id);
 // The ids of a ","-separated list; false when any part is none.
 bool ParseIdList(const QString& text, std::vector<qint64>& ids);
+// The ids of a "|"- or ","-separated text (DELETE_DATA's DATA_IDS); false when one is none.
+bool ParseIdText(const QString& text, QList<qint64>& ids);
 
 // A progress level for the length of a scope.
 class Level {

@@ -41,18 +41,6 @@ void addProgramLines(TWebApplyPlan& plan, const QStringList& lines) {
     }
 }
 
-// The ids of a "|"- or ","-separated text; false when one is no 64-bit number.
-bool readIds(const QString& text, QList<qint64>& ids) {
-    ids.clear();
-    for (const QString& part : QString(text).replace(u'|', u',').split(u',', Qt::SkipEmptyParts)) {
-        qint64 id = 0;
-        if (!ParseId(part.trimmed(), id))
-            return false;
-        ids << id;
-    }
-    return true;
-}
-
 // The server's books that a new server's replace whole. The currencies are only ever updated
 // and the levels and settings merged, as with any server.
 const QStringList kReplacedReferences{u"REFERENCE"_s, u"REFERENCE_LOCAL"_s, u"REFERENCE_VIEW_FIELD"_s,
@@ -315,7 +303,7 @@ void TWebTransfer::LoadDeletions(const TObjectRequestVars& vars, bool commit) {
                 const TWebResponseRow& row = t.GetRow(r);
                 const QString table = row.GetValueByName(u"DATA_TABLE"_s).trimmed().toUpper();
                 QList<qint64> ids;
-                if (!IsSyncTable(table) || !readIds(row.GetValueByName(u"DATA_IDS"_s), ids)) {
+                if (!IsSyncTable(table) || !ParseIdText(row.GetValueByName(u"DATA_IDS"_s), ids)) {
                     WriteWebLog(u"Пропущена запись об удалении\r\nID="_s + row.GetValueByName(u"ID"_s) +
                                     u"\r\nDATA_TABLE="_s + table,
                                 nullptr, true);

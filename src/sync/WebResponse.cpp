@@ -2,6 +2,7 @@
 
 #include "sync/WebTransfer.h"
 
+#include "core/base/FormatSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/Win1251.h"
 
@@ -169,6 +170,21 @@ QDateTime readDateTime(const QString& v) {
     return QDateTime(date, time, Qt::UTC);
 }
 
+// A date value of an answer: false when it does not read; out null for NULL. Empty,
+// "0000-00-00 00:00:00" and the zero date-time are NULL: the last is what every
+// workstation sends for an empty date, so that its own NULL comes back as NULL.
+bool readDateValue(const QString& v, QDateTime& out) {
+    out = QDateTime();
+    if (v.isEmpty() || v == kZeroDate)
+        return true;
+    const QDateTime dt = readDateTime(v);
+    if (!dt.isValid())
+        return false;
+    if (!IsZeroDateTime(dt))
+        out = dt;
+    return true;
+}
+
 // ":hOOOOOOOO_LLLLLLLL" with upper-case hexadecimal digits.
 bool readBlobReference(const QString& v, qint64& offset, qint64& length) {
     auto hex = [&](qsizetype from, qint64& out) {
@@ -219,14 +235,10 @@ bool bindValue(const TWebResponseField& field, const QString& v, TWebBoundValue&
         }
         return true;
     case fkDateTime: {
-        if (v.isEmpty() || v == kZeroDate) {
-            out.Value = QVariant();
-            return true;
-        }
-        const QDateTime dt = readDateTime(v);
-        if (!dt.isValid())
+        QDateTime dt;
+        if (!readDateValue(v, dt))
             return false;
-        out.Value = dt;
+        out.Value = dt.isValid() ? QVariant(dt) : QVariant();
         return true;
     }
     case fkString:
@@ -409,9 +421,11 @@ QString TWebResponseRow::GetSQLValue(int index, TWebResponseFieldKind kind) cons
     case fkFloat:
         out = v.isEmpty() ? u"0"_s : v;
         break;
-    case fkDateTime:
-        out = v.isEmpty() || v == kZeroDate ? kNull : u'\'' + v + u'\'';
+    case fkDateTime: {
+        QDateTime dt;
+        out = readDateValue(v, dt) && !dt.isValid() ? kNull : u'\'' + v + u'\'';
         break;
+    }
     case fkBlob:
         out = v;
         break;

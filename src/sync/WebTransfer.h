@@ -13,7 +13,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -427,6 +429,13 @@ private:
     void sendPages(TTableChangesList& list, const QString& childTables, bool details, int batchSize);
     void loadPages(TTableChanges& table, int block, const QString& childTables, bool clearStamps, bool detail,
                    bool commit);
+    // Records deleted here whose deletion still waits for the upload, by table. It may wait for
+    // another login of this database; the server's copy of such a record is older than the
+    // deletion, which the server carries out once it is sent, so a download leaves it out.
+    using TDeletedHere = QHash<QString, QSet<qint64>>;
+    TDeletedHere deletionsWaitingHere();
+    // Leaves out of the answer the rows of those records and the rows that belong to them.
+    void dropRowsDeletedHere(const TDeletedHere& deleted);
     void postCurrentRequest();
 
     enum class Exchange { Post, Get };

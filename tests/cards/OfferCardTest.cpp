@@ -408,6 +408,19 @@ TEST_F(OfferCardTest, OnlyAnAuctionOrTradeShowsTheAuctionLines) {
     }
 }
 
+// A date that an exchange stored as the zero date-time is no date: not after the status, not
+// as a date line; a real date beside it still shows.
+TEST_F(OfferCardTest, ADateStoredAsTheZeroDateTimeShowsNone) {
+    sql(QStringLiteral("UPDATE COMMERCE SET STATUS_ID=1744, RENT_UNTIL_DT='1899-12-30', REALIZATION_WAY_ID=1183, "
+                       "AUCTION_FILING_START='1899-12-30' WHERE ID=%1")
+            .arg(kCommerce));
+    const QString all = text(reopen(DC_COMMERCE, kCommerce));
+    EXPECT_FALSE(all.contains(QStringLiteral("1899"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Статус:"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Дата начала подачи заявок:"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Дата окончания подачи заявок:\t01.06.2024"))) << all.toStdString();
+}
+
 TEST_F(OfferCardTest, ACityThatCountsBedroomsWordsTheHouseByBedrooms) {
     const QString bc = text(open(DC_HOUSE, kHouseBC));
     const QString plain = text(open(DC_HOUSE, kHouse));

@@ -27,6 +27,8 @@ TEST_F(FieldTextsTest, KindRoomAreaAndFloorTexts) {
     const KindCase cases[] = {
         {"status with its rent end", GetStatusStr, {{"STATUS_ID", 1744}, {"RENT_UNTIL_DT", QDate(2017, 1, 31)}},
          "Сдан до 31.01.2017"},
+        {"status with the zero rent end", GetStatusStr,
+         {{"STATUS_ID", 1744}, {"RENT_UNTIL_DT", QDate(1899, 12, 30)}}, "Сдан"},
         {"other status", GetStatusStr, {{"STATUS_ID", 1745}, {"RENT_UNTIL_DT", QDate(2017, 1, 31)}}, "Свободен"},
         {"demand purposes of all", GetCommerceDemandPurposeStr, {{"PURPOSE_IDS", "1|2"}, {"ALL_SELECTED_PURPOSES", true}},
          "Офис, Склад, При совпадении всех выбранных назначений"},

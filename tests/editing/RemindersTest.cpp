@@ -424,6 +424,28 @@ TEST_F(RemindersTest, EachNoticeIsDeletedWhenFirstShownGoingForward) {
     EXPECT_EQ(notices().count(':'), 2);
 }
 
+// Dates an exchange stored as the zero date-time (30.12.1899) are none: held with their notice
+// rows, they raise no notice of either kind, while a real date beside them does.
+TEST_F(RemindersTest, ADateHeldAsTheZeroDateTimeRaisesNoNotice) {
+    Sql(QStringLiteral("UPDATE FLAT SET RENT_UNTIL_DT='1899-12-30', AGREEMENT_FINISH_DT='1899-12-30' WHERE ID=%1")
+            .arg(kFlat1));
+    Sql(QStringLiteral("UPDATE HOUSE SET RENT_UNTIL_DT='%1' WHERE ID=%2").arg(day(3)).arg(kHouse));
+    ASSERT_EQ(notices().count(':'), 3) << notices().toStdString();
+    const struct {
+        int type;
+        QList<qint64> shown;
+    } kinds[] = {{ntRentEnd, {kHouse}}, {ntAgreementEnd, {}}};
+    for (const auto& k : kinds) {
+        TfmCheckObjectNotice form(nullptr, k.type, QStringLiteral("Уведомление"), 0, QStringLiteral("До "),
+                                  QStringLiteral("Внимание!!!"));
+        ASSERT_FALSE(form.LoadFailed());
+        QList<qint64> shown;
+        for (int i = 0; i < form.Count(); ++i)
+            shown << form.ItemObjectId(i);
+        EXPECT_EQ(shown, k.shown) << k.type;
+    }
+}
+
 // One object with both dates: each kind has its own window with its own texts, and each deletes
 // only its own notice.
 TEST_F(RemindersTest, RentAndContractEndsOfOneObjectComeInWindowsOfTheirOwn) {

@@ -200,6 +200,37 @@ TEST(Base64ToStreamTest, AShortWriteRaises) {
     EXPECT_THROW(Base64ToStream("AQD/", readOnly), EBlobFileError);
 }
 
+// A workstation sends an empty date as the zero date-time: in whichever form the server gives it
+// back, it is stored as NULL, in a date column as in a date-time one; a time past it is a date.
+TEST_F(WebResponseTest, TheZeroDateTimeComesBackAsNull) {
+    const struct {
+        QString value;
+        bool null;
+    } cases[] = {
+        {QString(), true},
+        {u"0000-00-00 00:00:00"_s, true},
+        {u"1899-12-30 00:00:00.000"_s, true},
+        {u"1899-12-30 00:00:00"_s, true},
+        {u"1899-12-30"_s, true},
+        {u"1899-12-30 00:00:01"_s, false},
+        {u"1899-12-31 00:00:00.000"_s, false},
+    };
+    QList<QStringList> rows;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        rows << QStringList{QString::number(61 + i), cases[i].value, cases[i].value};
+    ASSERT_TRUE(applyFlat(table(u"FLAT=ALL:OK"_s, {u"ID"_s, u"REG_DT"_s, u"AGREEMENT_FINISH_DT"_s}, rows)))
+        << webLog().toStdString();
+    const TWebResponseTable& t = *web->Response().FindTable(u"FLAT"_s, u"ALL"_s);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].value.toStdString());
+        const QString id = QString::number(61 + i);
+        EXPECT_EQ(read(u"SELECT REG_DT FROM FLAT WHERE ID="_s + id).isValid(), !cases[i].null);
+        EXPECT_EQ(read(u"SELECT AGREEMENT_FINISH_DT FROM FLAT WHERE ID="_s + id).isValid(), !cases[i].null);
+        // The log's statement says the same.
+        EXPECT_EQ(t.GetRow(i).GetSQLValueByName(u"REG_DT"_s) == u"NULL"_s, cases[i].null);
+    }
+}
+
 TEST_F(WebResponseTest, MissingKeyFieldRefusesTheTable) {
     EXPECT_FALSE(applyFlat(table(u"FLAT=ALL:OK"_s, {u"ID"_s, u"CODE"_s}, {{u"42"_s, u"A"_s}}), u"ID,CITY_ID"_s));
     EXPECT_EQ(web->Response().GetTable(0).MissingFields, u"CITY_ID"_s);

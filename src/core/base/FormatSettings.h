@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QDateTime>
 #include <QString>
 
 // How numbers and dates are written. The program's texts are stored, compared and sent
@@ -22,3 +23,9 @@ struct TFormatSettings {
 
 // The program-wide settings ("the system's separators").
 const TFormatSettings& SystemFormatSettings();
+
+// The zero date-time, 30.12.1899 00:00: a date never given. The server's protocol carries it
+// for an empty date, so a record may hold it in place of none; it is read, shown and reminded
+// of as no date.
+QDateTime ZeroDateTime();
+bool IsZeroDateTime(const QDateTime& value);

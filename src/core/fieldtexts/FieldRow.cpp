@@ -26,7 +26,7 @@ bool isDateType(const QVariant& v) {
 } // namespace
 
 QString DateTimeColumnText(const QDateTime& value, bool withTime) {
-    if (!value.isValid())
+    if (!value.isValid() || IsZeroDateTime(value))
         return {};
     const TFormatSettings& fs = SystemFormatSettings();
     QString text = value.date().toString(fs.shortDateFormat);

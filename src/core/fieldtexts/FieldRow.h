@@ -44,7 +44,7 @@ public:
 };
 
 // The text of a date or date-time value as a column shows it: the short date, followed
-// by the time unless it is midnight.
+// by the time unless it is midnight; none for the zero date-time.
 QString DateTimeColumnText(const QDateTime& value, bool withTime);
 
 // A row held in memory (tests, rows composed by code). A value that is not valid is null.

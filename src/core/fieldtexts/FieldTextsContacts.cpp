@@ -225,7 +225,7 @@ QString GetOwnSiteStr(const TFieldRow& row) {
 QString GetObjectFromOwnStr(const TFieldRow& row) {
     if (row.IsNull(QStringLiteral("OBJECT_REG_DT")))
         return {};
-    QString text = row.DateTime(QStringLiteral("OBJECT_REG_DT")).date().toString(QStringLiteral("dd.MM.yyyy"));
+    QString text = DateTimeColumnText(row.DateTime(QStringLiteral("OBJECT_REG_DT")), false);
     Join(text, GetUserName(row.Int(QStringLiteral("OBJECT_AGENT_ID"))));
     return text;
 }

@@ -385,9 +385,9 @@ QString GetAgreementStr(const TFieldRow& row) {
     const qint64 kind = row.Int(QStringLiteral("AGREEMENT_ID"));
     if (kind == refid::ExclusiveForTerm || kind == refid::NonExclusiveForTerm) {
         AppendDelimited(text, row.Text(QStringLiteral("AGREEMENT_NUM")), QStringLiteral(" № "));
-        const QDateTime written = row.DateTime(QStringLiteral("AGREEMENT_WRITE_DT"));
-        if (written.isValid())
-            text += QStringLiteral(" от ") + written.date().toString(SystemFormatSettings().shortDateFormat);
+        const QString written = DateTimeColumnText(row.DateTime(QStringLiteral("AGREEMENT_WRITE_DT")), false);
+        if (!written.isEmpty())
+            text += QStringLiteral(" от ") + written;
     }
     return text;
 }

@@ -1,6 +1,7 @@
 #include "editing/phones/CheckObjectNotice.h"
 
 #include "core/base/ErrorLog.h"
+#include "core/base/FormatSettings.h"
 #include "core/data/CurrentUser.h"
 #include "core/data/Data.h"
 #include "core/ui/ControlUtils.h"
@@ -21,11 +22,15 @@ namespace {
 
 enum { nfDataClass, nfObjectId, nfNoteStr, nfEventDt };
 
-const char* const kSelect =
-    "select m.data_class, m.object_id, m.event_dt, n.note_str from object_notice m left join object o ON "
-    "o.data_class=m.data_class and o.object_id=m.object_id and o.active_not=0 left join "
-    "get_object_note(m.data_class, m.object_id, :DBUSER_ID) n ON 1=1 where m.notice_type=:NOTICE_TYPE and "
-    "m.event_dt <= :EVENT_DT and o.agent_id=:DBUSER_ID";
+// A date that came through the exchange as the zero date-time is none: it reminds of nothing.
+QString selectSql() {
+    return QStringLiteral(
+               "select m.data_class, m.object_id, m.event_dt, n.note_str from object_notice m left join object o ON "
+               "o.data_class=m.data_class and o.object_id=m.object_id and o.active_not=0 left join "
+               "get_object_note(m.data_class, m.object_id, :DBUSER_ID) n ON 1=1 where m.notice_type=:NOTICE_TYPE and "
+               "m.event_dt <= :EVENT_DT and m.event_dt <> '%1' and o.agent_id=:DBUSER_ID")
+        .arg(ZeroDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
 
 } // namespace
 
@@ -77,7 +82,7 @@ TfmCheckObjectNotice::TfmCheckObjectNotice(QWidget* owner, int noticeType, const
             throw EInvalidOperation(QStringLiteral("No database"));
         auto provider =
             CreateFIBItemListProvider(&dm->DBUpdateTransaction, &m_fields, &m_items, {}, {}, {}, {}, {}, {},
-                                      {}, false, {}, {}, {}, QString::fromLatin1(kSelect));
+                                      {}, false, {}, {}, {}, selectSql());
         TekFIBItemListProvider* p = provider.get();
         // The same day of the next month, from midnight.
         const QDateTime until(RemindersToday().addMonths(1), QTime(0, 0));
