@@ -3,6 +3,7 @@
 #include "support/FirebirdServer.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
+#include "support/WorkstationContext.h"
 
 #include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
@@ -72,22 +73,11 @@ protected:
     static FirebirdServer& server() { return FirebirdServer::shared(); }
 
     std::unique_ptr<TWebTransfer> client(fb::Database& db) {
-        TSyncContext c;
-        c.UserId = kIvanov;
-        c.Login = QStringLiteral("IVANOV");
-        c.Password = QStringLiteral("agent1");
-        c.WorkstationKey = QStringLiteral("WD-1");
-        c.AgencyId = 1;
-        c.AppCode = QStringLiteral("DV");
-        c.DbVersion = 30000;
+        TSyncContext c = dvtest::WorkstationContext(central.baseUrl(), dir.path(), kIvanov,
+                                                    QStringLiteral("IVANOV"), QStringLiteral("agent1"));
         c.OwnAdvertService = true;
         c.AllowOwn = true;
-        c.BaseUrl = central.baseUrl();
-        c.ConnectTimeOut = 2000;
         c.ReadTimeOut = 10000;
-        c.ProgramFolder = dir.path() + u'/';
-        c.TempFolder = dir.path() + QStringLiteral("/Temp/");
-        c.FilesFolder = dir.path() + QStringLiteral("/FILES/");
         return std::make_unique<TWebTransfer>(db, QStringLiteral("blob.tmp"), false, c);
     }
     QStringList waitingCommands() const {

@@ -3,6 +3,7 @@
 #include "support/FakeSyncServer.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
+#include "support/WorkstationContext.h"
 
 #include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
@@ -65,20 +66,8 @@ protected:
 
     std::unique_ptr<TWebTransfer> client(int userId = kIvanov, const QString& login = u"IVANOV"_qs,
                                          const QString& password = u"agent1"_qs) {
-        TSyncContext c;
-        c.UserId = userId;
-        c.Login = login;
-        c.Password = password;
-        c.WorkstationKey = u"WD-1"_qs;
-        c.AgencyId = 1;
-        c.AppCode = u"DV"_qs;
-        c.DbVersion = 30000;
-        c.BaseUrl = server.baseUrl();
-        c.ConnectTimeOut = 2000;
+        TSyncContext c = dvtest::WorkstationContext(server.baseUrl(), dir.path(), userId, login, password);
         c.ReadTimeOut = 2000;
-        c.ProgramFolder = dir.path() + u'/';
-        c.TempFolder = dir.path() + u"/Temp/"_qs;
-        c.FilesFolder = dir.path() + u"/FILES/"_qs;
         auto w = std::make_unique<TWebTransfer>(db.db(), u"blob.tmp"_qs, false, c);
         w->StartProgress(u"Тест"_qs, u"Обмен"_qs, QString(), true, 10);
         return w;

@@ -2,6 +2,7 @@
 #include "support/FakeSyncServer.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
+#include "support/WorkstationContext.h"
 
 #include "core/base/CoreServices.h"
 #include "core/base/DataClasses.h"
@@ -56,22 +57,9 @@ protected:
 
     TSyncContext context(int userId = kIvanov, const QString& login = u"IVANOV"_qs,
                          const QString& password = u"agent1"_qs) const {
-        TSyncContext c;
-        c.UserId = userId;
-        c.Login = login;
-        c.Password = password;
-        c.WorkstationKey = u"WD-1"_qs;
-        c.AgencyId = 1;
-        c.AppCode = u"DV"_qs;
-        c.DbVersion = 30000;
+        TSyncContext c = dvtest::WorkstationContext(server.baseUrl(), dir.path(), userId, login, password);
         c.OwnAdvertService = true;
         c.AllowOwn = true;
-        c.BaseUrl = server.baseUrl();
-        c.ConnectTimeOut = 2000;
-        c.ReadTimeOut = 4000;
-        c.ProgramFolder = dir.path() + u'/';
-        c.TempFolder = dir.path() + u"/Temp/"_qs;
-        c.FilesFolder = dir.path() + u"/FILES/"_qs;
         return c;
     }
     std::unique_ptr<TWebTransfer> client(const TSyncContext& c) {

@@ -4,6 +4,7 @@
 #include "support/FakeSyncServer.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
+#include "support/WorkstationContext.h"
 
 #include "core/base/CoreServices.h"
 #include "core/base/ErrorLog.h"
@@ -69,20 +70,8 @@ protected:
     }
 
     std::unique_ptr<TWebTransfer> client(fb::Database& db, const Login& who) const {
-        TSyncContext c;
-        c.UserId = who.id;
-        c.Login = who.login;
-        c.Password = who.password;
-        c.WorkstationKey = u"WD-1"_qs;
-        c.AgencyId = 1;
-        c.AppCode = u"DV"_qs;
-        c.DbVersion = 30000;
-        c.BaseUrl = server.baseUrl();
-        c.ConnectTimeOut = 2000;
-        c.ReadTimeOut = 4000;
-        c.ProgramFolder = dir.path() + u'/';
-        c.TempFolder = dir.path() + u"/Temp/"_qs;
-        c.FilesFolder = dir.path() + u"/FILES/"_qs;
+        const TSyncContext c =
+            dvtest::WorkstationContext(server.baseUrl(), dir.path(), who.id, who.login, who.password);
         auto web = std::make_unique<TWebTransfer>(db, u"blob.tmp"_qs, false, c);
         // A database behind the server's last ids: its user goes on and reloads his own data.
         web->OnMessage = [](const QString&, const QString&, const QStringList&, const QList<int>&, int) { return 1; };
