@@ -3,6 +3,7 @@
 #include "PublishFixture.h"
 
 #include "support/FakeSyncServer.h"
+#include "support/WorkstationContext.h"
 
 #include "core/base/SyncServices.h"
 #include "sync/WebTransfer.h"
@@ -15,20 +16,8 @@ class PublishRoundTripTest : public PublishDbTest {
 protected:
     std::unique_ptr<TWebTransfer> client(fb::Database& db, int userId, const QString& login,
                                          const QString& password) {
-        TSyncContext c;
-        c.UserId = userId;
-        c.Login = login;
-        c.Password = password;
-        c.WorkstationKey = QStringLiteral("WD-1");
-        c.AgencyId = 1;
-        c.AppCode = QStringLiteral("DV");
-        c.DbVersion = 30000;
-        c.BaseUrl = server.baseUrl();
-        c.ConnectTimeOut = 2000;
+        TSyncContext c = dvtest::WorkstationContext(server.baseUrl(), dir.path(), userId, login, password);
         c.ReadTimeOut = 2000;
-        c.ProgramFolder = dir.path() + u'/';
-        c.TempFolder = dir.path() + QStringLiteral("/Temp/");
-        c.FilesFolder = dir.path() + QStringLiteral("/FILES/");
         auto w = std::make_unique<TWebTransfer>(db, QStringLiteral("blob.tmp"), false, c);
         w->StartProgress(QStringLiteral("Тест"), QStringLiteral("Обмен"), QString(), true, 10);
         return w;
